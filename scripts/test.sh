@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Set up, build and run every test: the default edition, then the factory edition with
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+
+export QT_QPA_PLATFORM=offscreen
+jobs=$(nproc)
+
+run_edition() {
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -G Ninja -DQVR_WERROR=ON -DQVR_BUILD_BENCH=ON "$@"
+  cmake --build "$dir" -j "$jobs"
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
+}
+
+echo "== default edition =="
+run_edition build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+echo "== factory edition, sanitizers on =="
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  run_edition build-test-factory -DCMAKE_BUILD_TYPE=Debug -DQVR_EDITION_FACTORY=ON -DQVR_SANITIZE=ON

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "model/app_state.h"
+
+namespace qvr {
+
+inline constexpr const char* kSettingsFileName = "devSettings.dat";
+
+// Reads the ten settings lines (language, device-type code, link type, node address, IP
+// address, port, TCP time-out, baud text, two stop bits, modem) into the state. A line that is
+// missing, damaged or out of its type's range leaves its value as it was.
+void ParseSettings(AppState& state, std::string_view fileBytes);
+
+// The ten lines, CR LF ended, in the 8-bit code page.
+std::string FormatSettings(const AppState& state);
+
+// Reads `folder`/devSettings.dat; a missing or unreadable file leaves every value. Returns
+// whether a file was read.
+bool LoadSettings(AppState& state, const std::filesystem::path& folder);
+
+// Writes the file completely beside the old one and then replaces it, so a failed write never
+// leaves a damaged file. Returns false when nothing was written.
+bool SaveSettings(const AppState& state, const std::filesystem::path& folder);
+
+}  // namespace qvr

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/build_switches.h"
+#include "model/connection.h"
+#include "model/device_type.h"
+#include "model/language_texts.h"
+#include "model/project.h"
+#include "model/registers.h"
+
+namespace qvr {
+
+// Build options and version texts, fixed at start.
+struct BuildInfo {
+  BuildSwitches Switches;
+  int BrandOffset = 0;
+  std::string AppVersion;   // project-format version
+  std::string BuildLetter;  // shown after the version
+};
+
+// The link to the device and the request and reply buffers shared by every exchange.
+struct LinkState {
+  ConnectionRecord Connection;
+  std::uint8_t Protocol = ProtoTcp;
+  std::int32_t SerialTimeoutSec = 0;
+  bool ExpectReply = false;
+  std::array<std::uint8_t, kModbusBufferSize> ModbusTxBuffer{};
+  int ModbusTxLength = 0;
+  std::array<std::uint8_t, kModbusBufferSize> ModbusRxBuffer{};
+  int ModbusRxLength = 0;
+};
+
+// The selected device model: type table, registers and the device-memory mirror.
+struct DeviceModel {
+  DeviceTypeTable DeviceTypes{};
+  RegisterTable Registers{};
+  std::vector<std::uint8_t> DeviceMemory = std::vector<std::uint8_t>(65536, 0);
+};
+
+// Where the editor stands and the workspace preferences.
+struct EditorState {
+  bool ProjectModified = false;
+  bool RuntimeRegisterUpdate = false;
+  std::int32_t AnimatePeriodMs = 0;
+  std::int16_t SubProgramCount = 0;
+  std::int16_t ProgramViewRows = 0;
+  std::int16_t CurrentProgram = 0;
+  std::int16_t CurrentRung = 0;
+};
+
+// Everything the application shares between windows and domain code. The program
+// owns one; every test builds its own.
+struct AppState {
+  BuildInfo Build;
+  std::uint8_t Language = LangEnglish;
+  LanguageTexts Texts;
+  // 1 ends every polling and repeat loop; 0 while a loop runs.
+  bool StopFlag = true;
+  LinkState Link;
+  DeviceModel Device;
+  EditorState Editor;
+  ProjectTables Project;
+
+  // An index past the table (only a damaged input can bring one) reads the fallback row.
+  const DeviceType& CurrentDeviceType() const {
+    const int i = Link.Connection.DeviceIndex;
+    return Device.DeviceTypes[i < kDeviceTypeRows ? i : kFallbackDeviceIndex];
+  }
+};
+
+}  // namespace qvr

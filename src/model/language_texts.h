@@ -1,0 +1,47 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "model/model_names.h"
+#include "model/registers.h"
+#include "model/value_format.h"
+
+namespace qvr {
+
+enum UiLanguage : std::uint8_t { LangItalian = 0, LangEnglish = 1 };
+
+inline constexpr int kUiTextCount = 212;  // offsets 0..211
+inline constexpr int kFbNameCount = 71;   // codes 0..70; 69 and 70 stay empty
+inline constexpr int kFbCodes = 69;
+
+// Main-window menu items whose captions follow the language, with their text offset.
+struct MenuCaptionSlot {
+  const char* menu;
+  int offset;
+};
+inline constexpr std::array<MenuCaptionSlot, 21> kMenuCaptionSlots = {{
+    {"mnu_project", 19},  {"mnu_new", 20},        {"mnu_openProj", 21},   {"mnu_close", 22},
+    {"mnu_saveAs", 24},   {"mnu_Export", 171},    {"mnu_exit", 25},       {"mnu_settings", 26},
+    {"mnu_controller", 27}, {"mnu_workspace", 28}, {"mnu_view", 29},       {"mnu_program", 31},
+    {"mnu_Registri", 32}, {"mnu_log", 33},        {"mnu_tools", 34},      {"mnu_3000", 37},
+    {"mnu_dialoga", 39},  {"mnu_display", 40},    {"mnu_Tables", 41},     {"mnu_help", 42},
+    {"mnu_About", 43},
+}};
+
+// Texts loaded from the string table for the current language.
+struct LanguageTexts {
+  std::array<std::string, kUiTextCount> UiText{};
+  ModelNameSet ModelNames;
+  std::array<std::string, kValueFormatNameCount> ValueFormatNames{};
+  std::array<std::string, kRegisterPrefixCount> RegisterPrefixes{};
+  std::array<std::string, 8> WeekdayNames{};  // 1..7, Sunday first
+  std::array<std::string, 13> MonthNames{};   // 1..12, January first
+  std::string LanguageCaption;
+  std::array<std::string, 2> LanguageNames{};
+  std::array<std::string, kFbNameCount> FbNames{};
+  std::array<std::string, kMenuCaptionSlots.size()> MenuCaptions{};  // in kMenuCaptionSlots order
+};
+
+}  // namespace qvr

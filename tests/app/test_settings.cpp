@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "app/app_data_folder.h"
+#include "app/settings.h"
+#include "app/startup.h"
+#include "support/recording_ui.h"
+
+namespace qvr {
+namespace {
+
+std::unique_ptr<AppState> FreshState() {
+  auto state = std::make_unique<AppState>();
+  SetStartValues(*state, BuildSwitches{});
+  return state;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+TEST(SettingsFile, WritesTenCrLfLinesAndReadsThemBack) {
+  QTemporaryDir dir;
+  const std::filesystem::path folder = dir.path().toStdString();
+  auto state = FreshState();
+  ConnectionRecord& c = state->Link.Connection;
+  state->Language = LangItalian;
+  c.DeviceIndex = 9;  // "9550"
+  c.LinkType = LinkSerial;
+  c.NodeAddress = 247;
+  c.IpAddress = "10.0.0.7";
+  c.Port = 3;
+  c.TimeoutMs = 1500;
+  c.Baud = "19200";
+  c.TwoStopBits = true;
+  c.Modem = false;
+  ASSERT_TRUE(SaveSettings(*state, folder));
+
+  EXPECT_EQ(ReadFile(folder / "devSettings.dat"),
+            "0\r\n9550\r\n1\r\n247\r\n10.0.0.7\r\n3\r\n1500\r\n19200\r\n1\r\n0\r\n");
+  EXPECT_FALSE(std::filesystem::exists(folder / "devSettings.dat.tmp"));
+
+  auto loaded = FreshState();
+  ASSERT_TRUE(LoadSettings(*loaded, folder));
+  const ConnectionRecord& l = loaded->Link.Connection;
+  EXPECT_EQ(loaded->Language, LangItalian);
+  EXPECT_EQ(l.DeviceIndex, 9);
+  EXPECT_EQ(l.LinkType, LinkSerial);
+  EXPECT_EQ(l.NodeAddress, 247);
+  EXPECT_EQ(l.IpAddress, "10.0.0.7");
+  EXPECT_EQ(l.Port, 3);
+  EXPECT_EQ(l.TimeoutMs, 1500);
+  EXPECT_EQ(l.Baud, "19200");
+  EXPECT_TRUE(l.TwoStopBits);
+  EXPECT_FALSE(l.Modem);
+}
+
+TEST(SettingsFile, MissingFileLeavesTheDefaults) {
+  QTemporaryDir dir;
+  auto state = FreshState();
+  EXPECT_FALSE(LoadSettings(*state, dir.path().toStdString()));
+  EXPECT_EQ(state->Link.Connection.IpAddress, "192.168.1.100");
+  EXPECT_EQ(state->Link.Connection.DeviceIndex, 48);
+}
+
+TEST(SettingsFile, FailedSaveKeepsThePreviousFile) {
+  QTemporaryDir dir;
+  const std::filesystem::path folder = dir.path().toStdString();
+  WriteFile(folder / "devSettings.dat", "1\r\n");
+  // A folder in the way of the temporary file makes the write fail.
+  std::filesystem::create_directory(folder / "devSettings.dat.tmp");
+  auto state = FreshState();
+  EXPECT_FALSE(SaveSettings(*state, folder));
+  EXPECT_EQ(ReadFile(folder / "devSettings.dat"), "1\r\n");
+  EXPECT_FALSE(SaveSettings(*state, folder / "no-such-folder"));
+}
+
+// Each damaged file, and what the start values become: a bad line keeps its value, the lines
+// around it still count.
+TEST(SettingsFile, DamagedFilesNeverLoadValuesOutsideTheirRange) {
+  struct Expect {
+    std::uint8_t language = LangEnglish;
+    std::uint8_t deviceIndex = 48;
+    std::uint8_t linkType = LinkEthernet;
+    std::uint8_t node = 10;
+    std::string ip = "192.168.1.100";
+    std::uint16_t port = 502;
+    std::int32_t timeout = 1000;
+    std::string baud;
+    bool twoStop = false;
+    bool modem = false;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Expect expect;
+  };
+  const std::string longLine(100000, '7');
+  std::string binary = "1\r\n8C00\r\n\x01\x02\xFF\r\n";
+  binary += std::string("\0\0\0", 3) + "\r\n";
+  const Case cases[] = {
+      {"empty file", "", {}},
+      {"LF only, blanks around numbers",
+       " 0 \n9550\n 1\n 5 \n1.2.3.4\n 7 \n 900 \n9600\n 1 \n1\n",
+       {LangItalian, 9, LinkSerial, 5, "1.2.3.4", 7, 900, "9600", true, true}},
+      {"too few lines", "0\r\n9550\r\n", {LangItalian, 9}},
+      {"language out of range", "7\r\n", {}},
+      {"unknown and lower-case codes", "1\r\nZZZZ\r\n", {}},
+      {"lower-case code", "1\r\n8c00\r\n0\r\n", {}},
+      {"link type 2", "1\r\n8C00\r\n2\r\n", {}},
+      {"node 256, negative port, timeout 0",
+       "1\r\n8C00\r\n0\r\n256\r\nhost\r\n-5\r\n0\r\n", {LangEnglish, 48, 0, 10, "host"}},
+      {"port 70000 and timeout 40000",
+       "1\r\n8C00\r\n0\r\n1\r\nh\r\n70000\r\n40000\r\n", {LangEnglish, 48, 0, 1, "h"}},
+      {"numbers with trailing garbage",
+       "1x\r\n8C00\r\n1 1\r\n12abc\r\n", {}},
+      {"flags that are not numbers read false",
+       "1\r\n8C00\r\n0\r\n10\r\nip\r\n502\r\n1000\r\n9600\r\nyes\r\n-3\r\n",
+       {LangEnglish, 48, 0, 10, "ip", 502, 1000, "9600", false, true}},
+      {"very long lines", longLine + "\r\n" + longLine + "\r\n0\r\n" + longLine + "\r\n" + longLine,
+       {LangEnglish, 48, 0, 10, "192.168.1.100"}},
+      {"binary bytes", binary, {LangEnglish, 48, 0, 10, "192.168.1.100"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto state = FreshState();
+    ParseSettings(*state, c.bytes);
+    const ConnectionRecord& l = state->Link.Connection;
+    EXPECT_EQ(state->Language, c.expect.language);
+    EXPECT_EQ(l.DeviceIndex, c.expect.deviceIndex);
+    EXPECT_EQ(l.LinkType, c.expect.linkType);
+    EXPECT_EQ(l.NodeAddress, c.expect.node);
+    EXPECT_EQ(l.IpAddress, c.expect.ip);
+    EXPECT_EQ(l.Port, c.expect.port);
+    EXPECT_EQ(l.TimeoutMs, c.expect.timeout);
+    EXPECT_EQ(l.Baud, c.expect.baud);
+    EXPECT_EQ(l.TwoStopBits, c.expect.twoStop);
+    EXPECT_EQ(l.Modem, c.expect.modem);
+  }
+}
+
+TEST(SettingsFile, TextsAreKeptInTheEightBitCodePage) {
+  auto state = FreshState();
+  ParseSettings(*state, "1\r\n8C00\r\n0\r\n10\r\ncaf\xE9\r\n");
+  EXPECT_EQ(state->Link.Connection.IpAddress, "café");
+  EXPECT_NE(FormatSettings(*state).find("caf\xE9\r\n"), std::string::npos);
+}
+
+TEST(SettingsFolder, IsCreatedUnderTheUsersDataFolder) {
+  QStandardPaths::setTestModeEnabled(true);
+  test::RecordingUi ui;
+  const auto folder = GetAppDataFolder(&ui);
+  ASSERT_FALSE(folder.empty());
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  EXPECT_TRUE(ui.messages.empty());
+  QStandardPaths::setTestModeEnabled(false);
+}
+
+}  // namespace
+}  // namespace qvr
