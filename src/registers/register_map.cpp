@@ -185,6 +185,8 @@ class MapWriter {
       SetRange(type_.FirstUserRegister, type_.RegisterCount - 1, {"", FmtInt, RegUser});
       SetRange(type_.ParamRegStart, type_.ParamRegStart + type_.ParamRegCount - 1,
                {"", FmtInt, RegParameter});
+    } else {
+      NameUnnamed(type_.FirstUserRegister, type_.RegisterCount - 1);
     }
 
     SetAll(kCommonEntries);
@@ -217,6 +219,19 @@ class MapWriter {
   }
 
   // Inclusive range; bounds from the device row are clipped to the table.
+  // A kept register that was never named (before the first full rebuild) gets its "%R" name;
+  // its label, format and class stay as they are.
+  void NameUnnamed(int first, int last) {
+    first = std::max(first, 0);
+    last = std::min(last, kLastRegister);
+    for (int reg = first; reg <= last; ++reg) {
+      RegisterRecord& r = state_.Device.Registers[static_cast<std::size_t>(reg)];
+      if (r.Name.empty() && r.Class < kRegisterPrefixCount) {
+        r.Name = state_.Texts.RegisterPrefixes[r.Class] + std::to_string(reg);
+      }
+    }
+  }
+
   void SetRange(int first, int last, const Entry& e) {
     first = std::max(first, 0);
     last = std::min(last, kLastRegister);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -35,6 +36,8 @@ struct RowCase {
   int row;
   DeviceType expected;
 };
+
+void PrintTo(const RowCase& c, std::ostream* os) { *os << "row " << c.row; }
 
 class DeviceTableRows : public ::testing::TestWithParam<RowCase> {};
 
@@ -122,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
             .MaxVariables = 255, .StringCount = 128, .BlockCount = 32, .MaxTasks = 32,
             .ParamRegCount = 64, .ParamRegStart = 1216, .FirstUserRegister = 45,
             .VariableRecordSize = 32, .IoCount = 0, .Programmable = false,
-            .HasPointerArgs = true, .HasBlockOperands = true, .HasBlockNames = true})}));
+            .HasPointerArgs = true, .HasBlockOperands = true, .HasBlockNames = true})}),
+    [](const ::testing::TestParamInfo<RowCase>& p) { return "Row" + std::to_string(p.param.row); });
 // clang-format on
 
 TEST(DeviceTable, CodesAreUniqueFourUpperCaseHexDigits) {
