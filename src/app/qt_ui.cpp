@@ -12,8 +12,39 @@ void QtUi::LogStart() { frame_.Log()->LogStart(); }
 
 void QtUi::LogWrite(const std::string& text) { frame_.Log()->LogWrite(QString::fromStdString(text)); }
 
-void QtUi::ShowMessage(const std::string& text) {
-  QMessageBox::information(&frame_, QCoreApplication::applicationName(), QString::fromStdString(text));
+void QtUi::ShowMessage(const std::string& text, MessageIcon icon, const std::string& title) {
+  QMessageBox box(&frame_);
+  box.setWindowTitle(title.empty() ? QCoreApplication::applicationName() : QString::fromStdString(title));
+  box.setText(QString::fromStdString(text));
+  switch (icon) {
+    case MessageIcon::None: break;
+    case MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case MessageIcon::Exclamation: box.setIcon(QMessageBox::Warning); break;
+    case MessageIcon::Critical: box.setIcon(QMessageBox::Critical); break;
+  }
+  box.exec();
 }
+
+Answer QtUi::Ask(const std::string& text, Buttons buttons) {
+  QMessageBox::StandardButtons set;
+  switch (buttons) {
+    case Buttons::OkCancel: set = QMessageBox::Ok | QMessageBox::Cancel; break;
+    case Buttons::YesNo: set = QMessageBox::Yes | QMessageBox::No; break;
+    case Buttons::YesNoCancel: set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+  }
+  const auto answer = QMessageBox::question(&frame_, QCoreApplication::applicationName(),
+                                            QString::fromStdString(text), set);
+  switch (answer) {
+    case QMessageBox::Ok: return Answer::Ok;
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    default: return Answer::Cancel;
+  }
+}
+
+// The status bar and the enable rules come with the frame's toolbar.
+void QtUi::SetStatusPanel(int, const std::string&) {}
+void QtUi::AggiornaStato() {}
+void QtUi::AbilitaPulsanti(const std::string&, bool) {}
 
 }  // namespace qvr

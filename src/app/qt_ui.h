@@ -7,14 +7,19 @@ namespace qvr {
 
 class Principale;
 
-// The program's Ui: the log window, message boxes over the frame, and the event-loop wait.
+// The program's Ui: the frame's log window, status bar and enable rules, message boxes over
+// the frame, and the event-loop wait.
 class QtUi : public Ui {
  public:
   explicit QtUi(Principale& frame) : frame_(frame) {}
 
   void LogStart() override;
   void LogWrite(const std::string& text) override;
-  void ShowMessage(const std::string& text) override;
+  void ShowMessage(const std::string& text, MessageIcon icon, const std::string& title) override;
+  Answer Ask(const std::string& text, Buttons buttons) override;
+  void SetStatusPanel(int panel, const std::string& text) override;
+  void AggiornaStato() override;
+  void AbilitaPulsanti(const std::string& group, bool enabled) override;
   void WaitUntil(SteadyClock::time_point deadline, const std::function<bool()>& stop) override {
     wait_.WaitUntil(deadline, stop);
   }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,7 +14,22 @@ class RecordingUi : public Ui {
  public:
   void LogStart() override { log.push_back("-- start --"); }
   void LogWrite(const std::string& text) override { log.push_back(text); }
-  void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  void ShowMessage(const std::string& text, MessageIcon icon, const std::string& title) override {
+    messages.push_back(text);
+    lastIcon = icon;
+    lastTitle = title;
+  }
+  // Answers come from `answers` in order; when it runs out, `defaultAnswer`.
+  Answer Ask(const std::string& text, Buttons) override {
+    questions.push_back(text);
+    if (answers.empty()) return defaultAnswer;
+    const Answer a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  void SetStatusPanel(int panel, const std::string& text) override { panels[panel] = text; }
+  void AggiornaStato() override { ++stateRefreshes; }
+  void AbilitaPulsanti(const std::string& group, bool enabled) override { groups[group] = enabled; }
 
   SteadyClock::time_point Now() const override { return now; }
   void WaitUntil(SteadyClock::time_point deadline, const std::function<bool()>& stop) override {
@@ -24,6 +41,14 @@ class RecordingUi : public Ui {
 
   std::vector<std::string> log;
   std::vector<std::string> messages;
+  MessageIcon lastIcon = MessageIcon::None;
+  std::string lastTitle;
+  std::vector<std::string> questions;
+  std::deque<Answer> answers;
+  Answer defaultAnswer = Answer::Cancel;
+  std::map<int, std::string> panels;
+  std::map<std::string, bool> groups;
+  int stateRefreshes = 0;
   SteadyClock::time_point now{};
   int waits = 0;
   std::function<void()> onWait;
