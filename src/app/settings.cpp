@@ -90,7 +90,13 @@ void ParseSettings(AppState& state, std::string_view fileBytes) {
     if (auto t = ReadText(*l)) c.IpAddress = *t;
   }
   if (auto l = line(6)) {
-    if (auto v = ReadNumber(*l, 0, 65535)) c.Port = static_cast<std::uint16_t>(*v);
+    if (auto v = ReadNumber(*l, 0, 65535)) {
+      c.Port = static_cast<std::uint16_t>(*v);
+      c.SerialPortName.clear();
+    } else if (auto name = ReadText(*l); name && !name->empty() && c.LinkType == LinkSerial) {
+      // A serial device that has no COM number ("/dev/ttyUSB0").
+      c.SerialPortName = *name;
+    }
   }
   if (auto l = line(7)) {
     if (auto v = ReadNumber(*l, 1, 32767)) c.TimeoutMs = static_cast<std::int32_t>(*v);
@@ -115,7 +121,8 @@ std::string FormatSettings(const AppState& state) {
   add(std::to_string(c.LinkType));
   add(std::to_string(c.NodeAddress));
   add(Utf8ToCp1252(c.IpAddress));
-  add(std::to_string(c.Port));
+  const bool namedPort = c.LinkType == LinkSerial && !c.SerialPortName.empty();
+  add(namedPort ? Utf8ToCp1252(c.SerialPortName) : std::to_string(c.Port));
   add(std::to_string(c.TimeoutMs));
   add(Utf8ToCp1252(c.Baud));
   add(c.TwoStopBits ? "1" : "0");

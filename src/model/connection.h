@@ -40,6 +40,8 @@ struct ConnectionRecord {
   std::array<std::uint8_t, 4> IpBytes{};
   std::array<std::uint8_t, 4> SubnetBytes{};
   std::uint16_t Port = 0;  // TCP port, or the COM port number on a serial link
+  // Serial device name ("/dev/ttyUSB0", a pseudo-terminal) where a COM number cannot say it.
+  std::string SerialPortName;
   std::string MacAddress;
   std::array<std::uint8_t, 6> MacBytes{};
   std::uint8_t NodeAddress = 0;

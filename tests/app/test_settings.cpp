@@ -151,6 +151,27 @@ TEST(SettingsFile, DamagedFilesNeverLoadValuesOutsideTheirRange) {
   }
 }
 
+TEST(SettingsFile, SerialDeviceNameTakesThePortLine) {
+  QTemporaryDir dir;
+  const std::filesystem::path folder = dir.path().toStdString();
+  auto state = FreshState();
+  state->Link.Connection.LinkType = LinkSerial;
+  state->Link.Connection.SerialPortName = "/dev/ttyUSB0";
+  ASSERT_TRUE(SaveSettings(*state, folder));
+  EXPECT_NE(ReadFile(folder / "devSettings.dat").find("\r\n/dev/ttyUSB0\r\n"), std::string::npos);
+
+  auto loaded = FreshState();
+  ASSERT_TRUE(LoadSettings(*loaded, folder));
+  EXPECT_EQ(loaded->Link.Connection.SerialPortName, "/dev/ttyUSB0");
+  EXPECT_EQ(loaded->Link.Connection.Port, 502);  // the number keeps its value
+
+  // On an Ethernet link a name on the port line is damage: the port keeps its value.
+  auto tcp = FreshState();
+  ParseSettings(*tcp, "1\r\n8C00\r\n0\r\n10\r\nip\r\n/dev/ttyS0\r\n");
+  EXPECT_EQ(tcp->Link.Connection.SerialPortName, "");
+  EXPECT_EQ(tcp->Link.Connection.Port, 502);
+}
+
 TEST(SettingsFile, TextsAreKeptInTheEightBitCodePage) {
   auto state = FreshState();
   ParseSettings(*state, "1\r\n8C00\r\n0\r\n10\r\ncaf\xE9\r\n");
