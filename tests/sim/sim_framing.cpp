@@ -1,0 +1,76 @@
+#include "sim/sim_framing.h"
+
+#include "util/checksum.h"
+
+namespace qvr::test {
+
+std::optional<std::size_t> RtuRequestLength(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < 2) return std::nullopt;
+  switch (bytes[1]) {
+    case 3:
+    case 4:
+    case 5:
+    case 6: return 8;
+    case 15:
+    case 16:
+      if (bytes.size() < 7) return std::nullopt;
+      return 9 + static_cast<std::size_t>(bytes[6]);
+    case 20:
+      if (bytes.size() < 7) return std::nullopt;
+      return bytes[2] == 4 ? 9 + static_cast<std::size_t>(bytes[6]) : 9;
+    default: return std::nullopt;
+  }
+}
+
+std::vector<std::uint8_t> WithCrc(std::span<const std::uint8_t> bytes) {
+  std::vector<std::uint8_t> out(bytes.begin(), bytes.end());
+  const Crc16 crc = ComputeCrc16(bytes);
+  out.push_back(crc.lo);
+  out.push_back(crc.hi);
+  return out;
+}
+
+std::vector<std::vector<std::uint8_t>> RtuReceiver::Feed(std::span<const std::uint8_t> bytes) {
+  buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+  std::vector<std::vector<std::uint8_t>> frames;
+  for (;;) {
+    const auto length = RtuRequestLength(buffer_);
+    if (!length || buffer_.size() < *length) break;
+    const auto end = buffer_.begin() + static_cast<std::ptrdiff_t>(*length);
+    frames.emplace_back(buffer_.begin(), end);
+    buffer_.erase(buffer_.begin(), end);
+  }
+  return frames;
+}
+
+std::vector<std::uint8_t> RtuReceiver::Flush() {
+  std::vector<std::uint8_t> frame;
+  frame.swap(buffer_);
+  return frame;
+}
+
+bool TcpReceiver::Feed(std::span<const std::uint8_t> bytes, std::vector<TcpRequest>& out) {
+  buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+  while (buffer_.size() >= 6) {
+    const std::size_t protocol = static_cast<std::size_t>(buffer_[2] << 8 | buffer_[3]);
+    const std::size_t length = static_cast<std::size_t>(buffer_[4] << 8 | buffer_[5]);
+    if (protocol != 0 || length < 2 || length > 256) return false;
+    if (buffer_.size() < 6 + length) break;
+    TcpRequest request;
+    request.transaction = static_cast<std::uint16_t>(buffer_[0] << 8 | buffer_[1]);
+    request.pdu.assign(buffer_.begin() + 6, buffer_.begin() + 6 + static_cast<std::ptrdiff_t>(length));
+    out.push_back(std::move(request));
+    buffer_.erase(buffer_.begin(), buffer_.begin() + 6 + static_cast<std::ptrdiff_t>(length));
+  }
+  return true;
+}
+
+std::vector<std::uint8_t> TcpFrame(std::uint16_t transaction, std::span<const std::uint8_t> pdu) {
+  std::vector<std::uint8_t> out{
+      static_cast<std::uint8_t>(transaction >> 8), static_cast<std::uint8_t>(transaction & 0xFF), 0, 0,
+      static_cast<std::uint8_t>(pdu.size() >> 8),  static_cast<std::uint8_t>(pdu.size() & 0xFF)};
+  out.insert(out.end(), pdu.begin(), pdu.end());
+  return out;
+}
+
+}  // namespace qvr::test

@@ -1,0 +1,511 @@
+// The simulator's slave logic, framing, faults and control commands, frame by frame.
+// Expected frames are written out by hand; CRCs of the fixed frames were worked separately,
+// the others come from the checksum helper, which has tests of its own.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sim/sim_device.h"
+#include "sim/sim_engine.h"
+#include "sim/sim_framing.h"
+#include "util/checksum.h"
+
+namespace qvr::test {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes B(std::initializer_list<int> values) {
+  Bytes out;
+  for (int v : values) out.push_back(static_cast<std::uint8_t>(v));
+  return out;
+}
+
+Bytes Crc(Bytes pdu) {
+  const Crc16 crc = ComputeCrc16(pdu);
+  pdu.push_back(crc.lo);
+  pdu.push_back(crc.hi);
+  return pdu;
+}
+
+Bytes Join(const std::vector<Bytes>& pieces) {
+  Bytes out;
+  for (const auto& p : pieces) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+Bytes Counting(int first, int count) {
+  Bytes out;
+  for (int i = 0; i < count; ++i) out.push_back(static_cast<std::uint8_t>(first + i));
+  return out;
+}
+
+// A function-20 write of `data` at a 16-bit address, as the download sends it.
+Bytes MemWrite(int node, int address, const Bytes& data) {
+  Bytes out = B({node, 20, 4, 0, address >> 8, address & 0xFF, static_cast<int>(data.size())});
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+
+Bytes Concat(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST(SimTypeCode, EachHexDigitIsOneByte) {
+  struct Case {
+    const char* code;
+    std::uint16_t reg1, reg2;
+  } cases[] = {{"9AB2", 0x090A, 0x0B02}, {"8C00", 0x080C, 0x0000}, {"9040", 0x0900, 0x0400},
+               {"955a", 0x0905, 0x050A}};
+  for (const auto& c : cases) {
+    const auto regs = TypeCodeRegisters(c.code);
+    ASSERT_TRUE(regs) << c.code;
+    EXPECT_EQ((*regs)[0], c.reg1) << c.code;
+    EXPECT_EQ((*regs)[1], c.reg2) << c.code;
+  }
+  for (const char* bad : {"", "9AB", "9AB20", "9AG2", " 9AB"}) {
+    EXPECT_FALSE(TypeCodeRegisters(bad)) << bad;
+  }
+}
+
+struct SlaveCase {
+  const char* name;
+  std::function<void(DeviceSlave&)> setup;
+  Bytes request;
+  Bytes reply;
+};
+
+TEST(SimDevice, AnswersRequestsByteForByte) {
+  const Bytes data32 = Counting(0xA0, 32);
+  const auto holding100 = [](DeviceSlave& d) { d.SetHolding(100, 1234); };
+  const auto program = [&](DeviceSlave& d) {
+    std::copy(data32.begin(), data32.end(), d.Memory().begin() + 512);
+  };
+  const SlaveCase cases[] = {
+      {"type code in input registers 1 and 2", {},
+       B({0x0A, 4, 0, 1, 0, 2}), B({0x0A, 4, 4, 0x09, 0x0A, 0x0B, 0x02})},
+      {"run state after start is stop", {},
+       B({0x0A, 4, 0, 0, 0, 1}), B({0x0A, 4, 2, 0, 252})},
+      {"holding register read", holding100,
+       B({0x0A, 3, 0, 100, 0, 1}), B({0x0A, 3, 2, 0x04, 0xD2})},
+      {"input register mirrors holding", holding100,
+       B({0x0A, 4, 0, 99, 0, 2}), B({0x0A, 4, 4, 0, 0, 0x04, 0xD2})},
+      {"executing rung in input 13", [](DeviceSlave& d) { d.SetInput(13, 7); },
+       B({0x0A, 4, 0, 13, 0, 1}), B({0x0A, 4, 2, 0, 7})},
+      {"last register 2048", [](DeviceSlave& d) { d.SetHolding(2048, 0xBEEF); },
+       B({0x0A, 3, 0x08, 0x00, 0, 1}), B({0x0A, 3, 2, 0xBE, 0xEF})},
+      {"write single register echoes", {},
+       B({0x0A, 6, 0, 0x1E, 0xFF, 0xFF}), B({0x0A, 6, 0, 0x1E, 0xFF, 0xFF})},
+      {"write 32-bit pair", {},
+       B({0x0A, 16, 0, 0x28, 0, 2, 4, 0, 1, 0, 2}), B({0x0A, 16, 0, 0x28, 0, 2})},
+      {"write coil on", {},
+       B({0x0A, 5, 0, 7, 0xFF, 0}), B({0x0A, 5, 0, 7, 0xFF, 0})},
+      {"write coils", {},
+       B({0x0A, 15, 0, 8, 0, 10, 2, 0xCD, 0x01}), B({0x0A, 15, 0, 8, 0, 10})},
+      {"debug byte starts in debug mode", {},
+       B({0x0A, 20, 2, 0, 0x00, 0x13, 1}), B({0x0A, 20, 1, 0x56})},
+      {"memory write echoes the header", {},
+       MemWrite(0x0A, 512, data32), B({0x0A, 20, 4, 0, 0x02, 0x00, 32})},
+      {"program read counts from 512", program,
+       B({0x0A, 20, 1, 0, 0, 0, 32}), Concat(B({0x0A, 20, 32}), data32)},
+      {"24-bit read inside memory", {},
+       B({0x0A, 20, 5, 0x00, 0x00, 0x12, 2}), B({0x0A, 20, 2, 0x00, 0x56})},
+      {"24-bit read beyond memory is erased flash", {},
+       B({0x0A, 20, 5, 0x01, 0x23, 0x45, 3}), B({0x0A, 20, 3, 0xFF, 0xFF, 0xFF})},
+      {"unit id echoed", {},
+       B({0x33, 4, 0, 2, 0, 1}), B({0x33, 4, 2, 0x0B, 0x02})},
+      {"read coils unsupported", {},
+       B({0x0A, 1, 0, 0, 0, 8}), B({0x0A, 0x81, 0x01})},
+      {"unknown function", {},
+       B({0x0A, 7}), B({0x0A, 0x87, 0x01})},
+      {"read past the last register", {},
+       B({0x0A, 4, 0x07, 0xF0, 0, 32}), B({0x0A, 0x84, 0x02})},
+      {"write past the last register", {},
+       B({0x0A, 6, 0x08, 0x01, 0, 1}), B({0x0A, 0x86, 0x02})},
+      {"read of no registers", {},
+       B({0x0A, 3, 0, 0, 0, 0}), B({0x0A, 0x83, 0x03})},
+      {"read of 126 registers", {},
+       B({0x0A, 3, 0, 0, 0, 126}), B({0x0A, 0x83, 0x03})},
+      {"byte count disagrees", {},
+       B({0x0A, 16, 0, 0, 0, 2, 3, 0, 1, 0}), B({0x0A, 0x90, 0x03})},
+      {"coil value neither on nor off", {},
+       B({0x0A, 5, 0, 7, 0x12, 0x34}), B({0x0A, 0x85, 0x03})},
+      {"coil past the last", {},
+       B({0x0A, 5, 0x08, 0x01, 0xFF, 0}), B({0x0A, 0x85, 0x02})},
+      {"memory sub-function 3 unknown", {},
+       B({0x0A, 20, 3, 0, 0, 0, 1}), B({0x0A, 0x94, 0x01})},
+      {"memory read past the end", {},
+       B({0x0A, 20, 2, 0, 0xFF, 0xFF, 2}), B({0x0A, 0x94, 0x02})},
+      {"program read past the end", {},
+       B({0x0A, 20, 1, 0, 0xFE, 0x00, 1}), B({0x0A, 0x94, 0x02})},
+      {"memory read of no bytes", {},
+       B({0x0A, 20, 2, 0, 0, 0x13, 0}), B({0x0A, 0x94, 0x03})},
+      {"memory write shorter than its count", {},
+       B({0x0A, 20, 4, 0, 0, 0x13, 2, 0x55}), B({0x0A, 0x94, 0x03})},
+  };
+  for (const auto& c : cases) {
+    DeviceSlave device;
+    if (c.setup) c.setup(device);
+    EXPECT_EQ(device.Handle(c.request), c.reply) << c.name;
+  }
+}
+
+TEST(SimDevice, WritesLandWhereTheFramesSay) {
+  DeviceSlave device;
+  device.Handle(B({0x0A, 16, 0, 0x28, 0, 2, 4, 0, 1, 0, 2}));
+  EXPECT_EQ(device.Holding(40), 1);
+  EXPECT_EQ(device.Holding(41), 2);
+  device.Handle(B({0x0A, 6, 0, 0x64, 0x12, 0x34}));
+  EXPECT_EQ(device.Holding(100), 0x1234);
+  EXPECT_EQ(device.Input(100), 0x1234);
+
+  // 0xCD 0x01 from coil 8: bits low first.
+  device.Handle(B({0x0A, 15, 0, 8, 0, 10, 2, 0xCD, 0x01}));
+  const bool expected[] = {true, false, true, true, false, false, true, true, true, false};
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(device.Coil(8 + i), expected[i]) << "coil " << 8 + i;
+  device.Handle(B({0x0A, 5, 0, 8, 0, 0}));
+  EXPECT_FALSE(device.Coil(8));
+
+  device.Handle(B({0x0A, 20, 4, 0, 0x00, 0x13, 1, 0x55}));
+  EXPECT_EQ(device.Memory()[0x13], 0x55);
+  EXPECT_EQ(device.Handle(B({0x0A, 20, 2, 0, 0x00, 0x13, 1})), B({0x0A, 20, 1, 0x55}));
+}
+
+TEST(SimDevice, DownloadThenReadBack) {
+  DeviceSlave device;
+  const Bytes frame0 = Counting(1, 32);
+  const Bytes frame1 = Counting(101, 32);
+  device.Handle(MemWrite(0x0A, 512, frame0));
+  device.Handle(MemWrite(0x0A, 544, frame1));
+  EXPECT_EQ(device.Handle(B({0x0A, 20, 1, 0, 0, 0, 32})), Concat(B({0x0A, 20, 32}), frame0));
+  EXPECT_EQ(device.Handle(B({0x0A, 20, 1, 0, 0, 32, 32})), Concat(B({0x0A, 20, 32}), frame1));
+  EXPECT_EQ(device.Handle(B({0x0A, 20, 2, 0, 0x02, 0x1F, 2})), B({0x0A, 20, 2, 32, 101}));
+}
+
+TEST(SimDevice, CommandsDriveRunStateAndRung) {
+  struct Step {
+    std::uint16_t command;
+    std::uint16_t state;
+    std::uint16_t rung;
+  };
+  const std::vector<Step> steps = {
+      {100, 100, 0},  // halt from stop: no step yet
+      {100, 100, 1},  // halted: one rung
+      {100, 100, 2},
+      {255, 255, 2},  // run
+      {100, 100, 2},  // halt while running: no step
+      {100, 100, 3},
+      {90, 90, 3},    // run to break
+      {252, 252, 0},  // stop: back to the first rung
+      {7, 252, 0},    // not a command
+  };
+  DeviceSlave device;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const auto& s = steps[i];
+    const Bytes request = B({0x0A, 6, 0, 0, s.command >> 8, s.command & 0xFF});
+    EXPECT_EQ(device.Handle(request), request) << "step " << i;
+    EXPECT_EQ(device.RunState(), s.state) << "step " << i;
+    EXPECT_EQ(device.Rung(), s.rung) << "step " << i;
+    EXPECT_EQ(device.Handle(B({0x0A, 4, 0, 0, 0, 1})), B({0x0A, 4, 2, 0, s.state & 0xFF}))
+        << "step " << i;
+    EXPECT_EQ(device.Handle(B({0x0A, 4, 0, 13, 0, 1})), B({0x0A, 4, 2, 0, s.rung}))
+        << "step " << i;
+  }
+  // Through function 16 as well.
+  device.Handle(B({0x0A, 16, 0, 0, 0, 1, 2, 0, 255}));
+  EXPECT_EQ(device.RunState(), 255);
+}
+
+TEST(SimDevice, StepsWrapAtTheRungCount) {
+  DeviceSlave device;
+  device.SetRungCount(3);
+  const Bytes halt = B({0x0A, 6, 0, 0, 0, 100});
+  device.Handle(halt);
+  const std::uint16_t rungs[] = {1, 2, 0, 1};
+  for (std::uint16_t expected : rungs) {
+    device.Handle(halt);
+    EXPECT_EQ(device.Rung(), expected);
+  }
+}
+
+TEST(SimRtuFraming, RequestLengthFromTheLayout) {
+  struct Case {
+    Bytes start;
+    std::optional<std::size_t> length;
+  } cases[] = {
+      {B({0x0A}), std::nullopt},
+      {B({0x0A, 3}), 8},
+      {B({0x0A, 4}), 8},
+      {B({0x0A, 5}), 8},
+      {B({0x0A, 6}), 8},
+      {B({0x0A, 16, 0, 0, 0, 2}), std::nullopt},
+      {B({0x0A, 16, 0, 0, 0, 2, 4}), 13},
+      {B({0x0A, 15, 0, 8, 0, 10, 2}), 11},
+      {B({0x0A, 20, 4, 0, 2, 0, 32}), 41},
+      {B({0x0A, 20, 2, 0, 0, 0x13, 1}), 9},
+      {B({0x0A, 20, 5, 1, 0x23, 0x45, 4}), 9},
+      {B({0x0A, 7}), std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RtuRequestLength(c.start), c.length);
+}
+
+TEST(SimRtuFraming, ReceiverCutsTheStream) {
+  const Bytes a = B({0x0A, 4, 0, 1, 0, 2, 0x21, 0x70});
+  const Bytes b = Crc(MemWrite(0x0A, 512, Counting(0, 32)));
+  RtuReceiver rx;
+  // Two frames in one read.
+  auto frames = rx.Feed(Concat(a, b));
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[0], a);
+  EXPECT_EQ(frames[1], b);
+  EXPECT_FALSE(rx.Pending());
+  // One frame in three reads.
+  EXPECT_TRUE(rx.Feed(Bytes(b.begin(), b.begin() + 5)).empty());
+  EXPECT_TRUE(rx.Feed(Bytes(b.begin() + 5, b.begin() + 20)).empty());
+  frames = rx.Feed(Bytes(b.begin() + 20, b.end()));
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0], b);
+  // An unknown layout waits for the silence.
+  const Bytes unknown = Crc(B({0x0A, 7}));
+  EXPECT_TRUE(rx.Feed(unknown).empty());
+  EXPECT_TRUE(rx.Pending());
+  EXPECT_EQ(rx.Flush(), unknown);
+  EXPECT_FALSE(rx.Pending());
+}
+
+TEST(SimTcpFraming, HeaderCutsTheStream) {
+  const Bytes a = B({0x00, 0x01, 0, 0, 0, 6, 0x0A, 4, 0, 1, 0, 2});
+  const Bytes b = B({0x12, 0x34, 0, 0, 0, 6, 0x0B, 3, 0, 0, 0, 1});
+  TcpReceiver rx;
+  std::vector<TcpRequest> out;
+  ASSERT_TRUE(rx.Feed(Bytes(a.begin(), a.begin() + 4), out));
+  EXPECT_TRUE(out.empty());
+  ASSERT_TRUE(rx.Feed(Concat(Bytes(a.begin() + 4, a.end()), b), out));
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].transaction, 1);
+  EXPECT_EQ(out[0].pdu, B({0x0A, 4, 0, 1, 0, 2}));
+  EXPECT_EQ(out[1].transaction, 0x1234);
+  EXPECT_EQ(out[1].pdu, B({0x0B, 3, 0, 0, 0, 1}));
+
+  TcpReceiver bad;
+  EXPECT_FALSE(bad.Feed(B({0, 0, 0, 1, 0, 6, 0x0A, 4, 0, 1, 0, 2}), out));  // protocol 1
+  TcpReceiver empty;
+  EXPECT_FALSE(empty.Feed(B({0, 0, 0, 0, 0, 0}), out));  // length 0
+
+  EXPECT_EQ(TcpFrame(0x0102, B({0x0A, 0x84, 0x01})), B({0x01, 0x02, 0, 0, 0, 3, 0x0A, 0x84, 0x01}));
+}
+
+// RTU engine of node 10 with the default type code.
+SimEngine Node10() { return SimEngine(10, {0x090A, 0x0B02}); }
+
+TEST(SimEngineRtu, AnswersItsNodeOnly) {
+  // The frame of the exchange's own example, to a node-1 simulator.
+  SimEngine node1(1, {0x090A, 0x0B02});
+  auto d = node1.OnRtuFrame(B({0x01, 0x04, 0x00, 0x01, 0x00, 0x01, 0x60, 0x0A}));
+  ASSERT_EQ(d.pieces.size(), 1u);
+  EXPECT_EQ(d.pieces[0], B({0x01, 0x04, 0x02, 0x09, 0x0A, 0x3F, 0x67}));
+
+  SimEngine e = Node10();
+  d = e.OnRtuFrame(B({0x0A, 0x04, 0x00, 0x01, 0x00, 0x02, 0x21, 0x70}));
+  ASSERT_EQ(d.pieces.size(), 1u);
+  EXPECT_EQ(d.pieces[0], B({0x0A, 0x04, 0x04, 0x09, 0x0A, 0x0B, 0x02, 0xE4, 0x2B}));
+  EXPECT_FALSE(d.close);
+  EXPECT_EQ(d.delayMs, 0);
+
+  // Another node, a wrong CRC (either byte), a stub: silence, nothing executed.
+  const Bytes ignored[] = {
+      Crc(B({0x0B, 6, 0, 100, 0, 1})),
+      B({0x0A, 0x06, 0x00, 0x00, 0x00, 0x64, 0x89, 0x5B}),
+      B({0x0A, 0x06, 0x00, 0x00, 0x00, 0x64, 0x88, 0x5A}),
+      B({0x0A, 0x06, 0x00}),
+  };
+  for (const auto& frame : ignored) {
+    EXPECT_TRUE(e.OnRtuFrame(frame).pieces.empty());
+  }
+  EXPECT_EQ(e.Device().Holding(100), 0);
+  EXPECT_EQ(e.Device().RunState(), 252);
+  EXPECT_EQ(e.Command("requests"), "1");
+
+  // Node 255 is answered, node 0 executed silently.
+  d = e.OnRtuFrame(Crc(B({0xFF, 4, 0, 2, 0, 1})));
+  ASSERT_EQ(d.pieces.size(), 1u);
+  EXPECT_EQ(d.pieces[0], Crc(B({0xFF, 4, 2, 0x0B, 0x02})));
+  EXPECT_TRUE(e.OnRtuFrame(Crc(B({0x00, 6, 0, 100, 0, 5}))).pieces.empty());
+  EXPECT_EQ(e.Device().Holding(100), 5);
+  EXPECT_EQ(e.Command("last"), "000600640005");
+}
+
+TEST(SimEngineRtu, CommandFrameWithItsHandWorkedCrc) {
+  SimEngine e = Node10();
+  const Bytes halt = B({0x0A, 0x06, 0x00, 0x00, 0x00, 0x64, 0x89, 0x5A});
+  for (int i = 0; i < 3; ++i) {
+    const auto d = e.OnRtuFrame(halt);
+    ASSERT_EQ(d.pieces.size(), 1u);
+    EXPECT_EQ(d.pieces[0], halt);
+  }
+  EXPECT_EQ(e.Device().RunState(), 100);
+  EXPECT_EQ(e.Device().Rung(), 2);
+}
+
+struct FaultCase {
+  const char* command;
+  // What the faulted delivery of "0A 04 00 01 00 02" must be.
+  std::vector<Bytes> pieces;
+  int delayMs;
+  int gapMs;
+  bool close;
+};
+
+TEST(SimEngineRtu, FaultsShapeTheNextReplies) {
+  const Bytes request = B({0x0A, 0x04, 0x00, 0x01, 0x00, 0x02, 0x21, 0x70});
+  const Bytes reply = B({0x0A, 0x04, 0x04, 0x09, 0x0A, 0x0B, 0x02, 0xE4, 0x2B});
+  const std::vector<Bytes> thirds = {B({0x0A, 0x04, 0x04}), B({0x09, 0x0A, 0x0B}),
+                                     B({0x02, 0xE4, 0x2B})};
+  const FaultCase cases[] = {
+      {"fault no_reply 1", {}, 0, 0, false},
+      {"fault drop 1", {}, 0, 0, false},
+      {"fault bad_crc 1", {B({0x0A, 0x04, 0x04, 0x09, 0x0A, 0x0B, 0x02, 0x1B, 0x2B})}, 0, 0, false},
+      {"fault wrong_address 1", {Crc(B({0x0B, 0x04, 0x04, 0x09, 0x0A, 0x0B, 0x02}))}, 0, 0, false},
+      {"fault wrong_function 1", {Crc(B({0x0A, 0x05, 0x04, 0x09, 0x0A, 0x0B, 0x02}))}, 0, 0, false},
+      {"fault exception 1", {B({0x0A, 0x84, 0x04, 0x33, 0x01})}, 0, 0, false},
+      {"fault exception 2 1", {Crc(B({0x0A, 0x84, 0x02}))}, 0, 0, false},
+      {"fault slow 1500 1", {reply}, 1500, 0, false},
+      {"fault split 1", thirds, 0, 20, false},
+      {"fault split 40 1", thirds, 0, 40, false},
+  };
+  for (const auto& c : cases) {
+    SimEngine e = Node10();
+    ASSERT_EQ(e.Command(c.command), "ok") << c.command;
+    const auto d = e.OnRtuFrame(request);
+    EXPECT_EQ(d.pieces, c.pieces) << c.command;
+    EXPECT_EQ(d.delayMs, c.delayMs) << c.command;
+    EXPECT_EQ(d.gapMs, c.gapMs) << c.command;
+    EXPECT_EQ(d.close, c.close) << c.command;
+    // The count was one: the next reply is normal again.
+    const auto next = e.OnRtuFrame(request);
+    EXPECT_EQ(next.pieces, std::vector<Bytes>{reply}) << c.command;
+    EXPECT_EQ(next.delayMs, 0) << c.command;
+  }
+}
+
+TEST(SimEngineRtu, RefusedRequestsAreNotExecuted) {
+  const Bytes write = Crc(B({0x0A, 6, 0, 100, 0, 9}));
+  for (const char* fault : {"fault no_reply 1", "fault drop 1", "fault exception 1"}) {
+    SimEngine e = Node10();
+    ASSERT_EQ(e.Command(fault), "ok");
+    e.OnRtuFrame(write);
+    EXPECT_EQ(e.Device().Holding(100), 0) << fault;
+  }
+  for (const char* fault :
+       {"fault bad_crc 1", "fault slow 10 1", "fault split 1", "fault wrong_address 1"}) {
+    SimEngine e = Node10();
+    ASSERT_EQ(e.Command(fault), "ok");
+    e.OnRtuFrame(write);
+    EXPECT_EQ(e.Device().Holding(100), 9) << fault;
+  }
+}
+
+TEST(SimEngineRtu, FaultCountAndClearing) {
+  const Bytes request = B({0x0A, 0x04, 0x00, 0x01, 0x00, 0x02, 0x21, 0x70});
+  SimEngine e = Node10();
+  ASSERT_EQ(e.Command("fault no_reply 2"), "ok");
+  // A frame for another node does not use up the fault.
+  e.OnRtuFrame(Crc(B({0x0B, 4, 0, 1, 0, 2})));
+  EXPECT_TRUE(e.OnRtuFrame(request).pieces.empty());
+  EXPECT_TRUE(e.OnRtuFrame(request).pieces.empty());
+  EXPECT_EQ(e.OnRtuFrame(request).pieces.size(), 1u);
+
+  ASSERT_EQ(e.Command("fault no_reply 5"), "ok");
+  ASSERT_EQ(e.Command("fault none"), "ok");
+  EXPECT_EQ(e.OnRtuFrame(request).pieces.size(), 1u);
+}
+
+TEST(SimEngineTcp, HeaderEchoedAndFaults) {
+  SimEngine e = Node10();
+  auto d = e.OnTcpRequest(0x0007, B({0x0A, 4, 0, 1, 0, 2}));
+  ASSERT_EQ(d.pieces.size(), 1u);
+  EXPECT_EQ(d.pieces[0], B({0x00, 0x07, 0, 0, 0, 7, 0x0A, 4, 4, 0x09, 0x0A, 0x0B, 0x02}));
+  // Any unit id is answered and echoed, whatever the node.
+  d = e.OnTcpRequest(0, B({0x63, 6, 0, 100, 0x12, 0x34}));
+  ASSERT_EQ(d.pieces.size(), 1u);
+  EXPECT_EQ(d.pieces[0], B({0, 0, 0, 0, 0, 6, 0x63, 6, 0, 100, 0x12, 0x34}));
+
+  ASSERT_EQ(e.Command("fault drop 1"), "ok");
+  d = e.OnTcpRequest(0, B({0x0A, 4, 0, 1, 0, 2}));
+  EXPECT_TRUE(d.close);
+  EXPECT_TRUE(d.pieces.empty());
+
+  // No CRC on TCP: bad_crc leaves the reply as it is.
+  ASSERT_EQ(e.Command("fault bad_crc 1"), "ok");
+  d = e.OnTcpRequest(0, B({0x0A, 4, 0, 2, 0, 1}));
+  ASSERT_EQ(d.pieces.size(), 1u);
+  EXPECT_EQ(d.pieces[0], B({0, 0, 0, 0, 0, 5, 0x0A, 4, 2, 0x0B, 0x02}));
+
+  ASSERT_EQ(e.Command("fault wrong_address 1"), "ok");
+  d = e.OnTcpRequest(0, B({0x0A, 4, 0, 2, 0, 1}));
+  EXPECT_EQ(d.pieces[0], B({0, 0, 0, 0, 0, 5, 0x0B, 4, 2, 0x0B, 0x02}));
+
+  ASSERT_EQ(e.Command("fault split 1"), "ok");
+  d = e.OnTcpRequest(0, B({0x0A, 4, 0, 1, 0, 2}));
+  ASSERT_EQ(d.pieces.size(), 3u);
+  EXPECT_EQ(Join(d.pieces), B({0, 0, 0, 0, 0, 7, 0x0A, 4, 4, 0x09, 0x0A, 0x0B, 0x02}));
+  EXPECT_EQ(d.pieces[0].size(), 4u);
+}
+
+TEST(SimControl, CommandsAnswerOneLine) {
+  struct Case {
+    const char* line;
+    const char* answer;
+  } cases[] = {
+      {"state", "252"},
+      {"requests", "0"},
+      {"last", "none"},
+      {"set holding 100 1234", "ok"},
+      {"get holding 100", "1234"},
+      {"get input 100", "1234"},
+      {"set input 13 7", "ok"},
+      {"get input 13", "7"},
+      {"get holding 13", "0"},
+      {"set input 0 300", "ok"},
+      {"state", "300"},
+      {"get input 1", "2314"},
+      {"get input 0x2", "2818"},
+      {"set coil 5 1", "ok"},
+      {"get coil 5", "1"},
+      {"get holding 2048", "0"},
+      {"mem read 0x13 1", "56"},
+      {"mem write 512 0102A0ff", "ok"},
+      {"mem read 511 6", "000102A0FF00"},
+      {"mem write 65535 AA", "ok"},
+      {"mem read 65534 2", "00AA"},
+      {"fault slow 1500 1", "ok"},
+      {"fault none", "ok"},
+      {"", "error empty command"},
+      {"get holding 2049", "error bad index"},
+      {"set holding 1 65536", "error bad value"},
+      {"set holding 1 -1", "error bad value"},
+      {"get register 1", "error unknown table register"},
+      {"set coil 1 2", "error bad value"},
+      {"mem read 65535 2", "error bad count"},
+      {"mem read 65536 1", "error bad address"},
+      {"mem write 65535 AABB", "error beyond memory"},
+      {"mem write 0 ABC", "error bad hex"},
+      {"fault slow 1", "error usage: fault slow MS COUNT"},
+      {"fault no_reply 5 1", "error usage: fault no_reply COUNT"},
+      {"fault no_reply 0", "error bad count"},
+      {"fault sometimes 1", "error unknown fault sometimes"},
+      {"reboot", "error unknown command reboot"},
+      {"state now", "error usage: state"},
+      {"quit", "ok"},
+  };
+  SimEngine e = Node10();
+  for (const auto& c : cases) EXPECT_EQ(e.Command(c.line), c.answer) << "'" << c.line << "'";
+  EXPECT_TRUE(e.QuitRequested());
+}
+
+}  // namespace
+}  // namespace qvr::test

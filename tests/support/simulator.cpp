@@ -1,0 +1,208 @@
+#include "support/simulator.h"
+
+#include <sys/prctl.h>
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+#include <csignal>
+#include <optional>
+#include <stdexcept>
+
+#ifndef QVR_SIM_PATH
+#error "QVR_SIM_PATH must name the qvr_sim program"
+#endif
+
+namespace qvr::test {
+namespace {
+
+constexpr int kStartTimeoutMs = 15000;  // sanitizer builds start slowly
+constexpr int kCommandTimeoutMs = 5000;
+constexpr int kQuitTimeoutMs = 3000;
+
+// Next line of the process's current read channel, without its end; nullopt on time-out or
+// when the process ended first.
+std::optional<std::string> ReadLine(QProcess& process, int timeoutMs) {
+  const QDeadlineTimer deadline(timeoutMs);
+  while (!process.canReadLine()) {
+    if (deadline.hasExpired() || process.state() != QProcess::Running) return std::nullopt;
+    process.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
+  }
+  std::string line = process.readLine().toStdString();
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  return line;
+}
+
+// A child dies with the test program, even when the test program crashes.
+void DieWithParent(QProcess& process) {
+  process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
+
+void Stop(QProcess& process, bool sendQuit) {
+  if (process.state() == QProcess::NotRunning) return;
+  if (sendQuit) {
+    process.write("quit\n");
+    process.closeWriteChannel();
+  } else {
+    process.terminate();
+  }
+  if (!process.waitForFinished(kQuitTimeoutMs)) {
+    process.kill();
+    process.waitForFinished(kQuitTimeoutMs);
+  }
+}
+
+std::string Hex(std::span<const std::uint8_t> bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (std::uint8_t b : bytes) {
+    out.push_back(kDigits[b >> 4]);
+    out.push_back(kDigits[b & 15]);
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> FromHex(const std::string& text) {
+  std::vector<std::uint8_t> out;
+  for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+    out.push_back(static_cast<std::uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
+  }
+  return out;
+}
+
+long ToNumber(const std::string& answer) {
+  try {
+    return std::stol(answer);
+  } catch (const std::exception&) {
+    throw std::runtime_error("simulator answered '" + answer + "' instead of a number");
+  }
+}
+
+}  // namespace
+
+Simulator::Simulator() = default;
+
+Simulator::~Simulator() {
+  if (sim_) Stop(*sim_, true);
+  if (socat_) Stop(*socat_, false);
+}
+
+bool Simulator::SocatAvailable() { return !QStandardPaths::findExecutable("socat").isEmpty(); }
+
+bool Simulator::StartSimulator(const std::vector<std::string>& args) {
+  sim_ = std::make_unique<QProcess>();
+  sim_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  DieWithParent(*sim_);
+  QStringList list;
+  for (const auto& a : args) list << QString::fromStdString(a);
+  sim_->start(QStringLiteral(QVR_SIM_PATH), list);
+  if (!sim_->waitForStarted(kStartTimeoutMs)) return false;
+  // Start-up lines: "listening PORT" (TCP), then "ready".
+  for (;;) {
+    const auto line = ReadLine(*sim_, kStartTimeoutMs);
+    if (!line) return false;
+    if (*line == "ready") return true;
+    if (line->rfind("listening ", 0) == 0)
+      port_ = static_cast<std::uint16_t>(std::stoi(line->substr(10)));
+  }
+}
+
+std::unique_ptr<Simulator> Simulator::StartTcp(std::vector<std::string> extraArgs) {
+  std::unique_ptr<Simulator> sim(new Simulator());
+  std::vector<std::string> args{"--tcp", "0"};
+  args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+  if (!sim->StartSimulator(args) || sim->port_ == 0) return nullptr;
+  return sim;
+}
+
+std::unique_ptr<Simulator> Simulator::StartRtu(std::vector<std::string> extraArgs) {
+  const QString socat = QStandardPaths::findExecutable("socat");
+  if (socat.isEmpty()) return nullptr;
+  std::unique_ptr<Simulator> sim(new Simulator());
+  sim->socat_ = std::make_unique<QProcess>();
+  sim->socat_->setStandardOutputFile(QProcess::nullDevice());
+  sim->socat_->setReadChannel(QProcess::StandardError);
+  DieWithParent(*sim->socat_);
+  sim->socat_->start(socat, {"-d", "-d", "pty,raw,echo=0", "pty,raw,echo=0"});
+  if (!sim->socat_->waitForStarted(kStartTimeoutMs)) return nullptr;
+  // socat names both terminals ("N PTY is /dev/pts/3") before it starts relaying.
+  std::vector<std::string> ptys;
+  for (;;) {
+    const auto line = ReadLine(*sim->socat_, kStartTimeoutMs);
+    if (!line) return nullptr;
+    const auto at = line->find("PTY is ");
+    if (at != std::string::npos) ptys.push_back(line->substr(at + 7));
+    if (line->find("starting data transfer loop") != std::string::npos) break;
+  }
+  if (ptys.size() != 2) return nullptr;
+  sim->masterDevice_ = ptys[1];
+  std::vector<std::string> args{"--rtu", ptys[0]};
+  args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+  if (!sim->StartSimulator(args)) return nullptr;
+  return sim;
+}
+
+std::int64_t Simulator::ProcessId() const { return sim_ ? sim_->processId() : 0; }
+
+std::string Simulator::Command(const std::string& line) {
+  if (!sim_ || sim_->state() != QProcess::Running) return "error simulator not running";
+  sim_->write((line + "\n").c_str());
+  sim_->waitForBytesWritten(kCommandTimeoutMs);
+  const auto answer = ReadLine(*sim_, kCommandTimeoutMs);
+  return answer ? *answer : "error no answer to '" + line + "'";
+}
+
+std::string Simulator::Expect(const std::string& line) {
+  std::string answer = Command(line);
+  if (answer.rfind("error", 0) == 0) throw std::runtime_error("'" + line + "': " + answer);
+  return answer;
+}
+
+void Simulator::SetFault(SimFault fault, int count) {
+  if (fault == SimFault::None) {
+    Expect("fault none");
+    return;
+  }
+  Expect("fault " + std::string(SimFaultName(fault)) + " " + std::to_string(count));
+}
+
+void Simulator::SetFault(SimFault fault, int param, int count) {
+  Expect("fault " + std::string(SimFaultName(fault)) + " " + std::to_string(param) + " " +
+         std::to_string(count));
+}
+
+void Simulator::SetHolding(int reg, std::uint16_t value) {
+  Expect("set holding " + std::to_string(reg) + " " + std::to_string(value));
+}
+
+std::uint16_t Simulator::Holding(int reg) {
+  return static_cast<std::uint16_t>(ToNumber(Expect("get holding " + std::to_string(reg))));
+}
+
+void Simulator::SetInput(int reg, std::uint16_t value) {
+  Expect("set input " + std::to_string(reg) + " " + std::to_string(value));
+}
+
+std::uint16_t Simulator::Input(int reg) {
+  return static_cast<std::uint16_t>(ToNumber(Expect("get input " + std::to_string(reg))));
+}
+
+std::vector<std::uint8_t> Simulator::ReadMemory(int address, int count) {
+  return FromHex(Expect("mem read " + std::to_string(address) + " " + std::to_string(count)));
+}
+
+void Simulator::WriteMemory(int address, std::span<const std::uint8_t> bytes) {
+  Expect("mem write " + std::to_string(address) + " " + Hex(bytes));
+}
+
+int Simulator::RunState() { return static_cast<int>(ToNumber(Expect("state"))); }
+
+long Simulator::RequestCount() { return ToNumber(Expect("requests")); }
+
+std::vector<std::uint8_t> Simulator::LastRequest() {
+  const std::string answer = Expect("last");
+  return answer == "none" ? std::vector<std::uint8_t>{} : FromHex(answer);
+}
+
+}  // namespace qvr::test
