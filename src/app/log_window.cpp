@@ -1,31 +1,86 @@
 #include "app/log_window.h"
 
 #include <QDate>
+#include <QListView>
 #include <QLocale>
 #include <QVBoxLayout>
 
 namespace qvr {
 
-LogWindow::LogWindow(QWidget* parent) : QWidget(parent), testo_(new QListWidget(this)) {
+int LogLines::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(lines_.size());
+}
+
+QVariant LogLines::data(const QModelIndex& index, int role) const {
+  if (role != Qt::DisplayRole || !index.isValid() || index.row() >= lines_.size()) return {};
+  return lines_.at(index.row());
+}
+
+void LogLines::Append(const QString& line) {
+  const int row = static_cast<int>(lines_.size());
+  beginInsertRows({}, row, row);
+  lines_.append(line);
+  endInsertRows();
+}
+
+void LogLines::Clear() {
+  beginResetModel();
+  lines_.clear();
+  endResetModel();
+}
+
+LogWindow::LogWindow(QWidget* parent)
+    : QWidget(parent), lines_(new LogLines(this)), testo_(new QListView(this)) {
   setObjectName("Log");
   setWindowTitle("Log");
   testo_->setObjectName("Testo");
+  testo_->setModel(lines_);
+  // Every row has the same height: the view then lays out a row count, not each row.
+  testo_->setUniformItemSizes(true);
+  testo_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  testo_->setSelectionMode(QAbstractItemView::SingleSelection);
+  // Selecting a row must not scroll by itself: the view lays out every row to find it.
+  testo_->setAutoScroll(false);
+  connect(testo_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& current) {
+            if (!showPending_) selectedRow_ = current.isValid() ? current.row() : -1;
+          });
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(2, 2, 2, 2);
+  layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(testo_);
 }
 
 void LogWindow::LogStart() {
   const QString date = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
-  testo_->addItem("-- " + date + " --");
+  lines_->Append("-- " + date + " --");
 }
 
 void LogWindow::LogWrite(const QString& text) {
-  testo_->addItem("  " + text);
-  testo_->setCurrentRow(testo_->count() - 1);
-  testo_->scrollToBottom();
+  lines_->Append("  " + text);
+  selectedRow_ = lines_->rowCount() - 1;
+  ScheduleShowSelected();
 }
 
-void LogWindow::LogClear() { testo_->clear(); }
+void LogWindow::LogClear() {
+  lines_->Clear();
+  selectedRow_ = -1;
+}
+
+// The view lays out all its rows whenever it places one, so a burst of lines is shown once,
+// when the events run again, instead of once per line.
+void LogWindow::ScheduleShowSelected() {
+  if (showPending_) return;
+  showPending_ = true;
+  QMetaObject::invokeMethod(this, &LogWindow::ShowSelected, Qt::QueuedConnection);
+}
+
+void LogWindow::ShowSelected() {
+  if (selectedRow_ >= 0 && selectedRow_ < lines_->rowCount()) {
+    const QModelIndex row = lines_->index(selectedRow_);
+    testo_->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
+    testo_->scrollTo(row);
+  }
+  showPending_ = false;
+}
 
 }  // namespace qvr

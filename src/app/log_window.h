@@ -1,27 +1,60 @@
 #pragma once
 
-#include <QListWidget>
+#include <QAbstractListModel>
+#include <QStringList>
 #include <QWidget>
 
+class QListView;
+
 namespace qvr {
+
+// The lines of the log, held once; the view asks only for the rows it paints, so a long
+// session stays fast.
+class LogLines : public QAbstractListModel {
+  Q_OBJECT
+ public:
+  using QAbstractListModel::QAbstractListModel;
+  int rowCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  void Append(const QString& line);
+  void Clear();
+  const QString& Line(int row) const { return lines_.at(row); }
+
+ private:
+  QStringList lines_;
+};
 
 // "Log": a growing list of progress and result lines; nothing removes lines while the
 // program runs.
 class LogWindow : public QWidget {
   Q_OBJECT
  public:
+  // The window keeps this width; the user changes only its height.
+  static constexpr int kWidthTwips = 3490;
+  static constexpr int kStartHeightTwips = 3000;
+
   explicit LogWindow(QWidget* parent = nullptr);
 
-  // "-- " and today's short date and " --"; not selected.
+  // "-- " and today's short date and " --"; the selection does not move.
   void LogStart();
-  // Two blanks and the text; selected, so the newest entry stays in view.
+  // Two blanks and the text; selected, so the newest entry is in view.
   void LogWrite(const QString& text);
   void LogClear();
 
-  QListWidget* lines() const { return testo_; }
+  int LineCount() const { return lines_->rowCount(); }
+  QString Line(int row) const { return lines_->Line(row); }
+  // The selected row, -1 when none.
+  int SelectedRow() const { return selectedRow_; }
+  QListView* Testo() const { return testo_; }
 
  private:
-  QListWidget* testo_;
+  void ScheduleShowSelected();
+  void ShowSelected();
+
+  LogLines* lines_;
+  QListView* testo_;
+  int selectedRow_ = -1;
+  bool showPending_ = false;
 };
 
 }  // namespace qvr

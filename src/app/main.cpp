@@ -6,15 +6,15 @@
 #include "app/principale.h"
 #include "app/qt_ui.h"
 #include "app/startup.h"
-#include "app/toolbar_images.h"
 #include "build_options.h"
 
-// Start-up: build options and start values, the frame and its pictures, the log window,
-// then the settings file, the language and the register map.
+// Start-up: build options and start values, the frame with its pictures, factory menus and
+// toolbar, the log window, then the settings file, the language and the register map. The
+// status bar stays empty until the first command refreshes it.
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QCoreApplication::setOrganizationName("Zelvora");
-  QCoreApplication::setApplicationName("QVR Rovozozodiru");
+  QCoreApplication::setApplicationName(qvr::kProductName);
 
   auto state = std::make_unique<qvr::AppState>();
   qvr::SetStartValues(*state, qvr::kThisBuild);
@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
   qvr::Principale frame(*state);
   frame.LoadToolbarImages();
   frame.ShowFactoryMenus(state->Build.Switches.EditionFactory);
+  frame.CreaToolBar();
   frame.Log();
 
   qvr::QtUi ui(frame);

@@ -1,51 +1,151 @@
 #include "app/principale.h"
 
+#include <QCloseEvent>
+#include <QLabel>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QToolBar>
 #include <exception>
 
+#include "app/about_box.h"
+#include "app/closing.h"
+#include "app/enable_rules.h"
 #include "app/language.h"
 #include "app/log_window.h"
+#include "app/menu_tree.h"
+#include "app/toolbar_buttons.h"
 #include "app/toolbar_images.h"
 #include "app/twips.h"
 
 namespace qvr {
 
+namespace {
+
+constexpr int kPanelCount = 6;
+
+}  // namespace
+
 Principale::Principale(AppState& state, QWidget* parent)
-    : QMainWindow(parent), state_(state), mdi_(new QMdiArea(this)) {
+    : QMainWindow(parent), state_(state), mdi_(new QMdiArea(this)), toolbar1_(new QToolBar(this)) {
   setObjectName("Principale");
-  setWindowTitle("QVR Rovozozodiru");
+  setWindowTitle(kProductName);
   setWindowIcon(QIcon(kAppIconResource));
   resize(Twips(16000), Twips(13000));
   setCentralWidget(mdi_);
+  toolbar1_->setObjectName("Toolbar1");
+  toolbar1_->setMovable(false);
+  toolbar1_->setIconSize(QSize(20, 20));
+  addToolBar(Qt::TopToolBarArea, toolbar1_);
   BuildMenus();
+  BuildStatusBar();
+  WireFrameCommands();
 }
 
-void Principale::BuildMenus() {
-  QMenu* project = menuBar()->addMenu("Project");
-  project->menuAction()->setObjectName("mnu_project");
-  menuItems_.insert("mnu_project", project->menuAction());
-  QAction* exit = AddMenuAction(project, "mnu_exit", "Exit");
-  connect(exit, &QAction::triggered, this, &QWidget::close);
+Principale::~Principale() = default;
 
-  QMenu* view = menuBar()->addMenu("View");
-  view->menuAction()->setObjectName("mnu_view");
-  menuItems_.insert("mnu_view", view->menuAction());
-  QAction* log = AddMenuAction(view, "mnu_log", "Log");
-  connect(log, &QAction::triggered, this, [this] {
-    LogWindow* w = Log();
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) {
-      sub->show();
-      mdi_->setActiveSubWindow(sub);
+void Principale::BuildMenus() {
+  for (const MenuEntry& entry : kMenuTree) {
+    MenuControl control;
+    control.parent = entry.parent ? QString(entry.parent) : QString();
+    control.kind = entry.kind;
+    control.allowed = entry.shown == MenuShown::Always;
+    QMenu* parentMenu = entry.parent ? menus_.value(entry.parent).menu : nullptr;
+    switch (entry.kind) {
+      case MenuKind::Menu:
+        control.menu = parentMenu ? parentMenu->addMenu(entry.caption) : menuBar()->addMenu(entry.caption);
+        control.action = control.menu->menuAction();
+        break;
+      case MenuKind::Popup:
+        control.menu = new QMenu(entry.caption, this);
+        control.action = control.menu->menuAction();
+        rungPopup_ = control.menu;
+        break;
+      case MenuKind::Item: {
+        control.action = parentMenu->addAction(entry.caption);
+        const QString name = entry.name;
+        connect(control.action, &QAction::triggered, this, [this, name] {
+          // Looked up when chosen: a later WireMenu replaces the handler.
+          const std::function<void()> handler = menus_.value(name).handler;
+          if (handler) handler();
+        });
+        break;
+      }
+      case MenuKind::Separator:
+        control.action = parentMenu->addSeparator();
+        break;
     }
+    if (control.menu) control.menu->setObjectName(entry.name);
+    control.action->setObjectName(entry.name);
+    menus_.insert(entry.name, control);
+    menuOrder_.append(entry.name);
+  }
+  UpdateMenuVisibility();
+}
+
+void Principale::BuildStatusBar() {
+  QStatusBar* bar = statusBar();
+  bar->setObjectName("StatusBar1");
+  for (int p = 1; p <= kPanelCount; ++p) {
+    auto* panel = new QLabel(bar);
+    panel->setObjectName(QString("Panel%1").arg(p));
+    panel->setFrameShape(QFrame::Panel);
+    panel->setFrameShadow(QFrame::Sunken);
+    panel->setMinimumWidth(1);
+    // Permanent: a menu's hint text never covers the panels. Equal stretch: equal widths.
+    bar->addPermanentWidget(panel, 1);
+    panels_[static_cast<std::size_t>(p)] = panel;
+  }
+}
+
+// The frame's own targets; the other subsystems wire theirs.
+void Principale::WireFrameCommands() {
+  WireMenu("mnu_exit", [this] { close(); });
+  WireMenu("mnu_log", [this] { ShowLog(); });
+  WireMenu("mnu_About", [this] { ShowAbout(); });
+  WireToolbar("view_log", [this] {
+    ShowLog();
+    return true;
   });
 }
 
-QAction* Principale::AddMenuAction(QMenu* menu, const char* name, const QString& caption) {
-  QAction* action = menu->addAction(caption);
-  action->setObjectName(name);
-  menuItems_.insert(name, action);
-  return action;
+void Principale::WireMenu(const QString& name, std::function<void()> handler) {
+  auto it = menus_.find(name);
+  if (it == menus_.end() || it->kind != MenuKind::Item) {
+    qWarning("WireMenu: no menu item %s", qPrintable(name));
+    return;
+  }
+  it->handler = std::move(handler);
+  UpdateMenuVisibility();
+}
+
+void Principale::WireToolbar(const QString& key, std::function<bool()> command) {
+  dispatcher_.Wire(key.toStdString(), std::move(command));
+  UpdateToolbarVisibility();
+}
+
+void Principale::SetCloseHandler(std::function<bool()> saveProject) { saveProject_ = std::move(saveProject); }
+
+void Principale::SetQuestionHook(QuestionHook ask) { ask_ = std::move(ask); }
+
+// An item is shown when allowed and handled; a menu when allowed and one of its entries is
+// shown. Separators count for nothing (the menus fold the ones left over).
+void Principale::UpdateMenuVisibility() {
+  QMap<QString, bool> hasShownEntry;
+  for (auto name = menuOrder_.crbegin(); name != menuOrder_.crend(); ++name) {
+    MenuControl& c = menus_[*name];
+    bool shown = true;
+    switch (c.kind) {
+      case MenuKind::Item: shown = c.allowed && static_cast<bool>(c.handler); break;
+      case MenuKind::Menu:
+      case MenuKind::Popup: shown = c.allowed && hasShownEntry.value(*name); break;
+      case MenuKind::Separator: break;
+    }
+    c.action->setVisible(shown);
+    if (shown && c.kind != MenuKind::Separator && !c.parent.isEmpty()) hasShownEntry[c.parent] = true;
+  }
 }
 
 void Principale::LoadToolbarImages() {
@@ -62,34 +162,196 @@ QIcon Principale::Image(const QString& key) const {
   return {};
 }
 
-void Principale::ShowFactoryMenus(bool visible) {
-  for (const char* name : {"mnu_collaudo", "mnu_Export", "mnu_print"}) {
-    if (QAction* item = menuItems_.value(name)) item->setVisible(visible);
+void Principale::CreaToolBar() {
+  const QList<QAction*> old = toolbar1_->actions();
+  toolbar1_->clear();
+  qDeleteAll(old);
+  buttons_.clear();
+  for (const ToolbarButtonDef& def : kToolbarButtons) {
+    ToolbarControl control;
+    if (!def.key) {
+      control.action = toolbar1_->addSeparator();
+    } else {
+      const QString key = def.key;
+      control.key = key;
+      control.action = toolbar1_->addAction(Image(def.image), def.tooltip);
+      control.action->setObjectName(key);
+      control.action->setToolTip(def.tooltip);
+      control.action->setWhatsThis(def.tooltip);  // the description
+      control.enabled = def.enabledAtStart;
+      control.action->setEnabled(def.enabledAtStart);
+      control.allowed = !def.hiddenAtStart;
+      connect(control.action, &QAction::triggered, this, [this, key] { Toolbar1_ButtonClick(key); });
+    }
+    buttons_.append(control);
   }
+  UpdateToolbarVisibility();
+}
+
+// A button is shown when the rules allow it and a command is wired to its key. Separators
+// are shown only between shown buttons, so unwired groups leave no gaps.
+void Principale::UpdateToolbarVisibility() {
+  QAction* pendingSeparator = nullptr;
+  bool buttonBefore = false;
+  for (const ToolbarControl& c : buttons_) {
+    if (c.key.isEmpty()) {
+      c.action->setVisible(false);
+      if (buttonBefore && !pendingSeparator) pendingSeparator = c.action;
+      continue;
+    }
+    const bool shown = c.allowed && dispatcher_.Has(c.key.toStdString());
+    c.action->setVisible(shown);
+    if (!shown) continue;
+    if (pendingSeparator) pendingSeparator->setVisible(true);
+    pendingSeparator = nullptr;
+    buttonBefore = true;
+  }
+}
+
+void Principale::Toolbar1_ButtonClick(const QString& key) {
+  dispatcher_.Dispatch(key.toStdString(), state_, [this] { AggiornaStato(); });
+}
+
+QAction* Principale::ToolbarButton(const QString& key) const {
+  for (const ToolbarControl& c : buttons_) {
+    if (c.key == key) return c.action;
+  }
+  return nullptr;
+}
+
+bool Principale::ButtonEnabled(const QString& key) const {
+  for (const ToolbarControl& c : buttons_) {
+    if (c.key == key) return c.enabled;
+  }
+  return false;
+}
+
+void Principale::SetButtonEnabled(const QString& key, bool enabled) {
+  for (ToolbarControl& c : buttons_) {
+    if (c.key != key) continue;
+    c.enabled = enabled;
+    c.action->setEnabled(enabled);  // kept by the action while hidden, applied when shown
+  }
+}
+
+void Principale::SetButtonVisible(const QString& key, bool visible) {
+  for (ToolbarControl& c : buttons_) {
+    if (c.key == key) c.allowed = visible;
+  }
+  UpdateToolbarVisibility();
+}
+
+void Principale::AbilitaPulsanti(const std::string& blocco, bool abil) {
+  for (const char* key : GroupButtons(blocco)) SetButtonEnabled(key, abil);
+}
+
+void Principale::AggiornaStato() {
+  const StatusUpdate update = ComputeAggiornaStato(state_);
+  for (const GroupSwitch& g : update.groups) AbilitaPulsanti(g.group, g.enabled);
+  menus_["mnu_program"].allowed = update.showProgram;
+  menus_["mnu_display"].allowed = update.showDisplay;
+  UpdateMenuVisibility();
+  for (int p = 1; p <= kPanelCount; ++p) {
+    if (const auto& text = update.panels[static_cast<std::size_t>(p)]) {
+      SetStatusPanel(p, QString::fromStdString(*text));
+    }
+  }
+}
+
+void Principale::SetStatusPanel(int panel, const QString& text) {
+  if (panel < 1 || panel > kPanelCount) return;
+  panels_[static_cast<std::size_t>(panel)]->setText(text);
+}
+
+QString Principale::StatusPanel(int panel) const {
+  if (panel < 1 || panel > kPanelCount) return {};
+  return panels_[static_cast<std::size_t>(panel)]->text();
+}
+
+QAction* Principale::MenuItem(const QString& name) const { return menus_.value(name).action; }
+
+void Principale::ShowFactoryMenus(bool visible) {
+  for (const MenuEntry& entry : kMenuTree) {
+    if (entry.shown == MenuShown::FactoryEdition) menus_[entry.name].allowed = visible;
+  }
+  UpdateMenuVisibility();
 }
 
 void Principale::ApplyMenuCaptions() {
   for (std::size_t i = 0; i < kMenuCaptionSlots.size(); ++i) {
-    if (QAction* item = menuItems_.value(kMenuCaptionSlots[i].menu)) {
-      item->setText(QString::fromStdString(state_.Texts.MenuCaptions[i]));
-    }
+    const std::string& caption = state_.Texts.MenuCaptions[i];
+    // No text loaded (a language without texts): the item keeps the caption it has.
+    if (caption.empty()) continue;
+    if (QAction* item = MenuItem(kMenuCaptionSlots[i].menu)) item->setText(QString::fromStdString(caption));
   }
 }
 
 QMdiSubWindow* Principale::AddChild(QWidget* child) {
   QMdiSubWindow* sub = mdi_->addSubWindow(child);
   child->show();
+  sub->show();
   return sub;
+}
+
+void Principale::OpenChild(QWidget* child) {
+  auto* sub = qobject_cast<QMdiSubWindow*>(child->parentWidget());
+  if (!sub) sub = AddChild(child);
+  child->show();
+  sub->show();
+  sub->raise();
+  mdi_->setActiveSubWindow(sub);
 }
 
 LogWindow* Principale::Log() {
   if (!log_) {
     log_ = new LogWindow;
     QMdiSubWindow* sub = AddChild(log_);
-    sub->setAttribute(Qt::WA_DeleteOnClose, false);  // closing only hides: lines are kept
-    sub->setGeometry(0, 0, Twips(3490), Twips(3000));
+    sub->setAttribute(Qt::WA_DeleteOnClose, false);  // closing only hides: the lines are kept
+    sub->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                        Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    sub->setFixedWidth(Twips(LogWindow::kWidthTwips));
+    sub->setGeometry(0, 0, Twips(LogWindow::kWidthTwips), Twips(LogWindow::kStartHeightTwips));
+    sub->show();
+  } else if (auto* sub = qobject_cast<QMdiSubWindow*>(log_->parentWidget()); sub && sub->isHidden()) {
+    // A closed log comes back with the next line, as a freshly loaded one would.
+    sub->show();
   }
   return log_;
+}
+
+void Principale::ShowLog() { OpenChild(Log()); }
+
+void Principale::ShowAbout() {
+  if (!about_) {
+    about_ = new AboutBox(state_);
+    AddChild(about_)->adjustSize();
+  }
+  OpenChild(about_);
+}
+
+AboutBox* Principale::About() const { return about_; }
+
+Answer Principale::AskSaveChanges(const std::string& text) {
+  const QString question = QString::fromStdString(text);
+  if (ask_) return ask_(question, windowTitle());
+  const auto answer = QMessageBox::question(this, windowTitle(), question,
+                                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                            QMessageBox::Yes);
+  switch (answer) {
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    default: return Answer::Cancel;
+  }
+}
+
+void Principale::closeEvent(QCloseEvent* event) {
+  if (!MayClose(state_, [this](const std::string& text) { return AskSaveChanges(text); }, saveProject_)) {
+    event->ignore();
+    return;
+  }
+  // A toolbar loop still running ends at its next test instead of talking to a closed frame.
+  state_.StopFlag = true;
+  event->accept();
 }
 
 void SetLanguage(AppState& state, Principale& frame, std::uint8_t language) {

@@ -6,15 +6,28 @@
 #include <QMdiArea>
 #include <QPointer>
 #include <QVector>
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <string>
 
+#include "app/dispatcher.h"
+#include "app/menu_tree.h"
 #include "model/app_state.h"
+#include "model/ui.h"
 
+class QLabel;
 class QMdiSubWindow;
+class QMenu;
+class QToolBar;
 
 namespace qvr {
 
+class AboutBox;
 class LogWindow;
+
+// The product name: the frame's caption and the about box's title.
+inline constexpr const char* kProductName = "QVR Rovozozodiru";
 
 // A child window whose captions follow the language.
 class LanguageAware {
@@ -23,37 +36,115 @@ class LanguageAware {
   virtual void SetRes() = 0;
 };
 
-// The program's frame: a multiple-document window holding every tool window.
+// The program's frame: a multiple-document window holding every tool window, with the menus,
+// the toolbar and its dispatcher, the enable rules and the six-panel status bar.
 class Principale : public QMainWindow {
   Q_OBJECT
  public:
+  // Asks `text` under `title` with Yes, No and Cancel.
+  using QuestionHook = std::function<Answer(const QString& text, const QString& title)>;
+
   explicit Principale(AppState& state, QWidget* parent = nullptr);
+  ~Principale() override;
 
   // The toolbar and designer pictures, in load order, under their keys.
   void LoadToolbarImages();
   const QVector<QPair<QString, QIcon>>& ImageList1() const { return imageList1_; }
   QIcon Image(const QString& key) const;
 
+  // Builds the 35 buttons of Toolbar1 afresh with their pictures from ImageList1.
+  void CreaToolBar();
   void ShowFactoryMenus(bool visible);
   // Writes the language-dependent menu captions loaded into the state.
   void ApplyMenuCaptions();
 
+  // Wiring. A menu item or toolbar button is shown only while something handles it.
+  // Connects a menu item, by control name ("mnu_new", "mnu_FB_copy", ...).
+  void WireMenu(const QString& name, std::function<void()> handler);
+  // Registers a toolbar key's command; false from it skips the refresh of the enable rules.
+  void WireToolbar(const QString& key, std::function<bool()> command);
+  // The rung pop-up menu `mnu_FB`, for the Program view.
+  QMenu* RungPopupMenu() const { return rungPopup_; }
+  // The save asked for when the window closes with unsaved changes; false when nothing was saved.
+  void SetCloseHandler(std::function<bool()> saveProject);
+  // Replaces the message box of the save-changes question (tests answer it themselves).
+  void SetQuestionHook(QuestionHook ask);
+
+  // The command dispatcher: raises StopFlag, runs the key's command, then AggiornaStato
+  // unless the command returned false.
+  void Toolbar1_ButtonClick(const QString& key);
+  QToolBar* Toolbar1() const { return toolbar1_; }
+  QAction* ToolbarButton(const QString& key) const;
+  // The enabled state the rules gave the button (a hidden QAction always reports disabled).
+  bool ButtonEnabled(const QString& key) const;
+  // Single buttons switched by key ("rung_paste", "rung_redo").
+  void SetButtonEnabled(const QString& key, bool enabled);
+  void SetButtonVisible(const QString& key, bool visible);
+
+  // Enables or disables a toolbar group; any other name does nothing.
+  void AbilitaPulsanti(const std::string& blocco, bool abil);
+  // Recomputes the groups, View > Program, Tools > Display and panels 1, 2, 3, 5 and 6.
+  void AggiornaStato();
+  // Status-bar panel 1..6.
+  void SetStatusPanel(int panel, const QString& text);
+  QString StatusPanel(int panel) const;
+
+  QAction* MenuItem(const QString& name) const;
+
   // Adds a tool window as a child of the frame (shown, in load order).
   QMdiSubWindow* AddChild(QWidget* child);
-  // The log window, loaded first when it is not.
+  // Opens a tool window: adds it when it is not a child yet, shows it and brings it to the front.
+  void OpenChild(QWidget* child);
+  // The log window, loaded (and shown) first when it is not.
   LogWindow* Log();
+  // View > Log: the log window in front.
+  void ShowLog();
+  // Help > About: the about box, loaded afresh when it was closed, in front.
+  void ShowAbout();
+  AboutBox* About() const;
 
   QMdiArea* mdiArea() const { return mdi_; }
 
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
  private:
+  struct MenuControl {
+    QAction* action = nullptr;
+    QMenu* menu = nullptr;  // for a menu or submenu
+    MenuKind kind = MenuKind::Item;
+    QString parent;
+    bool allowed = true;  // by edition or by the enable rules
+    std::function<void()> handler;
+  };
+  struct ToolbarControl {
+    QString key;  // empty for a separator
+    QAction* action = nullptr;
+    bool allowed = true;  // false while the rules keep it hidden ("rung_redo")
+    bool enabled = true;
+  };
+
   void BuildMenus();
-  QAction* AddMenuAction(QMenu* menu, const char* name, const QString& caption);
+  void BuildStatusBar();
+  void WireFrameCommands();
+  void UpdateMenuVisibility();
+  void UpdateToolbarVisibility();
+  Answer AskSaveChanges(const std::string& text);
 
   AppState& state_;
   QMdiArea* mdi_;
+  QToolBar* toolbar1_;
+  QMenu* rungPopup_ = nullptr;
+  std::array<QLabel*, 7> panels_{};  // 1..6
   QVector<QPair<QString, QIcon>> imageList1_;
-  QMap<QString, QAction*> menuItems_;  // by control name, e.g. "mnu_log"
+  QMap<QString, MenuControl> menus_;  // by control name
+  QStringList menuOrder_;             // table order, parents first
+  QVector<ToolbarControl> buttons_;   // toolbar order
+  CommandDispatcher dispatcher_;
+  std::function<bool()> saveProject_;
+  QuestionHook ask_;
   QPointer<LogWindow> log_;
+  QPointer<AboutBox> about_;
 };
 
 // Loads `language` and has every open window that shows language texts copy them, in the

@@ -42,9 +42,12 @@ Answer QtUi::Ask(const std::string& text, Buttons buttons) {
   }
 }
 
-// The status bar and the enable rules come with the frame's toolbar.
-void QtUi::SetStatusPanel(int, const std::string&) {}
-void QtUi::AggiornaStato() {}
-void QtUi::AbilitaPulsanti(const std::string&, bool) {}
+void QtUi::SetStatusPanel(int panel, const std::string& text) {
+  frame_.SetStatusPanel(panel, QString::fromStdString(text));
+}
+
+void QtUi::AggiornaStato() { frame_.AggiornaStato(); }
+
+void QtUi::AbilitaPulsanti(const std::string& group, bool enabled) { frame_.AbilitaPulsanti(group, enabled); }
 
 }  // namespace qvr

@@ -1,0 +1,168 @@
+#include "app/input_box_logic.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+#include "util/convert.h"
+
+namespace qvr {
+namespace {
+
+std::uint16_t Word(const AppState& state, int reg) {
+  if (reg < 0 || reg >= kRegisterEntries) return 0;
+  const auto b = WordToBytes(state.Device.Registers[static_cast<std::size_t>(reg)].Value);
+  return static_cast<std::uint16_t>(BytesToWord(b[1], b[0], false));
+}
+
+std::string NumberText(double v) {
+  std::ostringstream out;
+  out.precision(9);
+  out << v;
+  return out.str();
+}
+
+}  // namespace
+
+double LeadingNumber(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  const char* start = text.c_str() + i;
+  char* end = nullptr;
+  const double v = std::strtod(start, &end);
+  if (end == start || !std::isfinite(v)) return 0;
+  return v;
+}
+
+InputBoxModel InputBoxModel::ForRegister(const AppState& state, int indice) {
+  InputBoxModel m;
+  m.state_ = &state;
+  m.mode_ = Mode::RegisterEdit;
+  m.indice_ = indice;
+  const RegisterRecord& r = state.Device.Registers[static_cast<std::size_t>(indice)];
+  m.format_ = r.Format;
+  m.label_ = r.Label;
+  for (std::size_t i = 0; i < kTypeCodes.size(); ++i) {
+    if (kTypeCodes[i] == r.Format) m.typeIndex_ = static_cast<int>(i);
+  }
+  m.ShowRegisterValue();
+  return m;
+}
+
+InputBoxModel InputBoxModel::ForValue(const std::string& text) {
+  InputBoxModel m;
+  m.mode_ = Mode::ValueInput;
+  m.value_ = text;
+  m.ShowValueInput();
+  return m;
+}
+
+void InputBoxModel::ShowRegisterValue() {
+  const AppState& s = *state_;
+  lowBitsVisible_ = true;
+  highBitsVisible_ = false;
+  const std::uint16_t low = Word(s, indice_);
+  const std::uint16_t next = Word(s, indice_ + 1);
+  const int code = typeIndex_ ? kTypeCodes[static_cast<std::size_t>(*typeIndex_)] : -1;
+  switch (code) {
+    case FmtULong:
+    case FmtLong: {
+      // The customer edition reads the pair high word first.
+      const bool highFirst = s.Build.Switches.EditionCustomerRQ;
+      const std::uint16_t hi = highFirst ? low : next;
+      const std::uint16_t lo = highFirst ? next : low;
+      value_ = std::to_string(BytesToLong(static_cast<std::uint8_t>(hi >> 8), static_cast<std::uint8_t>(hi & 0xFF),
+                                          static_cast<std::uint8_t>(lo >> 8), static_cast<std::uint8_t>(lo & 0xFF), true));
+      highBitsVisible_ = true;
+      break;
+    }
+    case FmtFloat:
+      value_ = NumberText(BytesToFloat(static_cast<std::uint8_t>(next >> 8), static_cast<std::uint8_t>(next & 0xFF),
+                                       static_cast<std::uint8_t>(low >> 8), static_cast<std::uint8_t>(low & 0xFF)));
+      break;
+    case FmtHex:
+      value_ = WordToHex(low);
+      break;
+    default:
+      value_ = std::to_string(low);
+      break;
+  }
+  labelEnabled_ = indice_ >= s.CurrentDeviceType().FirstUserRegister;
+  for (int i = 0; i < 16; ++i) {
+    bits_[static_cast<std::size_t>(i)] = (low >> i) & 1;
+    bits_[static_cast<std::size_t>(i + 16)] = (next >> i) & 1;
+  }
+}
+
+void InputBoxModel::ShowValueInput() {
+  lowBitsVisible_ = true;
+  highBitsVisible_ = true;
+  const double n = LeadingNumber(value_);
+  const auto bytes = LongToBytes(std::floor(n), false);
+  std::uint32_t v = 0;
+  if (bytes) {
+    const auto& b = *bytes;
+    v = static_cast<std::uint32_t>(BytesToLong(b[1], b[0], b[3], b[2], false));
+  }
+  for (int i = 0; i < 32; ++i) bits_[static_cast<std::size_t>(i)] = (v >> i) & 1u;
+}
+
+void InputBoxModel::SelectType(int index) {
+  if (index < 0 || index >= static_cast<int>(kTypeCodes.size())) return;
+  typeIndex_ = index;
+  if (mode_ == Mode::RegisterEdit) ShowRegisterValue();
+  lowBitsVisible_ = true;
+  highBitsVisible_ = true;
+}
+
+void InputBoxModel::ToggleBit(int i) {
+  if (i < 0 || i >= 32) return;
+  bits_[static_cast<std::size_t>(i)] = !bits_[static_cast<std::size_t>(i)];
+  std::uint64_t sum = 0;
+  for (int j = 0; j < 32; ++j) {
+    const bool visible = j < 16 ? lowBitsVisible_ : highBitsVisible_;
+    if (visible && bits_[static_cast<std::size_t>(j)]) sum += std::uint64_t{1} << j;
+  }
+  value_ = std::to_string(sum);
+}
+
+InputBoxModel::Write InputBoxModel::OkWrite() const {
+  Write w;
+  if (mode_ != Mode::RegisterEdit || !typeIndex_) return w;
+  w.reg = indice_;
+  switch (kTypeCodes[static_cast<std::size_t>(*typeIndex_)]) {
+    case FmtUInt:
+    case FmtInt:
+    case FmtKLong:
+    case FmtBin:
+      w.kind = Write::Kind::Word;
+      w.number = LeadingNumber(value_);
+      break;
+    case FmtULong:
+    case FmtLong:
+      w.kind = Write::Kind::Long;
+      w.number = LeadingNumber(value_);
+      break;
+    case FmtFloat:
+      w.kind = Write::Kind::Float;
+      w.number = LeadingNumber(value_);
+      break;
+    case FmtHex:
+      w.kind = Write::Kind::Word;
+      w.number = HexToWord(value_);
+      break;
+    case FmtAscii:
+      w.kind = Write::Kind::Text;
+      w.text = value_;
+      break;
+    default:
+      break;
+  }
+  return w;
+}
+
+std::uint8_t InputBoxModel::OkFormat() const {
+  return typeIndex_ ? kTypeCodes[static_cast<std::size_t>(*typeIndex_)] : format_;
+}
+
+}  // namespace qvr

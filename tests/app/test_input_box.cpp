@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/input_box_logic.h"
+#include "app/startup.h"
+
+namespace qvr {
+namespace {
+
+struct InputBox : ::testing::Test {
+  void SetUp() override {
+    state = std::make_unique<AppState>();
+    StartUpState(*state, BuildSwitches{}, {});  // row 48: first user register 45
+  }
+  void SetRegister(int reg, std::int32_t value, std::uint8_t format) {
+    state->Device.Registers[static_cast<std::size_t>(reg)].Value = value;
+    state->Device.Registers[static_cast<std::size_t>(reg)].Format = format;
+  }
+  std::unique_ptr<AppState> state;
+};
+
+TEST_F(InputBox, HexRegisterShowsFourDigitsAndItsBits) {
+  SetRegister(30, 255, FmtHex);
+  const auto m = InputBoxModel::ForRegister(*state, 30);
+  EXPECT_EQ(m.value(), "00FF");
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(m.bit(i), i < 8) << i;
+  EXPECT_FALSE(m.highBitsVisible());
+  EXPECT_FALSE(m.labelEnabled());  // 30 is below the first user register
+}
+
+TEST_F(InputBox, LongPairWordOrderFollowsTheEdition) {
+  SetRegister(50, 1, FmtLong);
+  SetRegister(51, 2, FmtInt);
+  auto standard = InputBoxModel::ForRegister(*state, 50);
+  EXPECT_EQ(standard.value(), "131073");
+  EXPECT_TRUE(standard.highBitsVisible());
+  EXPECT_TRUE(standard.bit(0));
+  EXPECT_TRUE(standard.bit(17));
+  EXPECT_TRUE(standard.labelEnabled());
+
+  state->Build.Switches.EditionCustomerRQ = true;
+  auto customer = InputBoxModel::ForRegister(*state, 50);
+  EXPECT_EQ(customer.value(), "65538");
+  EXPECT_TRUE(customer.bit(0));
+  EXPECT_TRUE(customer.bit(17));
+}
+
+TEST_F(InputBox, BitClicksRecomputeTheValue) {
+  SetRegister(60, 0, FmtUInt);
+  auto m = InputBoxModel::ForRegister(*state, 60);
+  m.ToggleBit(15);
+  EXPECT_EQ(m.value(), "32768");
+  m.ToggleBit(15);
+  EXPECT_EQ(m.value(), "0");
+  // Another type shows both panels; bit 16 then counts.
+  m.SelectType(0);
+  EXPECT_TRUE(m.highBitsVisible());
+  m.ToggleBit(16);
+  EXPECT_EQ(m.value(), "65536");
+}
+
+TEST_F(InputBox, OkWritesByType) {
+  struct Case {
+    std::uint8_t format;
+    const char* text;
+    InputBoxModel::Write::Kind kind;
+    double number;
+  } cases[] = {
+      {FmtFloat, "1.5", InputBoxModel::Write::Kind::Float, 1.5},
+      {FmtHex, "FF", InputBoxModel::Write::Kind::Word, 65280},
+      {FmtUInt, "12abc", InputBoxModel::Write::Kind::Word, 12},
+      {FmtBin, "abc", InputBoxModel::Write::Kind::Word, 0},
+      {FmtLong, "-5", InputBoxModel::Write::Kind::Long, -5},
+      {FmtKFlt, "3", InputBoxModel::Write::Kind::None, 0},
+      {FmtStringRam, "x", InputBoxModel::Write::Kind::None, 0},
+  };
+  for (const auto& c : cases) {
+    SetRegister(70, 0, c.format);
+    auto m = InputBoxModel::ForRegister(*state, 70);
+    m.SetValueText(c.text);
+    const auto w = m.OkWrite();
+    EXPECT_EQ(w.kind, c.kind) << c.text;
+    EXPECT_EQ(w.number, c.number) << c.text;
+    EXPECT_EQ(w.reg, 70);
+    EXPECT_EQ(m.OkFormat(), c.format);
+  }
+  SetRegister(70, 0, FmtAscii);
+  auto text = InputBoxModel::ForRegister(*state, 70);
+  text.SetValueText("AB");
+  EXPECT_EQ(text.OkWrite().kind, InputBoxModel::Write::Kind::Text);
+  EXPECT_EQ(text.OkWrite().text, "AB");
+}
+
+TEST_F(InputBox, FormatNotOfferedSelectsNothingAndIsKept) {
+  SetRegister(80, 7, FmtDate);
+  const auto m = InputBoxModel::ForRegister(*state, 80);
+  EXPECT_FALSE(m.typeIndex().has_value());
+  EXPECT_EQ(m.OkWrite().kind, InputBoxModel::Write::Kind::None);
+  EXPECT_EQ(m.OkFormat(), FmtDate);
+  SetRegister(81, 7, FmtStringRam);
+  EXPECT_EQ(InputBoxModel::ForRegister(*state, 81).typeIndex(), 10);
+}
+
+TEST(InputBoxValue, BitPatternEditor) {
+  auto m = InputBoxModel::ForValue("5");
+  EXPECT_TRUE(m.bit(0));
+  EXPECT_FALSE(m.bit(1));
+  EXPECT_TRUE(m.bit(2));
+  EXPECT_TRUE(m.highBitsVisible());
+  m.ToggleBit(1);
+  EXPECT_EQ(m.value(), "7");
+  auto big = InputBoxModel::ForValue("65538");
+  EXPECT_TRUE(big.bit(1));
+  EXPECT_TRUE(big.bit(16));
+  big.ToggleBit(31);
+  EXPECT_EQ(big.value(), "2147549186");
+  EXPECT_EQ(InputBoxModel::ForValue("junk").value(), "junk");
+}
+
+}  // namespace
+}  // namespace qvr
