@@ -34,11 +34,33 @@ struct Rung {
   bool operator==(const Rung&) const = default;
 };
 
+// What the Program view shows for one rung besides the rung record itself. The block
+// encoder, the rung editor and the project loader write it; the view and the printout read
+// it. Texts a block does not write keep what an earlier block left.
+struct ProgramViewRow {
+  std::string Comment = kEmptyRungDescription;  // as typed; Description is this without commas
+  std::string Label;
+  std::string BlockName;
+  std::uint32_t BlockColour = 0xE0E0E0;  // #RRGGBB; the family's colour once encoded
+  std::string Summary;                   // "[ a , b ]"
+  std::int16_t Icon = 0;                 // block picture id
+  bool IconVisible = false;
+  std::array<std::string, 8> ArgCaptions{};
+  std::array<bool, 8> CaptionVisible{};
+  std::array<std::string, 8> ArgValues{};
+  std::array<bool, 8> ValueVisible{};
+  bool Executing = false;  // the debugger's mark on the row number
+
+  bool operator==(const ProgramViewRow&) const = default;
+};
+
 // One program: rung 0 is the copy/paste buffer and swap slot, rungs 1..RungCount are used.
+// Rows[n] is the Program view row of rung n (row 0 belongs to the copy buffer).
 struct ProgramSlot {
   std::int16_t RungCount = 0;
   std::array<Rung, kMaxRungs + 1> Rungs{};
   std::uint8_t ViewFormat = 0;  // 0 full rows, 1 compact rows
+  std::array<ProgramViewRow, kMaxRungs + 1> Rows{};
 };
 
 // A rung kept before a delete or paste, for the one-step undo.

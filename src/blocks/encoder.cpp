@@ -1,0 +1,194 @@
+#include "blocks/encoder.h"
+
+#include <cmath>
+
+#include "blocks/family_encoders.h"
+#include "blocks/number_text.h"
+#include "util/convert.h"
+
+namespace qvr {
+namespace {
+
+constexpr std::size_t kMaxRegisterText = 255;
+
+bool TakesDelay(BlockFamily family) {
+  return family == BlockFamily::Modbus || family == BlockFamily::IoDevice;
+}
+
+std::string Summary(const BlockForm& form, const RowText& text) {
+  std::string s = "[ ";
+  bool first = true;
+  for (std::int8_t row : text.summary) {
+    if (row < 0) break;
+    if (!first) s += " , ";
+    s += form.Rows[static_cast<std::size_t>(row)].Text;
+    first = false;
+  }
+  return s + " ]";
+}
+
+void WriteRowTexts(const BlockForm& form, const RowText& text, ProgramViewRow& row) {
+  if (!text.written) return;
+  for (std::size_t n = 0; n < kArgumentRows; ++n) {
+    const ArgumentRow& arg = form.Rows[n];
+    if ((text.typed >> n) & 1) row.ArgCaptions[n] = arg.Caption + " (" + arg.TypeText() + ")";
+    else if ((text.plain >> n) & 1) row.ArgCaptions[n] = arg.Caption;
+  }
+  row.Summary = Summary(form, text);
+}
+
+}  // namespace
+
+std::optional<double> ArgumentValue(const std::string& text) {
+  if (!text.empty() && text[0] == '%') {
+    if (text.size() < 2 || text.size() > kMaxRegisterText) return std::nullopt;
+    return ReadNumber(std::string_view(text).substr(2));
+  }
+  std::string plain = text;
+  CommaToDot(plain);
+  return ReadNumber(plain);
+}
+
+std::optional<std::int16_t> EncodedLengthFor(std::int16_t Funzione, std::int16_t TipoFunz,
+                                             std::uint8_t Sottofunzione) {
+  switch (Funzione) {
+    case 1: case 2: case 4: case 6: case 7: case 8: case 9: case 12: case 14: case 16:
+      return 0;
+    case ClassLocal:
+      break;
+    default:
+      return std::nullopt;
+  }
+  switch (TipoFunz) {
+    case OpReturn:
+      return 2;
+    case OpGoto: case OpCall: case OpClearWatchdog:
+      return 6;
+    case OpBlockMove: case OpTimer: case OpLogWrite:
+      return 10;
+    case OpWhile:
+      return 18;
+    case OpDisplay:
+      if (Sottofunzione == DisplayRefresh) return 6;
+      if (Sottofunzione == DisplayCallPage) return 34;
+      return std::nullopt;
+    case OpArith: case OpScale: case OpCompare: case OpIfBitGoto: case OpBitwise: case OpTrip:
+    case OpIfBitCall: case OpRelation: case OpPid:
+      return 34;
+    default:
+      return std::nullopt;
+  }
+}
+
+EncodeStatus CompilaComando(BlockForm& form, AppState& state) {
+  const int program = state.Editor.CurrentProgram;
+  if (program < 0 || program >= kProgramSlots) return EncodeStatus::NoRung;
+  ProgramSlot& slot = state.Project.Programs[static_cast<std::size_t>(program)];
+  const int number = state.Editor.CurrentRung;
+  if (number < 1 || number > slot.RungCount || number > kMaxRungs) return EncodeStatus::NoRung;
+
+  // Everything goes into copies; the rung and its row change only when the block encodes.
+  Rung rung = slot.Rungs[static_cast<std::size_t>(number)];
+  ProgramViewRow row = slot.Rows[static_cast<std::size_t>(number)];
+
+  EncodeStatus status = EncodeStatus::Encoded;
+  for (std::size_t i = 0; i < kArgumentRows; ++i) {
+    std::string& text = form.Rows[i].Text;
+    if (text.empty() || text[0] != '%') CommaToDot(text);
+    const std::optional<double> value = ArgumentValue(text);
+    if (!value) {
+      status = EncodeStatus::BadRegisterText;
+      continue;
+    }
+    form.FbArguments[i].Value = *value;
+  }
+  if (status != EncodeStatus::Encoded) return status;
+
+  for (std::size_t n = 0; n < kArgumentRows; ++n) {
+    row.ValueVisible[n] = form.Rows[n].ValueVisible;
+    row.ArgValues[n] = form.Rows[n].Text;
+    row.CaptionVisible[n] = form.Rows[n].CaptionVisible;
+    rung.ArgTexts[n] = form.Rows[n].Text;
+  }
+  rung.Label = form.Label;
+  row.Label = form.Label;
+
+  if (form.TriggerChecked) {
+    const auto reg = RoundToInt16(ReadNumber(form.TriggerReg));
+    const auto mask = RoundToInt16(ReadNumber(form.TriggerMask));
+    if (!reg || !mask) return EncodeStatus::OutOfRange;
+    rung.TriggerEnabled = true;
+    rung.TriggerValue1 = *reg;
+    rung.TriggerValue2 = *mask;
+  } else {
+    rung.TriggerEnabled = false;
+    rung.TriggerValue1 = 0;
+    rung.TriggerValue2 = 0;
+  }
+
+  const BlockInfo& info = CatalogueInfo(form.SelectedCode);
+  rung.Funzione = info.entry.Funzione;
+  rung.TipoFunz = info.entry.TipoFunz;
+  rung.Sottofunzione = static_cast<std::uint8_t>(info.entry.Sottofunzione);
+  row.Icon = info.entry.Icon;
+  row.IconVisible = true;
+  row.BlockName = BlockName(state, form.SelectedCode);
+  row.BlockColour = info.colour;
+
+  const BlockFamily family = FamilyOf(rung.Funzione, rung.TipoFunz);
+  if (family != BlockFamily::None) {
+    // The delay box is read as it stands: a decimal comma ends the number.
+    const double delay = ReadNumber(form.DelayText);
+    std::optional<std::int16_t> delayWord;
+    if (TakesDelay(family)) {
+      delayWord = RoundToInt16(delay);
+      if (!delayWord) return EncodeStatus::OutOfRange;
+    }
+
+    EncodeContext ctx{form, state, rung, delay};
+    const EncodeStatus familyStatus = EncoderFor(family)(ctx);
+    if (familyStatus != EncodeStatus::Encoded) return familyStatus;
+    if (ctx.refused) return EncodeStatus::OutOfRange;
+
+    if (delayWord) rung.Delay = *delayWord;
+    else if (rung.TipoFunz != OpLogWrite) rung.Delay = 0;
+    if (const auto length = EncodedLengthFor(rung.Funzione, rung.TipoFunz, rung.Sottofunzione)) {
+      rung.EncodedLength = *length;
+    }
+    WriteRowTexts(form, info.rowText, row);
+  }
+
+  rung.Valid = true;
+  slot.Rungs[static_cast<std::size_t>(number)] = std::move(rung);
+  slot.Rows[static_cast<std::size_t>(number)] = std::move(row);
+  return EncodeStatus::Encoded;
+}
+
+EncodeStatus ReencodeStoredRung(BlockForm& form, AppState& state, bool blockMoveOrder) {
+  const int program = state.Editor.CurrentProgram;
+  const int number = state.Editor.CurrentRung;
+  if (program < 0 || program >= kProgramSlots) return EncodeStatus::NoRung;
+  ProgramSlot& slot = state.Project.Programs[static_cast<std::size_t>(program)];
+  if (number < 1 || number > slot.RungCount || number > kMaxRungs) return EncodeStatus::NoRung;
+  Rung& stored = slot.Rungs[static_cast<std::size_t>(number)];
+
+  // The row shows the stored comment (a description never keeps a comma) and label.
+  ProgramViewRow& row = slot.Rows[static_cast<std::size_t>(number)];
+  row.Comment = stored.Description;
+  std::erase(stored.Description, ',');
+  row.Label = stored.Label;
+  const Rung r = stored;
+
+  ChooseBlock(form, FunzToOpt(r.Funzione, r.TipoFunz, r.Sottofunzione), state);
+  form.Label = r.Label;
+  SetRowText(form, 0, r.ArgTexts[0]);
+  TxtVarClick(form, 0);
+  for (int i = 1; i < kArgumentRows; ++i) SetRowText(form, i, r.ArgTexts[static_cast<std::size_t>(i)]);
+  form.DelayText = NumberText(r.Params[4][0]);
+  if (blockMoveOrder && r.Sottofunzione == 0 && r.Funzione == ClassLocal && r.TipoFunz == OpBlockMove) {
+    ChooseType(form, 4, r.Params[1][2]);
+  }
+  return CompilaComando(form, state);
+}
+
+}  // namespace qvr

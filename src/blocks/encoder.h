@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "blocks/block_form.h"
+#include "model/app_state.h"
+
+// The rung encoder: turns what a BlockForm holds into the current rung and its Program view
+// row. The dialog's OK, the undo of the rung editor and the project loader all run it.
+namespace qvr {
+
+inline constexpr const char* kCheckValuesMessage = "Error: Check Values";
+
+enum class EncodeStatus : std::uint8_t {
+  Encoded,
+  NoRung,              // CurrentProgram or CurrentRung names no rung of the program
+  BadRegisterText,     // "%" alone, or a register text longer than 255 characters
+  OutOfRange,          // a value the rung cannot hold (delay, trigger, slot value)
+  ChannelCheckFailed,  // the I/O-module channel range is outside the module's limits
+};
+
+// Encodes the form into rung CurrentRung of program CurrentProgram. The rung and its row are
+// written only when the whole block encodes: any refusal leaves both exactly as they were.
+// The form's argument texts get their decimal commas turned into points and the descriptors
+// the parsed values, refused or not. On success the rung is valid.
+EncodeStatus CompilaComando(BlockForm& form, AppState& state);
+
+// The project loader's re-encoding of a stored rung (CurrentRung, already read from the file
+// and marked valid): its row shows the stored comment and label, the form is set up for the
+// stored block and texts as a user would, and the rung is encoded again. `blockMoveOrder`
+// also restores a Block Move's word order from the stored bytes (the tagged file layout).
+EncodeStatus ReencodeStoredRung(BlockForm& form, AppState& state, bool blockMoveOrder = true);
+
+// The value a register text or a plain text stands for, as the encoder reads argument texts:
+// "%" and any character, then the number ("%R12" gives 12); otherwise the leading number
+// after "," became ".". Nothing for a register text that cannot be read.
+std::optional<double> ArgumentValue(const std::string& text);
+
+// Rung.EncodedLength of a block, or nothing when its encoding leaves the length as it was.
+std::optional<std::int16_t> EncodedLengthFor(std::int16_t Funzione, std::int16_t TipoFunz,
+                                             std::uint8_t Sottofunzione);
+
+}  // namespace qvr

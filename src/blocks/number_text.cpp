@@ -1,0 +1,111 @@
+#include "blocks/number_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace qvr {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Digits of a "&H" or "&O" number; blanks between them are skipped like the decimal reader's.
+double ReadRadix(std::string_view text, std::size_t i, int radix) {
+  double value = 0.0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (IsBlank(c)) continue;
+    int digit = -1;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    if (digit < 0 || digit >= radix) break;
+    value = value * radix + digit;
+  }
+  return value;
+}
+
+}  // namespace
+
+double ReadNumber(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  if (i + 1 < text.size() && text[i] == '&') {
+    const char kind = text[i + 1];
+    if (kind == 'H' || kind == 'h') return ReadRadix(text, i + 2, 16);
+    if (kind == 'O' || kind == 'o') return ReadRadix(text, i + 2, 8);
+    return 0.0;
+  }
+
+  // Gather the number without its blanks, then convert it in one go.
+  std::string clean;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  bool point = false;
+  bool digits = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (IsBlank(c)) continue;
+    if (c >= '0' && c <= '9') {
+      clean += c;
+      digits = true;
+    } else if (c == '.' && !point) {
+      clean += c;
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (!digits) return 0.0;
+
+  bool expNegative = false;
+  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+    std::size_t j = i + 1;
+    while (j < text.size() && IsBlank(text[j])) ++j;
+    std::string exponent;
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
+      expNegative = text[j] == '-';
+      ++j;
+    }
+    for (; j < text.size(); ++j) {
+      if (IsBlank(text[j])) continue;
+      if (text[j] < '0' || text[j] > '9') break;
+      exponent += text[j];
+    }
+    if (!exponent.empty()) clean += (expNegative ? "e-" : "e+") + exponent;
+  }
+
+  double value = 0.0;
+  const auto [end, ec] = std::from_chars(clean.data(), clean.data() + clean.size(), value);
+  (void)end;
+  if (ec == std::errc::result_out_of_range) {
+    value = expNegative ? 0.0 : std::numeric_limits<double>::infinity();
+  }
+  return negative ? -value : value;
+}
+
+std::string NumberText(double value, char decimalSeparator) {
+  if (value == 0.0) return "0";  // also for -0
+  char buffer[64];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                       std::chars_format::general, 15);
+  if (ec != std::errc()) return "0";
+  std::string text(buffer, end);
+  for (char& c : text) {
+    if (c == '.') c = decimalSeparator;
+    if (c == 'e') c = 'E';
+  }
+  return text;
+}
+
+std::optional<std::int16_t> RoundToInt16(double value) {
+  if (!std::isfinite(value)) return std::nullopt;
+  const double r = std::nearbyint(value);
+  if (r < -32768.0 || r > 32767.0) return std::nullopt;
+  return static_cast<std::int16_t>(r);
+}
+
+}  // namespace qvr

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QPoint>
+#include <QPointer>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "model/app_state.h"
+#include "model/ui.h"
+
+class QWidget;
+
+namespace qvr {
+
+class BlockDialog;
+class ProgramView;
+
+// What the program editor needs from the main window and the other tool windows.
+struct ProgramEditorHooks {
+  // Puts a tool window into the frame (Principale::AddChild); without it windows float.
+  std::function<void(QWidget* child)> addChild;
+  // Pops up the rung menu (Principale::RungPopupMenu) at a screen position.
+  std::function<void(const QPoint& globalPos)> rungPopupMenu;
+  // Runs before the block dialog opens on a rung (the undo button goes off).
+  std::function<void()> beforeModify;
+  // The Program view was closed and the question answered OK.
+  std::function<void()> closeProject;
+  // After a rung was encoded (the register table repaints from memory).
+  std::function<void()> repaintRegisters;
+  // The bit-pattern editor and the table chooser behind the dialog's Set buttons.
+  std::function<std::optional<std::string>(const std::string& text)> editBitPattern;
+  std::function<std::optional<int>(int position)> chooseTable;
+};
+
+// Opens and keeps the Program view and the block dialog, and wires them to each other.
+class ProgramEditor {
+ public:
+  ProgramEditor(AppState& state, Ui& ui, ProgramEditorHooks hooks);
+  ~ProgramEditor();
+  ProgramEditor(const ProgramEditor&) = delete;
+  ProgramEditor& operator=(const ProgramEditor&) = delete;
+
+  // View > Program: creates the view when needed, shows it and scrolls the selected rung first.
+  ProgramView* OpenProgramView();
+  // The view, or null when it is not open.
+  ProgramView* View() const;
+  // The block dialog `comandi`, created (not shown) on first use.
+  BlockDialog* Dialog();
+  // Opens the block dialog on rung `rung` (double click, "rung_mod", Modify); nothing for a
+  // number that names no rung of the program.
+  void ModifyRung(int rung);
+  // The rungs or their rows changed (rung commands, project load, the debugger's marks).
+  void RowsChanged();
+  // Closes the view without its question (the project is being closed).
+  void CloseView();
+  // Captions of the open windows in the current language.
+  void SetRes();
+
+ private:
+  AppState& state_;
+  Ui& ui_;
+  ProgramEditorHooks hooks_;
+  QPointer<ProgramView> view_;
+  QPointer<BlockDialog> dialog_;
+};
+
+}  // namespace qvr
