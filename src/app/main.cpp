@@ -2,14 +2,12 @@
 #include <memory>
 
 #include "app/app_data_folder.h"
-#include "app/log_window.h"
-#include "app/principale.h"
-#include "app/qt_ui.h"
+#include "app/application.h"
 #include "app/startup.h"
 #include "build_options.h"
 
-// Start-up: build options and start values, the frame with its pictures, factory menus and
-// toolbar, the log window, then the settings file, the language and the register map. The
+// Start-up: build options and start values, then the frame with its pictures, factory menus,
+// toolbar and log window, then the settings file, the language and the register map. The
 // status bar stays empty until the first command refreshes it.
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -18,17 +16,7 @@ int main(int argc, char** argv) {
 
   auto state = std::make_unique<qvr::AppState>();
   qvr::SetStartValues(*state, qvr::kThisBuild);
-
-  qvr::Principale frame(*state);
-  frame.LoadToolbarImages();
-  frame.ShowFactoryMenus(state->Build.Switches.EditionFactory);
-  frame.CreaToolBar();
-  frame.Log();
-
-  qvr::QtUi ui(frame);
-  qvr::LoadStartUpFiles(*state, qvr::GetAppDataFolder(&ui));
-  frame.ApplyMenuCaptions();
-
-  frame.show();
+  qvr::Application program(*state, [](qvr::Ui& ui) { return qvr::GetAppDataFolder(&ui); });
+  program.frame().show();
   return app.exec();
 }

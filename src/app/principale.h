@@ -14,6 +14,7 @@
 #include "app/dispatcher.h"
 #include "app/menu_tree.h"
 #include "model/app_state.h"
+#include "model/language_aware.h"
 #include "model/ui.h"
 
 class QLabel;
@@ -28,13 +29,6 @@ class LogWindow;
 
 // The product name: the frame's caption and the about box's title.
 inline constexpr const char* kProductName = "QVR Rovozozodiru";
-
-// A child window whose captions follow the language.
-class LanguageAware {
- public:
-  virtual ~LanguageAware() = default;
-  virtual void SetRes() = 0;
-};
 
 // The program's frame: a multiple-document window holding every tool window, with the menus,
 // the toolbar and its dispatcher, the enable rules and the six-panel status bar.

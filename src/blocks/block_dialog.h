@@ -10,6 +10,7 @@
 #include "blocks/block_form.h"
 #include "blocks/encoder.h"
 #include "model/app_state.h"
+#include "model/language_aware.h"
 #include "model/ui.h"
 
 class QButtonGroup;
@@ -35,13 +36,13 @@ struct BlockDialogHooks {
 
 // The function-block dialog `comandi`: the block palette on the left, the argument rows on
 // the right. It shows a BlockForm and runs the encoder on OK; it is not modal.
-class BlockDialog : public QWidget {
+class BlockDialog : public QWidget, public LanguageAware {
   Q_OBJECT
  public:
   BlockDialog(AppState& state, Ui& ui, BlockDialogHooks hooks, QWidget* parent = nullptr);
 
   // Captions in the current language.
-  void SetRes();
+  void SetRes() override;
   // True between loading and a successful OK or a close: register clicks may fill a row.
   bool Loaded() const { return loaded_; }
   // Sets the dialog up for rung `rung` of the current program (which becomes the current rung)

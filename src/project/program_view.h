@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "model/app_state.h"
+#include "model/language_aware.h"
 #include "model/ui.h"
 
 class QLineEdit;
@@ -81,12 +82,12 @@ class ProgramListView : public QListView {
 
 // The Program view `Program`: the main program as rows of function blocks, in full rows with
 // the argument grid or in compact one-line rows.
-class ProgramView : public QWidget {
+class ProgramView : public QWidget, public LanguageAware {
   Q_OBJECT
  public:
   ProgramView(AppState& state, Ui& ui, ProgramViewHooks hooks, QWidget* parent = nullptr);
 
-  void SetRes();
+  void SetRes() override;
   // The rungs or their rows changed: follow the rung count and repaint.
   void Sync();
   // Scrolls so that rung `firstRung` + 1 comes first (0: from the top).

@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMdiSubWindow>
+#include <memory>
+
+#include "app/application.h"
+#include "app/startup.h"
+#include "project/program_editor.h"
+#include "project/program_view.h"
+
+namespace qvr {
+namespace {
+
+struct ApplicationFixture : ::testing::Test {
+  void SetUp() override {
+    state = std::make_unique<AppState>();
+    SetStartValues(*state, BuildSwitches{});
+    program = std::make_unique<Application>(*state, Application::SettingsFolder{});
+    program->frame().show();
+  }
+  std::unique_ptr<AppState> state;
+  std::unique_ptr<Application> program;
+};
+
+TEST_F(ApplicationFixture, RungKeysAddRungsAndOpenTheProgramView) {
+  program->frame().Toolbar1_ButtonClick("rung_add_after");
+  program->frame().Toolbar1_ButtonClick("rung_add_after");
+  program->frame().Toolbar1_ButtonClick("rung_add_before");
+  EXPECT_EQ(state->Project.Programs[0].RungCount, 3);
+  EXPECT_EQ(state->Editor.CurrentRung, 2);
+  EXPECT_TRUE(state->StopFlag);
+  ASSERT_NE(program->programEditor().View(), nullptr);
+  EXPECT_TRUE(program->programEditor().View()->isVisible());
+}
+
+TEST_F(ApplicationFixture, ViewProgramMenuIsWired) {
+  QAction* item = program->frame().MenuItem("mnu_program");
+  ASSERT_NE(item, nullptr);
+  item->trigger();
+  EXPECT_NE(program->programEditor().View(), nullptr);
+}
+
+}  // namespace
+}  // namespace qvr
