@@ -50,6 +50,12 @@ struct EditorState {
   std::int16_t ProgramViewRows = 0;
   std::int16_t CurrentProgram = 0;
   std::int16_t CurrentRung = 0;
+  // One-step undo of the last delete or paste, with the row it showed.
+  RungSnapshot UndoBuffer;
+  ProgramViewRow UndoRow;
+  bool UndoAvailable = false;   // "rung_redo" is offered
+  bool UndoReinserts = false;   // the snapshot is of a deleted rung (else of a pasted-over one)
+  bool PasteAvailable = false;  // the copy buffer holds a copied rung
 };
 
 // Everything the application shares between windows and domain code. The program

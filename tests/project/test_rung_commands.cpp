@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,6 +70,119 @@ TEST_F(RungCommands, AFullProgramRefusesTheNextRung) {
   EXPECT_EQ(Labels(), before);
   EXPECT_FALSE(state->Editor.ProjectModified);
   EXPECT_FALSE(ui.messages.empty());
+}
+
+// Each edit sequence starts from rungs A, B, C with C selected, and ends with the rung order,
+// the selection and the offers of paste and undo.
+TEST_F(RungCommands, EditSequences) {
+  struct Case {
+    const char* name;
+    std::function<void(AppState&, Ui&)> edit;
+    std::vector<std::string> order;
+    int selected;
+    bool undo;
+    bool paste;
+  };
+  const Case cases[] = {
+      {"insert before the first", [](AppState& s, Ui& u) { SelectRung(s, 1); AddRungBeforeSelection(s, u); },
+       {"", "A", "B", "C"}, 1, false, false},
+      {"insert after the last", [](AppState& s, Ui& u) { AddRungAfterSelection(s, u); },
+       {"A", "B", "C", ""}, 4, false, false},
+      {"delete in the middle keeps the number",
+       [](AppState& s, Ui&) { SelectRung(s, 2); DeleteRung(s, 2); }, {"A", "C"}, 2, true, false},
+      {"delete the last moves the selection", [](AppState& s, Ui&) { DeleteRung(s, 3); }, {"A", "B"}, 2, true, false},
+      {"move the first up does nothing", [](AppState& s, Ui&) { MoveRungUp(s, 1); }, {"A", "B", "C"}, 3, false, false},
+      {"move up swaps and selects", [](AppState& s, Ui&) { MoveRungUp(s, 3); }, {"A", "C", "B"}, 2, false, false},
+      {"move the last down does nothing", [](AppState& s, Ui&) { MoveRungDown(s, 3); }, {"A", "B", "C"}, 3, false, false},
+      {"move down", [](AppState& s, Ui&) { MoveRungDown(s, 1); }, {"B", "A", "C"}, 2, false, false},
+      {"copy then paste over", [](AppState& s, Ui&) { CopyRung(s, 1); PasteRung(s, 3); },
+       {"A", "B", "A"}, 3, true, true},
+      {"a move withdraws the paste", [](AppState& s, Ui&) { CopyRung(s, 1); MoveRungUp(s, 2); },
+       {"B", "A", "C"}, 1, false, false},
+      {"paste without a copy does nothing", [](AppState& s, Ui&) { PasteRung(s, 2); }, {"A", "B", "C"}, 3, false, false},
+      {"undo after delete reinserts the rung",
+       [](AppState& s, Ui& u) { DeleteRung(s, 2); RestoreUndoRung(s, u); }, {"A", "B", "C"}, 2, false, false},
+      {"undo after deleting the last",
+       [](AppState& s, Ui& u) { DeleteRung(s, 3); RestoreUndoRung(s, u); }, {"A", "B", "C"}, 3, false, false},
+      {"undo after paste brings the pasted-over rung back",
+       [](AppState& s, Ui& u) { CopyRung(s, 1); PasteRung(s, 2); RestoreUndoRung(s, u); },
+       {"A", "B", "C"}, 2, false, true},
+      {"any other command withdraws the undo",
+       [](AppState& s, Ui& u) { DeleteRung(s, 1); AddRungAfterSelection(s, u); RestoreUndoRung(s, u); },
+       {"B", "C", ""}, 3, false, false},
+      {"no selection: nothing happens",
+       [](AppState& s, Ui&) { SelectRung(s, 0); DeleteRung(s, 0); CopyRung(s, 0); MoveRungDown(s, 0); },
+       {"A", "B", "C"}, 0, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Fill(3);
+    SelectRung(*state, 3);
+    c.edit(*state, ui);
+    EXPECT_EQ(Labels(), c.order);
+    EXPECT_EQ(state->Editor.CurrentRung, c.selected);
+    EXPECT_EQ(state->Editor.UndoAvailable, c.undo);
+    EXPECT_EQ(state->Editor.PasteAvailable, c.paste);
+  }
+}
+
+TEST_F(RungCommands, EveryChangeMarksTheProject) {
+  Fill(3);
+  for (auto edit : std::vector<std::function<void()>>{
+           [&] { DeleteRung(*state, 1); },
+           [&] { MoveRungDown(*state, 1); },
+           [&] { CopyRung(*state, 1); PasteRung(*state, 2); },
+           [&] { RestoreUndoRung(*state, ui); },
+       }) {
+    state->Editor.ProjectModified = false;
+    edit();
+    EXPECT_TRUE(state->Editor.ProjectModified);
+  }
+}
+
+TEST_F(RungCommands, UndoRestoresEveryFieldAndTheRow) {
+  Fill(2);
+  Rung& r = Program().Rungs[1];
+  r.Funzione = 3;
+  r.TipoFunz = 130;
+  r.ArgTexts[0] = "target";
+  r.Params[0] = {1, 2, 3, 4};
+  r.Breakpoint = true;
+  r.TriggerEnabled = true;
+  r.TriggerValue1 = 40;
+  Program().Rows[1].BlockName = "Goto";
+  const Rung saved = r;
+  DeleteRung(*state, 1);
+  EXPECT_EQ(Program().Rungs[1].Label, "B");
+  ASSERT_EQ(RestoreUndoRung(*state, ui), 1);
+  EXPECT_EQ(Program().Rungs[1], saved);
+  EXPECT_EQ(Program().Rows[1].BlockName, "Goto");
+  EXPECT_EQ(Program().Rungs[2].Label, "B");
+}
+
+TEST_F(RungCommands, UndoOfADeleteInAFullProgramLosesNothing) {
+  Fill(kMaxRungs);
+  DeleteRung(*state, 10);
+  ASSERT_TRUE(AddRungAfterSelection(*state, ui));  // full again
+  EXPECT_TRUE(state->Editor.UndoAvailable == false);
+  // Delete again and undo: the program returns to its full length, the last rung intact.
+  const std::string last = Program().Rungs[kMaxRungs].Label;
+  DeleteRung(*state, 5);
+  ASSERT_EQ(RestoreUndoRung(*state, ui), 5);
+  EXPECT_EQ(Program().RungCount, kMaxRungs);
+  EXPECT_EQ(Program().Rungs[kMaxRungs].Label, last);
+}
+
+TEST_F(RungCommands, DeleteAsksFirst) {
+  Fill(2);
+  SelectRung(*state, 1);
+  ui.answers = {Answer::Cancel, Answer::Ok};
+  EXPECT_FALSE(DeleteSelectedRung(*state, ui));
+  EXPECT_EQ(Program().RungCount, 2);
+  EXPECT_TRUE(DeleteSelectedRung(*state, ui));
+  EXPECT_EQ(Program().RungCount, 1);
+  EXPECT_EQ(ui.questions, (std::vector<std::string>{"Delete Function Block ?", "Delete Function Block ?"}));
 }
 
 }  // namespace
