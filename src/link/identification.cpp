@@ -1,0 +1,56 @@
+#include "link/identification.h"
+
+#include <cstdio>
+
+#include "app/device_table.h"
+#include "link/device_access.h"
+#include "registers/register_map.h"
+
+namespace qvr {
+
+std::string DeviceTypeCode(std::span<const std::uint8_t, 4> bytes) {
+  std::string code;
+  for (std::uint8_t b : bytes) {
+    char digits[3];
+    std::snprintf(digits, sizeof digits, "%X", static_cast<unsigned>(b));
+    code += digits;
+  }
+  return code;
+}
+
+bool IdentifyDevice(ModbusLink& link, int row) {
+  AppState& state = link.State();
+  ConnectionRecord& c = state.Link.Connection;
+  const DeviceTypeTable& table = state.Device.DeviceTypes;
+  std::string code = row >= 0 && row < kDeviceTypeRows ? table[static_cast<std::size_t>(row)].Code : "";
+  // The exchange shows and logs its own failure; no "Error" line here.
+  if (SendRequest(link, ReadRequest(c.NodeAddress, FnReadInputRegisters, 1, 2), false) == ComOk) {
+    const auto& rx = state.Link.ModbusRxBuffer;
+    code = DeviceTypeCode(std::span<const std::uint8_t, 4>(rx.data() + 3, 4));
+  }
+  if (const auto found = FindDeviceTypeByCode(table, code)) c.DeviceIndex = static_cast<std::uint8_t>(*found);
+  if (c.DeviceIndex >= kFilledDeviceTypes) {
+    link.GetUi().ShowMessage("Device not compatible with this software version. Please check for updates.",
+                             MessageIcon::Critical, "DevZR");
+    c.DeviceIndex = kFallbackDeviceIndex;
+  }
+  return true;
+}
+
+void CheckDeviceType(ModbusLink& link) {
+  AppState& state = link.State();
+  ConnectionRecord& c = state.Link.Connection;
+  const std::uint8_t old = c.DeviceIndex;
+  IdentifyDevice(link, old);
+  if (c.DeviceIndex != old && old < kFilledDeviceTypes) {
+    const DeviceType& was = state.Device.DeviceTypes[old];
+    const DeviceType& found = state.Device.DeviceTypes[c.DeviceIndex];
+    const std::string text = "Expected:" + was.Name + " (Fw:" + was.Code + ")\r" +
+                             "Found: " + found.Name + " (Fw:" + found.Code + ")\r" +
+                             "Change to " + found.Name + " (Fw:" + found.Code + ")" + " ?";
+    if (link.GetUi().Ask(text, Buttons::YesNo) != Answer::Yes) c.DeviceIndex = old;
+  }
+  BuildRegisterMap(state, true);
+}
+
+}  // namespace qvr

@@ -1,0 +1,121 @@
+#include "link/link_connection.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace qvr {
+
+std::string SerialSettings::Text() const {
+  return std::to_string(Baud) + ",n,8," + std::to_string(StopBits);
+}
+
+std::optional<SerialSettings> SerialSettingsFor(const ConnectionRecord& c) {
+  SerialSettings s;
+  const std::string& baud = c.Baud;
+  const auto [end, ec] = std::from_chars(baud.data(), baud.data() + baud.size(), s.Baud);
+  if (ec != std::errc{} || end != baud.data() + baud.size() || s.Baud <= 0) return std::nullopt;
+  if (!c.SerialPortName.empty()) {
+    s.PortName = c.SerialPortName;
+  } else if (c.Port >= 1) {
+    s.PortName = "/dev/ttyS" + std::to_string(c.Port - 1);
+  } else {
+    return std::nullopt;
+  }
+  // A modem line always runs one stop bit, with hardware handshaking.
+  s.StopBits = c.TwoStopBits && !c.Modem ? 2 : 1;
+  s.Handshake = c.Modem ? SerialHandshake::RtsCts : SerialHandshake::None;
+  return s;
+}
+
+std::string ModemDialCommand() { return std::string("atdt0, ") + kModemPhoneNumber + "\r"; }
+
+namespace {
+
+void SetLinkGroups(Ui& ui, bool enabled) {
+  ui.AbilitaPulsanti("Puls_DebugRelease", enabled);
+  ui.AbilitaPulsanti("Puls_Download", enabled);
+}
+
+}  // namespace
+
+void ConnectLink(ModbusLink& link) {
+  if (link.busy_) return;
+  AppState& state = link.state_;
+  Ui& ui = link.ui_;
+  LinkState& l = state.Link;
+  ConnectionRecord& c = l.Connection;
+  std::fill_n(l.ModbusRxBuffer.begin(), 101, std::uint8_t{0});
+  std::fill_n(l.ModbusTxBuffer.begin(), 101, std::uint8_t{0});
+  l.Protocol = c.LinkType == LinkEthernet ? ProtoTcp : ProtoRtu;
+
+  // Still open (a disconnect was refused while a loop ran): the link stays as it is.
+  if (link.transport_ && link.transport_->IsOpen()) {
+    ui.AggiornaStato();
+    return;
+  }
+  link.transport_.reset();
+
+  if (l.Protocol == ProtoRtu) {
+    const auto settings = SerialSettingsFor(c);
+    std::unique_ptr<Transport> port = settings ? link.factory_->MakeSerial(*settings) : nullptr;
+    if (port && port->Open() && port->IsOpen()) {
+      if (!c.Modem) {
+        ui.LogStart();
+        ui.LogWrite("Port Open");
+        c.Connected = true;
+      } else {
+        const std::string dial = ModemDialCommand();
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(dial.data());
+        // The modem's answer is not read: a failed call shows in the first exchange.
+        if (port->Write(std::span(bytes, dial.size()))) c.Connected = true;
+      }
+      link.transport_ = std::move(port);
+    }
+  } else {
+    link.transport_ = link.factory_->MakeTcp(TcpEndpoint{c.IpAddress, c.Port});
+    Transport& socket = *link.transport_;
+    if (socket.Open()) {
+      {
+        ModbusLink::BusyScope busy(link);
+        PauseSeconds(ui, c.TimeoutMs / 1000.0, [&socket] { return socket.IsOpen(); });
+      }
+      if (socket.IsOpen()) {
+        ui.LogStart();
+        ui.LogWrite("Connected  [" + c.IpAddress + "]");
+        c.Connected = true;
+        SetLinkGroups(ui, true);
+      } else {
+        // The socket stays as it is (it may still connect); the next disconnect closes it.
+        ui.ShowMessage("Connection Timeout", MessageIcon::Critical);
+        ui.LogStart();
+        ui.LogWrite("Connection Timeout");
+        c.Connected = false;
+        SetLinkGroups(ui, false);
+      }
+    }
+  }
+  ui.AggiornaStato();
+}
+
+void DisconnectLink(ModbusLink& link) {
+  AppState& state = link.state_;
+  if (!state.StopFlag || link.busy_) return;
+  Ui& ui = link.ui_;
+  ConnectionRecord& c = state.Link.Connection;
+  if (link.transport_) link.transport_->Close();
+  link.transport_.reset();
+  if (state.Link.Protocol != ProtoTcp) {
+    ui.LogStart();
+    ui.LogWrite("Disconnect [" + std::to_string(c.NodeAddress) + "]");
+  } else {
+    ui.SetStatusPanel(4, "");
+    ui.LogStart();
+    ui.LogWrite("Disconnect [" + c.IpAddress + "]");
+  }
+  c.Connected = false;
+  SetLinkGroups(ui, false);
+  ui.AbilitaPulsanti("Puls_Debug", false);
+  ui.AggiornaStato();
+}
+
+}  // namespace qvr

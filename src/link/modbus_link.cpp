@@ -1,0 +1,214 @@
+#include "link/modbus_link.h"
+
+#include <algorithm>
+
+#include "link/modbus_frame.h"
+#include "link/qt_transports.h"
+#include "util/checksum.h"
+
+namespace qvr {
+
+ModbusLink::ModbusLink(AppState& state, Ui& ui)
+    : ModbusLink(state, ui, std::make_unique<QtTransportFactory>()) {}
+
+ModbusLink::ModbusLink(AppState& state, Ui& ui, std::unique_ptr<TransportFactory> factory)
+    : state_(state), ui_(ui), factory_(std::move(factory)) {}
+
+ModbusLink::~ModbusLink() = default;
+
+namespace {
+
+// How an exchange ended, and the box it shows when messages are allowed.
+struct Outcome {
+  ComResult result = ComOk;
+  std::string box;
+  MessageIcon icon = MessageIcon::None;
+  std::string title;
+};
+
+Outcome Success() { return {}; }
+Outcome TimedOut() { return {ComTimeout}; }
+Outcome Refused(std::string box = {}) { return {ComError, std::move(box)}; }
+// A failure of the link itself rather than of the device's answer.
+Outcome Failed(std::string description) {
+  return {ComTimeout, std::move(description), MessageIcon::Critical, "MOD-RTU"};
+}
+
+SteadyClock::duration Seconds(double s) {
+  return std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(s));
+}
+
+// The reply as it stands in the reply buffer. Nothing past the buffer is ever written.
+bool StoreReply(LinkState& link, std::span<const std::uint8_t> reply) {
+  if (reply.size() > link.ModbusRxBuffer.size()) return false;
+  std::copy(reply.begin(), reply.end(), link.ModbusRxBuffer.begin());
+  link.ModbusRxLength = static_cast<int>(reply.size());
+  return true;
+}
+
+// Only the serial transport names the wrong field in a box.
+Outcome Judge(std::span<const std::uint8_t> request, std::span<const std::uint8_t> reply,
+              bool serial) {
+  switch (CheckReply(request, reply)) {
+    case ReplyFault::None:
+      return Success();
+    case ReplyFault::Address:
+      return Refused(serial ? "Risposta Errata (indirizzo)" : "");
+    case ReplyFault::Function:
+      return Refused(serial ? "Risposta Errata (funzione)" : "");
+    case ReplyFault::Length:
+      return Refused();
+  }
+  return Refused();
+}
+
+// Collects serial bytes until they form a whole reply to `request`, 50 ms pass without a new
+// byte, or the overall time-out ends. `skip` bytes (the echo) come before the reply.
+std::vector<std::uint8_t> ReceiveRtu(Ui& ui, Transport& port, std::span<const std::uint8_t> request,
+                                     std::size_t skip, std::int32_t timeoutSec) {
+  const auto end = ui.Now() + Seconds(timeoutSec);
+  std::vector<std::uint8_t> received;
+  std::optional<SteadyClock::time_point> lastArrival;
+  while (true) {
+    const std::size_t before = received.size();
+    port.ReadArrived(received);
+    const auto now = ui.Now();
+    if (received.size() > before) {
+      lastArrival = now;
+      if (received.size() > skip &&
+          RtuReplyComplete(request, std::span(received).subspan(skip))) {
+        return received;
+      }
+    }
+    if (now >= end) break;
+    if (lastArrival && now - *lastArrival >= kRtuSilence) break;
+    port.WaitForData(ui, lastArrival ? std::min(end, *lastArrival + kRtuSilence) : end);
+  }
+  port.ReadArrived(received);
+  return received;
+}
+
+Outcome RtuExchange(LinkState& link, Ui& ui, Transport* port) {
+  const auto n = static_cast<std::size_t>(std::max(link.ModbusTxLength, 0));
+  if (n < 2 || n + kCrcSize > link.ModbusTxBuffer.size()) return Failed("Request length out of range");
+  const std::vector<std::uint8_t> request(link.ModbusTxBuffer.begin(),
+                                          link.ModbusTxBuffer.begin() + static_cast<std::ptrdiff_t>(n));
+  const std::vector<std::uint8_t> frame = RtuFrame(request);
+  std::copy(frame.begin(), frame.end(), link.ModbusTxBuffer.begin());
+  link.ModbusTxLength = static_cast<int>(frame.size());
+
+  if (!port || !port->IsOpen()) return Failed("Port not open");
+  // Bytes left from an earlier exchange must not be read as this reply.
+  std::vector<std::uint8_t> stale;
+  port->ReadArrived(stale);
+  if (!port->Write(frame)) return Failed(port->ErrorText());
+  if (!link.ExpectReply) return Success();
+
+  const bool echo = link.Connection.EchoRemove;
+  if (!echo) link.ModbusTxLength = 0;
+  const std::size_t skip = echo ? frame.size() : 0;
+  const std::vector<std::uint8_t> received = ReceiveRtu(ui, *port, request, skip, link.SerialTimeoutSec);
+  if (received.empty()) return TimedOut();
+  if (received.size() < skip) return Failed("Reply shorter than the echo of the request");
+  const auto reply = std::span(received).subspan(skip);
+  if (!StoreReply(link, reply)) return Failed("Reply longer than the receive buffer");
+
+  // The CRC check speaks for itself whether or not this exchange may show messages.
+  const bool crcOk = CheckRtuCrc(reply, [&ui](std::string_view text) { ui.ShowMessage(std::string(text)); });
+  // Fewer than 4 bytes cannot hold an address, a function code and a CRC.
+  if (!crcOk || reply.size() < 2 + kCrcSize) return {ComTimeout, "CheckSum Rx Errato"};
+  return Judge(request, reply.first(reply.size() - kCrcSize), true);
+}
+
+Outcome TcpExchange(LinkState& link, Ui& ui, Transport* socket, SteadyClock::duration preSendDelay) {
+  const auto n = static_cast<std::size_t>(std::max(link.ModbusTxLength, 0));
+  if (n < 2 || n > kTcpMaxRequest) return Failed("Request length out of range");
+  const std::vector<std::uint8_t> request(link.ModbusTxBuffer.begin(),
+                                          link.ModbusTxBuffer.begin() + static_cast<std::ptrdiff_t>(n));
+  PauseSeconds(ui, std::chrono::duration<double>(preSendDelay).count());
+
+  // A socket that is not connected sends nothing; the exchange then times out.
+  if (socket && socket->IsOpen()) {
+    // A late reply to an earlier, timed-out request is not this reply.
+    std::vector<std::uint8_t> stale;
+    socket->ReadArrived(stale);
+    if (!socket->Write(TcpFrame(request))) return Failed(socket->ErrorText());
+  }
+  if (!link.ExpectReply) return Success();
+
+  const auto end = ui.Now() + Seconds(link.Connection.TimeoutMs / 1000.0);
+  std::vector<std::uint8_t> received;
+  TcpReply framed;
+  while (true) {
+    if (socket) socket->ReadArrived(received);
+    framed = FrameTcpReply(received);
+    if (framed.status != TcpReply::Incomplete || ui.Now() >= end) break;
+    if (socket) {
+      socket->WaitForData(ui, end);
+    } else {
+      ui.WaitUntil(end, {});
+    }
+  }
+  if (framed.status == TcpReply::Invalid) return Refused();
+  if (framed.status == TcpReply::Incomplete) {
+    if (received.empty()) return TimedOut();
+    if (received.size() < kTcpHeaderSize) return Failed("Reply shorter than its header");
+    return TimedOut();
+  }
+  const auto reply = std::span(received).subspan(kTcpHeaderSize, framed.length);
+  StoreReply(link, reply);  // at most 254 bytes: always fits
+  return Judge(request, reply, false);
+}
+
+void Report(AppState& state, Ui& ui, const Outcome& outcome, bool showMessages) {
+  if (showMessages && !outcome.box.empty()) ui.ShowMessage(outcome.box, outcome.icon, outcome.title);
+  switch (outcome.result) {
+    case ComOk:
+      ui.SetStatusPanel(4, "Com OK");
+      return;
+    case ComTimeout:
+      ui.SetStatusPanel(4, "Com TimeOut");
+      ui.LogStart();
+      ui.LogWrite("Com Timeout");
+      state.StopFlag = true;
+      return;
+    case ComError:
+      ui.SetStatusPanel(4, "Com Error");
+      ui.LogStart();
+      ui.LogWrite("Com Error");
+      state.StopFlag = true;
+      return;
+    case ComNotConnected:
+      ui.SetStatusPanel(4, "Com Error");
+      ui.LogStart();
+      ui.LogWrite("Com Error");
+      return;
+  }
+}
+
+}  // namespace
+
+ComResult ModbusTransact(ModbusLink& link, bool showMessages) {
+  Ui& ui = link.ui_;
+  if (link.busy_) {
+    // A command run inside the wait of another exchange: the buffers belong to that one.
+    ui.LogStart();
+    ui.LogWrite("Com Error");
+    return ComError;
+  }
+  ModbusLink::BusyScope busy(link);
+  AppState& state = link.state_;
+  LinkState& l = state.Link;
+  Outcome outcome;
+  if (!l.Connection.Connected) {
+    outcome = {ComNotConnected, "Controller not connected", MessageIcon::Exclamation};
+  } else {
+    ui.SetStatusPanel(4, "");
+    outcome = l.Protocol == ProtoRtu ? RtuExchange(l, ui, link.transport_.get())
+                                     : TcpExchange(l, ui, link.transport_.get(), link.tcpPreSendDelay_);
+  }
+  Report(state, ui, outcome, showMessages);
+  return outcome.result;
+}
+
+}  // namespace qvr

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/device_table.h"
+#include "link/link_connection.h"
+#include "link/memory_transport.h"
+#include "link/modbus_link.h"
+#include "model/app_state.h"
+#include "support/block600_names.h"
+#include "support/recording_ui.h"
+#include "util/checksum.h"
+
+namespace qvr::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// "01 04 00 01" as bytes.
+inline Bytes Hex(const std::string& text) {
+  Bytes out;
+  std::istringstream in(text);
+  std::string pair;
+  while (in >> pair) out.push_back(static_cast<std::uint8_t>(std::stoi(pair, nullptr, 16)));
+  return out;
+}
+
+// A reply as a device sends it on a serial line (the CRC-16 routine has its own tests).
+inline Bytes WithCrc(Bytes bytes) {
+  const Crc16 crc = ComputeCrc16(bytes);
+  bytes.push_back(crc.lo);
+  bytes.push_back(crc.hi);
+  return bytes;
+}
+
+// A reply as a device sends it on TCP: transaction 0, protocol 0, length, then the bytes.
+inline Bytes WithHeader(const Bytes& bytes) {
+  Bytes out{0, 0, 0, 0, 0, static_cast<std::uint8_t>(bytes.size())};
+  out.insert(out.end(), bytes.begin(), bytes.end());
+  return out;
+}
+
+// A state, a recording Ui and a link whose transports live in memory.
+class LinkFixture : public ::testing::Test {
+ protected:
+  LinkFixture() {
+    auto f = std::make_unique<MemoryTransportFactory>();
+    factory = f.get();
+    link = std::make_unique<ModbusLink>(state, ui, std::move(f));
+    link->SetTcpPreSendDelay({});
+    state.Device.DeviceTypes = BuildDeviceTable(Block600Names(), BuildSwitches{});
+    state.Link.SerialTimeoutSec = 2;
+    state.Link.ExpectReply = true;
+    state.Link.Connection.TimeoutMs = 1000;
+    state.Link.Connection.NodeAddress = 1;
+    state.Link.Connection.IpAddress = "127.0.0.1";
+    state.Link.Connection.Port = 502;
+    state.Link.Connection.Baud = "9600";
+    state.Link.Connection.SerialPortName = "ttyTEST";
+    state.Link.Connection.DeviceIndex = kFallbackDeviceIndex;
+  }
+
+  // Connects through ConnectLink and forgets what the connect logged.
+  MemoryTransport& Connect(std::uint8_t linkType) {
+    state.Link.Connection.LinkType = linkType;
+    ConnectLink(*link);
+    EXPECT_TRUE(state.Link.Connection.Connected);
+    Forget();
+    return *factory->last;
+  }
+  MemoryTransport& ConnectTcp() { return Connect(LinkEthernet); }
+  MemoryTransport& ConnectRtu() { return Connect(LinkSerial); }
+
+  // Disconnects as the toolbar does (stop flag raised first) and forgets the lines.
+  void Disconnect() {
+    state.StopFlag = true;
+    DisconnectLink(*link);
+    Forget();
+  }
+
+  void Forget() {
+    ui.log.clear();
+    ui.messages.clear();
+    ui.panels.clear();
+    ui.questions.clear();
+    ui.groups.clear();
+  }
+
+  void Request(const Bytes& request) {
+    std::copy(request.begin(), request.end(), state.Link.ModbusTxBuffer.begin());
+    state.Link.ModbusTxLength = static_cast<int>(request.size());
+  }
+
+  Bytes Reply() const {
+    return Bytes(state.Link.ModbusRxBuffer.begin(), state.Link.ModbusRxBuffer.begin() + state.Link.ModbusRxLength);
+  }
+
+  AppState state;
+  RecordingUi ui;
+  MemoryTransportFactory* factory = nullptr;
+  std::unique_ptr<ModbusLink> link;
+};
+
+}  // namespace qvr::test

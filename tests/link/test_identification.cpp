@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include "app/device_table.h"
+#include "link/identification.h"
+#include "link_fixture.h"
+#include "registers/register_map.h"
+
+namespace qvr::test {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+int Row(const AppState& state, const char* code) {
+  return FindDeviceTypeByCode(state.Device.DeviceTypes, code).value();
+}
+
+class Identification : public LinkFixture {
+ protected:
+  void SetUp() override { socket = &ConnectTcp(); }
+  // The device reports these four bytes in input registers 1 and 2.
+  void Reports(const char* bytes) { socket->QueueReply(WithHeader(Hex(std::string("01 04 04 ") + bytes))); }
+  MemoryTransport* socket = nullptr;
+};
+
+TEST(DeviceTypeCode, OneHexTextPerByteWithoutLeadingZero) {
+  struct Case {
+    std::array<std::uint8_t, 4> bytes;
+    const char* code;
+  } cases[] = {
+      {{9, 0, 4, 0}, "9040"},
+      {{8, 12, 0, 0}, "8C00"},
+      {{0x90, 0x40, 0, 0}, "904000"},
+      {{255, 1, 0x1A, 0}, "FF11A0"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DeviceTypeCode(c.bytes), c.code);
+  }
+}
+
+TEST_F(Identification, SelectsTheReportedTypeSilently) {
+  Reports("09 05 05 00");
+  EXPECT_TRUE(IdentifyDevice(*link, state.Link.Connection.DeviceIndex));
+  EXPECT_EQ(socket->written.at(0), Hex("00 00 00 00 00 06 01 04 00 01 00 02"));
+  EXPECT_EQ(state.Link.Connection.DeviceIndex, Row(state, "9550"));
+  EXPECT_TRUE(ui.questions.empty());
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(Identification, UnknownCodeOrNoReplyKeepsTheType) {
+  const std::uint8_t before = state.Link.Connection.DeviceIndex;
+  Reports("90 40 00 00");  // six characters: no row
+  IdentifyDevice(*link, before);
+  EXPECT_EQ(state.Link.Connection.DeviceIndex, before);
+  EXPECT_TRUE(ui.messages.empty());
+
+  IdentifyDevice(*link, before);  // no reply
+  EXPECT_EQ(state.Link.Connection.DeviceIndex, before);
+  EXPECT_EQ(ui.log, (Strings{"-- start --", "Com Timeout"}));  // the exchange's lines only
+}
+
+TEST_F(Identification, FailedReadFallsBackToTheRowGiven) {
+  state.Link.Connection.DeviceIndex = 3;
+  IdentifyDevice(*link, Row(state, "9040"));  // no reply: the code of the row given stands
+  EXPECT_EQ(state.Link.Connection.DeviceIndex, Row(state, "9040"));
+}
+
+TEST_F(Identification, LastOfTwoEqualCodesWins) {
+  state.Device.DeviceTypes[5].Code = "ABCD";
+  state.Device.DeviceTypes[20].Code = "ABCD";
+  Reports("0A 0B 0C 0D");
+  IdentifyDevice(*link, state.Link.Connection.DeviceIndex);
+  EXPECT_EQ(state.Link.Connection.DeviceIndex, 20);
+}
+
+TEST_F(Identification, SelectionPastTheFilledRowsFallsBack) {
+  state.Link.Connection.DeviceIndex = 49;
+  Reports("90 40 00 00");
+  IdentifyDevice(*link, 49);
+  EXPECT_EQ(state.Link.Connection.DeviceIndex, kFallbackDeviceIndex);
+  EXPECT_EQ(ui.messages, Strings{"Device not compatible with this software version. Please check for updates."});
+  EXPECT_EQ(ui.lastTitle, "DevZR");
+  EXPECT_EQ(ui.lastIcon, MessageIcon::Critical);
+}
+
+TEST_F(Identification, CheckOffersTheChange) {
+  const int old = state.Link.Connection.DeviceIndex;  // the default type, 8C00
+  const int found = Row(state, "9550");
+  const DeviceType& was = state.Device.DeviceTypes[static_cast<std::size_t>(old)];
+  ASSERT_EQ(was.Code, "8C00");
+  const auto user = static_cast<std::size_t>(
+      std::max(was.FirstUserRegister, state.Device.DeviceTypes[static_cast<std::size_t>(found)].FirstUserRegister) + 1);
+  const std::string question = "Expected:" + was.Name + " (Fw:8C00)\rFound: QVR500 (Fw:9550)\r" +
+                               "Change to QVR500 (Fw:9550) ?";
+  for (Answer answer : {Answer::Yes, Answer::No}) {
+    SCOPED_TRACE(answer == Answer::Yes ? "yes" : "no");
+    state.Link.Connection.DeviceIndex = static_cast<std::uint8_t>(old);
+    state.Device.Registers[user].Label = "kept";
+    ui.questions.clear();
+    ui.answers = {answer};
+    Reports("09 05 05 00");
+    CheckDeviceType(*link);
+    EXPECT_EQ(ui.questions, Strings{question});
+    EXPECT_EQ(state.Link.Connection.DeviceIndex, answer == Answer::Yes ? found : old);
+    // Rebuilt for the type selected, keeping the user's registers.
+    AppState expected = state;
+    BuildRegisterMap(expected, true);
+    for (std::size_t i = 0; i < state.Device.Registers.size(); ++i) {
+      EXPECT_EQ(state.Device.Registers[i].Name, expected.Device.Registers[i].Name) << i;
+    }
+    EXPECT_EQ(state.Device.Registers[user].Label, "kept");
+  }
+}
+
+TEST_F(Identification, CheckAsksNothingWhenTheTypeStands) {
+  Reports("08 0C 00 00");
+  state.Device.Registers[0].Name.clear();
+  CheckDeviceType(*link);
+  EXPECT_TRUE(ui.questions.empty());
+  EXPECT_EQ(state.Link.Connection.DeviceIndex, kFallbackDeviceIndex);
+  EXPECT_FALSE(state.Device.Registers[0].Name.empty());  // rebuilt all the same
+
+  CheckDeviceType(*link);  // no reply
+  EXPECT_TRUE(ui.questions.empty());
+  EXPECT_EQ(state.Link.Connection.DeviceIndex, kFallbackDeviceIndex);
+}
+
+}  // namespace
+}  // namespace qvr::test

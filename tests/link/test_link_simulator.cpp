@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include "app/device_table.h"
+#include "link/device_access.h"
+#include "link/identification.h"
+#include "link/link_connection.h"
+#include "link/modbus_frame.h"
+#include "link_fixture.h"
+#include "live_ui.h"
+#include "support/simulator.h"
+
+// The program's side of the link against the device simulator: over TCP on 127.0.0.1 and over
+// RTU on a pseudo-terminal pair it connects, identifies the device, reads and writes registers
+// and memory, and every fault ends in its result and log line without hanging.
+namespace qvr::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Strings = std::vector<std::string>;
+
+enum class Over { Tcp, Rtu };
+
+class AgainstSimulator : public ::testing::TestWithParam<Over> {
+ protected:
+  void SetUp() override {
+    const std::vector<std::string> args = {"--node", "1", "--type", "9550"};
+    sim = GetParam() == Over::Tcp ? Simulator::StartTcp(args) : Simulator::StartRtu(args);
+    if (!sim && GetParam() == Over::Rtu && !Simulator::SocatAvailable()) GTEST_SKIP() << "socat is not installed";
+    ASSERT_TRUE(sim);
+    state.Device.DeviceTypes = BuildDeviceTable(Block600Names(), BuildSwitches{});
+    state.Link.Connection.DeviceIndex = kFallbackDeviceIndex;
+    Configure(state.Link.Connection);
+    state.Link.SerialTimeoutSec = 1;
+    state.Link.ExpectReply = true;
+    link = std::make_unique<ModbusLink>(state, ui);
+    link->SetTcpPreSendDelay({});
+    Connect();
+  }
+
+  void TearDown() override {
+    if (link) Reconnect(false);
+  }
+
+  void Configure(ConnectionRecord& c) const {
+    c.NodeAddress = 1;
+    c.TimeoutMs = 1000;
+    if (GetParam() == Over::Tcp) {
+      c.LinkType = LinkEthernet;
+      c.IpAddress = "127.0.0.1";
+      c.Port = sim->Port();
+    } else {
+      c.LinkType = LinkSerial;
+      c.SerialPortName = sim->MasterDevice();
+      c.Baud = "115200";
+    }
+  }
+
+  void Connect() {
+    ConnectLink(*link);
+    ASSERT_TRUE(state.Link.Connection.Connected);
+    Forget();
+  }
+
+  void Reconnect(bool connect = true) {
+    state.StopFlag = true;
+    DisconnectLink(*link);
+    if (connect) Connect();
+  }
+
+  void Forget() {
+    ui.log.clear();
+    ui.messages.clear();
+    ui.questions.clear();
+  }
+
+  // One read of input register `reg`, timed.
+  ComResult ReadInput(std::uint16_t reg) {
+    const Bytes request = ReadRequest(1, FnReadInputRegisters, reg, 1);
+    std::copy(request.begin(), request.end(), state.Link.ModbusTxBuffer.begin());
+    state.Link.ModbusTxLength = 6;
+    const auto start = SteadyClock::now();
+    const ComResult r = ModbusTransact(*link, true);
+    took = SteadyClock::now() - start;
+    return r;
+  }
+
+  std::uint16_t ReplyValue() const { return static_cast<std::uint16_t>(state.Link.ModbusRxBuffer[3] << 8 | state.Link.ModbusRxBuffer[4]); }
+
+  AppState state;
+  LiveUi ui;
+  std::unique_ptr<Simulator> sim;
+  std::unique_ptr<ModbusLink> link;
+  SteadyClock::duration took{};
+};
+
+TEST_P(AgainstSimulator, IdentifiesTheDeviceAndOffersTheType) {
+  const int expected = FindDeviceTypeByCode(state.Device.DeviceTypes, "9550").value();
+  ui.answers = {Answer::Yes};
+  CheckDeviceType(*link);
+  ASSERT_EQ(ui.questions.size(), 1u);
+  EXPECT_NE(ui.questions[0].find("Found: QVR500 (Fw:9550)"), std::string::npos);
+  EXPECT_EQ(state.Link.Connection.DeviceIndex, expected);
+  EXPECT_TRUE(ui.log.empty());
+}
+
+TEST_P(AgainstSimulator, ReadsAndWritesRegisters) {
+  sim->SetInput(20, 0x1234);
+  EXPECT_EQ(ReadInputRegister(*link, 1, 20), 0x1234);
+  double value = -3;
+  EXPECT_TRUE(WriteRegister(*link, 1, 30, value));
+  EXPECT_EQ(sim->Holding(30), 65533);
+  double pair = 65538;
+  EXPECT_TRUE(WriteRegister32(*link, pair, true, 40));
+  EXPECT_EQ(sim->Holding(40), 1);
+  EXPECT_EQ(sim->Holding(41), 2);
+  EXPECT_TRUE(WriteRegisterText(*link, "OK", 50));
+  EXPECT_EQ(sim->Holding(50), 0x4F4B);
+  EXPECT_EQ(sim->Holding(51), 0);
+  EXPECT_TRUE(WriteRegisterFloat(*link, 1.0, 60));
+  EXPECT_EQ(sim->Holding(60), 0x0000);
+  EXPECT_EQ(sim->Holding(61), 0x3F80);
+  EXPECT_TRUE(ui.log.empty());
+}
+
+TEST_P(AgainstSimulator, ReadsAndWritesDeviceMemory) {
+  auto& memory = state.Device.DeviceMemory;
+  Bytes pattern(70);
+  for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<std::uint8_t>(3 * i + 1);
+  std::copy(pattern.begin(), pattern.end(), memory.begin() + 100);
+  EXPECT_TRUE(WriteDeviceMemory(*link, 1, 0x1000, 100, pattern.size()));
+  EXPECT_EQ(sim->ReadMemory(0x1000, 70), pattern);
+
+  Bytes other(40);
+  for (std::size_t i = 0; i < other.size(); ++i) other[i] = static_cast<std::uint8_t>(200 - i);
+  sim->WriteMemory(0x2000, other);
+  EXPECT_TRUE(ReadDeviceMemory(*link, 1, 0x2000, 5000, other.size()));
+  EXPECT_EQ(Bytes(memory.begin() + 5000, memory.begin() + 5040), other);
+  EXPECT_TRUE(ReadDeviceBytes24(*link, 1, 0x002000, 6000, 8));
+  EXPECT_EQ(Bytes(memory.begin() + 6000, memory.begin() + 6008), Bytes(other.begin(), other.begin() + 8));
+  EXPECT_TRUE(ui.log.empty());
+}
+
+TEST_P(AgainstSimulator, EveryFaultEndsInItsResult) {
+  const bool rtu = GetParam() == Over::Rtu;
+  struct Case {
+    SimFault fault;
+    int param;
+    ComResult result;
+    Strings boxes;  // RTU only: the TCP transport shows none
+  } cases[] = {
+      {SimFault::NoReply, -1, ComTimeout, {}},
+      {SimFault::BadCrc, -1, rtu ? ComTimeout : ComOk, {"Errore Checksum 1", "CheckSum Rx Errato"}},
+      {SimFault::WrongAddress, -1, ComError, {"Risposta Errata (indirizzo)"}},
+      {SimFault::WrongFunction, -1, ComError, {"Risposta Errata (funzione)"}},
+      {SimFault::Exception, 2, ComError, {"Risposta Errata (funzione)"}},
+      {SimFault::Split, 20, ComOk, {}},
+      {SimFault::Slow, 300, ComOk, {}},
+      {SimFault::Drop, -1, ComTimeout, {}},
+  };
+  sim->SetInput(21, 4321);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(SimFaultName(c.fault)));
+    if (c.param >= 0) {
+      sim->SetFault(c.fault, c.param, 1);
+    } else {
+      sim->SetFault(c.fault);
+    }
+    state.StopFlag = false;
+    const ComResult r = ReadInput(21);
+    EXPECT_EQ(r, c.result);
+    EXPECT_LT(took, 1500ms);  // nothing waits past its time-out
+    if (c.fault == SimFault::Slow) {
+      EXPECT_GE(took, 300ms);
+    }
+    if (r == ComOk) {
+      EXPECT_EQ(ReplyValue(), 4321);
+      EXPECT_TRUE(ui.log.empty());
+      EXPECT_FALSE(state.StopFlag);
+    } else {
+      EXPECT_EQ(ui.log, (Strings{"-- start --", r == ComTimeout ? "Com Timeout" : "Com Error"}));
+      EXPECT_TRUE(state.StopFlag);
+      EXPECT_EQ(ui.messages, rtu ? c.boxes : Strings{});
+    }
+    EXPECT_EQ(ui.panels[4], r == ComOk ? "Com OK" : r == ComTimeout ? "Com TimeOut" : "Com Error");
+    Forget();
+    // A dropped connection is not noticed by the link; the user reconnects.
+    if (c.fault == SimFault::Drop && !rtu) Reconnect();
+    EXPECT_EQ(ReadInput(21), ComOk);
+    EXPECT_EQ(ReplyValue(), 4321);
+  }
+}
+
+// A reply that comes after its exchange timed out is never taken for the next one.
+TEST_P(AgainstSimulator, LateReplyIsNotTakenForTheNextRequest) {
+  sim->SetInput(22, 1111);
+  sim->SetInput(23, 2222);
+  sim->SetFault(SimFault::Slow, 1300, 1);
+  EXPECT_EQ(ReadInput(22), ComTimeout);
+  PauseSeconds(ui, 0.6);  // the late reply arrives meanwhile
+  EXPECT_EQ(ReadInput(23), ComOk);
+  EXPECT_EQ(ReplyValue(), 2222);
+}
+
+TEST_P(AgainstSimulator, EchoingLine) {
+  if (GetParam() == Over::Tcp) GTEST_SKIP() << "echo is a serial line's";
+  Reconnect(false);
+  sim = Simulator::StartRtu({"--node", "1", "--echo"});
+  ASSERT_TRUE(sim);
+  Configure(state.Link.Connection);
+  state.Link.Connection.EchoRemove = true;
+  Connect();
+  sim->SetInput(24, 0xBEEF);
+  EXPECT_EQ(ReadInputRegister(*link, 1, 24), 0xBEEF);
+}
+
+std::string OverName(const ::testing::TestParamInfo<Over>& p) { return p.param == Over::Tcp ? "Tcp" : "Rtu"; }
+
+INSTANTIATE_TEST_SUITE_P(Link, AgainstSimulator, ::testing::Values(Over::Tcp, Over::Rtu), OverName);
+
+}  // namespace
+}  // namespace qvr::test

@@ -1,0 +1,391 @@
+#include <gtest/gtest.h>
+
+#include "frame_cases.h"
+#include "link/modbus_link.h"
+#include "link_fixture.h"
+
+namespace qvr::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Step = MemoryTransport::Step;
+using Strings = std::vector<std::string>;
+
+const Strings kTimeoutLog = {"-- start --", "Com Timeout"};
+const Strings kErrorLog = {"-- start --", "Com Error"};
+const Bytes kReadOne = Hex("01 04 00 01 00 01");
+
+class Transact : public LinkFixture {
+ protected:
+  // Runs one exchange of `request` and records how long it waited on the clock.
+  ComResult Run(const Bytes& request, bool showMessages = true) {
+    Request(request);
+    state.StopFlag = false;
+    const auto start = ui.now;
+    const ComResult r = ModbusTransact(*link, showMessages);
+    waited = ui.now - start;
+    return r;
+  }
+
+  SteadyClock::duration waited{};
+};
+
+TEST_F(Transact, SendsEveryFunctionCodeByteForByteOnBothTransports) {
+  state.Link.ExpectReply = false;
+  for (const FrameCase& c : FrameCases()) {
+    SCOPED_TRACE(c.name);
+    ConnectRtu();
+    EXPECT_EQ(Run(c.request), ComOk);
+    ASSERT_EQ(factory->last->written.size(), 1u);
+    EXPECT_EQ(factory->last->written[0], Hex(c.rtu));
+    Disconnect();
+    ConnectTcp();
+    EXPECT_EQ(Run(c.request), ComOk);
+    ASSERT_EQ(factory->last->written.size(), 1u);
+    EXPECT_EQ(factory->last->written[0], Hex(c.tcp));
+    Disconnect();
+  }
+}
+
+// One row per way an RTU exchange can end. Steps after the request: pieces that arrive at
+// once, silences that let the wait run to its deadline.
+struct RtuCase {
+  const char* name;
+  std::vector<Step> script;
+  ComResult result;
+  Strings boxes;  // with messages allowed
+  Strings boxesSilent;  // with messages suppressed
+  std::optional<SteadyClock::duration> waited;
+};
+
+std::vector<RtuCase> RtuCases() {
+  const Bytes ok = Hex("01 04 02 12 34 B4 47");
+  return {
+      {"reply", {Step{ok}}, ComOk, {}, {}, 0s},
+      {"reply in pieces ends at its last byte", {Step{Hex("01 04")}, Step{Hex("02 12")}, Step{Hex("34 B4 47")}},
+       ComOk, {}, {}, 0s},
+      {"no reply", {}, ComTimeout, {}, {}, 2s},
+      {"wrong checksum", {Step{Hex("01 04 02 12 34 B4 48")}}, ComTimeout,
+       {"Errore Checksum 2", "CheckSum Rx Errato"}, {"Errore Checksum 2"}, 50ms},
+      {"cut short for more than 50 ms", {Step{Hex("01 04 02")}, Step{}, Step{Hex("12 34 B4 47")}}, ComTimeout,
+       {"Errore Checksum 1", "CheckSum Rx Errato"}, {"Errore Checksum 1"}, 50ms},
+      {"one byte", {Step{Hex("01")}}, ComTimeout, {"CheckSum Rx Errato"}, {}, 50ms},
+      {"two bytes that pass as a checksum of nothing", {Step{Hex("FF FF")}}, ComTimeout, {"CheckSum Rx Errato"},
+       {}, 50ms},
+      {"other node", {Step{Hex("02 04 02 12 34 F0 47")}}, ComError, {"Risposta Errata (indirizzo)"}, {}, 0s},
+      // Its length is not known: the checksum ends it.
+      {"other function", {Step{Hex("01 03 02 12 34 B5 33")}}, ComError, {"Risposta Errata (funzione)"}, {}, 0s},
+      {"exception reply", {Step{Hex("01 84 02 C2 C1")}}, ComError, {"Risposta Errata (funzione)"}, {}, 0s},
+      {"more registers than asked", {Step{Hex("01 04 04 12 34 56 78 80 B0")}}, ComError, {}, {}, 50ms},
+      {"byte count disagrees", {Step{Hex("01 04 03 12 34 E5 87")}}, ComError, {}, {}, 0s},
+  };
+}
+
+TEST_F(Transact, RtuResults) {
+  for (bool showMessages : {true, false}) {
+    for (const RtuCase& c : RtuCases()) {
+      SCOPED_TRACE(std::string(c.name) + (showMessages ? "" : ", messages off"));
+      MemoryTransport& t = ConnectRtu();
+      t.QueueReply(c.script);
+      const ComResult r = Run(kReadOne, showMessages);
+      EXPECT_EQ(r, c.result);
+      EXPECT_EQ(ui.messages, showMessages ? c.boxes : c.boxesSilent);
+      EXPECT_EQ(t.written.size(), 1u);
+      if (c.waited) {
+        EXPECT_EQ(waited, *c.waited);
+      }
+      switch (c.result) {
+        case ComOk:
+          EXPECT_EQ(ui.panels[4], "Com OK");
+          EXPECT_TRUE(ui.log.empty());
+          EXPECT_FALSE(state.StopFlag);
+          EXPECT_EQ(Reply(), Hex("01 04 02 12 34 B4 47"));  // the CRC stays at the end
+          break;
+        case ComTimeout:
+          EXPECT_EQ(ui.panels[4], "Com TimeOut");
+          EXPECT_EQ(ui.log, kTimeoutLog);
+          EXPECT_TRUE(state.StopFlag);
+          break;
+        default:
+          EXPECT_EQ(ui.panels[4], "Com Error");
+          EXPECT_EQ(ui.log, kErrorLog);
+          EXPECT_TRUE(state.StopFlag);
+      }
+      // Without echo removal the request length is cleared after a reply was awaited.
+      EXPECT_EQ(state.Link.ModbusTxLength, 0);
+      Disconnect();
+    }
+  }
+}
+
+struct TcpCase {
+  const char* name;
+  std::vector<Step> script;
+  ComResult result;
+  Strings boxes;
+  Bytes reply;  // what the reply buffer then holds
+};
+
+std::vector<TcpCase> TcpCases() {
+  return {
+      {"reply", {Step{Hex("00 00 00 00 00 05 01 04 02 12 34")}}, ComOk, {}, Hex("01 04 02 12 34")},
+      {"reply in pieces, header split",
+       {Step{Hex("00 00 00")}, Step{Hex("00 00 05 01")}, Step{Hex("04 02 12 34")}},
+       ComOk, {}, Hex("01 04 02 12 34")},
+      {"bytes after the reply are not part of it", {Step{Hex("00 00 00 00 00 05 01 04 02 12 34 99 98")}}, ComOk,
+       {}, Hex("01 04 02 12 34")},
+      {"no reply", {}, ComTimeout, {}, {}},
+      {"shorter than its header", {Step{Hex("00 00 00")}}, ComTimeout, {"Reply shorter than its header"}, {}},
+      {"cut after its header", {Step{Hex("00 00 00 00 00 05 01 04 02")}}, ComTimeout, {}, {}},
+      {"other unit", {Step{Hex("00 00 00 00 00 05 02 04 02 12 34")}}, ComError, {}, {}},
+      {"other function", {Step{Hex("00 00 00 00 00 05 01 03 02 12 34")}}, ComError, {}, {}},
+      {"exception reply", {Step{Hex("00 00 00 00 00 03 01 84 02")}}, ComError, {}, {}},
+      {"cut after the function code", {Step{Hex("00 00 00 00 00 02 01 04")}}, ComError, {}, {}},
+      {"byte count disagrees", {Step{Hex("00 00 00 00 00 05 01 04 03 12 34")}}, ComError, {}, {}},
+      {"protocol id 1", {Step{Hex("00 00 00 01 00 05 01 04 02 12 34")}}, ComError, {}, {}},
+      {"length 1", {Step{Hex("00 00 00 00 00 01 01")}}, ComError, {}, {}},
+      {"length 0", {Step{Hex("00 00 00 00 00 00")}}, ComError, {}, {}},
+      {"length 255", {Step{Hex("00 00 00 00 00 FF 01 04")}}, ComError, {}, {}},
+  };
+}
+
+TEST_F(Transact, TcpResults) {
+  for (const TcpCase& c : TcpCases()) {
+    SCOPED_TRACE(c.name);
+    MemoryTransport& t = ConnectTcp();
+    t.QueueReply(c.script);
+    const ComResult r = Run(kReadOne);
+    EXPECT_EQ(r, c.result);
+    EXPECT_EQ(ui.messages, c.boxes);
+    if (!c.boxes.empty()) {
+      EXPECT_EQ(ui.lastTitle, "MOD-RTU");
+    }
+    EXPECT_EQ(state.Link.ModbusTxLength, 6);  // TCP leaves the request length alone
+    switch (c.result) {
+      case ComOk:
+        EXPECT_EQ(ui.panels[4], "Com OK");
+        EXPECT_TRUE(ui.log.empty());
+        EXPECT_FALSE(state.StopFlag);
+        EXPECT_EQ(Reply(), c.reply);
+        EXPECT_EQ(waited, 0s);  // ends with the reply's last byte
+        break;
+      case ComTimeout:
+        EXPECT_EQ(ui.panels[4], "Com TimeOut");
+        EXPECT_EQ(ui.log, kTimeoutLog);
+        EXPECT_TRUE(state.StopFlag);
+        break;
+      default:
+        EXPECT_EQ(ui.panels[4], "Com Error");
+        EXPECT_EQ(ui.log, kErrorLog);
+        EXPECT_TRUE(state.StopFlag);
+    }
+    Disconnect();
+  }
+}
+
+TEST_F(Transact, TcpTimeOutIsTheConnectionTimeOut) {
+  state.Link.Connection.TimeoutMs = 300;
+  ConnectTcp();
+  EXPECT_EQ(Run(kReadOne), ComTimeout);
+  EXPECT_EQ(waited, 300ms);
+}
+
+TEST_F(Transact, NotConnectedSendsNothingAndLeavesStopFlag) {
+  MemoryTransport& t = ConnectTcp();
+  state.Link.Connection.Connected = false;
+  EXPECT_EQ(Run(kReadOne), ComNotConnected);
+  EXPECT_TRUE(t.written.empty());
+  EXPECT_EQ(ui.messages, Strings{"Controller not connected"});
+  EXPECT_EQ(ui.lastIcon, MessageIcon::Exclamation);
+  EXPECT_EQ(ui.panels[4], "Com Error");
+  EXPECT_EQ(ui.log, kErrorLog);
+  EXPECT_FALSE(state.StopFlag);
+
+  Forget();
+  EXPECT_EQ(Run(kReadOne, false), ComNotConnected);
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(ui.log, kErrorLog);
+}
+
+TEST_F(Transact, BroadcastSendsAndReturnsAtOnce) {
+  state.Link.ExpectReply = false;
+  MemoryTransport& rtu = ConnectRtu();
+  rtu.QueueReply(Hex("FF 06 00 00 00 01 00 00"));
+  EXPECT_EQ(Run(Hex("FF 06 00 00 00 01")), ComOk);
+  EXPECT_EQ(waited, 0s);
+  EXPECT_EQ(state.Link.ModbusTxLength, 8);  // request and CRC
+  EXPECT_EQ(state.Link.ModbusRxLength, 0);  // nothing read
+  EXPECT_EQ(ui.panels[4], "Com OK");
+  Disconnect();
+
+  ConnectTcp();
+  EXPECT_EQ(Run(Hex("FF 06 00 00 00 01")), ComOk);
+  EXPECT_EQ(waited, 0s);
+  EXPECT_EQ(state.Link.ModbusRxLength, 0);
+}
+
+TEST_F(Transact, EchoRemoval) {
+  state.Link.Connection.EchoRemove = true;
+  const Bytes sent = Hex("01 04 00 01 00 01 60 0A");
+  const Bytes reply = Hex("01 04 02 12 34 B4 47");
+  struct Case {
+    const char* name;
+    std::vector<Step> script;
+    ComResult result;
+    Strings boxes;
+  } cases[] = {
+      {"echo then reply", {Step{sent}, Step{reply}}, ComOk, {}},
+      {"echo and reply in one piece", {Step{[&] {
+                                         Bytes b = sent;
+                                         b.insert(b.end(), reply.begin(), reply.end());
+                                         return b;
+                                       }()}},
+       ComOk, {}},
+      {"only the echo", {Step{sent}}, ComTimeout, {"CheckSum Rx Errato"}},
+      {"shorter than the echo", {Step{Hex("01 04 00")}}, ComTimeout, {"Reply shorter than the echo of the request"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryTransport& t = ConnectRtu();
+    t.QueueReply(c.script);
+    EXPECT_EQ(Run(kReadOne), c.result);
+    EXPECT_EQ(ui.messages, c.boxes);
+    EXPECT_EQ(state.Link.ModbusTxLength, 8);
+    if (c.result == ComOk) {
+      EXPECT_EQ(Reply(), reply);
+    }
+    Disconnect();
+  }
+}
+
+TEST_F(Transact, StaleInputIsDroppedBeforeTheRequest) {
+  for (std::uint8_t type : {LinkSerial, LinkEthernet}) {
+    SCOPED_TRACE(int{type});
+    MemoryTransport& t = Connect(type);
+    // A late reply to an earlier request that timed out.
+    t.Arrive(type == LinkSerial ? Hex("01 04 02 99 99 B8 DE") : Hex("00 00 00 00 00 05 01 04 02 99 99"));
+    t.QueueReply(type == LinkSerial ? Hex("01 04 02 12 34 B4 47") : Hex("00 00 00 00 00 05 01 04 02 12 34"));
+    EXPECT_EQ(Run(kReadOne), ComOk);
+    EXPECT_EQ(state.Link.ModbusRxBuffer[3], 0x12);
+    EXPECT_EQ(state.Link.ModbusRxBuffer[4], 0x34);
+    Disconnect();
+  }
+}
+
+TEST_F(Transact, MemoryWriteReplyEndsAtItsChecksum) {
+  MemoryTransport& t = ConnectRtu();
+  t.QueueReply(Hex("01 14 04 00 00 13 01 35 E4"));
+  EXPECT_EQ(Run(Hex("01 14 04 00 00 13 01 56")), ComOk);
+  EXPECT_EQ(waited, 0s);
+}
+
+// The waits run on a monotonic clock: one that starts a moment before midnight of the
+// seconds-of-day clock neither ends early nor hangs.
+TEST_F(Transact, WaitsAcrossMidnightRunTheirFullTime) {
+  ui.now = SteadyClock::time_point(std::chrono::hours(24) - 10ms);
+  ConnectRtu();
+  EXPECT_EQ(Run(kReadOne), ComTimeout);
+  EXPECT_EQ(waited, 2s);
+  Disconnect();
+  ConnectTcp();
+  EXPECT_EQ(Run(kReadOne), ComTimeout);
+  EXPECT_EQ(waited, 1s);
+}
+
+TEST_F(Transact, TimeOutOfZeroEndsAtOnce) {
+  state.Link.SerialTimeoutSec = 0;
+  MemoryTransport& t = ConnectRtu();
+  t.QueueReply(Hex("01 04 02 12 34 B4 47"));
+  EXPECT_EQ(Run(kReadOne), ComTimeout);
+  EXPECT_EQ(ui.waits, 0);
+}
+
+TEST_F(Transact, ReplyLongerThanTheBufferIsRefusedWhole) {
+  MemoryTransport& t = ConnectRtu();
+  t.QueueReply(Bytes(kModbusBufferSize + 100, 0x01));
+  EXPECT_EQ(Run(kReadOne), ComTimeout);
+  EXPECT_EQ(ui.messages, Strings{"Reply longer than the receive buffer"});
+  EXPECT_EQ(ui.lastIcon, MessageIcon::Critical);
+  EXPECT_EQ(ui.lastTitle, "MOD-RTU");
+}
+
+TEST_F(Transact, RequestLengthsOutsideTheFrameAreRunTimeFailures) {
+  struct Case {
+    std::uint8_t linkType;
+    int length;
+  } cases[] = {{LinkSerial, 0}, {LinkSerial, 1}, {LinkSerial, kModbusBufferSize - 1},
+               {LinkEthernet, 1}, {LinkEthernet, 256}, {LinkEthernet, -3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    MemoryTransport& t = Connect(c.linkType);
+    state.Link.ModbusTxLength = c.length;
+    EXPECT_EQ(ModbusTransact(*link, true), ComTimeout);
+    EXPECT_TRUE(t.written.empty());
+    EXPECT_EQ(ui.lastTitle, "MOD-RTU");
+    EXPECT_EQ(ui.log, kTimeoutLog);
+    Disconnect();
+  }
+}
+
+TEST_F(Transact, RefusedWriteIsARunTimeFailure) {
+  MemoryTransport& t = ConnectRtu();
+  t.refusesWrite = true;
+  t.errorText = "Device not ready";
+  EXPECT_EQ(Run(kReadOne), ComTimeout);
+  EXPECT_EQ(ui.messages, Strings{"Device not ready"});
+  EXPECT_EQ(ui.lastTitle, "MOD-RTU");
+  Forget();
+  EXPECT_EQ(Run(kReadOne, false), ComTimeout);
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(Transact, SocketClosedAtSendTimeSendsNothingAndTimesOut) {
+  MemoryTransport& t = ConnectTcp();
+  t.SetOpen(false);
+  EXPECT_EQ(Run(kReadOne), ComTimeout);
+  EXPECT_TRUE(t.written.empty());
+  EXPECT_EQ(waited, 1s);
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(Transact, TcpRequestWaitsItsPreSendDelay) {
+  EXPECT_EQ(ModbusLink(state, ui).TcpPreSendDelay(), kTcpPreSendDelay);
+  link->SetTcpPreSendDelay(kTcpPreSendDelay);
+  state.Link.ExpectReply = false;
+  ConnectTcp();
+  EXPECT_EQ(Run(kReadOne), ComOk);
+  EXPECT_EQ(waited, kTcpPreSendDelay);
+}
+
+// A click handled inside the wait runs a second exchange: it fails at once and the one in
+// flight keeps its request and gets its reply.
+TEST_F(Transact, NestedExchangeFailsWithoutTouchingTheOneInFlight) {
+  for (std::uint8_t type : {LinkSerial, LinkEthernet}) {
+    SCOPED_TRACE(int{type});
+    MemoryTransport& t = Connect(type);
+    const Bytes reply = type == LinkSerial ? Hex("01 04 02 12 34 B4 47") : Hex("00 00 00 00 00 05 01 04 02 12 34");
+    std::optional<ComResult> nested;
+    bool busyInside = false;
+    ui.onWait = [&] {
+      if (nested) return;
+      busyInside = link->IsBusy();
+      Request(Hex("01 06 00 00 00 07"));  // what a careless caller would do
+      nested = ModbusTransact(*link, true);
+      t.Arrive(reply);
+    };
+    EXPECT_FALSE(link->IsBusy());
+    EXPECT_EQ(Run(kReadOne), ComOk);
+    EXPECT_TRUE(busyInside);
+    EXPECT_EQ(nested, ComError);
+    EXPECT_FALSE(link->IsBusy());
+    EXPECT_EQ(t.written.size(), 1u);
+    EXPECT_EQ(Reply()[3], 0x12);
+    EXPECT_EQ(ui.panels[4], "Com OK");
+    EXPECT_EQ(ui.log, kErrorLog);  // the nested one's lines only
+    ui.onWait = nullptr;
+    Disconnect();
+  }
+}
+
+}  // namespace
+}  // namespace qvr::test
