@@ -297,8 +297,10 @@ constexpr RowTemplate kWhileRows[] = {
                          .from = RowDefault::FirstUserRegister, .isRegister = true,
                          .allowed = kLoopTypes},
               TypeRestore::NibbleAlways, 0, 0, false),
-    RowTemplate{.row = 1, .caption = Literal("While <="), .value = 0, .type = FmtKFlt,
-               .allowed = kLoopTypes},
+    // The limit's type comes back from a valid rung too, so that reopening and OK keep it.
+    Restoring(RowTemplate{.row = 1, .caption = Literal("While <="), .value = 0, .type = FmtKFlt,
+                         .allowed = kLoopTypes},
+              TypeRestore::NibbleIfValid, 0, 1, false),
     Titled(kFlowTarget, Literal("Call")),
 };
 constexpr RowTemplate kWatchdogRows[] = {RowTemplate{.row = 4,

@@ -1,5 +1,10 @@
 #include "blocks/family_encoders.h"
 
+#include <cmath>
+
+#include "blocks/number_text.h"
+#include "util/convert.h"
+
 namespace qvr {
 
 BlockFamily FamilyOf(std::int16_t Funzione, std::int16_t TipoFunz) {
@@ -72,6 +77,66 @@ bool EncodeContext::Put(int slot, double value, std::uint8_t format) {
 bool EncodeContext::PutSwapped(int slot, double value, std::uint8_t format) {
   if (TrasfSwap(value, format, rung, slot) == SlotWrite::Refused) refused = true;
   return !refused;
+}
+
+double EncodeContext::Value(int row) const {
+  if (row < 0 || row >= kArgumentRows) return 0.0;
+  return form.FbArguments[static_cast<std::size_t>(row)].Value;
+}
+
+double EncodeContext::TextNumber(int row) const {
+  if (row < 0 || row >= kArgumentRows) return 0.0;
+  return ReadNumber(form.Rows[static_cast<std::size_t>(row)].Text);
+}
+
+std::optional<std::uint8_t> EncodeContext::Type(int row) const {
+  if (row < 0 || row >= kArgumentRows) return std::nullopt;
+  return form.Rows[static_cast<std::size_t>(row)].TypeCode();
+}
+
+void EncodeContext::SetByte(int slot, int byte, std::uint8_t value) {
+  if (slot < 0 || slot >= kParamSlots || byte < 0 || byte > 3) return;
+  rung.Params[static_cast<std::size_t>(slot)][static_cast<std::size_t>(byte)] = value;
+}
+
+void EncodeContext::ZeroSlots(int first, int last) {
+  for (int slot = first; slot <= last; ++slot) {
+    if (slot >= 0 && slot < kParamSlots) rung.Params[static_cast<std::size_t>(slot)] = {0, 0, 0, 0};
+  }
+}
+
+void EncodeContext::PutWord(int slot, int byte, double value) {
+  if (!std::isfinite(value)) {
+    refused = true;
+    return;
+  }
+  const auto bytes = WordToBytes(value);
+  SetByte(slot, byte, bytes[0]);
+  SetByte(slot, byte + 1, bytes[1]);
+}
+
+std::uint8_t EncodeContext::ByteOf(double value) {
+  if (!std::isfinite(value)) {
+    refused = true;
+    return 0;
+  }
+  const double r = std::nearbyint(value);
+  if (r < 0.0 || r > 255.0) {
+    refused = true;
+    return 0;
+  }
+  return static_cast<std::uint8_t>(r);
+}
+
+void EncodeContext::PutDelay() {
+  ZeroSlots(4, 7);
+  if (!std::isfinite(delay)) {
+    refused = true;
+    return;
+  }
+  const auto bytes = WordToBytes(delay);
+  SetByte(4, 0, bytes[0]);
+  SetByte(5, 0, bytes[1]);
 }
 
 }  // namespace qvr

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "blocks/block_form.h"
 #include "blocks/encoder.h"
@@ -38,7 +39,30 @@ struct EncodeContext {
   bool Put(int slot, double value, std::uint8_t format);
   bool PutSwapped(int slot, double value, std::uint8_t format);
   bool refused = false;
+
+  // Row `row`'s value as the frame parsed it ("%R12" gives 12).
+  double Value(int row) const;
+  // The number row `row`'s text begins with, without the register reading ("%R12" gives 0).
+  double TextNumber(int row) const;
+  // Type code of the entry chosen in row `row`'s type list; nothing when none is chosen.
+  std::optional<std::uint8_t> Type(int row) const;
+
+  void SetByte(int slot, int byte, std::uint8_t value);
+  void ZeroSlots(int first, int last);
+  // Two bytes of a 16-bit word, low first, into bytes `byte` and `byte` + 1 of `slot`.
+  void PutWord(int slot, int byte, double value);
+  // A value that must fit one byte (rounded, a half to the even neighbour); refuses the block
+  // otherwise.
+  std::uint8_t ByteOf(double value);
+  // The delay split into slot 4 byte 0 (low) and slot 5 byte 0 (high), slots 4..7 cleared
+  // first: what every Modbus and device block ends with.
+  void PutDelay();
 };
+
+// "K_Flt" operands are IEEE singles, every other type a 16-bit register number.
+inline constexpr std::uint8_t OperandFormat(std::uint8_t type) {
+  return type == FmtKFlt ? FmtKFlt : FmtUInt;
+}
 
 using FamilyEncoder = EncodeStatus (*)(EncodeContext&);
 
