@@ -1,0 +1,167 @@
+#include "app/settings_apply.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+
+#include "app/settings.h"
+#include "link/identification.h"
+#include "link/link_connection.h"
+#include "registers/register_map.h"
+
+namespace qvr {
+namespace {
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+bool AllDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+}
+
+// Largest time-out the settings file reads back (a 16-bit count of ms).
+constexpr long kMaxTimeoutMs = 32767;
+
+}  // namespace
+
+std::optional<long> ParseDialogNumber(std::string_view text, long lo, long hi) {
+  text = Trim(text);
+  if (text.empty() || text.size() > 12) return std::nullopt;
+  if (text.front() == '+') text.remove_prefix(1);
+  long value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  if (value < lo || value > hi) return std::nullopt;
+  return value;
+}
+
+std::int32_t SerialTimeoutFor(std::int32_t timeoutMs) {
+  const auto seconds = static_cast<std::int32_t>(std::nearbyint(timeoutMs / 1000.0));
+  return std::max<std::int32_t>(seconds, 1);
+}
+
+int AnimateSliderFor(std::int32_t periodMs) {
+  const double seconds = std::nearbyint(periodMs / 1000.0);
+  return static_cast<int>(std::clamp<double>(seconds, kAnimateMinSeconds, kAnimateMaxSeconds));
+}
+
+std::string SerialPortText(const ConnectionRecord& c) {
+  if (!c.SerialPortName.empty()) return c.SerialPortName;
+  if (c.Port >= 1) return "COM" + std::to_string(c.Port);
+  return {};
+}
+
+void StoreSerialPort(ConnectionRecord& c, std::string_view text) {
+  text = Trim(text);
+  std::string_view number = text;
+  if (number.size() > 3 && std::toupper(static_cast<unsigned char>(number[0])) == 'C' &&
+      std::toupper(static_cast<unsigned char>(number[1])) == 'O' &&
+      std::toupper(static_cast<unsigned char>(number[2])) == 'M') {
+    number.remove_prefix(3);
+  }
+  if (text.empty()) {
+    c.Port = 0;
+    c.SerialPortName.clear();
+  } else if (AllDigits(number) && ParseDialogNumber(number, 0, 65535)) {
+    c.Port = static_cast<std::uint16_t>(*ParseDialogNumber(number, 0, 65535));
+    c.SerialPortName.clear();
+  } else {
+    c.SerialPortName = std::string(text);
+  }
+}
+
+bool ReadsDebugMode(const AppState& state) {
+  const std::string& name = state.CurrentDeviceType().Name;
+  const ModelNameSet& names = state.Texts.ModelNames;
+  using M = ModelId;
+  for (M id : {M::Model9000, M::Model9000IO, M::Model9000DL, M::Model9000DLIO, M::Model9000USB, M::Model9550,
+               M::Model9011USB}) {
+    if (names.Is(name, id)) return true;
+  }
+  return false;
+}
+
+SettingsForm SettingsFormFromState(const AppState& state) {
+  const ConnectionRecord& c = state.Link.Connection;
+  SettingsForm f;
+  // The one type offered, and the current one beside it so that OK does not change the
+  // type the user works with.
+  f.deviceTypes.push_back({kQvr500Name, kQvr500Row});
+  if (c.DeviceIndex != kQvr500Row && c.DeviceIndex < kFilledDeviceTypes) {
+    const DeviceType& t = state.Device.DeviceTypes[c.DeviceIndex];
+    f.deviceTypes.push_back({t.Name.empty() ? t.Code : t.Name, c.DeviceIndex});
+  }
+  for (std::size_t i = 0; i < f.deviceTypes.size(); ++i) {
+    if (f.deviceTypes[i].row == c.DeviceIndex) f.deviceTypeEntry = static_cast<int>(i);
+  }
+  f.nodeAddress = std::to_string(c.NodeAddress);
+  f.ethernet = c.LinkType == LinkEthernet;
+  if (f.ethernet) {
+    f.ipAddress = c.IpAddress;
+    f.tcpPort = std::to_string(c.Port);
+    f.serialPort = c.SerialPortName;
+  } else {
+    // On a serial link Port is the COM number; the stored IP address waits for a way back.
+    if (!c.IpAddress.empty()) f.ipAddress = c.IpAddress;
+    f.serialPort = SerialPortText(c);
+  }
+  f.timeoutMs = std::to_string(c.TimeoutMs);
+  f.baud = c.Baud;
+  f.twoStopBits = c.TwoStopBits;
+  f.echoRemove = c.EchoRemove;
+  f.animateSeconds = AnimateSliderFor(state.Editor.AnimatePeriodMs);
+  f.registerUpdate = state.Editor.RuntimeRegisterUpdate;
+  if (state.Language == LangItalian || state.Language == LangEnglish) f.language = state.Language;
+  return f;
+}
+
+void ApplySettingsForm(AppState& state, ModbusLink& link, const SettingsForm& form,
+                       const std::filesystem::path& folder, const SettingsHooks& hooks) {
+  ConnectionRecord& c = state.Link.Connection;
+  const std::uint8_t typeBefore = c.DeviceIndex;
+
+  // A text that is not a number in range leaves its value as it was.
+  if (form.ethernet) {
+    c.LinkType = LinkEthernet;
+    c.IpAddress = form.ipAddress;
+    if (auto port = ParseDialogNumber(form.tcpPort, 0, 65535)) c.Port = static_cast<std::uint16_t>(*port);
+    if (auto ms = ParseDialogNumber(form.timeoutMs, 1, kMaxTimeoutMs)) c.TimeoutMs = static_cast<std::int32_t>(*ms);
+    state.Link.SerialTimeoutSec = SerialTimeoutFor(c.TimeoutMs);
+  } else {
+    c.LinkType = LinkSerial;
+    StoreSerialPort(c, form.serialPort);
+    c.Baud = form.baud;
+    c.TwoStopBits = form.twoStopBits;
+    c.Modem = false;
+    c.EchoRemove = form.echoRemove;
+  }
+  if (auto node = ParseDialogNumber(form.nodeAddress, 0, 255)) c.NodeAddress = static_cast<std::uint8_t>(*node);
+  state.Editor.AnimatePeriodMs =
+      std::clamp(form.animateSeconds, kAnimateMinSeconds, kAnimateMaxSeconds) * 1000;
+  state.Editor.RuntimeRegisterUpdate = form.registerUpdate;
+
+  // The file gets the type current before OK; the identification below may change it.
+  if (!folder.empty()) SaveSettings(state, folder);
+
+  DisconnectLink(link);
+  ConnectLink(link);
+
+  if (form.deviceTypeEntry && *form.deviceTypeEntry >= 0 &&
+      *form.deviceTypeEntry < static_cast<int>(form.deviceTypes.size())) {
+    const int row = form.deviceTypes[static_cast<std::size_t>(*form.deviceTypeEntry)].row;
+    if (row >= 0 && row < kFilledDeviceTypes) c.DeviceIndex = static_cast<std::uint8_t>(row);
+  }
+  CheckDeviceType(link);
+
+  if (hooks.readDebugMode && ReadsDebugMode(state)) c.DebugMode = hooks.readDebugMode();
+
+  // A full rebuild would wipe the user's labels; it is due only when the device is another one.
+  BuildRegisterMap(state, c.DeviceIndex == typeBefore);
+  if (hooks.redraw) hooks.redraw();
+}
+
+}  // namespace qvr

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "link/modbus_link.h"
+#include "model/app_state.h"
+
+// What the settings dialog shows and what its OK does, without widgets.
+namespace qvr {
+
+// Texts shown in the empty dialog before the stored values are filled in.
+inline constexpr const char* kDefaultDialogIp = "192.168.1.172";
+inline constexpr const char* kDefaultDialogPort = "502";
+inline constexpr const char* kDefaultDialogNode = "9";
+inline constexpr int kQvr500Row = 9;
+inline constexpr const char* kQvr500Name = "QVR500";
+inline constexpr int kAnimateMinSeconds = 1;
+inline constexpr int kAnimateMaxSeconds = 10;
+
+// Baud texts offered for a serial line (no 4800).
+inline constexpr std::array<const char*, 7> kBaudChoices = {"1200",  "2400",  "9600",  "19200",
+                                                           "38400", "57600", "115200"};
+
+// One entry of the device-type list: the text shown and the type-table row it selects.
+struct DeviceTypeChoice {
+  std::string text;
+  int row = 0;
+};
+
+// The controls' contents of the settings dialog.
+struct SettingsForm {
+  std::vector<DeviceTypeChoice> deviceTypes;
+  std::optional<int> deviceTypeEntry;  // position in deviceTypes
+  std::string nodeAddress;
+  bool ethernet = true;
+  std::string ipAddress = kDefaultDialogIp;
+  std::string tcpPort = kDefaultDialogPort;
+  std::string timeoutMs;
+  // A device name ("/dev/ttyUSB0"), "COM<n>" for a stored port number, or empty.
+  std::string serialPort;
+  std::string baud;
+  bool twoStopBits = false;
+  bool echoRemove = false;
+  int animateSeconds = kAnimateMinSeconds;
+  bool registerUpdate = false;
+  // 0 or 1; another stored value selects no language option.
+  std::optional<std::uint8_t> language;
+};
+
+// Called by OK when set: the device's debug mode (its result is stored in the connection) and
+// the register window's redraw.
+struct SettingsHooks {
+  std::function<bool()> readDebugMode;
+  std::function<void()> redraw;
+};
+
+// The dialog as it opens on the current state.
+SettingsForm SettingsFormFromState(const AppState& state);
+
+// The serial choice shown for a stored connection: its device name, else "COM<n>", else empty.
+std::string SerialPortText(const ConnectionRecord& c);
+// Stores a typed or picked serial port: "COM<n>" or a bare number sets Port and clears the
+// name; empty text sets Port 0; any other text is a device name.
+void StoreSerialPort(ConnectionRecord& c, std::string_view text);
+
+// A decimal integer within [lo, hi], blanks around it allowed.
+std::optional<long> ParseDialogNumber(std::string_view text, long lo, long hi);
+
+// Seconds of the serial reply time-out for a TCP time-out in ms: rounded to the nearest,
+// halves to even, and never below 1 s (0 s would time every serial exchange out at once).
+std::int32_t SerialTimeoutFor(std::int32_t timeoutMs);
+
+// Animate slider position for a period in ms: rounded, halves to even, held in 1..10.
+int AnimateSliderFor(std::int32_t periodMs);
+
+// True for the controller models whose debug mode OK reads back.
+bool ReadsDebugMode(const AppState& state);
+
+// OK: stores the form into the state in the dialog's order, saves the settings file to
+// `folder` (skipped when empty), reconnects, selects the device type, identifies the device,
+// reads the debug mode and rebuilds the register map. The user registers keep their labels and
+// formats unless the device type ends up another than before OK.
+void ApplySettingsForm(AppState& state, ModbusLink& link, const SettingsForm& form,
+                       const std::filesystem::path& folder, const SettingsHooks& hooks);
+
+}  // namespace qvr
