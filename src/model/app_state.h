@@ -58,6 +58,24 @@ struct EditorState {
   bool PasteAvailable = false;  // the copy buffer holds a copied rung
 };
 
+struct CompileError {
+  std::int16_t Rung = 0;  // rung within its program, or the task number
+  std::string Message;
+};
+
+// The controller image and the state of the last compile.
+struct CompilerState {
+  std::vector<std::uint8_t> ControllerImage = std::vector<std::uint8_t>(65536, 0);
+  std::uint8_t ImageRecordCount = 0;
+  std::uint8_t ImageBlockCount = 0;
+  std::int32_t ImageDataStart = 0;
+  std::int32_t ImageDataEnd = 0;
+  std::string CompileErrorText;
+  std::array<CompileError, 21> CompileErrors{};
+  std::int16_t CompileErrorCount = 0;
+  std::int32_t CompiledSize = 0;
+};
+
 // Everything the application shares between windows and domain code. The program
 // owns one; every test builds its own.
 struct AppState {
@@ -70,6 +88,7 @@ struct AppState {
   DeviceModel Device;
   EditorState Editor;
   ProjectTables Project;
+  CompilerState Compiler;
 
   // An index past the table (only a damaged input can bring one) reads the fallback row.
   const DeviceType& CurrentDeviceType() const {
