@@ -10,7 +10,9 @@
 
 namespace qvr {
 
+class DiskProjectStorage;
 class ProgramEditor;
+class ProjectLifecycle;
 
 // The running program: the frame, its Ui and the tool windows' owners, wired to the menus and
 // the toolbar. main builds one; a test can build one offscreen.
@@ -27,14 +29,18 @@ class Application {
   Principale& frame() { return frame_; }
   Ui& ui() { return ui_; }
   ProgramEditor& programEditor() { return *programEditor_; }
+  ProjectLifecycle& projectLifecycle() { return *lifecycle_; }
 
  private:
   void WireProgramEditor();
+  void WireProjectLifecycle();
 
   AppState& state_;
   Principale frame_;
   QtUi ui_;
   std::unique_ptr<ProgramEditor> programEditor_;
+  std::unique_ptr<DiskProjectStorage> storage_;
+  std::unique_ptr<ProjectLifecycle> lifecycle_;
 };
 
 }  // namespace qvr

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/app_state.h"
+#include "model/ui.h"
+#include "project/project_storage.h"
+#include "project/project_text.h"
+
+// The project's lifecycle: new, open, save and close, and the nine files as one set.
+namespace qvr {
+
+inline constexpr const char* kNewProjectName = "Project";
+inline constexpr const char* kWrongVersionQuestion = "Wrong Version, continue?";
+inline constexpr int kSaveChangesText = 172;  // UiText: "Do you want to save your changes?"
+
+// The nine extensions, in the order a save writes them.
+inline constexpr std::array<const char*, 9> kProjectExtensions = {".prj", ".lst", ".wtc", ".ptb", ".dsp",
+                                                                  ".skd", ".fmt", ".str", ".blk"};
+
+// The name of the set a chosen file belongs to: the path without its extension, whatever its
+// length ("plant.prj", "plant.v2" and "plant" all give "plant").
+std::string ProjectBasePath(const std::string& chosen);
+
+// The nine files of the project as they are to be written under `basePath`.
+std::vector<FileContent> ProjectFileSet(const AppState& state, const std::string& basePath);
+
+// A fresh project in the shared tables: one empty selected rung, one page without objects,
+// every variable of the device type at its defaults, empty strings; the register map keeps
+// its user labels. Windows and toolbar are the caller's.
+void MakeNewProject(AppState& state, Ui& ui);
+
+// Empties the current program (rung records and rows, not the copy buffer) and the task list.
+void ClearCurrentProgram(AppState& state);
+
+// The parts an opened set replaces whether or not their file is there: linearisation tables,
+// watch list, text blocks, and the user registers' labels and formats.
+void ClearOpenedParts(AppState& state);
+
+// Which files an open read, for what must be worked out again from them.
+struct OpenedParts {
+  bool tables = false;  // the linearisation tables' placement words
+  bool pages = false;   // the page programs in slots 1..4
+  bool tasks = false;   // the tasks' compiled parameter bytes
+};
+
+// What the lifecycle asks of the windows. Every member may be left empty.
+struct ProjectWindowHooks {
+  // The file dialogs: a full path, or nothing when the user cancelled.
+  std::function<std::optional<std::string>()> askSaveName;
+  std::function<std::optional<std::string>()> askOpenName;
+  // The main window's caption follows the project's base path.
+  std::function<void(const std::string& basePath)> setCaption;
+  // The Program view opens (when closed) and shows the program from its first rung.
+  std::function<void()> showProgram;
+  // The Program view and the project's editors close, without their own questions.
+  std::function<void()> closeWindows;
+  // The register window repaints from the register table.
+  std::function<void()> registersChanged;
+  // While files are written or read (the busy pointer).
+  std::function<void(bool busy)> setBusy;
+};
+
+// Recompilation after an open: the page compiler, the task compiler and the table placement
+// hang here once they exist; it runs once, after every file of the set was read.
+using RecompileAfterOpen = std::function<void(AppState& state, Ui& ui, const OpenedParts& read)>;
+
+class ProjectLifecycle {
+ public:
+  ProjectLifecycle(AppState& state, Ui& ui, ProjectStorage& storage, ProjectWindowHooks hooks = {});
+
+  void SetHooks(ProjectWindowHooks hooks) { hooks_ = std::move(hooks); }
+  ProjectWindowHooks& Hooks() { return hooks_; }
+  void SetRecompileAfterOpen(RecompileAfterOpen hook) { recompile_ = std::move(hook); }
+
+  // Project > New, "proj_new": closes the current project, then makes a new one. False when the
+  // close was cancelled (then nothing changed).
+  bool NewProject();
+  // Project > Open, "proj_open": the open dialog, then the set of the chosen file. False when
+  // nothing was opened: dialog or close cancelled, or the version question refused.
+  bool OpenProject();
+  // Project > Save as, "proj_save", and the save asked for by a close: always asks for the name.
+  // True only when every file was written.
+  bool SaveProject();
+  // Project > Close: asks to save a modified project (Yes saves, No drops the changes, Cancel
+  // keeps it); a save that is cancelled or fails keeps the project open. `viewClosing`: the
+  // Program view is closing itself and is left alone.
+  bool CloseProject(bool viewClosing = false);
+
+  // Without the dialogs.
+  bool SaveProjectAs(const std::string& chosen);
+  bool OpenProjectFrom(const std::string& chosen);
+
+  const std::string& BasePath() const { return basePath_; }
+  // What the last open found wrong, file by file (empty files mean nothing was wrong).
+  const std::vector<FileReport>& LastOpenReports() const { return reports_; }
+
+ private:
+  void SetBasePath(std::string basePath);
+  void FinishOpen(const OpenedParts& read);
+  void ReportOpen();
+
+  AppState& state_;
+  Ui& ui_;
+  ProjectStorage& storage_;
+  ProjectWindowHooks hooks_;
+  RecompileAfterOpen recompile_;
+  std::string basePath_ = kNewProjectName;
+  std::vector<FileReport> reports_;
+};
+
+}  // namespace qvr

@@ -1,0 +1,382 @@
+#include "project/project_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
+#include "util/codepage.h"
+
+namespace qvr {
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string Shown(std::string_view text) {
+  constexpr std::size_t kShown = 40;
+  std::string out = "\"";
+  out += text.substr(0, kShown);
+  if (text.size() > kShown) out += "...";
+  out += "\"";
+  return out;
+}
+
+}  // namespace
+
+std::string NumberLine(std::int64_t value) {
+  if (value < 0) {
+    // The magnitude of the most negative value does not fit the type; unsigned holds it.
+    const auto magnitude = static_cast<std::uint64_t>(-(value + 1)) + 1;
+    return "-" + std::to_string(magnitude) + " ";
+  }
+  return " " + std::to_string(value) + " ";
+}
+
+std::string DecimalText(double value) {
+  if (!std::isfinite(value) || value == 0.0) return "0";
+  const bool negative = value < 0;
+  // Fifteen significant digits: d.dddddddddddddde+XX.
+  char buffer[64];
+  const auto [end, ec] =
+      std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, 14);
+  if (ec != std::errc()) return "0";
+  const std::string_view sci(buffer, static_cast<std::size_t>(end - buffer));
+  const std::size_t e = sci.find('e');
+  std::string digits;
+  for (char c : sci.substr(0, e)) {
+    if (IsDigit(c)) digits += c;
+  }
+  int exponent = 0;
+  std::from_chars(sci.data() + e + (sci[e + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exponent);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+
+  std::string out = negative ? "-" : "";
+  if (exponent >= 15 || exponent < -5) {
+    out += digits[0];
+    if (digits.size() > 1) out += "." + digits.substr(1);
+    out += exponent < 0 ? "E-" : "E+";
+    const int magnitude = exponent < 0 ? -exponent : exponent;
+    if (magnitude < 10) out += '0';
+    out += std::to_string(magnitude);
+  } else if (exponent >= 0) {
+    const auto whole = static_cast<std::size_t>(exponent) + 1;
+    if (digits.size() <= whole) {
+      out += digits + std::string(whole - digits.size(), '0');
+    } else {
+      out += digits.substr(0, whole) + "." + digits.substr(whole);
+    }
+  } else {
+    out += "." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+  }
+  return out;
+}
+
+std::string DecimalNumberLine(double value) { return DecimalTextLine(value) + " "; }
+
+std::string DecimalTextLine(double value) {
+  const std::string text = DecimalText(value);
+  return text[0] == '-' ? text : " " + text;
+}
+
+std::string Quoted(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+namespace {
+
+template <class Tags>
+bool NeedsQuotes(std::string_view text, const Tags& tags) {
+  if (text.find_first_of(",\"\r\n") != std::string_view::npos) return true;
+  for (std::string_view tag : tags) {
+    if (text == tag) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string TextValue(std::string_view text, std::initializer_list<std::string_view> tags) {
+  return NeedsQuotes(text, tags) ? Quoted(text) : std::string(text);
+}
+
+void ProjectWriter::Text(std::string_view text) {
+  if (NeedsQuotes(text, tags_)) {
+    Line(Quoted(text));
+  } else {
+    Line(text);
+  }
+}
+
+void ProjectWriter::Line(std::string_view line) {
+  text_ += line;
+  text_ += kLineEnd;
+}
+
+std::string ProjectWriter::Bytes() const { return Utf8ToCp1252(text_); }
+
+void FileReport::Problem(int line, std::string what) {
+  ++count_;
+  if (problems_.size() < kMaxKeptProblems) problems_.push_back({file_, line, std::move(what)});
+}
+
+std::optional<double> ParseNumber(std::string_view text) {
+  std::size_t b = 0;
+  std::size_t e = text.size();
+  while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
+  while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
+  std::string_view t = text.substr(b, e - b);
+  bool negative = false;
+  if (!t.empty() && (t[0] == '+' || t[0] == '-')) {
+    negative = t[0] == '-';
+    t.remove_prefix(1);
+  }
+  // Only the plain decimal forms: no "inf", "nan" or hexadecimal for the converter to accept.
+  std::size_t i = 0;
+  std::size_t mantissaDigits = 0;
+  while (i < t.size() && IsDigit(t[i])) ++i, ++mantissaDigits;
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    while (i < t.size() && IsDigit(t[i])) ++i, ++mantissaDigits;
+  }
+  if (mantissaDigits == 0) return std::nullopt;
+  if (i < t.size() && (t[i] == 'E' || t[i] == 'e')) {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    const std::size_t start = i;
+    while (i < t.size() && IsDigit(t[i])) ++i;
+    if (i == start) return std::nullopt;
+  }
+  if (i != t.size()) return std::nullopt;
+
+  double value = 0.0;
+  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+  (void)end;
+  if (ec == std::errc::result_out_of_range) {
+    // Too small is zero; too large has no double: the caller reports it.
+    const std::size_t ePos = t.find_first_of("Ee");
+    const bool tiny = ePos != std::string_view::npos && ePos + 1 < t.size() && t[ePos + 1] == '-';
+    value = tiny ? 0.0 : HUGE_VAL;
+  } else if (ec != std::errc()) {
+    return std::nullopt;
+  }
+  return negative ? -value : value;
+}
+
+ValueReader::ValueReader(std::string_view bytes, FileReport& report)
+    : text_(Cp1252ToUtf8(bytes)), report_(report) {}
+
+FileValue ValueReader::Lex() {
+  FileValue v;
+  std::size_t look = pos_;
+  while (look < text_.size() && text_[look] == ' ') ++look;
+  bool cut = false;
+  auto append = [&](char c) {
+    if (v.text.size() < kMaxValueLength) {
+      v.text += c;
+    } else {
+      cut = true;
+    }
+  };
+  // A quoted stretch from just after its opening quote; false when the file ends inside it.
+  auto quotedStretch = [&]() {
+    while (pos_ < text_.size()) {
+      const char c = text_[pos_++];
+      if (c == '"') {
+        if (pos_ < text_.size() && text_[pos_] == '"') {
+          append('"');
+          ++pos_;
+          continue;
+        }
+        return true;
+      }
+      if (c == '\n') ++line_;
+      append(c);
+    }
+    return false;
+  };
+  // Past the next comma or line end.
+  auto endOfValue = [&]() {
+    while (pos_ < text_.size()) {
+      const char c = text_[pos_++];
+      if (c == ',') return;
+      if (c == '\n') {
+        ++line_;
+        return;
+      }
+    }
+  };
+
+  v.line = line_;
+  if (look < text_.size() && text_[look] == '"') {
+    v.quoted = true;
+    pos_ = look + 1;
+    if (!quotedStretch()) report_.Problem(v.line, "a quoted text has no closing quote");
+    endOfValue();
+  } else {
+    while (pos_ < text_.size()) {
+      const char c = text_[pos_];
+      if (c == ',') {
+        ++pos_;
+        break;
+      }
+      if (c == '\n') {
+        ++pos_;
+        ++line_;
+        break;
+      }
+      if (c == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n') {
+        pos_ += 2;
+        ++line_;
+        break;
+      }
+      ++pos_;
+      if (c == '"') {
+        if (!quotedStretch()) report_.Problem(v.line, "a quoted text has no closing quote");
+        continue;
+      }
+      append(c);
+    }
+  }
+  // A CR LF inside a quoted value is part of it; the one that ends the line is not.
+  if (!v.quoted && !v.text.empty() && v.text.back() == '\r' && pos_ >= text_.size()) v.text.pop_back();
+  if (cut)
+    report_.Problem(v.line, "a line longer than " + std::to_string(kMaxValueLength) + " characters was cut");
+  return v;
+}
+
+std::optional<FileValue> ValueReader::Next() {
+  if (AtEnd()) return std::nullopt;
+  return Lex();
+}
+
+bool ValueReader::IsStopTag(const FileValue& v) const {
+  if (v.quoted) return false;
+  for (const std::string& tag : stops_) {
+    if (v.text == tag) return true;
+  }
+  return false;
+}
+
+bool ValueReader::AtTag(std::string_view tag) const {
+  if (text_.compare(pos_, tag.size(), tag) != 0) return false;
+  const std::size_t after = pos_ + tag.size();
+  if (after == text_.size() || text_[after] == ',' || text_[after] == '\n') return true;
+  return text_[after] == '\r' && (after + 1 == text_.size() || text_[after + 1] == '\n');
+}
+
+bool ValueReader::AtStopTag() const {
+  for (const std::string& tag : stops_) {
+    if (AtTag(tag)) return true;
+  }
+  return false;
+}
+
+void ValueReader::SkipEmptyValues() {
+  while (!AtEnd()) {
+    std::size_t i = pos_;
+    while (i < text_.size() && text_[i] == ' ') ++i;
+    if (i < text_.size() && text_[i] == '\r' && i + 1 < text_.size() && text_[i + 1] == '\n') ++i;
+    if (i < text_.size() && text_[i] != '\n' && text_[i] != ',') return;
+    Next();
+  }
+}
+
+std::optional<FileValue> ValueReader::NextField() {
+  if (AtStopTag()) return std::nullopt;
+  return Next();
+}
+
+bool ValueReader::Text(std::string& field) {
+  auto v = NextField();
+  if (!v) return false;
+  field = std::move(v->text);
+  return true;
+}
+
+bool ValueReader::Skip() { return NextField().has_value(); }
+
+bool ValueReader::Integer(std::int64_t& field, std::int64_t min, std::int64_t max) {
+  auto v = NextField();
+  if (!v) return false;
+  if (v->text.find_first_not_of(' ') == std::string::npos) {
+    field = 0;  // an empty value is 0, as the files have always been read
+    return true;
+  }
+  const std::optional<double> number = ParseNumber(v->text);
+  if (!number) {
+    report_.Problem(v->line, "not a number: " + Shown(v->text));
+    field = 0;
+    return true;
+  }
+  const double r = std::nearbyint(*number);
+  if (!(r >= static_cast<double>(min) && r <= static_cast<double>(max))) {
+    report_.Problem(v->line,
+                    Shown(v->text) + " is outside " + std::to_string(min) + ".." + std::to_string(max));
+    return true;
+  }
+  field = static_cast<std::int64_t>(r);
+  return true;
+}
+
+bool ValueReader::Flag(bool& field) {
+  std::int64_t read = 0;
+  if (!Integer(read, INT32_MIN, INT32_MAX)) return false;
+  field = read == 1;
+  return true;
+}
+
+bool ValueReader::Decimal(double& field) {
+  auto v = NextField();
+  if (!v) return false;
+  if (v->text.find_first_not_of(' ') == std::string::npos) {
+    field = 0.0;
+    return true;
+  }
+  const std::optional<double> number = ParseNumber(v->text);
+  if (!number) {
+    report_.Problem(v->line, "not a number: " + Shown(v->text));
+    field = 0.0;
+    return true;
+  }
+  if (!std::isfinite(*number)) {
+    report_.Problem(v->line, Shown(v->text) + " is too large");
+    return true;
+  }
+  field = *number;
+  return true;
+}
+
+bool ValueReader::Count(std::int64_t& count, std::int64_t max, std::string_view what) {
+  const int line = line_;
+  std::int64_t n = 0;
+  if (!Integer(n, -1000000000000LL, 1000000000000LL)) return false;
+  if (n < 0) {
+    report_.Problem(line, "negative count of " + std::string(what));
+    n = 0;
+  }
+  if (n > max) {
+    report_.Problem(
+        line, std::to_string(n) + " " + std::string(what) + ": only " + std::to_string(max) + " are read");
+  }
+  count = n;
+  return true;
+}
+
+bool VersionSortsAfter(std::string_view version, std::string_view current) {
+  const std::size_t n = std::min(version.size(), current.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto a = static_cast<unsigned char>(version[i]);
+    const auto b = static_cast<unsigned char>(current[i]);
+    if (a != b) return a > b;
+  }
+  return version.size() > current.size();
+}
+
+}  // namespace qvr

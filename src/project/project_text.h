@@ -1,0 +1,160 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The text rules every project file shares: one value per line, CR LF line ends, the 8-bit code
+// page, the number, flag and decimal line forms, and the value reader that takes the files
+// apart again. In memory texts are UTF-8; the bytes of a file are Windows-1252.
+namespace qvr {
+
+// The blank-or-minus, digits, blank form of every integer field: 26 gives " 26 ", -1 "-1 ".
+std::string NumberLine(std::int64_t value);
+// The decimal text of a floating-point value: up to 15 significant digits, no trailing zeros,
+// a period, no 0 before the period (".5"), and the exponent form ("1E+20", "1.5E-07") for
+// magnitudes of 1E+15 and up or below 1E-05. Non-finite values give "0".
+std::string DecimalText(double value);
+// " 99.5 " / "-.5 ": a number line whose digits are the decimal text.
+std::string DecimalNumberLine(double value);
+// " 99.5" / "-.5": the decimal text after a blank or the minus sign, no trailing blank.
+std::string DecimalTextLine(double value);
+
+// A text as the reader gives it back: bare when that reads back unchanged, otherwise between
+// double quotes with each double quote doubled. Bare texts stay byte for byte as held; quotes
+// are used for a comma, a double quote or a line break in the text, and for a text that is
+// exactly one of `tags` (it would be taken for the file's structure).
+std::string TextValue(std::string_view text, std::initializer_list<std::string_view> tags = {});
+// `text` between double quotes, each double quote doubled.
+std::string Quoted(std::string_view text);
+
+// Builds one file: each call writes one line (a text may span several), ended by CR LF.
+class ProjectWriter {
+ public:
+  explicit ProjectWriter(std::initializer_list<std::string_view> tags = {}) : tags_(tags) {}
+  // A text field: see TextValue.
+  void Text(std::string_view text);
+  // A line exactly as given (tags, text-block heads and lines already prepared).
+  void Line(std::string_view line);
+  void Number(std::int64_t value) { Line(NumberLine(value)); }
+  void Flag(bool value) { Line(NumberLine(value ? 1 : 0)); }
+  void DecimalNumber(double value) { Line(DecimalNumberLine(value)); }
+  void Decimal(double value) { Line(DecimalTextLine(value)); }
+  // The file in the 8-bit code page.
+  std::string Bytes() const;
+
+ private:
+  std::vector<std::string_view> tags_;
+  std::string text_;
+};
+
+// One thing wrong with an opened file, for the user: where and what.
+struct FileProblem {
+  std::string file;
+  int line = 0;  // 1-based; 0 for the file as a whole
+  std::string what;
+  bool operator==(const FileProblem&) const = default;
+};
+
+// What reading one file found wrong. A hostile file can hold millions of faults: only the
+// first ones are kept, the rest are counted.
+class FileReport {
+ public:
+  explicit FileReport(std::string file) : file_(std::move(file)) {}
+  void Problem(int line, std::string what);
+  // Something the user should know that is not damage (a log line).
+  void Note(std::string text) { notes_.push_back(std::move(text)); }
+  const std::string& File() const { return file_; }
+  const std::vector<FileProblem>& Problems() const { return problems_; }
+  int ProblemCount() const { return count_; }
+  const std::vector<std::string>& Notes() const { return notes_; }
+
+ private:
+  std::string file_;
+  std::vector<FileProblem> problems_;
+  int count_ = 0;
+  std::vector<std::string> notes_;
+};
+
+inline constexpr int kMaxKeptProblems = 50;
+// Longest value kept; longer ones are cut (no project text comes near it).
+inline constexpr std::size_t kMaxValueLength = 65536;
+
+// Parses a number value: blanks around it, an optional sign, digits with an optional period
+// (".5" and "5." too) and an optional exponent ("1E+20"). Anything else is not a number.
+std::optional<double> ParseNumber(std::string_view text);
+
+// One value of a file.
+struct FileValue {
+  std::string text;  // UTF-8
+  bool quoted = false;
+  int line = 0;
+};
+
+// Takes a file apart into values. A line ends at LF, a CR before it is dropped, so files with
+// LF-only lines read the same. Blanks before a value are skipped only when the value turns out
+// to be quoted or is read as a number, so bare texts keep their leading blanks. An unquoted
+// value runs to the next comma or the line end (consumed); a double quote inside it opens a
+// quoted stretch in which commas and line ends belong to the value. A quoted value runs to the
+// closing quote ("" is one quote), and whatever follows it up to the next comma or line end is
+// dropped. Typed reads report what they cannot store and leave the field as it was; at the
+// end of the file they return false and leave the field alone.
+class ValueReader {
+ public:
+  ValueReader(std::string_view bytes, FileReport& report);
+
+  bool AtEnd() const { return pos_ >= text_.size(); }
+  // Line of the next value.
+  int Line() const { return line_; }
+  FileReport& Report() { return report_; }
+
+  // The next value whatever it is; nothing at the end of the file.
+  std::optional<FileValue> Next();
+  // The next value unless it is one of the stop tags (bare), which stays unread; nothing then.
+  std::optional<FileValue> NextField();
+  // Stop tags end a record early: the record's fields read with NextField never swallow them.
+  void SetStopTags(std::initializer_list<std::string_view> tags) { stops_.assign(tags.begin(), tags.end()); }
+  // True when the next value is a bare stop tag, or exactly the bare `tag`.
+  bool AtStopTag() const;
+  bool AtTag(std::string_view tag) const;
+  // Passes over empty lines.
+  void SkipEmptyValues();
+  bool IsStopTag(const FileValue& v) const;
+
+  // Field reads; false when the record or the file has ended (field untouched).
+  bool Text(std::string& field);
+  bool Skip();
+  // A whole number for a field of [min, max]: not a number gives 0, a value outside the range
+  // leaves the field; both are reported.
+  bool Integer(std::int64_t& field, std::int64_t min, std::int64_t max);
+  template <class T>
+  bool Int(T& field, std::int64_t min, std::int64_t max) {
+    std::int64_t v = field;
+    const bool read = Integer(v, min, max);
+    field = static_cast<T>(v);
+    return read;
+  }
+  bool Flag(bool& field);
+  bool Decimal(double& field);
+  // A count from the file: a non-number or negative count is 0; one above `max` is kept (it
+  // tells how many records follow) and reported, the caller storing no more than `max`.
+  bool Count(std::int64_t& count, std::int64_t max, std::string_view what);
+
+ private:
+  FileValue Lex();
+
+  std::string text_;
+  std::size_t pos_ = 0;
+  int line_ = 1;
+  FileReport& report_;
+  std::vector<std::string> stops_;
+};
+
+// The version of a program file sorts after `current` (unsigned character codes, a shorter
+// text before a longer one that begins with it).
+bool VersionSortsAfter(std::string_view version, std::string_view current);
+
+}  // namespace qvr
