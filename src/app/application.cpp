@@ -4,7 +4,13 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 
+#include "app/input_box.h"
+#include "app/settings_dialog.h"
 #include "app/startup.h"
+#include "link/identification.h"
+#include "link/link_connection.h"
+#include "link/modbus_link.h"
+#include "project/print_qt.h"
 #include "project/program_editor.h"
 #include "project/program_view.h"
 #include "project/project_dialogs.h"
@@ -20,10 +26,16 @@ Application::Application(AppState& state, const SettingsFolder& settingsFolder)
   frame_.ShowFactoryMenus(state_.Build.Switches.EditionFactory);
   frame_.CreaToolBar();
   frame_.Log();
-  LoadStartUpFiles(state_, settingsFolder ? settingsFolder(ui_) : std::filesystem::path{});
+  if (settingsFolder) settingsFolder_ = settingsFolder(ui_);
+  LoadStartUpFiles(state_, settingsFolder_);
   frame_.ApplyMenuCaptions();
+  link_ = std::make_unique<ModbusLink>(state_, ui_);
+  inputBox_ = new InputBox(state_, *link_, &frame_);
+  inputBox_->hide();
   WireProgramEditor();
+  WireRungCommands();
   WireProjectLifecycle();
+  WireLink();
 }
 
 Application::~Application() = default;
@@ -32,7 +44,11 @@ void Application::WireProgramEditor() {
   ProgramEditorHooks hooks;
   hooks.addChild = [this](QWidget* child) { frame_.OpenChild(child); };
   hooks.rungPopupMenu = [this](const QPoint& pos) { frame_.RungPopupMenu()->popup(pos); };
-  hooks.beforeModify = [this] { frame_.SetButtonEnabled("rung_redo", false); };
+  hooks.beforeModify = [this] {
+    WithdrawUndo(state_);
+    AfterRungCommand();
+  };
+  hooks.editBitPattern = [this](const std::string& text) { return EditValue(text); };
   // The view asked "Close Project?" itself and closes whatever the save question gets.
   hooks.closeProject = [this] {
     if (lifecycle_) lifecycle_->CloseProject(true);
@@ -57,6 +73,93 @@ void Application::WireProgramEditor() {
   frame_.WireToolbar("rung_add_before", [addRung] { return addRung(false); });
   frame_.WireMenu("mnu_FB_Insert_After", [addRung] { addRung(true); });
   frame_.WireMenu("mnu_FB_Insert_Before", [addRung] { addRung(false); });
+}
+
+void Application::AfterRungCommand() {
+  programEditor_->RowsChanged();
+  frame_.SetButtonEnabled("rung_paste", state_.Editor.PasteAvailable);
+  // Undo is offered while a snapshot of a delete or paste waits.
+  frame_.SetButtonVisible("rung_redo", state_.Editor.UndoAvailable);
+  frame_.SetButtonEnabled("rung_redo", state_.Editor.UndoAvailable);
+}
+
+void Application::WireRungCommands() {
+  // Each command works on the selected rung and keeps rows, paste and undo keys in step.
+  auto rungCommand = [this](auto command) {
+    return [this, command] {
+      command();
+      AfterRungCommand();
+      return true;
+    };
+  };
+  const auto del = rungCommand([this] { DeleteSelectedRung(state_, ui_); });
+  const auto up = rungCommand([this] { MoveRungUp(state_, state_.Editor.CurrentRung); });
+  const auto down = rungCommand([this] { MoveRungDown(state_, state_.Editor.CurrentRung); });
+  const auto copy = rungCommand([this] { CopyRung(state_, state_.Editor.CurrentRung); });
+  const auto paste = rungCommand([this] { PasteRung(state_, state_.Editor.CurrentRung); });
+  const auto undo = rungCommand([this] {
+    if (const int r = RestoreUndoRung(state_, ui_); r > 0) programEditor_->OpenProgramView();
+  });
+  frame_.WireToolbar("rung_del", del);
+  frame_.WireToolbar("rung_move_up", up);
+  frame_.WireToolbar("rung_move_down", down);
+  frame_.WireToolbar("rung_copy", copy);
+  frame_.WireToolbar("rung_paste", paste);
+  frame_.WireToolbar("rung_redo", undo);
+  frame_.WireMenu("mnu_FB_Delete", [del] { del(); });
+  frame_.WireMenu("mnu_FB_copy", [copy] { copy(); });
+  frame_.WireMenu("mnu_FB_paste", [paste] { paste(); });
+  frame_.WireToolbar("rung_break", [this] {
+    if (ToggleBreakpoint(state_, state_.Editor.CurrentRung)) programEditor_->RowsChanged();
+    return true;
+  });
+  frame_.WireMenu("mnu_FB_Break", [this] {
+    if (ToggleBreakpoint(state_, state_.Editor.CurrentRung)) programEditor_->RowsChanged();
+  });
+  AfterRungCommand();
+  frame_.WireMenu("mnu_print", [this] {
+    const QString base = QString::fromStdString(lifecycle_ ? lifecycle_->BasePath() : std::string{});
+    PrintProject(state_, &frame_, base);
+  });
+}
+
+std::optional<std::string> Application::EditValue(const std::string& text) {
+  bool done = false;
+  std::string result = text;
+  if (!inputBox_->EditValue(text, [&done, &result](const std::string& t) {
+        result = t;
+        done = true;
+      })) {
+    return std::nullopt;
+  }
+  frame_.OpenChild(inputBox_);
+  // The caller needs the value now: wait with events running until the dialog ends.
+  while (!done) ui_.WaitUntil(ui_.Now() + std::chrono::seconds(1), [&done] { return done; });
+  return result;
+}
+
+void Application::WireLink() {
+  settings_ = new SettingsDialog(state_, *link_, settingsFolder_, &frame_);
+  settings_->hide();
+  settings_->setLanguage = [this](std::uint8_t language) { SetLanguage(state_, frame_, language); };
+  frame_.WireMenu("mnu_controller", [this] {
+    settings_->Open(SettingsDialog::Page::Controller);
+    frame_.OpenChild(settings_);
+  });
+  frame_.WireMenu("mnu_workspace", [this] {
+    settings_->Open(SettingsDialog::Page::Workspace);
+    frame_.OpenChild(settings_);
+  });
+  frame_.WireToolbar("connect", [this] {
+    DisconnectLink(*link_);
+    ConnectLink(*link_);
+    if (state_.Link.Connection.Connected) CheckDeviceType(*link_);
+    return true;
+  });
+  frame_.WireToolbar("disconnect", [this] {
+    DisconnectLink(*link_);
+    return true;
+  });
 }
 
 void Application::WireProjectLifecycle() {

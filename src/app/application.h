@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/principale.h"
 #include "app/qt_ui.h"
@@ -11,8 +13,11 @@
 namespace qvr {
 
 class DiskProjectStorage;
+class InputBox;
+class ModbusLink;
 class ProgramEditor;
 class ProjectLifecycle;
+class SettingsDialog;
 
 // The running program: the frame, its Ui and the tool windows' owners, wired to the menus and
 // the toolbar. main builds one; a test can build one offscreen.
@@ -30,14 +35,27 @@ class Application {
   Ui& ui() { return ui_; }
   ProgramEditor& programEditor() { return *programEditor_; }
   ProjectLifecycle& projectLifecycle() { return *lifecycle_; }
+  ModbusLink& link() { return *link_; }
+  SettingsDialog& settingsDialog() { return *settings_; }
+  InputBox& inputBox() { return *inputBox_; }
 
  private:
   void WireProgramEditor();
+  void WireRungCommands();
   void WireProjectLifecycle();
+  void WireLink();
+  // A rung command ran: the rows, the paste and undo keys follow.
+  void AfterRungCommand();
+  // Value input through the input dialog, waiting (events running) until it closes.
+  std::optional<std::string> EditValue(const std::string& text);
 
   AppState& state_;
+  std::filesystem::path settingsFolder_;
   Principale frame_;
   QtUi ui_;
+  std::unique_ptr<ModbusLink> link_;
+  SettingsDialog* settings_ = nullptr;  // children of the frame
+  InputBox* inputBox_ = nullptr;
   std::unique_ptr<ProgramEditor> programEditor_;
   std::unique_ptr<DiskProjectStorage> storage_;
   std::unique_ptr<ProjectLifecycle> lifecycle_;

@@ -39,6 +39,15 @@ bool AddRungAt(AppState& state, Ui& ui, int after) {
 
 void WithdrawUndo(AppState& state) { state.Editor.UndoAvailable = false; }
 
+bool ToggleBreakpoint(AppState& state, int rung) {
+  ProgramSlot* program = CurrentProgramSlot(state);
+  if (!program || !IsRung(*program, rung)) return false;
+  Rung& r = RungAt(*program, rung);
+  r.Breakpoint = !r.Breakpoint;
+  state.Editor.ProjectModified = true;
+  return true;
+}
+
 void InsertRungAfter(AppState& state, int rung) {
   ProgramSlot* program = CurrentProgramSlot(state);
   if (!program) return;

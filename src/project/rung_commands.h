@@ -36,6 +36,9 @@ void PasteRung(AppState& state, int rung);
 // restored rung's number, 0 when there is nothing to restore or no room for it.
 int RestoreUndoRung(AppState& state, Ui& ui);
 
+// "rung_break": inverts the rung's breakpoint. False when no rung is selected.
+bool ToggleBreakpoint(AppState& state, int rung);
+
 // Offered to "rung_modifica" and friends: any other command withdraws the undo.
 void WithdrawUndo(AppState& state);
 

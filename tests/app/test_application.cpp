@@ -43,3 +43,31 @@ TEST_F(ApplicationFixture, ViewProgramMenuIsWired) {
 
 }  // namespace
 }  // namespace qvr
+
+#include "support/simulator.h"
+
+namespace qvr {
+namespace {
+
+TEST_F(ApplicationFixture, ConnectKeyIdentifiesTheSimulatedController) {
+  auto sim = test::Simulator::StartTcp({"--type", "9550"});
+  ASSERT_NE(sim, nullptr);
+  state->Link.Connection.LinkType = LinkEthernet;
+  state->Link.Connection.IpAddress = "127.0.0.1";
+  state->Link.Connection.Port = sim->Port();
+  state->Link.Connection.NodeAddress = 10;
+  state->Link.Connection.DeviceIndex = 9;  // "9550", so no change of type is offered
+
+  program->frame().Toolbar1_ButtonClick("connect");
+  EXPECT_TRUE(state->Link.Connection.Connected);
+  EXPECT_EQ(state->CurrentDeviceType().Code, "9550");
+  EXPECT_EQ(program->frame().StatusPanel(1), "Connected");
+  EXPECT_EQ(program->frame().StatusPanel(4), "Com OK");
+
+  program->frame().Toolbar1_ButtonClick("disconnect");
+  EXPECT_FALSE(state->Link.Connection.Connected);
+  EXPECT_EQ(program->frame().StatusPanel(1), "Not Connected");
+}
+
+}  // namespace
+}  // namespace qvr

@@ -174,6 +174,18 @@ TEST_F(RungCommands, UndoOfADeleteInAFullProgramLosesNothing) {
   EXPECT_EQ(Program().Rungs[kMaxRungs].Label, last);
 }
 
+TEST_F(RungCommands, BreakpointToggles) {
+  Fill(2);
+  state->Editor.ProjectModified = false;
+  EXPECT_TRUE(ToggleBreakpoint(*state, 2));
+  EXPECT_TRUE(Program().Rungs[2].Breakpoint);
+  EXPECT_TRUE(state->Editor.ProjectModified);
+  EXPECT_TRUE(ToggleBreakpoint(*state, 2));
+  EXPECT_FALSE(Program().Rungs[2].Breakpoint);
+  EXPECT_FALSE(ToggleBreakpoint(*state, 0));
+  EXPECT_FALSE(Program().Rungs[0].Breakpoint);
+}
+
 TEST_F(RungCommands, DeleteAsksFirst) {
   Fill(2);
   SelectRung(*state, 1);
