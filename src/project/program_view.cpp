@@ -314,6 +314,8 @@ void ProgramView::CloseWithoutAsking() {
   closing_ = false;
 }
 
+QSize ProgramView::sizeHint() const { return {TwipsToPixels(8335), TwipsToPixels(6480)}; }
+
 int ProgramView::FirstShownRung() const {
   if (model_->rowCount() == 0) return 0;
   const QModelIndex top = list_->indexAt(QPoint(TwipsToPixels(kRowLeft) + 2, 2));

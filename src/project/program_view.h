@@ -88,6 +88,8 @@ class ProgramView : public QWidget, public LanguageAware {
   ProgramView(AppState& state, Ui& ui, ProgramViewHooks hooks, QWidget* parent = nullptr);
 
   void SetRes() override;
+  // The size the window opens with, as a child window of the frame.
+  QSize sizeHint() const override;
   // The rungs or their rows changed: follow the rung count and repaint.
   void Sync();
   // Scrolls so that rung `firstRung` + 1 comes first (0: from the top).

@@ -71,3 +71,26 @@ TEST_F(ApplicationFixture, ConnectKeyIdentifiesTheSimulatedController) {
 
 }  // namespace
 }  // namespace qvr
+
+#include "project/project_lifecycle.h"
+
+namespace qvr {
+namespace {
+
+TEST_F(ApplicationFixture, NewProjectShowsAFullSizeProgramView) {
+  ASSERT_TRUE(program->projectLifecycle().NewProject());
+  ProgramView* view = program->programEditor().View();
+  ASSERT_NE(view, nullptr);
+  auto* sub = qobject_cast<QMdiSubWindow*>(view->parentWidget());
+  ASSERT_NE(sub, nullptr);
+  EXPECT_TRUE(sub->isVisible());
+  EXPECT_GT(sub->height(), 300);
+  // A second New closes and reopens the view: it keeps its size.
+  ASSERT_TRUE(program->projectLifecycle().NewProject());
+  EXPECT_TRUE(sub->isVisible());
+  EXPECT_GT(sub->height(), 300);
+  EXPECT_TRUE(view->isVisible());
+}
+
+}  // namespace
+}  // namespace qvr
