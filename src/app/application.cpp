@@ -64,7 +64,8 @@ void Application::WireProgramEditor() {
   auto addRung = [this](bool after) {
     const bool added = after ? AddRungAfterSelection(state_, ui_) : AddRungBeforeSelection(state_, ui_);
     if (added) {
-      programEditor_->OpenProgramView();
+      ProgramView* view = programEditor_->View();
+      if (!view || !view->isVisible()) programEditor_->OpenProgramView();
       programEditor_->RowsChanged();
     }
     return true;
