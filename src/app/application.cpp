@@ -17,6 +17,7 @@
 #include "project/project_lifecycle.h"
 #include "project/project_storage.h"
 #include "project/rung_commands.h"
+#include "registers/variables_editor.h"
 
 namespace qvr {
 
@@ -36,6 +37,7 @@ Application::Application(AppState& state, const SettingsFolder& settingsFolder)
   WireRungCommands();
   WireProjectLifecycle();
   WireLink();
+  WireVariablesEditor();
 }
 
 Application::~Application() = default;
@@ -139,6 +141,13 @@ std::optional<std::string> Application::EditValue(const std::string& text) {
   return result;
 }
 
+void Application::WireVariablesEditor() {
+  frame_.WireMenu("mnu_Format", [this] {
+    if (!variablesEditor_) variablesEditor_ = new VariablesEditor(state_, ui_);
+    frame_.OpenChild(variablesEditor_);
+  });
+}
+
 void Application::WireLink() {
   settings_ = new SettingsDialog(state_, *link_, settingsFolder_, &frame_);
   settings_->hide();
@@ -179,6 +188,7 @@ void Application::WireProjectLifecycle() {
   hooks.closeWindows = [this] {
     // Closing the frame's sub-window would ask the view's "Close Project?" once more: the view
     // closes without it and its sub-window is only hidden, to be shown again by the next project.
+    if (variablesEditor_) variablesEditor_->Unload();
     ProgramView* view = programEditor_->View();
     if (!view) return;
     view->CloseWithoutAsking();

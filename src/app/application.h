@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include <QPointer>
+
 #include "app/principale.h"
 #include "app/qt_ui.h"
 #include "model/app_state.h"
@@ -18,6 +20,7 @@ class ModbusLink;
 class ProgramEditor;
 class ProjectLifecycle;
 class SettingsDialog;
+class VariablesEditor;
 
 // The running program: the frame, its Ui and the tool windows' owners, wired to the menus and
 // the toolbar. main builds one; a test can build one offscreen.
@@ -44,6 +47,7 @@ class Application {
   void WireRungCommands();
   void WireProjectLifecycle();
   void WireLink();
+  void WireVariablesEditor();
   // A rung command ran: the rows, the paste and undo keys follow.
   void AfterRungCommand();
   // Value input through the input dialog, waiting (events running) until it closes.
@@ -56,6 +60,7 @@ class Application {
   std::unique_ptr<ModbusLink> link_;
   SettingsDialog* settings_ = nullptr;  // children of the frame
   InputBox* inputBox_ = nullptr;
+  QPointer<VariablesEditor> variablesEditor_;
   std::unique_ptr<ProgramEditor> programEditor_;
   std::unique_ptr<DiskProjectStorage> storage_;
   std::unique_ptr<ProjectLifecycle> lifecycle_;

@@ -29,7 +29,7 @@ struct MenuEntry {
 };
 
 // The main window's 50 menu controls, parents before their children, in menu order.
-inline constexpr std::array<MenuEntry, 50> kMenuTree = {{
+inline constexpr std::array<MenuEntry, 51> kMenuTree = {{
     {"mnu_project", nullptr, MenuKind::Menu, "Project", MenuShown::Always},
     {"mnu_new", "mnu_project", MenuKind::Item, "New", MenuShown::Always},
     {"mnu_openProj", "mnu_project", MenuKind::Item, "Open...", MenuShown::Always},
@@ -47,6 +47,7 @@ inline constexpr std::array<MenuEntry, 50> kMenuTree = {{
     {"mnu_program", "mnu_view", MenuKind::Item, "Program", MenuShown::ByDeviceType},
     {"mnu_Registri", "mnu_view", MenuKind::Item, "Registers", MenuShown::Always},
     {"mnu_Watch", "mnu_view", MenuKind::Item, "Watch", MenuShown::Always},
+    {"mnu_Format", "mnu_view", MenuKind::Item, "Variables", MenuShown::Always},
     {"mnu_log", "mnu_view", MenuKind::Item, "Log", MenuShown::Always},
 
     {"mnu_tools", nullptr, MenuKind::Menu, "Tools", MenuShown::Always},

@@ -21,13 +21,15 @@ struct MenuCaptionSlot {
   const char* menu;
   int offset;
 };
-inline constexpr std::array<MenuCaptionSlot, 21> kMenuCaptionSlots = {{
+inline constexpr std::array<MenuCaptionSlot, 22> kMenuCaptionSlots = {{
     {"mnu_project", 19},  {"mnu_new", 20},        {"mnu_openProj", 21},   {"mnu_close", 22},
     {"mnu_saveAs", 24},   {"mnu_Export", 171},    {"mnu_exit", 25},       {"mnu_settings", 26},
     {"mnu_controller", 27}, {"mnu_workspace", 28}, {"mnu_view", 29},       {"mnu_program", 31},
     {"mnu_Registri", 32}, {"mnu_log", 33},        {"mnu_tools", 34},      {"mnu_3000", 37},
     {"mnu_dialoga", 39},  {"mnu_display", 40},    {"mnu_Tables", 41},     {"mnu_help", 42},
     {"mnu_About", 43},
+    // The variables editor's item, captioned with the "Variables" text of the table.
+    {"mnu_Format", 38},
 }};
 
 // Texts loaded from the string table for the current language.

@@ -94,3 +94,19 @@ TEST_F(ApplicationFixture, NewProjectShowsAFullSizeProgramView) {
 
 }  // namespace
 }  // namespace qvr
+
+#include "registers/variables_editor.h"
+
+namespace qvr {
+namespace {
+
+TEST_F(ApplicationFixture, ViewVariablesOpensTheEditor) {
+  QAction* item = program->frame().MenuItem("mnu_Format");
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->text(), "Variables");
+  item->trigger();
+  EXPECT_NE(program->frame().findChild<VariablesEditor*>(), nullptr);
+}
+
+}  // namespace
+}  // namespace qvr

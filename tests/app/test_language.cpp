@@ -224,12 +224,13 @@ TEST(LoadLanguageTest, MenuCaptionsInSlotOrder) {
       "Project",  "New",       "Open...", "Close",   "Save as...", "Export",  "Exit",
       "Settings", "Controller", "Workspace", "View", "Program",    "Registers", "Log",
       "Tools",    "Config",    "Modbus",  "Display", "Tables",     "?",       "About",
+      "Variables",
   };
   const std::array<const char*, kMenuCaptionSlots.size()> italian = {
       "Progetto",     "Nuovo",       "Apri...",   "Chiudi",     "Salva come...", "Esporta",
       "Esci",         "Impostazioni", "Controllore", "Workspace", "Visualizza",   "Programma",
       "Registri",     "Log",         "Strumenti", "Configura",  "Modbus",        "Display",
-      "Tabelle",      "?",           "Informazioni",
+      "Tabelle",      "?",           "Informazioni", "Variabili",
   };
   const auto en = Loaded(LangEnglish);
   const auto it = Loaded(LangItalian);

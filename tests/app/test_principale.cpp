@@ -92,7 +92,7 @@ TEST_F(FrameFixture, MenuTreeHasEveryControlUnderItsParent) {
     ASSERT_NE(parent, nullptr) << e.parent;
     EXPECT_TRUE(parent->actions().contains(action)) << e.name << " in " << e.parent;
   }
-  EXPECT_EQ(names.size(), 50u);
+  EXPECT_EQ(names.size(), 51u);  // with View > Variables
 
   // Menu bar order: Project, Settings, View, Tools, the factory menu, "?".
   QStringList bar;

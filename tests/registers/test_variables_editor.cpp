@@ -1,0 +1,350 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <memory>
+
+#include "app/language.h"
+#include "registers/variables_editor.h"
+#include "support/recording_ui.h"
+
+namespace qvr {
+namespace {
+
+constexpr int kRowZlv9000 = 0;
+constexpr int kRowZlv9000UsbB2 = 18;    // 2 blocks without descriptions
+constexpr int kRowZlv9000Usb9AB2 = 32;  // 128 strings, 32 named blocks, first user register 35
+
+QString Line(QTreeWidget* list, int row) { return list->topLevelItem(row)->data(0, Qt::UserRole).toString(); }
+
+class VariablesEditorWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    state = std::make_unique<AppState>();
+    LoadLanguage(*state, LangEnglish);
+    state->Link.Connection.DeviceIndex = kRowZlv9000Usb9AB2;
+  }
+
+  VariablesEditor& Open() {
+    editor = std::make_unique<VariablesEditor>(*state, ui);
+    return *editor;
+  }
+
+  std::unique_ptr<AppState> state;
+  test::RecordingUi ui;
+  std::unique_ptr<VariablesEditor> editor;
+};
+
+TEST_F(VariablesEditorWindow, EditsAVariableAStringAndATextBlock) {
+  VariablesEditor& e = Open();
+  state->Editor.ProjectModified = false;
+
+  // "+" on an empty table creates #000 and shows it.
+  e.CmdAdd()->click();
+  ASSERT_EQ(state->Project.VariableCount, 1);
+  EXPECT_TRUE(state->Editor.ProjectModified);
+  EXPECT_EQ(e.TxtWebReg(0)->text(), "0");
+  EXPECT_EQ(e.TxtWebReg(1)->text(), "35");
+  EXPECT_EQ(e.TxtLabel()->text(), "Var0");
+  EXPECT_EQ(e.CmbType()->currentText(), "uInt");
+  EXPECT_EQ(e.RegisterCaption()->text(), "Input Reg");
+  EXPECT_FALSE(e.FrmFormat()->isHidden());
+  EXPECT_TRUE(e.FrmAlt()->isHidden());
+  EXPECT_EQ(Line(e.List1(), 0), "#000 \t35\tuInt\t%+5.0f\tVar0\t\tVar0");
+
+  // A Float shown in hexadecimal, 3 digits and 1 decimal, unsigned.
+  state->Editor.ProjectModified = false;
+  e.CmbType()->setCurrentIndex(4);
+  e.TxtWebReg(1)->setText("300");
+  e.TxtLabel()->setText("Temp");
+  e.TxtNomeCampo()->setText("TempCsv");
+  e.ChkSign()->setChecked(false);
+  e.TxtScroll(0)->setValue(3);
+  e.TxtScroll(1)->setValue(1);
+  e.CmbOutFormat()->setCurrentIndex(2);
+  e.ChkSwap()->setChecked(true);
+  e.CmdStoreVariable()->click();
+  const VariableRecord expected{300, 4, "% 3.1x", "Temp", 35, 0, 1, 1, "TempCsv"};
+  EXPECT_EQ(state->Project.Variables[0], expected);
+  EXPECT_TRUE(state->Editor.ProjectModified);
+  EXPECT_EQ(Line(e.List1(), 0), "#000 \t300\tFloat\t% 3.1x\tTemp\t\tTempCsv");
+  EXPECT_EQ(e.List1()->currentItem(), e.List1()->topLevelItem(0));
+
+  // A string.
+  e.TabStrip1()->setCurrentIndex(1);
+  ASSERT_FALSE(e.StringsPage()->isHidden());
+  ASSERT_EQ(e.LstStrings()->topLevelItemCount(), 128);
+  state->Project.StringTable[2].Text = "Old";
+  e.LstStrings()->setCurrentItem(e.LstStrings()->topLevelItem(2));
+  EXPECT_EQ(e.TxtStringa()->text(), "Old");
+  state->Editor.ProjectModified = false;
+  e.TxtStringa()->setText("Hello");
+  e.CmdSetString()->click();
+  EXPECT_EQ(state->Project.StringTable[2].Text, "Hello");
+  EXPECT_TRUE(state->Editor.ProjectModified);
+  EXPECT_EQ(Line(e.LstStrings(), 2), "$002\tHello");
+  EXPECT_TRUE(e.LstStrings()->selectedItems().isEmpty());
+
+  // A text block with its description.
+  e.TabStrip1()->setCurrentIndex(2);
+  ASSERT_FALSE(e.TextPage()->isHidden());
+  ASSERT_EQ(e.LstBlock()->topLevelItemCount(), 32);
+  e.LstBlock()->setCurrentItem(e.LstBlock()->topLevelItem(3));
+  state->Editor.ProjectModified = false;
+  e.TxtBlockDesc()->setText("Alarm");
+  e.TxtBlock()->setPlainText("line 1\nline 2");
+  e.CmdStoreBlock()->click();
+  EXPECT_EQ(state->Project.TextBlocks[3].Text, "line 1\r\nline 2");
+  EXPECT_EQ(state->Project.TextBlocks[3].Description, "Alarm");
+  EXPECT_TRUE(state->Editor.ProjectModified);
+  EXPECT_EQ(Line(e.LstBlock(), 3), "*003 Alarm");
+  EXPECT_EQ(e.LstBlock()->currentItem(), e.LstBlock()->topLevelItem(3));
+  EXPECT_EQ(e.TxtBlock()->toPlainText(), "line 1\nline 2");
+}
+
+TEST_F(VariablesEditorWindow, StringVariableWithAlternateLocation) {
+  VariablesEditor& e = Open();
+  e.CmdAdd()->click();
+  e.CmbType()->setCurrentIndex(13);
+  EXPECT_EQ(e.RegisterCaption()->text(), "Location Reg (Default)");
+  EXPECT_EQ(e.AlternateCaption()->text(), "Location Reg (Alt)");
+  EXPECT_TRUE(e.FrmFormat()->isHidden());
+  EXPECT_FALSE(e.FrmAlt()->isHidden());
+  EXPECT_TRUE(e.ChkAltern()->isChecked());  // the new variable's mask is 1
+  EXPECT_FALSE(e.TxtWebReg(5)->isHidden());
+
+  e.ChkAltern()->setChecked(false);
+  EXPECT_TRUE(e.TxtWebReg(3)->isHidden());
+  EXPECT_TRUE(e.TxtWebReg(5)->isHidden());
+  e.ChkAltern()->setChecked(true);
+  e.TxtWebReg(1)->setText("1220");
+  e.TxtWebReg(3)->setText("1230");
+  e.TxtWebReg(4)->setText("40");
+  e.TxtWebReg(5)->setText("8");
+  e.CmdStoreVariable()->click();
+  const VariableRecord expected{1220, 13, "1230", "Var0", 1230, 40, 8, 0, "Var0"};
+  EXPECT_EQ(state->Project.Variables[0], expected);
+  EXPECT_EQ(Line(e.List1(), 0), "#000 \t1220\tString (Ram)\tVar0\t\tVar0");
+
+  e.CmbType()->setCurrentIndex(14);
+  EXPECT_EQ(e.RegisterCaption()->text(), "String ID (Default)");
+  EXPECT_EQ(e.AlternateCaption()->text(), "String ID (Alt)");
+}
+
+TEST_F(VariablesEditorWindow, ZeroMaskIsRefusedWithAMessage) {
+  VariablesEditor& e = Open();
+  e.CmdAdd()->click();
+  const VariableRecord before = state->Project.Variables[0];
+  state->Editor.ProjectModified = false;
+  e.CmbType()->setCurrentIndex(13);
+  e.ChkAltern()->setChecked(true);
+  e.TxtWebReg(5)->setText("0");
+  e.TxtLabel()->setText("Changed");
+  e.CmdStoreVariable()->click();
+  ASSERT_EQ(ui.messages, std::vector<std::string>{"Check values (Mask)"});
+  EXPECT_EQ(ui.lastTitle, "Error");
+  EXPECT_EQ(ui.lastIcon, MessageIcon::Critical);
+  EXPECT_EQ(state->Project.Variables[0], before);
+  EXPECT_FALSE(state->Editor.ProjectModified);
+}
+
+TEST_F(VariablesEditorWindow, RemovingTheShownFirstVariableLeavesNothingToStoreInto) {
+  VariablesEditor& e = Open();
+  e.CmdAdd()->click();
+  e.CmdAdd()->click();
+  e.SelectVariable(0);
+  EXPECT_EQ(e.TxtLabel()->text(), "Var0");
+  e.CmdRemove()->click();
+  EXPECT_EQ(state->Project.VariableCount, 1);
+  EXPECT_TRUE(e.List1()->selectedItems().isEmpty());
+  EXPECT_EQ(e.TxtWebReg(0)->text(), "");
+  // The panel still shows the removed variable; storing it must not overwrite Var1.
+  e.CmdStoreVariable()->click();
+  EXPECT_EQ(state->Project.Variables[0].Label, "Var1");
+}
+
+TEST_F(VariablesEditorWindow, ButtonsMoveAndRemove) {
+  VariablesEditor& e = Open();
+  EXPECT_FALSE(e.CmdRemove()->isEnabled());
+  EXPECT_FALSE(e.CmdUp()->isEnabled());
+  for (int i = 0; i < 3; ++i) e.CmdAdd()->click();
+  EXPECT_TRUE(e.CmdDown()->isEnabled());
+  EXPECT_EQ(e.List1()->currentItem(), e.List1()->topLevelItem(2));
+
+  e.CmdUp()->click();
+  EXPECT_EQ(state->Project.Variables[1].Label, "Var2");
+  EXPECT_EQ(state->Project.Variables[2].Label, "Var1");
+  EXPECT_EQ(e.TxtWebReg(0)->text(), "1");
+  EXPECT_EQ(e.TxtLabel()->text(), "Var2");
+
+  e.CmdDown()->click();
+  e.CmdDown()->click();  // on the last row: stays
+  EXPECT_EQ(state->Project.Variables[2].Label, "Var2");
+  EXPECT_EQ(e.List1()->selectedItems().value(0), e.List1()->topLevelItem(2));
+
+  e.CmdRemove()->click();
+  EXPECT_EQ(state->Project.VariableCount, 2);
+  EXPECT_EQ(e.List1()->selectedItems().value(0), e.List1()->topLevelItem(1));
+  EXPECT_EQ(e.TxtLabel()->text(), "Var1");
+}
+
+TEST_F(VariablesEditorWindow, AddStopsAtTheDeviceTypesLimit) {
+  state->Link.Connection.DeviceIndex = kRowZlv9000;
+  VariablesEditor& e = Open();
+  for (int i = 0; i < 40; ++i) e.CmdAdd()->click();
+  EXPECT_EQ(state->Project.VariableCount, 32);
+  EXPECT_EQ(e.List1()->topLevelItemCount(), 32);
+}
+
+TEST_F(VariablesEditorWindow, SetResInBothLanguages) {
+  VariablesEditor& e = Open();
+  auto heads = [&e] {
+    QStringList h;
+    for (int c = 0; c < 5; ++c) h << e.List1()->headerItem()->text(c);
+    h << e.List1()->headerItem()->text(6);
+    return h;
+  };
+  EXPECT_EQ(e.windowTitle(), "Variables");
+  EXPECT_EQ(heads(), (QStringList{"ID", "Reg", "Type", "Format", "Label", "CSV Header"}));
+  EXPECT_EQ(e.IdCaption()->text(), "ID");
+  EXPECT_EQ(e.TypeCaption()->text(), "Type");
+  EXPECT_EQ(e.RegisterCaption()->text(), "Input Reg");
+
+  LoadLanguage(*state, LangItalian);
+  e.SetRes();
+  EXPECT_EQ(e.windowTitle(), "Variabili");
+  EXPECT_EQ(heads(), (QStringList{"ID", "Reg", "Tipo", "Formato", "Label", "CSV Header"}));
+  EXPECT_EQ(e.TypeCaption()->text(), "Tipo");
+  // The field captions go back to the language texts until the next type choice.
+  EXPECT_EQ(e.RegisterCaption()->text(), "Reg");
+  EXPECT_EQ(e.AlternateCaption()->text(), "Formato");
+  e.CmbType()->setCurrentIndex(13);
+  EXPECT_EQ(e.RegisterCaption()->text(), "Location Reg (Default)");
+
+  LoadLanguage(*state, LangEnglish);
+  e.SetRes();
+  EXPECT_EQ(e.windowTitle(), "Variables");
+  EXPECT_EQ(e.TypeCaption()->text(), "Type");
+  EXPECT_EQ(e.AlternateCaption()->text(), "Format");
+}
+
+TEST_F(VariablesEditorWindow, StringAndTextPagesOnlyOnTheUsbControllers) {
+  state->Link.Connection.DeviceIndex = kRowZlv9000;
+  VariablesEditor& e = Open();
+  EXPECT_TRUE(e.StringsPage()->isHidden());
+  EXPECT_TRUE(e.TextPage()->isHidden());
+
+  state->Link.Connection.DeviceIndex = kRowZlv9000UsbB2;
+  e.Refresh();
+  EXPECT_FALSE(e.StringsPage()->isHidden());
+  EXPECT_FALSE(e.TextPage()->isHidden());
+  EXPECT_EQ(e.LstStrings()->topLevelItemCount(), 64);
+  EXPECT_EQ(e.LstBlock()->topLevelItemCount(), 2);
+  EXPECT_TRUE(e.TxtBlockDesc()->isHidden());  // no block names on this type
+}
+
+TEST_F(VariablesEditorWindow, BlockTextStopsAt512Characters) {
+  VariablesEditor& e = Open();
+  e.TxtBlock()->setPlainText(QString(600, 'x'));
+  EXPECT_EQ(e.TxtBlock()->toPlainText().size(), 512);
+  e.TxtBlock()->setPlainText(QString(300, 'x') + "\n" + QString(300, 'y'));
+  EXPECT_EQ(e.TxtBlock()->toPlainText(), QString(300, 'x') + "\n" + QString(210, 'y'));
+}
+
+TEST_F(VariablesEditorWindow, OkEndsThePicker) {
+  VariablesEditor& e = Open();
+  e.show();
+  int closed = 0;
+  e.BeginPicker([&closed] { ++closed; });
+  EXPECT_TRUE(e.PickerPending());
+  state->Editor.ProjectModified = false;
+  e.CmdOk()->click();
+  EXPECT_EQ(closed, 1);
+  EXPECT_FALSE(e.PickerPending());
+  EXPECT_TRUE(state->Editor.ProjectModified);
+  EXPECT_TRUE(e.isHidden());
+}
+
+TEST_F(VariablesEditorWindow, TheCloseBoxEndsThePicker) {
+  QMdiArea area;
+  auto* e = new VariablesEditor(*state, ui);
+  QMdiSubWindow* sub = area.addSubWindow(e);
+  sub->show();
+  int closed = 0;
+  e->BeginPicker([&closed] { ++closed; });
+  sub->close();
+  EXPECT_EQ(closed, 1);
+  EXPECT_FALSE(state->Editor.ProjectModified);
+}
+
+TEST_F(VariablesEditorWindow, UnloadEndsThePickerAndClosesTheChildWindow) {
+  QMdiArea area;
+  auto* e = new VariablesEditor(*state, ui);
+  QMdiSubWindow* sub = area.addSubWindow(e);
+  sub->show();
+  int closed = 0;
+  e->BeginPicker([&closed] { ++closed; });
+  e->Unload();
+  EXPECT_EQ(closed, 1);
+  EXPECT_TRUE(sub->isHidden());
+}
+
+TEST_F(VariablesEditorWindow, DestroyingOrReopeningEndsThePicker) {
+  int closed = 0;
+  auto other = std::make_unique<VariablesEditor>(*state, ui);
+  other->BeginPicker([&closed] { ++closed; });
+  other.reset();
+  EXPECT_EQ(closed, 1);
+
+  VariablesEditor& e = Open();
+  int first = 0;
+  int second = 0;
+  e.BeginPicker([&first] { ++first; });
+  e.BeginPicker([&second] { ++second; });
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 0);
+  e.Ok();
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 1);
+}
+
+TEST_F(VariablesEditorWindow, PresetButtonsOnlyWithSomethingBehindThem) {
+  VariablesEditor& e = Open();
+  EXPECT_TRUE(e.CmdSysVar()->isHidden());
+  EXPECT_TRUE(e.Command1()->isHidden());
+
+  int systemVar = 0;
+  e.SetPresetHandlers(
+      [this, &systemVar] {
+        ++systemVar;
+        state->Project.VariableCount = 1;
+        state->Project.Variables[0].Label = "Preset";
+      },
+      [] {});
+  // The standard build offers "Set System Var" only.
+  EXPECT_FALSE(e.CmdSysVar()->isHidden());
+  EXPECT_TRUE(e.Command1()->isHidden());
+  e.CmdSysVar()->click();
+  EXPECT_EQ(systemVar, 1);
+  ASSERT_EQ(e.List1()->topLevelItemCount(), 1);
+  EXPECT_EQ(Line(e.List1(), 0), "#000 \t0\tuInt\t%+5.0f\tPreset\t\t");
+
+  state->Build.Switches.EditionBrandA = false;
+  state->Build.Switches.EditionCustomerRQ = true;
+  e.SetRes();
+  EXPECT_TRUE(e.CmdSysVar()->isHidden());
+  EXPECT_FALSE(e.Command1()->isHidden());
+}
+
+}  // namespace
+}  // namespace qvr
