@@ -1,0 +1,237 @@
+#include "compiler/compile.h"
+
+#include <algorithm>
+#include <string>
+
+#include "blocks/catalogue.h"
+#include "compiler/compile_rung.h"
+#include "compiler/compile_texts.h"
+
+namespace qvr {
+namespace {
+
+constexpr int kMaxCompileErrors = 21;
+constexpr const char* kDisplayLabel = "DISPLAY";
+constexpr const char* kPageLabel = "PAG";
+
+// Rungs 1..count of a slot, whatever a damaged count says.
+int RungsInUse(const ProgramSlot& slot) { return std::clamp<int>(slot.RungCount, 0, kMaxRungs); }
+
+const std::string& Text(const AppState& state, int offset) {
+  return state.Texts.UiText[static_cast<std::size_t>(offset)];
+}
+
+}  // namespace
+
+int FindLabelRung(const AppState& state, const std::string& label) {
+  // An empty target would otherwise name the last rung without a label.
+  if (label.empty()) return 0;
+  const auto& programs = state.Project.Programs;
+  int result = 0;
+  if (label == kDisplayLabel) {
+    const int current = state.Editor.CurrentProgram;
+    if (current >= 0 && current < kProgramSlots) {
+      result = RungsInUse(programs[static_cast<std::size_t>(current)]) + 1;
+    }
+  }
+  // The main program, then one page program per display page: never past the last slot.
+  const int lastProgram = std::min<int>(state.Project.DisplayPageCount, kProgramSlots - 1);
+  int n = 0;
+  for (int p = 0; p <= lastProgram; ++p) {
+    const ProgramSlot& slot = programs[static_cast<std::size_t>(p)];
+    const int count = RungsInUse(slot);
+    for (int r = 1; r <= count; ++r) {
+      ++n;
+      if (slot.Rungs[static_cast<std::size_t>(r)].Label == label) result = n;
+    }
+  }
+  return result;
+}
+
+bool ResolveRungLabels(AppState& state, int rung) {
+  CompilerState& c = state.Compiler;
+  c.CompileErrorText.clear();
+  const int program = state.Editor.CurrentProgram;
+  if (program < 0 || program >= kProgramSlots || rung < 1 || rung > kMaxRungs) {
+    c.CompileErrorText = Text(state, kTextError);
+    return false;
+  }
+  Rung& r = state.Project.Programs[static_cast<std::size_t>(program)]
+                .Rungs[static_cast<std::size_t>(rung)];
+
+  // Target: the 0-based record number, low byte first; bytes 2 and 3 keep what they hold.
+  const auto resolve = [&](const std::string& label, int slot) {
+    const int found = FindLabelRung(state, label);
+    if (found == 0) {
+      c.CompileErrorText = Text(state, kTextLabelError);
+      return false;
+    }
+    const auto target = static_cast<std::uint16_t>(found - 1);
+    r.Params[static_cast<std::size_t>(slot)][0] = static_cast<std::uint8_t>(target & 0xFF);
+    r.Params[static_cast<std::size_t>(slot)][1] = static_cast<std::uint8_t>(target >> 8);
+    return true;
+  };
+
+  switch (r.TipoFunz) {
+    case OpGoto:
+    case OpCall:
+      resolve(r.ArgTexts[4], 0);
+      break;
+    case OpIfBitGoto:
+      if (resolve(r.ArgTexts[4], 1)) resolve(r.ArgTexts[5], 3);
+      break;
+    case OpIfBitCall:
+      resolve(r.ArgTexts[4], 1);
+      break;
+    case OpWhile:
+      resolve(r.ArgTexts[4], 3);
+      break;
+    case OpDisplay: {
+      if (r.Sottofunzione != DisplayCallPage) break;
+      // One target slot per page program: slots 1..4 are all there are.
+      const int pages = state.Project.DisplayPageCount;
+      if (pages < 1 || pages > kMaxDisplayPages) {
+        c.CompileErrorText = Text(state, kTextError);
+        return false;
+      }
+      r.Params[0][0] = DisplayCallPage;
+      r.Params[0][3] = static_cast<std::uint8_t>(pages - 1);
+      for (int page = 1; page <= pages; ++page) {
+        if (!resolve(kPageLabel + std::to_string(page), page)) return true;
+      }
+      r.EncodedLength = static_cast<std::int16_t>(4 * pages + 6);
+      break;
+    }
+    default:
+      break;
+  }
+  return true;
+}
+
+std::int32_t CompileProject(AppState& state, Ui& ui) {
+  CompilerState& c = state.Compiler;
+  ProjectTables& project = state.Project;
+  const DeviceType& device = state.CurrentDeviceType();
+  const std::int32_t maxSize = device.ProgramMaxSize;
+
+  c.CompileErrorCount = 0;
+  c.CompileErrors.fill(CompileError{});
+  c.CompileErrorText.clear();
+  c.ControllerImage.assign(c.ControllerImage.size(), 0);
+
+  const auto failed = [&]() -> std::int32_t {
+    state.Editor.CurrentProgram = 0;
+    ui.LogWrite(Text(state, kTextErrorCheck) + " : " + Text(state, kTextError));
+    ui.LogWrite(Text(state, kTextCannotCompile));
+    for (int i = 0; i < c.CompileErrorCount; ++i) {
+      const CompileError& e = c.CompileErrors[static_cast<std::size_t>(i)];
+      ui.LogWrite(" - Function Block " + std::to_string(e.Rung) + " : " + e.Message);
+    }
+    return 0;
+  };
+  // Keeps the rung's error, if it has one; false when the list is already full.
+  const auto keepError = [&](int rung) {
+    if (c.CompileErrorText.empty()) return true;
+    if (c.CompileErrorCount >= kMaxCompileErrors) return false;
+    c.CompileErrors[static_cast<std::size_t>(c.CompileErrorCount)] =
+        CompileError{static_cast<std::int16_t>(rung), c.CompileErrorText};
+    ++c.CompileErrorCount;
+    return true;
+  };
+
+  ProgramSlot& mainProgram = project.Programs[0];
+  if (mainProgram.RungCount < 1) {
+    state.Editor.CurrentProgram = 0;
+    ui.LogWrite(Text(state, kTextErrorCheck) + " : " + Text(state, kTextNoBlocks));
+    ui.LogWrite(Text(state, kTextCannotCompile));
+    return 0;
+  }
+
+  // Every rung, page object and task has its record place, counted in one header byte.
+  const bool display = device.HasDisplay;
+  const int pages = project.DisplayPageCount;
+  if (display && pages > kMaxDisplayPages) return failed();
+  if (project.TaskCount > kMaxTaskCount) return failed();
+  int records = mainProgram.RungCount;
+  if (display) {
+    for (int p = 0; p < pages; ++p)
+      records += project.DisplayPages[static_cast<std::size_t>(p)].ObjectCount + 1;
+  }
+  records += project.TaskCount;
+  if (records > kMaxImageRecords) return failed();
+  c.ImageDataStart = kImageHeaderBytes + kRecordBytes * records;
+  c.ImageDataEnd = c.ImageDataStart;
+  c.ImageRecordCount = 0;
+  c.ImageBlockCount = 0;
+  state.Editor.CurrentProgram = 0;
+
+  for (int r = 1; r <= mainProgram.RungCount; ++r) {
+    c.CompileErrorText.clear();
+    CompileRung(state, r);
+    if (!keepError(r)) return failed();
+  }
+
+  // Bitmaps fill the top of the program area, the first one highest; their offsets do not
+  // depend on the program, so the page designer can keep them.
+  std::int32_t bitmapBytes = 0;
+  if (display) {
+    if (project.ImageCount > kImageSlots) return failed();
+    std::int32_t top = maxSize;
+    for (int i = 0; i < project.ImageCount; ++i) {
+      ImageRecord& image = project.Images[static_cast<std::size_t>(i)];
+      const int n = image.ByteCount;
+      if (n < 0 || n > kImageDataBytes || top - n < 0) return failed();
+      top -= n;
+      std::copy_n(image.Data.begin(), n, c.ControllerImage.begin() + top);
+      image.DeviceAddress = static_cast<std::int16_t>(top);
+      bitmapBytes += n;
+    }
+
+    for (int p = 0; p < pages; ++p) {
+      state.Editor.CurrentProgram = static_cast<std::int16_t>(p + 1);
+      ProgramSlot& pageProgram = project.Programs[static_cast<std::size_t>(p + 1)];
+      pageProgram.RungCount = static_cast<std::int16_t>(
+          project.DisplayPages[static_cast<std::size_t>(p)].ObjectCount + 1);
+      for (int r = 1; r <= pageProgram.RungCount; ++r) {
+        c.CompileErrorText.clear();
+        CompileRung(state, r);
+        if (!keepError(r)) return failed();
+      }
+    }
+  }
+
+  state.Editor.CurrentProgram = 0;
+  for (int t = 1; t <= project.TaskCount; ++t) {
+    c.CompileErrorText.clear();
+    if (!CompileTask(state, t)) return failed();
+    if (!keepError(t)) return failed();
+  }
+
+  if (BitmapRegionStart(state) >= kImageHeaderBytes) {
+    c.ControllerImage[0] = static_cast<std::uint8_t>(c.ImageRecordCount - project.TaskCount);
+    c.ControllerImage[2] = project.TaskCount;
+  }
+
+  // The data end is the program's size; the bitmaps add theirs, and with bitmaps the download
+  // has to reach the top of the area to carry them.
+  const std::int32_t used = c.ImageDataEnd + bitmapBytes;
+  const std::int32_t downloadSize = bitmapBytes > 0 ? maxSize : c.ImageDataEnd;
+
+  ui.LogStart();
+  ui.LogWrite(Text(state, kTextCompiling));
+  if (c.CompileErrorCount == 0) {
+    ui.LogWrite(Text(state, kTextErrorCheck) + " : OK");
+    ui.LogWrite(Text(state, kTextResourceUsage) + " :");
+    if (maxSize <= 0) return failed();
+    const std::int64_t percent = static_cast<std::int64_t>(used) * 100 / maxSize;
+    ui.LogWrite("  " + std::to_string(used) + " / " + std::to_string(maxSize) + " Bytes (" +
+                std::to_string(percent) + "%)");
+    if (used <= maxSize) {
+      ui.LogWrite(Text(state, kTextCompiled));
+      return downloadSize;
+    }
+  }
+  return failed();
+}
+
+}  // namespace qvr

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "model/app_state.h"
+#include "model/ui.h"
+
+// The compile driver: the whole project into state.Compiler.ControllerImage.
+namespace qvr {
+
+// Compiles the project and writes the compile log. Returns the number of image bytes to
+// download from the program base (0 when the project has errors or does not fit):
+// ImageDataEnd, or the maximum program size when display bitmaps sit at the top of the area.
+// Leaves Editor.CurrentProgram at 0. Writes resolved targets, the Call Page rewrite and table
+// addresses into the rungs and each placed bitmap's offset into ImageRecord.DeviceAddress;
+// ProjectModified stays as it was.
+std::int32_t CompileProject(AppState& state, Ui& ui);
+
+// 1-based record number of the last rung labelled `label`, counting the main program's rungs
+// and then those of the page programs; "DISPLAY" without such a rung names the first record
+// after the current program. 0 when no rung bears it (an empty label names no rung).
+int FindLabelRung(const AppState& state, const std::string& label);
+
+// Writes the label targets of rung `rung` of the current program into its parameter slots
+// (0-based record numbers, low byte first) and completes a Call Page block with the page
+// programs. CompileErrorText: empty, the language's label error when a target is missing (the
+// later targets are then not written), or the language's "Error" when the rung cannot be
+// completed at all. False in that last case only.
+bool ResolveRungLabels(AppState& state, int rung);
+
+}  // namespace qvr

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+
+#include "model/app_state.h"
+
+// The instruction records of the controller image: one 10-byte record per rung or scheduler
+// task, and for the local blocks and the tasks a block of data appended to the data area.
+namespace qvr {
+
+inline constexpr std::int32_t kImageHeaderBytes = 4;
+inline constexpr std::int32_t kRecordBytes = 10;
+inline constexpr int kMaxImageRecords = 255;  // the header counts them in one byte
+inline constexpr int kBlockBytes = 34;        // opcode, 0 and eight parameter slots
+inline constexpr int kMaxBlockLength = 255;   // record byte 7
+
+// Image offset of record k (1-based).
+constexpr std::int32_t RecordOffset(int k) { return kImageHeaderBytes + kRecordBytes * (k - 1); }
+
+// Where the display bitmaps begin: they fill the top of the program area, so records and block
+// data must stay below this offset. The maximum program size when the device type has no
+// display or the project no bitmaps.
+std::int32_t BitmapRegionStart(const AppState& state);
+
+// Encodes rung `rung` of program Editor.CurrentProgram at the end of the image: its record at
+// ImageRecordCount + 1 and, for a local block, its data at ImageDataEnd. Label targets, the
+// Call Page rewrite and a linearisation block's table addresses are written into the rung
+// first. A rung that cannot be encoded (a table not in the project, a block longer than a
+// record can say, a page count the program slots cannot hold) is left out of the image and
+// CompileErrorText names the error; an unresolved label is encoded with the targets found so
+// far and CompileErrorText holds the label error. Nothing is written at or above
+// BitmapRegionStart.
+void CompileRung(AppState& state, int rung);
+
+// Appends the record and block data of scheduler task `task` (1..36); on USB device types
+// also builds a CSV logger's header line. False, with nothing written, when the task cannot be
+// placed (a block longer than a record can say): that ends the whole compile.
+bool CompileTask(AppState& state, int task);
+
+}  // namespace qvr

@@ -1,0 +1,140 @@
+#include "compiler/download_dialog.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <utility>
+
+namespace qvr {
+namespace {
+
+constexpr int kBarMin = 1;
+constexpr int kBarMax = 101;
+
+QCheckBox* Box(const char* name, const char* caption, bool checked, QWidget* parent) {
+  auto* box = new QCheckBox(caption, parent);
+  box->setObjectName(name);
+  box->setChecked(checked);
+  return box;
+}
+
+}  // namespace
+
+DownloadDialog::DownloadDialog(ModbusLink& link, DownloadHooks hooks, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      link_(link),
+      hooks_(std::move(hooks)),
+      chkDownload_(Box("chk_download", "Application", true, this)),
+      chkVar_(Box("chk_var", "Variables", true, this)),
+      chkStr_(Box("chk_str", "Strings", true, this)),
+      chkSms_(Box("chk_sms", "SMS", false, this)),
+      chkVerify_(Box("chk_Verify", "Verify", false, this)),
+      chkClear_(Box("chk_Clear", "Clear Register Memory", false, this)),
+      chkRun_(Box("chk_run", "Run after Download", false, this)),
+      barra_(new QProgressBar(this)),
+      cmdDownload_(new QPushButton("Download", this)) {
+  setObjectName("frm_Download");
+  setWindowTitle("Download");
+  setAttribute(Qt::WA_DeleteOnClose);
+  // Nothing can send SMS texts yet: the box is shown, never tickable.
+  chkSms_->setEnabled(false);
+  barra_->setObjectName("Barra");
+  barra_->setRange(kBarMin, kBarMax);
+  barra_->setValue(kBarMin);
+  cmdDownload_->setObjectName("cmdDownload");
+
+  auto* layout = new QVBoxLayout(this);
+  for (QWidget* w : {static_cast<QWidget*>(chkDownload_), static_cast<QWidget*>(chkVar_),
+                     static_cast<QWidget*>(chkStr_), static_cast<QWidget*>(chkSms_),
+                     static_cast<QWidget*>(chkVerify_), static_cast<QWidget*>(chkClear_),
+                     static_cast<QWidget*>(chkRun_), static_cast<QWidget*>(barra_),
+                     static_cast<QWidget*>(cmdDownload_)}) {
+    layout->addWidget(w);
+  }
+
+  // The bar and the pointer are the dialog's; a caller's hooks still hear of them.
+  hooks_.view.setProgress = [this, outer = hooks_.view.setProgress](int value) {
+    barra_->setValue(std::clamp(value, kBarMin, kBarMax));
+    if (outer) outer(value);
+  };
+  hooks_.view.setBusy = [outer = hooks_.view.setBusy](bool busy) {
+    if (busy) {
+      QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+      QGuiApplication::restoreOverrideCursor();
+    }
+    if (outer) outer(busy);
+  };
+  connect(cmdDownload_, &QPushButton::clicked, this, [this] { Download(); });
+  FormLoad();
+}
+
+DownloadDialog::~DownloadDialog() = default;
+
+void DownloadDialog::FormLoad() {
+  const DownloadBoxes boxes = InitialDownloadBoxes(link_.State());
+  chkDownload_->setChecked(true);
+  chkVar_->setChecked(boxes.variablesChecked);
+  chkVar_->setEnabled(boxes.variablesEnabled);
+  chkStr_->setChecked(boxes.stringsChecked);
+  chkStr_->setVisible(boxes.stringsVisible);
+  chkSms_->setChecked(false);
+  chkVerify_->setChecked(false);
+  chkClear_->setChecked(false);
+  chkRun_->setChecked(false);
+  barra_->setValue(kBarMin);
+  cmdDownload_->setVisible(down);
+}
+
+DownloadChoices DownloadDialog::Choices() const {
+  DownloadChoices c;
+  c.application = chkDownload_->isChecked();
+  c.variables = chkVar_->isChecked() && chkVar_->isEnabled();
+  c.verify = chkVerify_->isChecked();
+  c.clearRegisters = chkClear_->isChecked();
+  c.runAfter = chkRun_->isChecked();
+  return c;
+}
+
+DownloadStep DownloadDialog::Download() {
+  if (running_) return DownloadStep::Done;
+  running_ = true;
+  cmdDownload_->setEnabled(false);
+  const DownloadStep step = RunDownloadSequence(link_, Choices(), hooks_);
+  PauseSeconds(link_.GetUi(), closeDelaySeconds);
+  running_ = false;
+  // A listener may close the dialog itself.
+  const QPointer<DownloadDialog> self(this);
+  emit finished(step);
+  if (self) close();
+  return step;
+}
+
+void DownloadDialog::closeEvent(QCloseEvent* event) {
+  // The sequence runs on this dialog's stack: it closes itself at the end.
+  if (running_) {
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
+}
+
+void DownloadDialog::showEvent(QShowEvent* event) {
+  cmdDownload_->setVisible(down);
+  QWidget::showEvent(event);
+}
+
+DownloadDialog* ShowDownloadDialog(QPointer<DownloadDialog>& slot, ModbusLink& link, const DownloadHooks& hooks,
+                                   QWidget* parent) {
+  if (!slot) slot = new DownloadDialog(link, hooks, parent);
+  slot->down = true;
+  slot->show();
+  slot->raise();
+  slot->activateWindow();
+  return slot;
+}
+
+}  // namespace qvr

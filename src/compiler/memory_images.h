@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "link/modbus_link.h"
+#include "model/app_state.h"
+
+// The controller's tables besides the program: variables, strings, the CSV header lines of the
+// logger tasks and the text blocks. Each is built in state.Device.DeviceMemory at its device
+// address; in download mode it is also written to the current node in MemoryAccess frames of at
+// most 32 bytes, back to back.
+namespace qvr {
+
+// What a running transfer shows besides the log: the download dialog's progress bar (1..101)
+// and the hourglass on the main window. Either may be left empty.
+struct TransferView {
+  std::function<void(int)> setProgress;
+  std::function<void(bool)> setBusy;
+
+  void Progress(int value) const {
+    if (setProgress) setProgress(value);
+  }
+};
+
+// The hourglass for the life of the scope.
+class BusyPointer {
+ public:
+  explicit BusyPointer(const TransferView& view) : view_(view) {
+    if (view_.setBusy) view_.setBusy(true);
+  }
+  ~BusyPointer() {
+    if (view_.setBusy) view_.setBusy(false);
+  }
+  BusyPointer(const BusyPointer&) = delete;
+  BusyPointer& operator=(const BusyPointer&) = delete;
+
+ private:
+  const TransferView& view_;
+};
+
+inline constexpr std::uint16_t kCsvHeaderBase = 0x9E00;
+inline constexpr int kCsvHeaderAreaSize = 512;  // one per task
+inline constexpr int kCsvHeaderTasks = 8;       // tasks 1..8 have an area
+inline constexpr int kStringSize = 32;
+inline constexpr int kVariableRecordBytes = 26;  // built; the rest of a 32-byte slot is left alone
+inline constexpr int kCustomerFirstTextBlock = 16;
+
+// Builders: the bytes of one record in the mirror only. The caller checks the index.
+void BuildVariableRecord(AppState& state, int index);
+void BuildString(AppState& state, int index);
+// The header of task `task` (1..8) with its NUL; returns the number of text bytes stored.
+// A header is cut to 511 characters so that its NUL stays inside the task's area.
+int BuildCsvHeader(AppState& state, int task);
+void BuildTextBlock(AppState& state, int index);
+
+// The four steps of the download dialog. `download` false builds the mirror only (the export),
+// and every log line then starts with "Export" instead of "Download". True when the step ended
+// with its " Successful" line. A failed frame ends the step at once with " Failed".
+bool DownloadVariables(ModbusLink& link, bool download, const TransferView& view = {});
+bool DownloadStrings(ModbusLink& link, bool download, const TransferView& view = {});
+bool DownloadCsvHeaders(ModbusLink& link, bool download, const TransferView& view = {});
+bool DownloadTextBlocks(ModbusLink& link, bool download, const TransferView& view = {});
+
+}  // namespace qvr

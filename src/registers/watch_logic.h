@@ -1,0 +1,79 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "link/modbus_link.h"
+#include "model/app_state.h"
+#include "registers/register_view_logic.h"
+
+// The watch list (state.Project.WatchList) and what the watch window reads and shows of it.
+namespace qvr {
+
+inline constexpr double kWatchPeriodSeconds = 0.2;
+inline constexpr const char* kWatchListFullText = "Watch list full";
+inline constexpr const char* kWatchOutOfRangeText = "Register out of range";
+
+// Watched registers: element 0 of the list, kept within 0..100 (a damaged file can say more).
+int WatchCount(const AppState& state);
+
+// One entry of the register chooser: "[%R" n "] " and the label, for every register of the
+// device type whose label is neither empty nor "--Reserved--".
+struct WatchChooserEntry {
+  std::string text;
+  int reg = 0;
+  bool operator==(const WatchChooserEntry&) const = default;
+};
+std::vector<WatchChooserEntry> WatchChooserEntries(const AppState& state);
+
+// The register the chooser's text names: "%R26" by the number from its third character on;
+// "[..." by `entryRegister`, the register of the chooser entry with exactly that text; any
+// other text by its leading number, whole part toward minus infinity, 0 when it has none.
+// Nothing when a "%" text has no number or a "[" text is no entry.
+std::optional<int> WatchTextRegister(std::string_view text, std::optional<int> entryRegister);
+
+enum class WatchAdd { Added, ListFull, OutOfRange };
+// Appends `reg` (duplicates allowed). Refused past 100 entries and outside the registers
+// 0 .. count - 1 of the device type.
+WatchAdd AddWatched(AppState& state, int reg);
+// Removes list row `row` (1-based) and closes the gap; false when there is no such row.
+bool RemoveWatched(AppState& state, int row);
+
+// The 32-register blocks a refresh reads, ascending: every block that holds a watched register
+// of the device type, and the next one too when a 32-bit pair starts on a block's last
+// register. A block never reaches past the device type's last register.
+std::vector<RegisterBlock> WatchBlocks(const AppState& state);
+
+enum class WatchRead {
+  Read,
+  NotConnected,  // nothing read; the rows show "---"
+  Failed,        // a block failed; the blocks after it were not asked for
+  Busy,          // another exchange is in flight; nothing read
+};
+// Reads WatchBlocks into the register table, one function-4 request per block.
+WatchRead ReadWatchedBlocks(ModbusLink& link);
+
+// One row of the watch list.
+struct WatchRowTexts {
+  std::string reg;
+  std::string label;
+  std::string value;
+  std::string format;
+  std::optional<Rgb> labelColour;  // none: the list's own
+  Rgb valueColour;
+};
+inline constexpr Rgb kWatchChangedColour{255, 0, 0};
+inline constexpr Rgb kWatchSteadyColour{0, 0, 0};
+WatchRowTexts WatchRow(const AppState& state, int reg, bool connected, char decimalPoint = '.');
+
+enum class WatchLoopEnd { Unticked, Stopped, Failed, Disconnected, Busy };
+// The continuous refresh: clears StopFlag, then reads every 0.2 s (waiting in the event loop)
+// until `ticked` turns false, StopFlag is raised, a read fails, the link is closed or another
+// exchange holds the link. `passDone` runs after every pass, so the rows can follow.
+WatchLoopEnd RunWatchLoop(ModbusLink& link, const std::function<bool()>& ticked,
+                          const std::function<void(WatchRead)>& passDone);
+
+}  // namespace qvr

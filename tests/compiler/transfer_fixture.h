@@ -1,0 +1,115 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/device_table.h"
+#include "link/link_connection.h"
+#include "link/memory_transport.h"
+#include "link/modbus_frame.h"
+#include "link/modbus_link.h"
+#include "model/app_state.h"
+#include "sim/sim_device.h"
+#include "support/block600_names.h"
+#include "support/recording_ui.h"
+
+namespace qvr::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Rows of the device-type table the transfer tests use.
+inline constexpr int kRow9000 = 0;        // "9040": 16-byte variable records, no strings
+inline constexpr int kRowUsb16 = 5;       // "93B2" ZLV9000-USB: 16-byte records, 64 strings, no blocks
+inline constexpr int kRowQvr500 = 9;      // "9550" QVR500: display, takes no variables
+inline constexpr int kRow9011Usb0 = 8;    // "92A4" ZLV9011-USB: no strings
+inline constexpr int kRowUsb32 = 32;      // "9AB2" ZLV9000-USB: 32-byte records, 128 strings, 32 blocks
+inline constexpr int kRow9550AI = 37;     // "955A" ZLV9550AI
+
+// A controller in memory behind a TCP transport: every request is executed by the simulator's
+// slave logic at once. Requests listed in `silent` (1-based) get no reply, and `beforeReply`
+// runs before each reply is made.
+class SlaveTransport : public MemoryTransport {
+ public:
+  bool Write(std::span<const std::uint8_t> bytes) override {
+    if (!MemoryTransport::Write(bytes)) return false;
+    ++requests;
+    if (bytes.size() <= kTcpHeaderSize) return true;
+    const Bytes pdu(bytes.begin() + kTcpHeaderSize, bytes.end());
+    pdus.push_back(pdu);
+    if (beforeReply) beforeReply(requests, pdu);
+    if (silent.count(requests) != 0) return true;
+    const Bytes reply = slave.Handle(pdu);
+    Bytes framed{0, 0, 0, 0, 0, static_cast<std::uint8_t>(reply.size())};
+    framed.insert(framed.end(), reply.begin(), reply.end());
+    Arrive(framed);
+    return true;
+  }
+
+  // Memory writes (sub-function 4) in order: device address and byte count.
+  std::vector<std::pair<int, int>> MemoryWrites() const {
+    std::vector<std::pair<int, int>> out;
+    for (const Bytes& p : pdus) {
+      if (p.size() >= 7 && p[1] == FnMemoryAccess && p[2] == MemWriteBytes) out.emplace_back(p[4] << 8 | p[5], p[6]);
+    }
+    return out;
+  }
+
+  Bytes DeviceBytes(int address, int count) const {
+    const auto m = slave.Memory();
+    return Bytes(m.begin() + address, m.begin() + address + count);
+  }
+
+  DeviceSlave slave;
+  int requests = 0;
+  std::vector<Bytes> pdus;
+  std::set<int> silent;
+  std::function<void(int, const Bytes&)> beforeReply;
+};
+
+// A state on a device row, a recording Ui and a link connected to a SlaveTransport.
+class TransferFixture : public ::testing::Test {
+ protected:
+  TransferFixture() {
+    auto f = std::make_unique<MemoryTransportFactory>();
+    auto t = std::make_unique<SlaveTransport>();
+    device = t.get();
+    f->next = std::move(t);
+    link = std::make_unique<ModbusLink>(state, ui, std::move(f));
+    link->SetTcpPreSendDelay({});
+    state.Texts.ModelNames = Block600Names();
+    state.Device.DeviceTypes = BuildDeviceTable(state.Texts.ModelNames, BuildSwitches{});
+    state.Link.ExpectReply = true;
+    state.Link.Connection.TimeoutMs = 1000;
+    state.Link.Connection.NodeAddress = 1;
+    state.Link.Connection.IpAddress = "127.0.0.1";
+    state.Link.Connection.Port = 502;
+    state.Link.Connection.LinkType = LinkEthernet;
+    state.Link.Connection.DeviceIndex = kRowUsb32;
+    ConnectLink(*link);
+    EXPECT_TRUE(state.Link.Connection.Connected);
+    ui.log.clear();
+  }
+
+  void UseRow(int row) { state.Link.Connection.DeviceIndex = static_cast<std::uint8_t>(row); }
+  const DeviceType& Type() const { return state.CurrentDeviceType(); }
+
+  // The log from the first line equal to `first` on.
+  std::vector<std::string> LogFrom(const std::string& first) const {
+    auto it = std::find(ui.log.begin(), ui.log.end(), first);
+    return std::vector<std::string>(it, ui.log.end());
+  }
+
+  AppState state;
+  RecordingUi ui;
+  SlaveTransport* device = nullptr;
+  std::unique_ptr<ModbusLink> link;
+};
+
+}  // namespace qvr::test

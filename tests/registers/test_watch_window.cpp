@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLocale>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeView>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+#include "model/value_format.h"
+#include "registers/watch_window.h"
+#include "window_fixture.h"
+
+// The watch window `frm_watch`, offscreen: the chooser, adding and removing, the rows, and the
+// refresh, once and continuous, against the device simulator over TCP.
+namespace qvr::test {
+namespace {
+
+class WatchWindow : public WindowFixture {
+ protected:
+  void SetUp() override {
+    WindowFixture::SetUp();
+    QLocale::setDefault(QLocale::c());
+  }
+  void TearDown() override { window.reset(); }
+
+  frm_watch& Open() {
+    window = std::make_unique<frm_watch>(state, *link);
+    window->show();
+    window->Form_Load();
+    return *window;
+  }
+
+  void SetList(const std::vector<int>& regs) {
+    state.Project.WatchList = {};
+    state.Project.WatchList[0] = static_cast<std::int16_t>(regs.size());
+    for (std::size_t k = 0; k < regs.size(); ++k) {
+      state.Project.WatchList[k + 1] = static_cast<std::int16_t>(regs[k]);
+    }
+  }
+  std::vector<int> List() const {
+    std::vector<int> out;
+    for (int k = 1; k <= state.Project.WatchList[0]; ++k) {
+      out.push_back(state.Project.WatchList[static_cast<std::size_t>(k)]);
+    }
+    return out;
+  }
+  QColor ValueColour(int row) const {
+    return window->Model()->data(window->Model()->index(row, 2), Qt::ForegroundRole).value<QColor>();
+  }
+  QString Cell(int row, int column) const {
+    return window->Model()->data(window->Model()->index(row, column), Qt::DisplayRole).toString();
+  }
+  void Add(const QString& text) {
+    window->cmb_reg()->setEditText(text);
+    window->cmd_Reg(0)->click();
+  }
+  // The toolbar's disconnect, once no exchange is in flight (it leaves a busy link alone).
+  void DisconnectWhenIdle() {
+    if (link->IsBusy()) {
+      QTimer::singleShot(5, window.get(), [this] { DisconnectWhenIdle(); });
+      return;
+    }
+    Disconnect();
+  }
+  // Runs the continuous refresh (it returns when the loop ends) and gives its wall time.
+  double RunContinuous() {
+    window->chk_cont()->setChecked(true);
+    QElapsedTimer wall;
+    wall.start();
+    window->cmd_Read()->click();
+    return wall.elapsed() / 1000.0;
+  }
+
+  std::unique_ptr<frm_watch> window;
+};
+
+TEST_F(WatchWindow, CaptionColumnsAndChooser) {
+  Reg(26).Label = "Level";
+  Reg(1023).Label = "Top";
+  Reg(1024).Label = "Past";  // "9040" has registers 0..1023
+  Open();
+  EXPECT_EQ(window->windowTitle(), "Watch");
+  const char* headers[] = {"Reg", "Label", "Value", "Format"};
+  for (int c = 0; c < 4; ++c) {
+    EXPECT_EQ(window->Model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), headers[c]);
+  }
+  QComboBox* chooser = window->cmb_reg();
+  const int address = chooser->findText("[%R6] Address");
+  ASSERT_GE(address, 0);
+  EXPECT_EQ(chooser->itemData(address).toInt(), 6);
+  EXPECT_GE(chooser->findText("[%R26] Level"), 0);
+  EXPECT_GE(chooser->findText("[%R1023] Top"), 0);
+  EXPECT_EQ(chooser->findText("[%R1024] Past"), -1);
+  for (int i = 0; i < chooser->count(); ++i) {
+    EXPECT_FALSE(chooser->itemText(i).contains("--Reserved--")) << chooser->itemText(i).toStdString();
+  }
+}
+
+TEST_F(WatchWindow, NumberTextEntryAndChooserEntryAllWatchTheSameRegister) {
+  Reg(26).Label = "Level";
+  Open();
+  Add("%R26");
+  window->cmb_reg()->setCurrentIndex(window->cmb_reg()->findText("[%R26] Level"));
+  window->cmd_Reg(0)->click();
+  Add("26");
+  EXPECT_EQ(List(), (std::vector<int>{26, 26, 26}));
+  ASSERT_EQ(window->Model()->rowCount(), 3);
+  for (int row = 0; row < 3; ++row) {
+    EXPECT_EQ(Cell(row, 0), "%R26");
+    EXPECT_EQ(Cell(row, 1), "Level");
+    EXPECT_EQ(Cell(row, 2), "---");  // not connected
+    EXPECT_EQ(Cell(row, 3), "");
+  }
+}
+
+TEST_F(WatchWindow, RefusesAHundredAndFirstRegisterAndOneOutsideTheDeviceType) {
+  Open();
+  Add("%R1024");
+  EXPECT_TRUE(List().empty());
+  EXPECT_EQ(ui.messages, (std::vector<std::string>{"Register out of range"}));
+
+  std::vector<int> full;
+  for (int i = 0; i < 100; ++i) full.push_back(100 + i);
+  SetList(full);
+  ui.messages.clear();
+  Add("26");
+  EXPECT_EQ(List(), full);
+  EXPECT_EQ(ui.messages, (std::vector<std::string>{"Watch list full"}));
+}
+
+TEST_F(WatchWindow, RemovingRowTwoOfThreeKeepsTheOthersInOrder) {
+  SetList({5, 40, 41});
+  Open();
+  window->cmd_Reg(1)->click();  // nothing selected: nothing removed
+  EXPECT_EQ(List(), (std::vector<int>{5, 40, 41}));
+  window->RegView()->setCurrentIndex(window->Model()->index(1, 0));
+  window->cmd_Reg(1)->click();
+  EXPECT_EQ(List(), (std::vector<int>{5, 41}));
+  ASSERT_EQ(window->Model()->rowCount(), 2);
+  EXPECT_EQ(Cell(0, 0), "%R5");
+  EXPECT_EQ(Cell(1, 0), "%R41");
+}
+
+TEST_F(WatchWindow, RefreshReadsTheWatchedBlocksFromTheDevice) {
+  StartSimulator();
+  sim->SetHolding(5, 55);
+  sim->SetHolding(40, 40000);
+  sim->SetHolding(100, 0x0000);
+  sim->SetHolding(101, 0x3FC0);
+  Reg(100).Format = FmtFloat;
+  SetList({40, 5, 100});
+  const long before = sim->RequestCount();
+  Open();  // the first refresh
+  EXPECT_EQ(sim->RequestCount(), before + 3);  // blocks 0, 32 and 96
+  EXPECT_EQ(Cell(0, 0), "%R40");
+  EXPECT_EQ(Cell(0, 2), "-25536");
+  EXPECT_EQ(Cell(0, 3), " Int");
+  EXPECT_EQ(Cell(1, 2), "0037");  // "Port 1 Set (485 master)" is shown in hexadecimal
+  EXPECT_EQ(Cell(1, 3), "Hex");
+  EXPECT_EQ(Cell(2, 2), "1.50000");
+  EXPECT_EQ(Cell(2, 3), "Float");
+  EXPECT_EQ(ValueColour(1), QColor(255, 0, 0));
+
+  window->cmd_Read()->click();  // "Refresh" once: unchanged now
+  EXPECT_EQ(sim->RequestCount(), before + 6);
+  EXPECT_EQ(ValueColour(1), QColor(0, 0, 0));
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(WatchWindow, ContinuousRefreshSleepsBetweenPassesUntilUnticked) {
+  StartSimulator();
+  SetList({5});
+  Open();
+  const long before = sim->RequestCount();
+  QTimer::singleShot(1000, window.get(), [this] { window->chk_cont()->setChecked(false); });
+  const std::clock_t cpu = std::clock();
+  const double wall = RunContinuous();
+  const double cpuSeconds = static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC;
+
+  EXPECT_FALSE(window->LoopRunning());
+  EXPECT_GE(wall, 0.9);
+  const long passes = sim->RequestCount() - before;
+  EXPECT_GE(passes, 3);  // one block per pass, every 0.2 s
+  EXPECT_LE(passes, 7);
+  EXPECT_LT(cpuSeconds / wall, 0.5);  // it waits in the event loop, not on the processor
+}
+
+TEST_F(WatchWindow, ContinuousRefreshEndsOnAFailedExchange) {
+  StartSimulator();
+  state.Link.Connection.TimeoutMs = 300;
+  SetList({5});
+  Open();
+  sim->SetFault(SimFault::NoReply, 1);
+  const long before = sim->RequestCount();
+  QTimer::singleShot(3000, window.get(), [this] { window->chk_cont()->setChecked(false); });
+  const double wall = RunContinuous();
+  EXPECT_LT(wall, 2.0);
+  EXPECT_EQ(sim->RequestCount(), before + 1);
+  EXPECT_FALSE(window->chk_cont()->isChecked());
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(ui.panels[4], "Com TimeOut");
+}
+
+TEST_F(WatchWindow, ContinuousRefreshEndsWhenTheToolbarDisconnects) {
+  StartSimulator();
+  SetList({5});
+  Open();
+  QTimer::singleShot(500, window.get(), [this] { DisconnectWhenIdle(); });
+  QTimer::singleShot(3000, window.get(), [this] { window->chk_cont()->setChecked(false); });
+  const double wall = RunContinuous();
+  EXPECT_LT(wall, 2.0);
+  EXPECT_FALSE(state.Link.Connection.Connected);
+  EXPECT_FALSE(window->chk_cont()->isChecked());
+  EXPECT_TRUE(ui.messages.empty());  // no "Controller not connected" on the passes after
+  window->RefreshWatch();
+  EXPECT_EQ(Cell(0, 2), "---");
+}
+
+TEST_F(WatchWindow, ClosingTheWindowEndsTheContinuousRefresh) {
+  StartSimulator();
+  SetList({5});
+  Open();
+  QTimer::singleShot(400, window.get(), [this] { window->close(); });
+  QTimer::singleShot(3000, window.get(), [this] { window->chk_cont()->setChecked(false); });
+  EXPECT_LT(RunContinuous(), 2.0);
+  EXPECT_FALSE(window->LoopRunning());
+}
+
+TEST_F(WatchWindow, RowsFollowAnAddDuringTheContinuousRefresh) {
+  StartSimulator();
+  sim->SetHolding(70, 7070);
+  SetList({5});
+  Open();
+  QTimer::singleShot(300, window.get(), [this] { Add("70"); });
+  QTimer::singleShot(900, window.get(), [this] { window->chk_cont()->setChecked(false); });
+  RunContinuous();
+  ASSERT_EQ(window->Model()->rowCount(), 2);
+  EXPECT_EQ(Cell(1, 0), "%R70");
+  EXPECT_EQ(Cell(1, 2), "7070");
+}
+
+}  // namespace
+}  // namespace qvr::test
