@@ -9,6 +9,8 @@
 #include "app/startup.h"
 #include "link/identification.h"
 #include "link/link_connection.h"
+#include "link/multi_connection_window.h"
+#include "link/terminal_window.h"
 #include "link/modbus_link.h"
 #include "project/print_qt.h"
 #include "project/program_editor.h"
@@ -17,7 +19,12 @@
 #include "project/project_lifecycle.h"
 #include "project/project_storage.h"
 #include "project/rung_commands.h"
+#include "blocks/block_dialog.h"
+#include "compiler/compile.h"
+#include "compiler/download_dialog.h"
+#include "registers/register_window.h"
 #include "registers/variables_editor.h"
+#include "registers/watch_window.h"
 
 namespace qvr {
 
@@ -33,11 +40,14 @@ Application::Application(AppState& state, const SettingsFolder& settingsFolder)
   link_ = std::make_unique<ModbusLink>(state_, ui_);
   inputBox_ = new InputBox(state_, *link_, &frame_);
   inputBox_->hide();
+  WireRegisterWindows();
   WireProgramEditor();
   WireRungCommands();
   WireProjectLifecycle();
   WireLink();
   WireVariablesEditor();
+  WireCompiler();
+  WireTerminals();
 }
 
 Application::~Application() = default;
@@ -51,6 +61,7 @@ void Application::WireProgramEditor() {
     AfterRungCommand();
   };
   hooks.editBitPattern = [this](const std::string& text) { return EditValue(text); };
+  hooks.repaintRegisters = [this] { registri_->AggiornaRegistri_new(false); };
   // The view asked "Close Project?" itself and closes whatever the save question gets.
   hooks.closeProject = [this] {
     if (lifecycle_) lifecycle_->CloseProject(true);
@@ -141,6 +152,66 @@ std::optional<std::string> Application::EditValue(const std::string& text) {
   return result;
 }
 
+void Application::WireRegisterWindows() {
+  RegistriHooks hooks;
+  hooks.editRegister = [this](int indice, std::function<void()> closed) {
+    if (!inputBox_->EditRegister(indice, std::move(closed))) return false;
+    frame_.OpenChild(inputBox_);
+    return true;
+  };
+  hooks.dismissInputBox = [this] { inputBox_->Dismiss(); };
+  hooks.blockDialogOpen = [this] {
+    BlockDialog* dialog = programEditor_ ? programEditor_->Dialog() : nullptr;
+    return dialog && dialog->Loaded() && dialog->isVisible();
+  };
+  hooks.pickRegister = [this](int reg, int format) {
+    programEditor_->Dialog()->PickRegister(reg, static_cast<std::uint8_t>(format));
+  };
+  registri_ = new Registri(state_, *link_, std::move(hooks), &frame_);
+  registri_->hide();
+  watch_ = new frm_watch(state_, *link_, &frame_);
+  watch_->hide();
+
+  auto showRegisters = [this] {
+    frame_.OpenChild(registri_);
+    registri_->Redraw();
+  };
+  frame_.WireMenu("mnu_Registri", showRegisters);
+  frame_.WireToolbar("view_reg", [showRegisters] {
+    showRegisters();
+    return true;
+  });
+  frame_.WireMenu("mnu_Watch", [this] {
+    frame_.OpenChild(watch_);
+    watch_->Form_Load();
+  });
+}
+
+void Application::WireCompiler() {
+  frame_.WireToolbar("proj_comp", [this] {
+    CompileProject(state_, ui_);
+    return true;
+  });
+  frame_.WireToolbar("download", [this] {
+    DownloadHooks hooks;
+    hooks.refreshRegisters = [this] { registri_->AggiornaRegistri_new(true); };
+    DownloadDialog* dialog = ShowDownloadDialog(downloadDialog_, *link_, hooks, nullptr);
+    frame_.OpenChild(dialog);
+    return true;
+  });
+}
+
+void Application::WireTerminals() {
+  frame_.WireMenu("mnu_dialoga", [this] {
+    if (!terminal_) terminal_ = new TerminalWindow(*link_, settingsFolder_);
+    frame_.OpenChild(terminal_);
+  });
+  frame_.WireMenu("mnu_MultiSock", [this] {
+    if (!multiConnection_) multiConnection_ = new MultiConnectionWindow(ui_);
+    frame_.OpenChild(multiConnection_);
+  });
+}
+
 void Application::WireVariablesEditor() {
   frame_.WireMenu("mnu_Format", [this] {
     if (!variablesEditor_) variablesEditor_ = new VariablesEditor(state_, ui_);
@@ -152,6 +223,10 @@ void Application::WireLink() {
   settings_ = new SettingsDialog(state_, *link_, settingsFolder_, &frame_);
   settings_->hide();
   settings_->setLanguage = [this](std::uint8_t language) { SetLanguage(state_, frame_, language); };
+  settings_->redraw = [this] {
+    frame_.OpenChild(registri_);
+    registri_->Redraw();
+  };
   frame_.WireMenu("mnu_controller", [this] {
     settings_->Open(SettingsDialog::Page::Controller);
     frame_.OpenChild(settings_);

@@ -21,6 +21,11 @@ class ProgramEditor;
 class ProjectLifecycle;
 class SettingsDialog;
 class VariablesEditor;
+class DownloadDialog;
+class Registri;
+class frm_watch;
+class TerminalWindow;
+class MultiConnectionWindow;
 
 // The running program: the frame, its Ui and the tool windows' owners, wired to the menus and
 // the toolbar. main builds one; a test can build one offscreen.
@@ -41,6 +46,8 @@ class Application {
   ModbusLink& link() { return *link_; }
   SettingsDialog& settingsDialog() { return *settings_; }
   InputBox& inputBox() { return *inputBox_; }
+  Registri& registers() { return *registri_; }
+  frm_watch& watch() { return *watch_; }
 
  private:
   void WireProgramEditor();
@@ -48,6 +55,9 @@ class Application {
   void WireProjectLifecycle();
   void WireLink();
   void WireVariablesEditor();
+  void WireRegisterWindows();
+  void WireCompiler();
+  void WireTerminals();
   // A rung command ran: the rows, the paste and undo keys follow.
   void AfterRungCommand();
   // Value input through the input dialog, waiting (events running) until it closes.
@@ -61,6 +71,11 @@ class Application {
   SettingsDialog* settings_ = nullptr;  // children of the frame
   InputBox* inputBox_ = nullptr;
   QPointer<VariablesEditor> variablesEditor_;
+  QPointer<DownloadDialog> downloadDialog_;
+  Registri* registri_ = nullptr;  // children of the frame, kept for the program's life
+  frm_watch* watch_ = nullptr;
+  QPointer<TerminalWindow> terminal_;
+  QPointer<MultiConnectionWindow> multiConnection_;
   std::unique_ptr<ProgramEditor> programEditor_;
   std::unique_ptr<DiskProjectStorage> storage_;
   std::unique_ptr<ProjectLifecycle> lifecycle_;

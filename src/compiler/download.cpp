@@ -11,12 +11,12 @@
 #include "link/device_access.h"
 #include "link/modbus_frame.h"
 #include "model/model_names.h"
+#include "registers/register_view_logic.h"
 
 namespace qvr {
 namespace {
 
 constexpr int kMinProgramBase = 512;
-constexpr int kClearedRegisters = 16;
 
 // The program area of the device type lies inside the 16-bit address space.
 bool ProgramAreaSound(const DeviceType& type) {
@@ -156,13 +156,6 @@ bool VerifyProgram(ModbusLink& link, std::int32_t size, const TransferView& view
   return ok;
 }
 
-void ClearUserRegisters(ModbusLink& link) {
-  AppState& state = link.State();
-  const std::array<std::uint8_t, 2 * kClearedRegisters> zeros{};
-  const auto first = static_cast<std::uint16_t>(state.CurrentDeviceType().FirstUserRegister);
-  SendRequest(link, WriteMultipleRegistersRequest(state.Link.Connection.NodeAddress, first, zeros), false);
-}
-
 bool TakesTextTables(const AppState& state) {
   const std::string& name = state.CurrentDeviceType().Name;
   const ModelNameSet& names = state.Texts.ModelNames;
@@ -207,6 +200,7 @@ DownloadStep RunDownloadSequence(ModbusLink& link, const DownloadChoices& choice
   // A program that does not match what was compiled is neither cleared for nor started.
   if (choices.verify && !VerifyProgram(link, compiler.CompiledSize, view)) return DownloadStep::Verify;
   if (choices.clearRegisters) {
+    // The result is not examined: the refresh that follows shows what the device holds.
     ClearUserRegisters(link);
     if (hooks.refreshRegisters) hooks.refreshRegisters();
   }

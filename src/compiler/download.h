@@ -51,10 +51,6 @@ bool UploadProgram(ModbusLink& link, std::int32_t size, const TransferView& view
 // compiled image is in place again afterwards.
 bool VerifyProgram(ModbusLink& link, std::int32_t size, const TransferView& view = {});
 
-// Zeroes the 16 registers from the device type's first user register with one function-16
-// request; the result is not examined (the refresh that follows shows what the device holds).
-void ClearUserRegisters(ModbusLink& link);
-
 // True for the two USB controller models, which also take strings, CSV headers and text blocks.
 bool TakesTextTables(const AppState& state);
 

@@ -110,3 +110,33 @@ TEST_F(ApplicationFixture, ViewVariablesOpensTheEditor) {
 
 }  // namespace
 }  // namespace qvr
+
+#include "app/log_window.h"
+#include "link/terminal_window.h"
+#include "registers/register_window.h"
+#include "registers/watch_window.h"
+
+namespace qvr {
+namespace {
+
+TEST_F(ApplicationFixture, MenusReachTheToolWindows) {
+  for (const char* name : {"mnu_Registri", "mnu_Watch", "mnu_dialoga"}) {
+    QAction* item = program->frame().MenuItem(name);
+    ASSERT_NE(item, nullptr) << name;
+    item->trigger();
+  }
+  EXPECT_TRUE(program->registers().isVisible());
+  EXPECT_TRUE(program->watch().isVisible());
+  EXPECT_NE(program->frame().findChild<TerminalWindow*>(), nullptr);
+}
+
+TEST_F(ApplicationFixture, CompileKeyReportsInTheLog) {
+  ASSERT_TRUE(program->projectLifecycle().NewProject());
+  program->frame().Toolbar1_ButtonClick("proj_comp");
+  QStringList lines;
+  for (int i = 0; i < program->frame().Log()->LineCount(); ++i) lines << program->frame().Log()->Line(i);
+  EXPECT_TRUE(lines.filter("Compil").size() > 0) << lines.join("\n").toStdString();
+}
+
+}  // namespace
+}  // namespace qvr

@@ -1,0 +1,150 @@
+#include "link/multi_connection_window.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QTcpSocket>
+#include <QVBoxLayout>
+#include <functional>
+#include <vector>
+
+namespace qvr {
+
+// One Winsock1(i): a TCP socket that hands every data arrival to the window.
+class MultiConnectionWindow::SocketChannel : public MultiSockChannel {
+ public:
+  explicit SocketChannel(std::function<void(std::span<const std::uint8_t>)> arrived)
+      : arrived_(std::move(arrived)) {
+    QObject::connect(&socket_, &QTcpSocket::readyRead, &socket_, [this] {
+      const QByteArray data = socket_.readAll();
+      if (data.isEmpty()) return;
+      const std::vector<std::uint8_t> bytes(data.begin(), data.end());
+      arrived_(bytes);
+    });
+  }
+
+  void Connect(const std::string& host, std::uint16_t port) override {
+    socket_.abort();
+    socket_.connectToHost(QString::fromStdString(host), port);
+  }
+  bool IsConnected() const override { return socket_.state() == QAbstractSocket::ConnectedState; }
+  void Send(std::span<const std::uint8_t> bytes) override {
+    socket_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+  }
+  void Close() override { socket_.abort(); }
+
+ private:
+  std::function<void(std::span<const std::uint8_t>)> arrived_;
+  QTcpSocket socket_;
+};
+
+MultiConnectionWindow::MultiConnectionWindow(EventWait& wait, QWidget* parent) : QWidget(parent) {
+  setObjectName("MultiSock");
+  setWindowTitle("MultiSock");
+
+  txtHost_ = new QLineEdit(QString::fromLatin1(kMultiSockHost), this);
+  txtHost_->setObjectName("txt_host");
+  txtPort_ = new QLineEdit(QString::number(kMultiSockPort), this);
+  txtPort_->setObjectName("txt_port");
+  txtPort_->setFixedWidth(64);
+  list1_ = new QListWidget(this);
+  list1_->setObjectName("List1");
+  command1_ = new QPushButton("Start", this);
+  command1_->setObjectName("Command1");
+  command2_ = new QPushButton("Stop", this);
+  command2_->setObjectName("Command2");
+
+  auto* target = new QHBoxLayout;
+  target->addWidget(txtHost_, 1);
+  target->addWidget(txtPort_);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(command1_);
+  buttons->addWidget(command2_);
+  buttons->addStretch(1);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(target);
+  layout->addWidget(list1_, 1);
+  layout->addLayout(buttons);
+
+  MultiSockChannels channels{};
+  for (std::size_t i = 0; i < winsock1_.size(); ++i) {
+    winsock1_[i] = std::make_unique<SocketChannel>([this](std::span<const std::uint8_t> bytes) {
+      list1_->addItem(QString::fromStdString(MultiSockReplyLine(bytes)));
+    });
+    channels[i] = winsock1_[i].get();
+  }
+  test_ = std::make_unique<MultiConnectionTest>(wait, channels);
+
+  connect(command1_, &QPushButton::clicked, this, [this] { Start(); });
+  connect(command2_, &QPushButton::clicked, this, [this] { Stop(); });
+}
+
+MultiConnectionWindow::~MultiConnectionWindow() {
+  // The test goes first: a run still on the stack then leaves the sockets alone.
+  test_.reset();
+  CloseConnections();
+}
+
+void MultiConnectionWindow::Start() {
+  if (test_->Running()) return;
+  bool ok = false;
+  const uint port = txtPort_->text().trimmed().toUInt(&ok);
+  const std::string host = txtHost_->text().trimmed().toStdString();
+  if (!ok || port == 0 || port > 65535 || host.empty()) return;
+  list1_->clear();
+  QPointer<MultiConnectionWindow> self(this);
+  test_->Run(host, static_cast<std::uint16_t>(port));
+  if (!self) return;
+  if (closePending_) {
+    closePending_ = false;
+    CloseNow();
+  }
+}
+
+void MultiConnectionWindow::Stop() { test_->Stop(); }
+
+int MultiConnectionWindow::ConnectedCount() const {
+  int n = 0;
+  for (const auto& socket : winsock1_) n += socket->IsConnected() ? 1 : 0;
+  return n;
+}
+
+void MultiConnectionWindow::CloseConnections() {
+  for (const auto& socket : winsock1_) socket->Close();
+}
+
+void MultiConnectionWindow::CloseNow() {
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+    sub->close();
+  } else {
+    close();
+  }
+}
+
+void MultiConnectionWindow::closeEvent(QCloseEvent* event) {
+  if (test_->Running()) {
+    // The connections end now; the window goes once Start has returned.
+    test_->Stop();
+    CloseConnections();
+    closePending_ = true;
+    event->ignore();
+    return;
+  }
+  event->accept();
+}
+
+void MultiConnectionWindow::hideEvent(QHideEvent* event) {
+  if (test_->Running() && !window()->isVisible()) {
+    test_->Stop();
+    CloseConnections();
+  }
+  QWidget::hideEvent(event);
+}
+
+}  // namespace qvr

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <memory>
+
+#include "link/multi_connection.h"
+
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace qvr {
+
+// MultiSock (factory edition): eight Modbus TCP connections to the target in the two fields
+// (prefilled with the test bench's device), the fixed read sent on each about once a second,
+// every reply listed in List1. "Stop" and closing the window end every connection; a close
+// asked for while "Start" runs happens once it has returned.
+class MultiConnectionWindow : public QWidget {
+  Q_OBJECT
+ public:
+  // `wait`: the program's event wait (the Ui), for the pauses of the send loop.
+  explicit MultiConnectionWindow(EventWait& wait, QWidget* parent = nullptr);
+  ~MultiConnectionWindow() override;
+
+  // Command1 "Start": empties the list and runs until Stop. Ignored while running, or when
+  // the port field does not hold 1..65535.
+  void Start();
+  // Command2 "Stop".
+  void Stop();
+  bool Running() const { return test_->Running(); }
+  // How many of the eight connections are up now.
+  int ConnectedCount() const;
+
+  QListWidget* List1() const { return list1_; }
+  QLineEdit* TxtHost() const { return txtHost_; }
+  QLineEdit* TxtPort() const { return txtPort_; }
+  QPushButton* Command1() const { return command1_; }
+  QPushButton* Command2() const { return command2_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  class SocketChannel;
+
+  void CloseNow();
+  void CloseConnections();
+
+  QListWidget* list1_ = nullptr;
+  QLineEdit* txtHost_ = nullptr;
+  QLineEdit* txtPort_ = nullptr;
+  QPushButton* command1_ = nullptr;
+  QPushButton* command2_ = nullptr;
+  std::array<std::unique_ptr<SocketChannel>, kMultiSockConnections> winsock1_;
+  std::unique_ptr<MultiConnectionTest> test_;
+  bool closePending_ = false;
+};
+
+}  // namespace qvr

@@ -1,0 +1,239 @@
+#include "link/terminal.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <random>
+
+#include "link/device_access.h"
+#include "util/convert.h"
+
+namespace qvr {
+namespace {
+
+// The number a field holds, or nullopt for anything else (empty, letters, infinities).
+std::optional<double> FieldNumber(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return std::nullopt;
+  text = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+  std::string t(text);
+  CommaToDot(t);
+  if (t.front() == '+') t.erase(0, 1);
+  if (t.empty() || t.front() == '+') return std::nullopt;
+  double value = 0;
+  const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), value);
+  if (error != std::errc{} || end != t.data() + t.size() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+std::optional<std::uint8_t> ToByte(double rounded) {
+  if (!(rounded >= 0.0 && rounded <= 255.0)) return std::nullopt;
+  return static_cast<std::uint8_t>(rounded);
+}
+
+// Function codes whose request carries a byte count and that many data bytes.
+bool CarriesData(std::uint8_t function) {
+  return function == 15 || function == 16 || function == 20 || function == 23 || function == 32;
+}
+
+}  // namespace
+
+TerminalFields InitialTerminalFields() {
+  TerminalFields fields;
+  const std::array<const char*, 7> header = {"1", "4", "0", "1", "0", "1", ""};
+  std::copy(header.begin(), header.end(), fields.begin());
+  std::fill(fields.begin() + kTerminalFirstDataField, fields.end(), "0");
+  return fields;
+}
+
+std::optional<std::uint8_t> TerminalFieldByte(std::string_view text) {
+  const auto value = FieldNumber(text);
+  if (!value) return std::nullopt;
+  return ToByte(std::nearbyint(*value));
+}
+
+std::optional<std::uint8_t> TerminalFieldByteWrapped(std::string_view text) {
+  const auto value = FieldNumber(text);
+  if (!value) return std::nullopt;
+  const double rounded = std::nearbyint(*value);
+  return ToByte(rounded < 0.0 ? rounded + 256.0 : rounded);
+}
+
+std::optional<std::vector<std::uint8_t>> BuildTerminalRequest(const TerminalFields& fields) {
+  std::vector<std::uint8_t> request;
+  for (int i = 0; i < 4; ++i) {
+    const auto b = TerminalFieldByte(fields[static_cast<std::size_t>(i)]);
+    if (!b) return std::nullopt;
+    request.push_back(*b);
+  }
+  const std::uint8_t function = request[1];
+  // Quantity or value: typed negative it stands for its low byte, except where the request
+  // goes on with data (a read-write request counts registers there).
+  const bool plain = function == 23;
+  for (int i = 4; i < 6; ++i) {
+    const auto& text = fields[static_cast<std::size_t>(i)];
+    const auto b = plain ? TerminalFieldByte(text) : TerminalFieldByteWrapped(text);
+    if (!b) return std::nullopt;
+    request.push_back(*b);
+  }
+  if (!CarriesData(function)) return request;
+
+  const auto count = TerminalFieldByte(fields[kTerminalCountField]);
+  if (!count || *count > kTerminalDataFields) return std::nullopt;
+  request.push_back(*count);
+  for (int i = 0; i < *count; ++i) {
+    const auto b = TerminalFieldByte(fields[static_cast<std::size_t>(kTerminalFirstDataField + i)]);
+    if (!b) return std::nullopt;
+    request.push_back(*b);
+  }
+  return request;
+}
+
+std::string ReplyHexText(std::span<const std::uint8_t> reply) {
+  std::string text;
+  text.reserve(reply.size() * 3);
+  for (const std::uint8_t b : reply) {
+    text += ByteToHex(b);
+    text += ' ';
+  }
+  return text;
+}
+
+std::string FormatMilliseconds(std::int64_t ms, std::string_view groupSeparator) {
+  const std::string digits = std::to_string(ms < 0 ? -ms : ms);
+  std::string text = ms < 0 ? "-" : "";
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text += groupSeparator;
+    text += digits[i];
+  }
+  return text;
+}
+
+std::string EventLogLine(std::string_view dateTime, int bit) {
+  return std::string(dateTime) + ";" + std::to_string(bit) + "\r\n";
+}
+
+bool AppendEventLog(const std::filesystem::path& folder, std::string_view line) {
+  if (folder.empty()) return false;
+  std::ofstream file(folder / kEventLogFileName, std::ios::binary | std::ios::app);
+  if (!file) return false;
+  file.write(line.data(), static_cast<std::streamsize>(line.size()));
+  file.close();
+  return !file.fail();
+}
+
+SteadyClock::duration IdlePassPause(const LinkState& link) {
+  const SteadyClock::duration timeout =
+      link.Protocol == ProtoRtu
+          ? SteadyClock::duration(std::chrono::seconds(std::max(link.SerialTimeoutSec, 0)))
+          : SteadyClock::duration(std::chrono::milliseconds(std::max(link.Connection.TimeoutMs, 0)));
+  return std::max<SteadyClock::duration>(timeout, kIdlePassMinimum);
+}
+
+TerminalSession::TerminalSession(ModbusLink& link, TerminalView& view, std::filesystem::path dataFolder,
+                                 DateTimeText now, RandomBit random)
+    : link_(link), view_(view), dataFolder_(std::move(dataFolder)), now_(std::move(now)),
+      random_(std::move(random)) {
+  if (!random_) {
+    auto engine = std::make_shared<std::mt19937>(
+        static_cast<std::mt19937::result_type>(SteadyClock::now().time_since_epoch().count()));
+    random_ = [engine] { return std::uniform_int_distribution<int>(0, 7)(*engine); };
+  }
+}
+
+TerminalSession::~TerminalSession() { *alive_ = false; }
+
+std::optional<ComResult> TerminalSession::Send() {
+  const auto request = BuildTerminalRequest(view_.Fields());
+  if (!request) return std::nullopt;
+  LinkState& l = link_.State().Link;
+  Ui& ui = link_.GetUi();
+  // While another exchange waits the buffers are its own; ModbusTransact refuses at once.
+  const bool own = !link_.IsBusy();
+  if (own) {
+    std::copy(request->begin(), request->end(), l.ModbusTxBuffer.begin());
+    l.ModbusTxLength = static_cast<int>(request->size());
+    // A reply is known by its length: none arrived while it stays 0.
+    l.ModbusRxLength = 0;
+    // A request that is not sent leaves the last reply in view.
+    if (l.Connection.Connected) view_.ShowReply({});
+  }
+  const auto start = ui.Now();
+  const auto alive = alive_;
+  const ComResult result = ModbusTransact(link_, false);
+  if (!*alive) return result;
+  if (own && result != ComNotConnected) {
+    const auto n = static_cast<std::size_t>(std::clamp(l.ModbusRxLength, 0, kModbusBufferSize));
+    view_.ShowReply(ReplyHexText(std::span(l.ModbusRxBuffer).first(n)));
+  }
+  view_.ShowDuration(std::chrono::duration_cast<std::chrono::milliseconds>(ui.Now() - start).count());
+  return result;
+}
+
+bool TerminalSession::RepeatEnds(bool honourStopOnError) const {
+  if (terminalLoop_ == -1) return true;
+  return honourStopOnError && view_.StopOnError() && link_.State().StopFlag;
+}
+
+bool TerminalSession::Pause(double seconds, const std::function<bool()>& stop) {
+  const auto alive = alive_;
+  PauseSeconds(link_.GetUi(), seconds, [&alive, &stop] { return !*alive || stop(); });
+  return *alive;
+}
+
+void TerminalSession::Repeat(bool honourStopOnError) {
+  AppState& state = link_.State();
+  state.StopFlag = false;
+  terminalLoop_ = 0;
+  const auto alive = alive_;
+  Depth depth(*this);
+  const auto ends = [this, honourStopOnError] { return RepeatEnds(honourStopOnError); };
+  do {
+    bool sent = false;
+    // Started inside another exchange's wait, a pass could only fail: wait for Stop instead.
+    if (!link_.IsBusy()) {
+      const auto result = Send();
+      if (!*alive) return;
+      sent = result && *result != ComNotConnected;
+    }
+    if (!sent) {
+      const double pause = std::chrono::duration<double>(IdlePassPause(state.Link)).count();
+      if (!Pause(pause, ends)) return;
+    }
+  } while (!ends());
+}
+
+void TerminalSession::Loop() { Repeat(true); }
+
+void TerminalSession::Cont() { Repeat(false); }
+
+void TerminalSession::Stop() {
+  link_.State().StopFlag = true;
+  terminalLoop_ = -1;
+}
+
+void TerminalSession::TestRandom() {
+  AppState& state = link_.State();
+  state.StopFlag = false;
+  // A Stop pressed before must not cut this run's pauses short.
+  terminalLoop_ = 0;
+  const auto alive = alive_;
+  Depth depth(*this);
+  const auto stopped = [this, &state] { return state.StopFlag || terminalLoop_ == -1; };
+  while (!state.StopFlag) {
+    const int bit = std::clamp(random_(), 0, 7);
+    double value = static_cast<double>(1 << bit);
+    WriteRegister(link_, kTestRandomNode, kTestRandomRegister, value);
+    if (!*alive) return;
+    AppendEventLog(dataFolder_, EventLogLine(now_ ? now_() : std::string{}, bit));
+    // Stop or a failed write cuts the pauses short, but the bit is still cleared.
+    if (!Pause(kTestRandomBitSeconds, stopped)) return;
+    double zero = 0;
+    WriteRegister(link_, kTestRandomNode, kTestRandomRegister, zero);
+    if (!*alive) return;
+    if (!Pause(kTestRandomClearSeconds, stopped)) return;
+  }
+}
+
+}  // namespace qvr

@@ -1,0 +1,327 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <map>
+
+#include "link/link_connection.h"
+#include "link/multi_connection_window.h"
+#include "link/terminal_window.h"
+#include "link_fixture.h"
+#include "live_ui.h"
+#include "support/simulator.h"
+#include "util/qt_event_wait.h"
+
+// The terminal and the multi-connection windows against the device simulator and a local
+// server on 127.0.0.1: what a click sends and shows, how the repeats end, and that every
+// connection ends on Stop and on close.
+namespace qvr::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Strings = std::vector<std::string>;
+
+enum class Over { Tcp, Rtu };
+
+// A click a little later, from inside the loop the click before it runs; dropped when
+// `context` (the window) has gone first.
+void Later(QObject* context, int ms, std::function<void()> action) {
+  QTimer::singleShot(ms, context, std::move(action));
+}
+
+// A state, a link and the terminal window on it; the link is connected to the simulator by
+// Start, or stays unconnected.
+template <typename Base>
+class TerminalFixture : public Base {
+ protected:
+  TerminalFixture() {
+    state.Link.SerialTimeoutSec = 1;
+    state.Link.ExpectReply = true;
+    state.Link.Connection.NodeAddress = 1;
+    state.Link.Connection.TimeoutMs = 1000;
+    link = std::make_unique<ModbusLink>(state, ui);
+    window = std::make_unique<TerminalWindow>(*link, folder.path().toStdString());
+  }
+
+  ~TerminalFixture() override {
+    window.reset();
+    state.StopFlag = true;
+    DisconnectLink(*link);
+  }
+
+  bool Start(Over over) {
+    const std::vector<std::string> args = {"--node", "1"};
+    sim = over == Over::Tcp ? Simulator::StartTcp(args) : Simulator::StartRtu(args);
+    if (!sim) return false;
+    ConnectionRecord& c = state.Link.Connection;
+    if (over == Over::Tcp) {
+      c.LinkType = LinkEthernet;
+      c.IpAddress = "127.0.0.1";
+      c.Port = sim->Port();
+    } else {
+      c.LinkType = LinkSerial;
+      c.SerialPortName = sim->MasterDevice();
+      c.Baud = "115200";
+    }
+    ConnectLink(*link);
+    ui.log.clear();
+    return state.Link.Connection.Connected;
+  }
+
+  AppState state;
+  LiveUi ui;
+  QTemporaryDir folder;
+  std::unique_ptr<Simulator> sim;
+  std::unique_ptr<ModbusLink> link;
+  std::unique_ptr<TerminalWindow> window;
+};
+
+using TerminalWindowTest = TerminalFixture<::testing::Test>;
+
+TEST_F(TerminalWindowTest, CaptionsAndFields) {
+  EXPECT_EQ(window->windowTitle(), "Terminal");
+  EXPECT_EQ(window->objectName(), "frm_dialoga");
+  const std::vector<std::pair<QPushButton*, QString>> buttons = {
+      {window->CmdInvia(), "Send"}, {window->CmdStart(), "Loop"}, {window->Command2(), "Cont"},
+      {window->CmdStop(), "Stop"},  {window->Command3(), "Test Random"}};
+  for (const auto& [button, caption] : buttons) EXPECT_EQ(button->text(), caption);
+  EXPECT_EQ(window->ChkErr()->text(), "Stop on Error");
+  EXPECT_FALSE(window->ChkErr()->isChecked());
+  const QStringList header = {"1", "4", "0", "1", "0", "1", ""};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(window->TxtComando(i)->text(), header[i]) << i;
+  for (int i = 7; i < kTerminalFieldCount; ++i) EXPECT_EQ(window->TxtComando(i)->text(), "0") << i;
+  for (int row = 0; row < 16; ++row) EXPECT_EQ(window->Label1(row)->text(), QString::number(row + 1));
+  EXPECT_TRUE(window->TxtBuffRx()->text().isEmpty());
+}
+
+class TerminalAgainstSimulator : public TerminalFixture<::testing::TestWithParam<Over>> {
+ protected:
+  void SetUp() override {
+    if (!Start(GetParam())) {
+      if (GetParam() == Over::Rtu && !Simulator::SocatAvailable()) GTEST_SKIP() << "socat is not installed";
+      FAIL() << "the simulator did not start or the link did not connect";
+    }
+    sim->SetInput(1, 42);
+  }
+};
+
+TEST_P(TerminalAgainstSimulator, SendShowsTheReplyAndItsTime) {
+  window->CmdInvia()->click();
+  EXPECT_EQ(sim->LastRequest(), Hex("01 04 00 01 00 01"));
+  EXPECT_EQ(window->TxtBuffRx()->text().toStdString(),
+            GetParam() == Over::Tcp ? "01 04 02 00 2A " : "01 04 02 00 2A 38 EF ");
+  EXPECT_TRUE(QRegularExpression("^[0-9][0-9,. ]*$").match(window->Text1()->text()).hasMatch())
+      << window->Text1()->text().toStdString();
+  EXPECT_TRUE(ui.log.empty());
+}
+
+TEST_P(TerminalAgainstSimulator, SendWritesWhatTheFieldsSay) {
+  window->TxtComando(1)->setText("16");
+  window->TxtComando(3)->setText("5");
+  window->TxtComando(5)->setText("2");
+  window->TxtComando(6)->setText("4");
+  const QStringList data = {"18", "52", "0", "7"};
+  for (int i = 0; i < 4; ++i) window->TxtComando(7 + i)->setText(data[i]);
+  window->CmdInvia()->click();
+  EXPECT_EQ(sim->LastRequest(), Hex("01 10 00 05 00 02 04 12 34 00 07"));
+  EXPECT_EQ(sim->Holding(5), 0x1234);
+  EXPECT_EQ(sim->Holding(6), 7);
+  EXPECT_EQ(window->TxtBuffRx()->text().left(18).toStdString(), "01 10 00 05 00 02 ");
+}
+
+TEST_P(TerminalAgainstSimulator, LoopRepeatsUntilStop) {
+  const long before = sim->RequestCount();
+  Later(window.get(), 500, [this] { window->CmdStop()->click(); });
+  window->CmdStart()->click();
+  EXPECT_FALSE(window->Running());
+  EXPECT_GE(sim->RequestCount() - before, 3);
+  EXPECT_EQ(window->TxtBuffRx()->text().left(15).toStdString(), "01 04 02 00 2A ");
+  EXPECT_TRUE(ui.log.empty());
+}
+
+std::string OverName(const ::testing::TestParamInfo<Over>& p) { return p.param == Over::Tcp ? "Tcp" : "Rtu"; }
+
+INSTANTIATE_TEST_SUITE_P(Terminal, TerminalAgainstSimulator, ::testing::Values(Over::Tcp, Over::Rtu), OverName);
+
+class TerminalOverTcp : public TerminalWindowTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Start(Over::Tcp));
+    sim->SetInput(1, 42);
+  }
+};
+
+TEST_F(TerminalOverTcp, LoopWithStopOnErrorEndsOnAFailedExchange) {
+  window->ChkErr()->setChecked(true);
+  sim->SetFault(SimFault::NoReply, 1);
+  const long before = sim->RequestCount();
+  bool stoppedByHand = false;
+  Later(window.get(), 5000, [&] {
+    stoppedByHand = true;
+    window->Stop();
+  });
+  window->CmdStart()->click();
+  EXPECT_FALSE(stoppedByHand);
+  EXPECT_EQ(sim->RequestCount() - before, 1);
+  EXPECT_EQ(ui.log, (Strings{"-- start --", "Com Timeout"}));
+}
+
+TEST_F(TerminalOverTcp, ContGoesOnPastAFailedExchange) {
+  window->ChkErr()->setChecked(true);
+  sim->SetFault(SimFault::NoReply, 1);
+  const long before = sim->RequestCount();
+  Later(window.get(), 1800, [this] { window->CmdStop()->click(); });
+  window->Command2()->click();
+  EXPECT_GE(sim->RequestCount() - before, 3);
+  EXPECT_EQ(ui.log, (Strings{"-- start --", "Com Timeout"}));
+  EXPECT_EQ(window->TxtBuffRx()->text().toStdString(), "01 04 02 00 2A ");
+}
+
+TEST_F(TerminalOverTcp, ClosingTheWindowEndsARepeatAndThenCloses) {
+  window->show();
+  Later(window.get(), 400, [this] { window->close(); });
+  window->Command2()->click();
+  EXPECT_FALSE(window->Running());
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(window->TxtBuffRx()->text().toStdString(), "01 04 02 00 2A ");
+}
+
+TEST_F(TerminalWindowTest, WithoutALinkContIsPacedByTheReplyTimeout) {
+  state.Link.Connection.Connected = false;
+  Later(window.get(), 2400, [this] { window->CmdStop()->click(); });
+  const auto start = SteadyClock::now();
+  window->Command2()->click();
+  const auto took = SteadyClock::now() - start;
+  EXPECT_GE(took, 2100ms);   // a coarse timer may fire a little early
+  EXPECT_LT(took, 3000ms);  // Stop cuts the pause short
+  // One pass a second: three passes, two log lines each.
+  EXPECT_EQ(ui.log.size(), 6u);
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(TerminalWindowTest, HidingTheFrameAroundItEndsARepeat) {
+  QWidget frame;
+  auto* inside = new TerminalWindow(*link, {}, &frame);
+  frame.show();
+  state.Link.Connection.Connected = false;
+  Later(&frame, 300, [&frame] { frame.hide(); });
+  Later(&frame, 3000, [inside] { inside->Stop(); });  // so that a fault fails instead of hanging
+  const auto start = SteadyClock::now();
+  inside->Command2()->click();
+  EXPECT_LT(SteadyClock::now() - start, 900ms);  // within the first one-second pause
+  EXPECT_FALSE(inside->Running());
+}
+
+TEST(MultiConnectionWindowFields, PrefilledWithTheTestBench) {
+  QtEventWait wait;
+  MultiConnectionWindow window(wait);
+  EXPECT_EQ(window.windowTitle(), "MultiSock");
+  EXPECT_EQ(window.TxtHost()->text(), "192.168.1.119");
+  EXPECT_EQ(window.TxtPort()->text(), "502");
+  EXPECT_EQ(window.Command1()->text(), "Start");
+  EXPECT_EQ(window.Command2()->text(), "Stop");
+  EXPECT_EQ(window.ConnectedCount(), 0);
+}
+
+TEST(MultiConnectionWindowAgainstSimulator, EightConnectionsListEveryReplyAndStopEndsThem) {
+  auto sim = Simulator::StartTcp({"--node", "1"});
+  ASSERT_TRUE(sim);
+  sim->SetInput(1, 42);
+  QtEventWait wait;
+  MultiConnectionWindow window(wait);
+  window.TxtHost()->setText("127.0.0.1");
+  window.TxtPort()->setText(QString::number(sim->Port()));
+  int connectedWhileRunning = -1;
+  Later(&window, 2600, [&] {
+    connectedWhileRunning = window.ConnectedCount();
+    window.Command2()->click();
+  });
+  window.Command1()->click();
+  EXPECT_FALSE(window.Running());
+  EXPECT_EQ(connectedWhileRunning, 8);
+  EXPECT_EQ(window.ConnectedCount(), 0);
+  // Three cycles in 2.6 s, up to eight replies each; a connection still coming up misses a send.
+  EXPECT_GE(window.List1()->count(), 8);
+  EXPECT_LE(window.List1()->count(), 24);
+  for (int i = 0; i < window.List1()->count(); ++i) {
+    EXPECT_EQ(window.List1()->item(i)->text().toStdString(), "0 | 0 | 0 | 0 | 0 | 5 | B | 4 | 2 | 0 | 2A | ") << i;
+  }
+  EXPECT_EQ(sim->LastRequest(), Hex("0B 04 00 01 00 01"));
+  const long after = sim->RequestCount();
+  EXPECT_EQ(after, window.List1()->count());
+  PauseSeconds(wait, 1.3);
+  EXPECT_EQ(sim->RequestCount(), after);
+}
+
+// A device of our own on 127.0.0.1 that counts its clients and what they send.
+class CountingServer {
+ public:
+  CountingServer() {
+    server_.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* s = server_.nextPendingConnection()) {
+        ++accepted;
+        QObject::connect(s, &QTcpSocket::readyRead, [this, s] { received[s] += s->readAll(); });
+        QObject::connect(s, &QTcpSocket::disconnected, [this] { ++ended; });
+      }
+    });
+  }
+  std::uint16_t Port() const { return server_.serverPort(); }
+
+  int accepted = 0;
+  int ended = 0;
+  std::map<QTcpSocket*, QByteArray> received;
+
+ private:
+  QTcpServer server_;
+};
+
+class MultiConnectionEnding : public ::testing::TestWithParam<bool> {};
+
+TEST_P(MultiConnectionEnding, EveryConnectionEnds) {
+  const bool byClose = GetParam();
+  CountingServer server;
+  ASSERT_NE(server.Port(), 0);
+  QtEventWait wait;
+  MultiConnectionWindow window(wait);
+  window.show();
+  window.TxtHost()->setText("127.0.0.1");
+  window.TxtPort()->setText(QString::number(server.Port()));
+  Later(&window, 1500, [&] { byClose ? (void)window.close() : window.Command2()->click(); });
+  window.Command1()->click();
+  EXPECT_EQ(server.accepted, 8);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return server.ended == 8; }, 3000)) << server.ended;
+  EXPECT_EQ(window.isVisible(), !byClose);
+  const QByteArray request = QByteArray::fromHex("000000000006" "0B0400010001");
+  ASSERT_EQ(server.received.size(), 8u);
+  for (const auto& [socket, bytes] : server.received) {
+    // The sends of two cycles; a connection still coming up misses the first.
+    EXPECT_TRUE(bytes.size() == request.size() || bytes.size() == 2 * request.size()) << bytes.size();
+    EXPECT_EQ(bytes.left(request.size()), request);
+    EXPECT_EQ(bytes.mid(request.size()), bytes.size() > request.size() ? request : QByteArray());
+  }
+  EXPECT_EQ(window.List1()->count(), 0);  // this device never answers
+}
+
+INSTANTIATE_TEST_SUITE_P(MultiConnection, MultiConnectionEnding, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "ByClose" : "ByStop"; });
+
+TEST(MultiConnectionWindowClose, ClosingWhileIdleCloses) {
+  QtEventWait wait;
+  MultiConnectionWindow window(wait);
+  window.show();
+  EXPECT_TRUE(window.close());
+  EXPECT_FALSE(window.isVisible());
+}
+
+}  // namespace
+}  // namespace qvr::test
