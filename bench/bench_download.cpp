@@ -13,7 +13,7 @@
 #include "compiler/compile.h"
 #include "compiler/download.h"
 #include "link/link_connection.h"
-#include "link/live_ui.h"
+#include "support/live_ui.h"
 #include "resources/string_table.h"
 #include "support/block600_names.h"
 #include "support/recording_ui.h"

@@ -12,7 +12,7 @@
 #include "link/modbus_frame.h"
 #include "link/modbus_link.h"
 #include "link/link_processes.h"
-#include "link/live_ui.h"
+#include "support/live_ui.h"
 
 namespace {
 

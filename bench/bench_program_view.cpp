@@ -11,21 +11,10 @@
 #include "project/program_rows.h"
 #include "project/program_view.h"
 #include "resources/string_table.h"
+#include "support/recording_ui.h"
 
 namespace qvr {
 namespace {
-
-class QuietUi : public Ui {
- public:
-  void LogStart() override {}
-  void LogWrite(const std::string&) override {}
-  void ShowMessage(const std::string&, MessageIcon, const std::string&) override {}
-  Answer Ask(const std::string&, Buttons) override { return Answer::Cancel; }
-  void SetStatusPanel(int, const std::string&) override {}
-  void AggiornaStato() override {}
-  void AbilitaPulsanti(const std::string&, bool) override {}
-  void WaitUntil(SteadyClock::time_point, const std::function<bool()>&) override {}
-};
 
 std::unique_ptr<AppState> MakeState() {
   auto state = std::make_unique<AppState>();
@@ -69,7 +58,7 @@ const StoredRung kMix[] = {
 void BM_ProgramViewFill(benchmark::State& bench) {
   const int rungs = static_cast<int>(bench.range(0));
   auto state = MakeState();
-  QuietUi ui;
+  test::RecordingUi ui;
   for (auto _ : bench) {
     ProgramSlot& slot = state->Project.Programs[0];
     slot.RungCount = 0;

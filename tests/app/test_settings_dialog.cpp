@@ -23,7 +23,7 @@
 #include "app/startup.h"
 #include "link/link_connection.h"
 #include "link/link_fixture.h"
-#include "link/live_ui.h"
+#include "support/live_ui.h"
 #include "link/memory_transport.h"
 #include "support/recording_ui.h"
 #include "support/simulator.h"

@@ -8,7 +8,7 @@
 #include "app/device_table.h"
 #include "compiler/download.h"
 #include "link/link_connection.h"
-#include "link/live_ui.h"
+#include "support/live_ui.h"
 #include "blocks/catalogue.h"
 #include "support/block600_names.h"
 #include "support/simulator.h"

@@ -5,7 +5,7 @@
 #include "link/modbus_frame.h"
 #include "link_fixture.h"
 #include "link_processes.h"
-#include "live_ui.h"
+#include "support/live_ui.h"
 
 // Our master against an independent slave built on libmodbus, over TCP and over RTU on a
 // pseudo-terminal pair: what we write the slave holds, what the slave holds we read.

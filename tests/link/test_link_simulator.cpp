@@ -6,7 +6,7 @@
 #include "link/link_connection.h"
 #include "link/modbus_frame.h"
 #include "link_fixture.h"
-#include "live_ui.h"
+#include "support/live_ui.h"
 #include "support/simulator.h"
 
 // The program's side of the link against the device simulator: over TCP on 127.0.0.1 and over

@@ -17,7 +17,7 @@
 #include "link/multi_connection_window.h"
 #include "link/terminal_window.h"
 #include "link_fixture.h"
-#include "live_ui.h"
+#include "support/live_ui.h"
 #include "support/simulator.h"
 #include "util/qt_event_wait.h"
 

@@ -8,7 +8,7 @@
 
 #include "app/startup.h"
 #include "link/link_connection.h"
-#include "link/live_ui.h"
+#include "support/live_ui.h"
 #include "link/modbus_link.h"
 #include "model/app_state.h"
 #include "registers/register_map.h"
