@@ -54,8 +54,13 @@ std::vector<std::uint8_t> RtuFrame(std::span<const std::uint8_t> request) {
   return frame;
 }
 
-std::vector<std::uint8_t> TcpFrame(std::span<const std::uint8_t> request) {
-  std::vector<std::uint8_t> frame{0, 0, 0, 0, 0, static_cast<std::uint8_t>(request.size())};
+std::vector<std::uint8_t> TcpFrame(std::span<const std::uint8_t> request, std::uint16_t transaction) {
+  std::vector<std::uint8_t> frame{static_cast<std::uint8_t>(transaction >> 8),
+                                  static_cast<std::uint8_t>(transaction & 0xFF),
+                                  0,
+                                  0,
+                                  static_cast<std::uint8_t>(request.size() >> 8),
+                                  static_cast<std::uint8_t>(request.size() & 0xFF)};
   frame.insert(frame.end(), request.begin(), request.end());
   return frame;
 }

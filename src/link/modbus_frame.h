@@ -78,9 +78,10 @@ std::optional<std::size_t> ExpectedReplyLength(std::span<const std::uint8_t> req
 // The request followed by its CRC-16, low byte first.
 std::vector<std::uint8_t> RtuFrame(std::span<const std::uint8_t> request);
 
-// Header 00 00 00 00 00 len, then the request (unit id first). The caller keeps the request
-// within kTcpMaxRequest bytes.
-std::vector<std::uint8_t> TcpFrame(std::span<const std::uint8_t> request);
+// MBAP header (transaction id, protocol 0, length), then the request or reply (unit id first).
+// The master sends transaction 0 and keeps a request within kTcpMaxRequest bytes, so the
+// length's high byte is 0.
+std::vector<std::uint8_t> TcpFrame(std::span<const std::uint8_t> request, std::uint16_t transaction = 0);
 
 // True when the last two bytes are the CRC-16 of the others, low byte first.
 bool RtuCrcMatches(std::span<const std::uint8_t> frame);

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "link/modbus_frame.h"
 #include "sim/sim_framing.h"
 #include "util/checksum.h"
 
@@ -129,7 +130,7 @@ SimDelivery SimEngine::Respond(Transport transport, std::uint16_t transaction,
   if (fault.kind == SimFault::WrongFunction) reply[1] = static_cast<std::uint8_t>(reply[1] + 1);
 
   std::vector<std::uint8_t> frame =
-      transport == Transport::Rtu ? WithCrc(reply) : TcpFrame(transaction, reply);
+      transport == Transport::Rtu ? RtuFrame(reply) : TcpFrame(reply, transaction);
   if (fault.kind == SimFault::BadCrc && transport == Transport::Rtu) frame[frame.size() - 2] ^= 0xFF;
 
   if (fault.kind == SimFault::Split) {

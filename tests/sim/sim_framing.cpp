@@ -1,6 +1,5 @@
 #include "sim/sim_framing.h"
 
-#include "util/checksum.h"
 
 namespace qvr::test {
 
@@ -20,14 +19,6 @@ std::optional<std::size_t> RtuRequestLength(std::span<const std::uint8_t> bytes)
       return bytes[2] == 4 ? 9 + static_cast<std::size_t>(bytes[6]) : 9;
     default: return std::nullopt;
   }
-}
-
-std::vector<std::uint8_t> WithCrc(std::span<const std::uint8_t> bytes) {
-  std::vector<std::uint8_t> out(bytes.begin(), bytes.end());
-  const Crc16 crc = ComputeCrc16(bytes);
-  out.push_back(crc.lo);
-  out.push_back(crc.hi);
-  return out;
 }
 
 std::vector<std::vector<std::uint8_t>> RtuReceiver::Feed(std::span<const std::uint8_t> bytes) {
@@ -63,14 +54,6 @@ bool TcpReceiver::Feed(std::span<const std::uint8_t> bytes, std::vector<TcpReque
     buffer_.erase(buffer_.begin(), buffer_.begin() + 6 + static_cast<std::ptrdiff_t>(length));
   }
   return true;
-}
-
-std::vector<std::uint8_t> TcpFrame(std::uint16_t transaction, std::span<const std::uint8_t> pdu) {
-  std::vector<std::uint8_t> out{
-      static_cast<std::uint8_t>(transaction >> 8), static_cast<std::uint8_t>(transaction & 0xFF), 0, 0,
-      static_cast<std::uint8_t>(pdu.size() >> 8),  static_cast<std::uint8_t>(pdu.size() & 0xFF)};
-  out.insert(out.end(), pdu.begin(), pdu.end());
-  return out;
 }
 
 }  // namespace qvr::test

@@ -14,9 +14,6 @@ namespace qvr::test {
 // told yet (too few bytes) or never can (a function code of unknown layout: the silence ends it).
 std::optional<std::size_t> RtuRequestLength(std::span<const std::uint8_t> bytes);
 
-// `bytes` followed by their CRC-16/MODBUS, low byte first.
-std::vector<std::uint8_t> WithCrc(std::span<const std::uint8_t> bytes);
-
 class RtuReceiver {
  public:
   // Appends received bytes and returns the frames they complete, in order.
@@ -43,8 +40,5 @@ class TcpReceiver {
  private:
   std::vector<std::uint8_t> buffer_;
 };
-
-// MBAP header (transaction id, protocol 0, length) followed by `pdu`.
-std::vector<std::uint8_t> TcpFrame(std::uint16_t transaction, std::span<const std::uint8_t> pdu);
 
 }  // namespace qvr::test

@@ -10,6 +10,7 @@
 
 #include "sim/sim_device.h"
 #include "sim/sim_engine.h"
+#include "link/modbus_frame.h"
 #include "sim/sim_framing.h"
 #include "util/checksum.h"
 
@@ -296,7 +297,7 @@ TEST(SimTcpFraming, HeaderCutsTheStream) {
   TcpReceiver empty;
   EXPECT_FALSE(empty.Feed(B({0, 0, 0, 0, 0, 0}), out));  // length 0
 
-  EXPECT_EQ(TcpFrame(0x0102, B({0x0A, 0x84, 0x01})), B({0x01, 0x02, 0, 0, 0, 3, 0x0A, 0x84, 0x01}));
+  EXPECT_EQ(TcpFrame(B({0x0A, 0x84, 0x01}), 0x0102), B({0x01, 0x02, 0, 0, 0, 3, 0x0A, 0x84, 0x01}));
 }
 
 // RTU engine of node 10 with the default type code.
