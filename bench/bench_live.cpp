@@ -3,39 +3,26 @@
 
 #include <QApplication>
 #include <QTableView>
+#include <QTimer>
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <memory>
 #include <string>
 
 #include "app/language.h"
+#include "compiler/debug_loops.h"
 #include "link/link_connection.h"
 #include "link/modbus_link.h"
 #include "model/value_format.h"
 #include "registers/register_map.h"
 #include "registers/register_window.h"
+#include "support/live_ui.h"
 #include "support/simulator.h"
 #include "util/qt_event_wait.h"
 
 namespace qvr {
 namespace {
-
-// Waits for real in the event loop; says nothing.
-class QuietUi : public Ui {
- public:
-  void LogStart() override {}
-  void LogWrite(const std::string&) override {}
-  void ShowMessage(const std::string&, MessageIcon, const std::string&) override {}
-  Answer Ask(const std::string&, Buttons) override { return Answer::Cancel; }
-  void SetStatusPanel(int, const std::string&) override {}
-  void AggiornaStato() override {}
-  void AbilitaPulsanti(const std::string&, bool) override {}
-  void WaitUntil(SteadyClock::time_point deadline, const std::function<bool()>& stop) override {
-    wait_.WaitUntil(deadline, stop);
-  }
-
- private:
-  QtEventWait wait_;
-};
 
 // One refresh of the register window's block in sight: the function-4 read of 32 registers
 // and the repaint of the rows in sight, with `registers` rows in the table.
@@ -57,7 +44,7 @@ void BM_RegisterWindowRefresh(benchmark::State& bench, test::Simulator* sim) {
   c.NodeAddress = 10;
   c.TimeoutMs = 1000;
   state->Link.ExpectReply = true;
-  QuietUi ui;
+  test::LiveUi ui;
   ModbusLink link(*state, ui);
   // The fixed pause before each TCP request would hide what the refresh itself costs.
   link.SetTcpPreSendDelay({});
@@ -85,6 +72,75 @@ void BM_RegisterWindowRefresh(benchmark::State& bench, test::Simulator* sim) {
   state->StopFlag = true;
   DisconnectLink(link);
 }
+// CPU time of the whole process so far, in seconds.
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// "run" with live registers for `seconds`: CmdRun, then a refresh of the register window's block
+// in sight every second, ended by a Stop from a timer. The loop sleeps in the event loop between
+// passes, so the process should be nearly idle: cpu_per_wall is its CPU time over wall time.
+void BM_LiveLoop(benchmark::State& bench, test::Simulator* sim) {
+  if (!sim) {
+    bench.SkipWithError("the simulator did not start");
+    return;
+  }
+  const double seconds = static_cast<double>(bench.range(0));
+  auto state = std::make_unique<AppState>();
+  LoadLanguage(*state, LangEnglish);
+  state->Link.Connection.DeviceIndex = 32;
+  BuildRegisterMap(*state, false);
+  ConnectionRecord& c = state->Link.Connection;
+  c.LinkType = LinkEthernet;
+  c.IpAddress = "127.0.0.1";
+  c.Port = sim->Port();
+  c.NodeAddress = 10;
+  c.TimeoutMs = 1000;
+  state->Link.ExpectReply = true;
+  state->Editor.RuntimeRegisterUpdate = true;
+  test::LiveUi ui;
+  ModbusLink link(*state, ui);  // the program's pause before each TCP request stays
+  ConnectLink(link);
+  if (!state->Link.Connection.Connected) {
+    bench.SkipWithError("no connection");
+    return;
+  }
+  Registri window(*state, link, {});
+  window.resize(560, 700);
+  window.show();
+  QApplication::processEvents();
+
+  DebugHooks hooks;
+  hooks.refreshRegisters = [&window] {
+    window.AggiornaRegistri_new(true);
+    window.Table()->viewport()->repaint();
+  };
+  Debugger debugger(link, std::move(hooks));
+
+  double cpu = 0;
+  double wall = 0;
+  int passes = 0;
+  for (auto _ : bench) {
+    QTimer::singleShot(static_cast<int>(seconds * 1000), Qt::PreciseTimer, [&state] { state->StopFlag = true; });
+    const double cpuStart = ProcessCpuSeconds();
+    const auto wallStart = std::chrono::steady_clock::now();
+    debugger.Run();
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    cpu += ProcessCpuSeconds() - cpuStart;
+    passes += debugger.Passes();
+    if (debugger.LastLoopEnd() != LoopEnd::Stopped || state->Device.Registers[0].Value != CmdRun) {
+      bench.SkipWithError("the loop did not run to its stop");
+      break;
+    }
+  }
+  bench.counters["cpu_per_wall"] = wall > 0 ? cpu / wall : 0;
+  bench.counters["passes"] = passes;
+  state->StopFlag = true;
+  DisconnectLink(link);
+}
+
 }  // namespace
 }  // namespace qvr
 
@@ -100,6 +156,11 @@ int main(int argc, char** argv) {
       ->Arg(64)
       ->Arg(2049)
       ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("BM_LiveLoop", [&sim](benchmark::State& s) { qvr::BM_LiveLoop(s, sim.get()); })
+      ->Arg(5)
+      ->Iterations(1)
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

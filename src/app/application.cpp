@@ -3,12 +3,11 @@
 #include <QGuiApplication>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMessageBox>
 
 #include "app/input_box.h"
 #include "app/settings_dialog.h"
 #include "app/startup.h"
-#include "link/identification.h"
-#include "link/link_connection.h"
 #include "link/multi_connection_window.h"
 #include "link/terminal_window.h"
 #include "link/modbus_link.h"
@@ -21,6 +20,7 @@
 #include "project/rung_commands.h"
 #include "blocks/block_dialog.h"
 #include "compiler/compile.h"
+#include "compiler/plc_commands.h"
 #include "compiler/download_dialog.h"
 #include "registers/register_window.h"
 #include "registers/variables_editor.h"
@@ -48,6 +48,7 @@ Application::Application(AppState& state, const SettingsFolder& settingsFolder)
   WireVariablesEditor();
   WireCompiler();
   WireTerminals();
+  WireDebugger();
 }
 
 Application::~Application() = default;
@@ -235,16 +236,48 @@ void Application::WireLink() {
     settings_->Open(SettingsDialog::Page::Workspace);
     frame_.OpenChild(settings_);
   });
+}
+
+void Application::WireDebugger() {
+  DebugHooks hooks;
+  hooks.refreshRegisters = [this] { registri_->AggiornaRegistri_new(true); };
+  hooks.showRung = [this](int rung) {
+    programEditor_->RowsChanged();
+    ProgramView* view = programEditor_->View();
+    if (view && rung > 0) view->ShowRung(rung);
+  };
+  hooks.askProgramModified = [this] { return AskProgramModified(); };
+  debugger_ = std::make_unique<Debugger>(*link_, std::move(hooks));
+
+  // One exchange at a time: a click made while one waits runs when it is over.
+  frame_.SetClickBusyCheck([this] { return link_->IsBusy(); });
+  settings_->readDebugMode = [this] { return ReadDebugMode(*link_); };
+
   frame_.WireToolbar("connect", [this] {
-    DisconnectLink(*link_);
-    ConnectLink(*link_);
-    if (state_.Link.Connection.Connected) CheckDeviceType(*link_);
+    debugger_->Connect();
+    // The device type may have changed: the register rows follow its count.
+    registri_->Redraw();
     return true;
   });
-  frame_.WireToolbar("disconnect", [this] {
-    DisconnectLink(*link_);
-    return true;
-  });
+  frame_.WireToolbar("disconnect", [this] { return debugger_->Disconnect(); });
+  frame_.WireToolbar("debug", [this] { return debugger_->Debug(); });
+  frame_.WireToolbar("release", [this] { return debugger_->Release(); });
+  frame_.WireToolbar("run", [this] { return debugger_->Run(); });
+  frame_.WireToolbar("runBr", [this] { return debugger_->RunToBreak(); });
+  frame_.WireToolbar("pause", [this] { return debugger_->Pause(); });
+  frame_.WireToolbar("step", [this] { return debugger_->Animate(); });
+  frame_.WireToolbar("stop", [this] { return debugger_->Stop(); });
+}
+
+MismatchAnswer Application::AskProgramModified() {
+  if (askProgramModified_) return askProgramModified_();
+  QMessageBox box(QMessageBox::Warning, kProgramModifiedTitle, kProgramModifiedText,
+                  QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, &frame_);
+  switch (box.exec()) {
+    case QMessageBox::Ignore: return MismatchAnswer::Ignore;
+    case QMessageBox::Retry: return MismatchAnswer::Retry;
+    default: return MismatchAnswer::Abort;
+  }
 }
 
 void Application::WireProjectLifecycle() {

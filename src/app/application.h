@@ -10,6 +10,7 @@
 
 #include "app/principale.h"
 #include "app/qt_ui.h"
+#include "compiler/debug_loops.h"
 #include "model/app_state.h"
 
 namespace qvr {
@@ -48,6 +49,9 @@ class Application {
   InputBox& inputBox() { return *inputBox_; }
   Registri& registers() { return *registri_; }
   frm_watch& watch() { return *watch_; }
+  Debugger& debugger() { return *debugger_; }
+  // Replaces the message box of run to break's "Program modified..." (tests answer it).
+  void SetProgramModifiedQuestion(std::function<MismatchAnswer()> ask) { askProgramModified_ = std::move(ask); }
 
  private:
   void WireProgramEditor();
@@ -58,6 +62,8 @@ class Application {
   void WireRegisterWindows();
   void WireCompiler();
   void WireTerminals();
+  void WireDebugger();
+  MismatchAnswer AskProgramModified();
   // A rung command ran: the rows, the paste and undo keys follow.
   void AfterRungCommand();
   // Value input through the input dialog, waiting (events running) until it closes.
@@ -79,6 +85,8 @@ class Application {
   std::unique_ptr<ProgramEditor> programEditor_;
   std::unique_ptr<DiskProjectStorage> storage_;
   std::unique_ptr<ProjectLifecycle> lifecycle_;
+  std::unique_ptr<Debugger> debugger_;
+  std::function<MismatchAnswer()> askProgramModified_;
 };
 
 }  // namespace qvr

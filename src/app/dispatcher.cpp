@@ -11,8 +11,32 @@ void CommandDispatcher::Wire(const std::string& key, Command command) {
 }
 
 bool CommandDispatcher::Dispatch(const std::string& key, AppState& state,
-                                 const std::function<void()>& aggiornaStato) const {
+                                 const std::function<void()>& aggiornaStato) {
   state.StopFlag = true;
+  if (Busy() || !pending_.empty()) {
+    // Behind an exchange, or behind clicks that wait for one: keep the order of the clicks.
+    pending_.push_back(key);
+    RunPending(state, aggiornaStato);
+    return false;
+  }
+  const bool refreshed = Run(key, aggiornaStato);
+  // Clicks made while this command's exchanges waited.
+  if (!pending_.empty()) RunPending(state, aggiornaStato);
+  return refreshed;
+}
+
+std::size_t CommandDispatcher::RunPending(AppState& state, const std::function<void()>& aggiornaStato) {
+  while (!pending_.empty() && !Busy()) {
+    const std::string key = pending_.front();
+    pending_.pop_front();
+    // Its click raised StopFlag already; a loop started since must end as well.
+    state.StopFlag = true;
+    Run(key, aggiornaStato);
+  }
+  return pending_.size();
+}
+
+bool CommandDispatcher::Run(const std::string& key, const std::function<void()>& aggiornaStato) const {
   if (const auto it = commands_.find(key); it != commands_.end()) {
     // A copy: the command may run a nested dispatch, or rewire its own key, while it runs.
     const Command command = it->second;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -10,6 +12,12 @@ namespace qvr {
 
 // The toolbar's commands by key. A command returns false when the dispatcher must not refresh
 // the enable rules afterwards (it failed, or the user declined at its question).
+//
+// Clicks run re-entrantly: a click inside a loop's pause runs its command at once, nested, and
+// the loop ends at its next test of StopFlag. A click that arrives while an exchange waits for
+// its reply (the busy check) only raises StopFlag: its command would find the link taken. The
+// click waits in order and runs as soon as the link is free, from RunPending or at the end of
+// the dispatch whose exchange it waited for.
 class CommandDispatcher {
  public:
   using Command = std::function<bool()>;
@@ -17,14 +25,27 @@ class CommandDispatcher {
   // Registers the key's command; an empty one removes it.
   void Wire(const std::string& key, Command command);
   bool Has(const std::string& key) const { return commands_.contains(key); }
+  // True while a click must wait (an exchange is in flight). None: clicks never wait.
+  void SetBusyCheck(std::function<bool()> busy) { busy_ = std::move(busy); }
 
   // Toolbar1_ButtonClick: raises StopFlag (ending any loop of an earlier click), runs the key's
   // command and then `aggiornaStato`, unless the command returned false or threw. A key without
-  // a command only raises StopFlag and refreshes. Returns whether it refreshed.
-  bool Dispatch(const std::string& key, AppState& state, const std::function<void()>& aggiornaStato) const;
+  // a command only raises StopFlag and refreshes. Returns whether it refreshed; false as well
+  // when the click had to wait.
+  bool Dispatch(const std::string& key, AppState& state, const std::function<void()>& aggiornaStato);
+
+  // Runs the clicks that waited, oldest first, while the link is free. Returns how many still
+  // wait.
+  std::size_t RunPending(AppState& state, const std::function<void()>& aggiornaStato);
+  std::size_t PendingCount() const { return pending_.size(); }
 
  private:
+  bool Busy() const { return busy_ && busy_(); }
+  bool Run(const std::string& key, const std::function<void()>& aggiornaStato) const;
+
   std::map<std::string, Command> commands_;
+  std::function<bool()> busy_;
+  std::deque<std::string> pending_;
 };
 
 }  // namespace qvr

@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <exception>
 
@@ -25,11 +26,17 @@ namespace qvr {
 namespace {
 
 constexpr int kPanelCount = 6;
+// How often a click that waits for an exchange looks whether the link is free again.
+constexpr int kPendingClickRetryMs = 10;
 
 }  // namespace
 
 Principale::Principale(AppState& state, QWidget* parent)
-    : QMainWindow(parent), state_(state), mdi_(new QMdiArea(this)), toolbar1_(new QToolBar(this)) {
+    : QMainWindow(parent),
+      state_(state),
+      mdi_(new QMdiArea(this)),
+      toolbar1_(new QToolBar(this)),
+      pendingClicks_(new QTimer(this)) {
   setObjectName("Principale");
   setWindowTitle(kProductName);
   setWindowIcon(QIcon(kAppIconResource));
@@ -42,6 +49,10 @@ Principale::Principale(AppState& state, QWidget* parent)
   BuildMenus();
   BuildStatusBar();
   WireFrameCommands();
+  pendingClicks_->setInterval(kPendingClickRetryMs);
+  connect(pendingClicks_, &QTimer::timeout, this, [this] {
+    if (dispatcher_.RunPending(state_, [this] { AggiornaStato(); }) == 0) pendingClicks_->stop();
+  });
 }
 
 Principale::~Principale() = default;
@@ -210,7 +221,12 @@ void Principale::UpdateToolbarVisibility() {
 
 void Principale::Toolbar1_ButtonClick(const QString& key) {
   dispatcher_.Dispatch(key.toStdString(), state_, [this] { AggiornaStato(); });
+  // Waiting for an exchange that is not the dispatcher's own (a window's refresh): nobody
+  // else would run the click when it ends.
+  if (dispatcher_.PendingCount() > 0 && !pendingClicks_->isActive()) pendingClicks_->start();
 }
+
+void Principale::SetClickBusyCheck(std::function<bool()> busy) { dispatcher_.SetBusyCheck(std::move(busy)); }
 
 QAction* Principale::ToolbarButton(const QString& key) const {
   for (const ToolbarControl& c : buttons_) {

@@ -20,6 +20,7 @@
 class QLabel;
 class QMdiSubWindow;
 class QMenu;
+class QTimer;
 class QToolBar;
 
 namespace qvr {
@@ -65,8 +66,12 @@ class Principale : public QMainWindow {
   void SetQuestionHook(QuestionHook ask);
 
   // The command dispatcher: raises StopFlag, runs the key's command, then AggiornaStato
-  // unless the command returned false.
+  // unless the command returned false. A click while `busy` (SetClickBusyCheck) says an
+  // exchange waits only raises StopFlag; its command runs once the exchange is over.
   void Toolbar1_ButtonClick(const QString& key);
+  void SetClickBusyCheck(std::function<bool()> busy);
+  // Clicks waiting for an exchange to end.
+  std::size_t PendingClicks() const { return dispatcher_.PendingCount(); }
   QToolBar* Toolbar1() const { return toolbar1_; }
   QAction* ToolbarButton(const QString& key) const;
   // The enabled state the rules gave the button (a hidden QAction always reports disabled).
@@ -135,6 +140,8 @@ class Principale : public QMainWindow {
   QStringList menuOrder_;             // table order, parents first
   QVector<ToolbarControl> buttons_;   // toolbar order
   CommandDispatcher dispatcher_;
+  // Runs while clicks wait: tries them again every few ms, from whatever event loop runs.
+  QTimer* pendingClicks_;
   std::function<bool()> saveProject_;
   QuestionHook ask_;
   QPointer<LogWindow> log_;

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/dispatcher.h"
+
+// Clicks that arrive while an exchange waits for its reply: they raise StopFlag at once and run,
+// in click order, when the link is free.
+namespace qvr {
+namespace {
+
+struct PendingFixture : ::testing::Test {
+  void SetUp() override {
+    state = std::make_unique<AppState>();
+    refresh = [this] { events.push_back("AggiornaStato"); };
+    dispatcher.SetBusyCheck([this] { return busy; });
+    for (const char* key : {"stop", "connect", "pause"}) {
+      dispatcher.Wire(key, [this, key] {
+        events.push_back(std::string(key) + (busy ? " while busy" : ""));
+        return true;
+      });
+    }
+  }
+  std::unique_ptr<AppState> state;
+  CommandDispatcher dispatcher;
+  bool busy = false;
+  std::vector<std::string> events;
+  std::function<void()> refresh;
+};
+
+TEST_F(PendingFixture, ClickWhileBusyRaisesStopFlagAndWaits) {
+  busy = true;
+  state->StopFlag = false;  // a loop's exchange is waiting
+  EXPECT_FALSE(dispatcher.Dispatch("stop", *state, refresh));
+  EXPECT_TRUE(state->StopFlag);
+  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(dispatcher.PendingCount(), 1u);
+  EXPECT_EQ(dispatcher.RunPending(*state, refresh), 1u);  // still busy: nothing runs
+  EXPECT_TRUE(events.empty());
+  busy = false;
+  EXPECT_EQ(dispatcher.RunPending(*state, refresh), 0u);
+  EXPECT_EQ(events, (std::vector<std::string>{"stop", "AggiornaStato"}));
+}
+
+TEST_F(PendingFixture, WaitingClicksKeepTheirOrderAheadOfLaterOnes) {
+  busy = true;
+  dispatcher.Dispatch("pause", *state, refresh);
+  dispatcher.Dispatch("stop", *state, refresh);
+  busy = false;
+  // A click on a free link does not overtake the ones still waiting.
+  dispatcher.Dispatch("connect", *state, refresh);
+  EXPECT_EQ(dispatcher.PendingCount(), 0u);
+  EXPECT_EQ(events, (std::vector<std::string>{"pause", "AggiornaStato", "stop", "AggiornaStato", "connect",
+                                              "AggiornaStato"}));
+}
+
+// The click arrives inside the exchange of a running command; it runs when that command ends.
+TEST_F(PendingFixture, ClickDuringACommandsExchangeRunsAfterIt) {
+  dispatcher.Wire("run", [this] {
+    state->StopFlag = false;
+    int passes = 0;
+    while (!state->StopFlag) {
+      ++passes;
+      busy = true;  // the pass's exchange waits for its reply
+      if (passes == 2) dispatcher.Dispatch("stop", *state, refresh);
+      busy = false;
+      events.push_back("pass " + std::to_string(passes) + " done");
+    }
+    return true;
+  });
+  dispatcher.Dispatch("run", *state, refresh);
+  EXPECT_EQ(events, (std::vector<std::string>{"pass 1 done", "pass 2 done", "AggiornaStato", "stop",
+                                              "AggiornaStato"}));
+  EXPECT_TRUE(state->StopFlag);
+}
+
+// A waiting loop key and a Stop behind it: the loop starts, and the Stop, run from the loop's
+// pause as the retry timer would, ends it.
+TEST_F(PendingFixture, StopWaitingBehindALoopKeyEndsThatLoop) {
+  int passes = 0;
+  dispatcher.Wire("step", [&] {
+    state->StopFlag = false;
+    while (!state->StopFlag) {
+      ++passes;
+      dispatcher.RunPending(*state, refresh);  // the pause lets the retry timer run
+    }
+    events.push_back("step ended");
+    return true;
+  });
+  busy = true;
+  dispatcher.Dispatch("step", *state, refresh);
+  dispatcher.Dispatch("stop", *state, refresh);
+  busy = false;
+  dispatcher.RunPending(*state, refresh);
+  EXPECT_EQ(passes, 1);
+  EXPECT_EQ(events, (std::vector<std::string>{"stop", "AggiornaStato", "step ended", "AggiornaStato"}));
+  EXPECT_EQ(dispatcher.PendingCount(), 0u);
+}
+
+TEST_F(PendingFixture, ADeclinedWaitingCommandSkipsItsRefreshOnly) {
+  dispatcher.Wire("runBr", [this] {
+    events.push_back("runBr declined");
+    return false;
+  });
+  busy = true;
+  dispatcher.Dispatch("runBr", *state, refresh);
+  dispatcher.Dispatch("stop", *state, refresh);
+  busy = false;
+  dispatcher.RunPending(*state, refresh);
+  EXPECT_EQ(events, (std::vector<std::string>{"runBr declined", "stop", "AggiornaStato"}));
+}
+
+}  // namespace
+}  // namespace qvr
