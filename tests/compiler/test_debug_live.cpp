@@ -38,15 +38,7 @@ class DebugLive : public ::testing::TestWithParam<Over> {
     c.DeviceIndex = kRowUsb32;
     c.NodeAddress = 10;
     c.TimeoutMs = 1000;
-    if (GetParam() == Over::Tcp) {
-      c.LinkType = LinkEthernet;
-      c.IpAddress = "127.0.0.1";
-      c.Port = sim->Port();
-    } else {
-      c.LinkType = LinkSerial;
-      c.SerialPortName = sim->MasterDevice();
-      c.Baud = "115200";
-    }
+    sim->PointAt(c);
     state.Link.SerialTimeoutSec = 1;
     state.Link.ExpectReply = true;
     state.Editor.AnimatePeriodMs = 100;

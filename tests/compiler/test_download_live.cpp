@@ -46,15 +46,7 @@ class DownloadLive : public ::testing::TestWithParam<Over> {
     c.DeviceIndex = kRowUsb32;
     c.NodeAddress = 1;
     c.TimeoutMs = 1000;
-    if (GetParam() == Over::Tcp) {
-      c.LinkType = LinkEthernet;
-      c.IpAddress = "127.0.0.1";
-      c.Port = sim->Port();
-    } else {
-      c.LinkType = LinkSerial;
-      c.SerialPortName = sim->MasterDevice();
-      c.Baud = "115200";
-    }
+    sim->PointAt(c);
     state.Link.SerialTimeoutSec = 1;
     state.Link.ExpectReply = true;
     link = std::make_unique<ModbusLink>(state, ui);

@@ -44,15 +44,7 @@ class AgainstSimulator : public ::testing::TestWithParam<Over> {
   void Configure(ConnectionRecord& c) const {
     c.NodeAddress = 1;
     c.TimeoutMs = 1000;
-    if (GetParam() == Over::Tcp) {
-      c.LinkType = LinkEthernet;
-      c.IpAddress = "127.0.0.1";
-      c.Port = sim->Port();
-    } else {
-      c.LinkType = LinkSerial;
-      c.SerialPortName = sim->MasterDevice();
-      c.Baud = "115200";
-    }
+    sim->PointAt(c);
   }
 
   void Connect() {

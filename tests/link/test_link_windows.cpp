@@ -62,16 +62,7 @@ class TerminalFixture : public Base {
     const std::vector<std::string> args = {"--node", "1"};
     sim = over == Over::Tcp ? Simulator::StartTcp(args) : Simulator::StartRtu(args);
     if (!sim) return false;
-    ConnectionRecord& c = state.Link.Connection;
-    if (over == Over::Tcp) {
-      c.LinkType = LinkEthernet;
-      c.IpAddress = "127.0.0.1";
-      c.Port = sim->Port();
-    } else {
-      c.LinkType = LinkSerial;
-      c.SerialPortName = sim->MasterDevice();
-      c.Baud = "115200";
-    }
+    sim->PointAt(state.Link.Connection);
     ConnectLink(*link);
     ui.log.clear();
     return state.Link.Connection.Connected;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model/connection.h"
 #include "sim/sim_fault.h"
 
 class QProcess;
@@ -29,6 +30,19 @@ class Simulator {
 
   std::uint16_t Port() const { return port_; }                // TCP only
   std::string MasterDevice() const { return masterDevice_; }  // RTU only
+  // Points a connection at this simulator: 127.0.0.1 and its port over TCP, the master end of
+  // the pseudo-terminal (at 115200 baud) over RTU.
+  void PointAt(ConnectionRecord& connection) const {
+    if (masterDevice_.empty()) {
+      connection.LinkType = LinkEthernet;
+      connection.IpAddress = "127.0.0.1";
+      connection.Port = port_;
+    } else {
+      connection.LinkType = LinkSerial;
+      connection.SerialPortName = masterDevice_;
+      connection.Baud = "115200";
+    }
+  }
   std::int64_t ProcessId() const;                             // the simulator's
 
   // Sends one control command and returns its answer line; "error ..." when the simulator
