@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -73,10 +74,19 @@ void BlockDialog::BuildPalette() {
     b->setObjectName(QString("opt_Funzione_%1").arg(code));
     b->setCheckable(true);
     b->resize(TwipsToPixels(975), TwipsToPixels(495));
+    // The buttons are small: the block name takes the largest font size that fits (bold when
+    // chosen), down to 6 points.
+    QFont font = b->font();
+    font.setBold(true);
+    while (font.pointSizeF() > 6.0 &&
+           QFontMetrics(font).horizontalAdvance(b->text()) > b->width() - 4) {
+      font.setPointSizeF(font.pointSizeF() - 0.5);
+    }
     const QColor c = RgbColour(CatalogueInfo(code).colour);
-    b->setStyleSheet(QString("QPushButton { background-color: %1; border: 1px solid #808080; }"
+    b->setStyleSheet(QString("QPushButton { background-color: %1; border: 1px solid #808080; font-size: %2pt; }"
                              "QPushButton:checked { border: 2px solid black; font-weight: bold; }")
-                         .arg(c.name()));
+                         .arg(c.name())
+                         .arg(font.pointSizeF()));
     b->hide();
     group_->addButton(b, code);
     buttons_.push_back(b);
