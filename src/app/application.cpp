@@ -12,6 +12,7 @@
 #include "compiler/compile.h"
 #include "compiler/download_dialog.h"
 #include "compiler/plc_commands.h"
+#include "compiler/tables.h"
 #include "link/modbus_link.h"
 #include "link/multi_connection_window.h"
 #include "link/terminal_window.h"
@@ -310,6 +311,11 @@ void Application::WireProjectLifecycle() {
     }
   };
   lifecycle_ = std::make_unique<ProjectLifecycle>(state_, ui_, *storage_, std::move(hooks));
+  // After an open the tables get their placement; pages and tasks are compiled by their own
+  // editors once those exist.
+  lifecycle_->SetRecompileAfterOpen([](AppState& state, Ui&, const OpenedParts& read) {
+    if (read.tables) LayoutTables(state);
+  });
 
   frame_.WireMenu("mnu_new", [this] { lifecycle_->NewProject(); });
   frame_.WireMenu("mnu_openProj", [this] { lifecycle_->OpenProject(); });

@@ -140,3 +140,31 @@ TEST_F(ApplicationFixture, CompileKeyReportsInTheLog) {
 
 }  // namespace
 }  // namespace qvr
+
+#include <QTemporaryDir>
+
+namespace qvr {
+namespace {
+
+TEST_F(ApplicationFixture, OpeningAProjectPlacesItsTables) {
+  ASSERT_TRUE(program->projectLifecycle().NewProject());
+  LinTable& table = state->Project.LinTables[0];
+  table.Nome = "Flow";
+  table.Npunti = 10;
+  for (int i = 0; i < 10; ++i) {
+    table.Ingresso[static_cast<std::size_t>(i)] = i;
+    table.Uscita[static_cast<std::size_t>(i)] = 2 * i;
+  }
+  state->Project.LinTableCount = 1;
+  QTemporaryDir dir;
+  const std::string name = dir.filePath("plant.prj").toStdString();
+  ASSERT_TRUE(program->projectLifecycle().SaveProjectAs(name));
+
+  state->Project.LinTables[0].Placement2 = 0;
+  ASSERT_TRUE(program->projectLifecycle().OpenProjectFrom(name));
+  // A first table of 10 points takes two chunks of 8 below -20.
+  EXPECT_EQ(state->Project.LinTables[0].Placement2, -22);
+}
+
+}  // namespace
+}  // namespace qvr
