@@ -1,6 +1,7 @@
 #include "app/input_box.h"
 
 #include <QCloseEvent>
+#include <QHideEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -220,6 +221,17 @@ void InputBox::showEvent(QShowEvent* event) {
   // The frame's child window only hides when closed; the next request shows it again.
   if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->setAttribute(Qt::WA_DeleteOnClose, false);
   QWidget::showEvent(event);
+}
+
+void InputBox::hideEvent(QHideEvent* event) {
+  // The frame around the window went away (the main window closing): a caller waiting for
+  // the answer would otherwise wait for ever.
+  if (active_ && !writing_ && !window()->isVisible()) {
+    QPointer<InputBox> self(this);
+    End(Ending::Dismiss);
+    if (!self) return;
+  }
+  QWidget::hideEvent(event);
 }
 
 bool InputBox::eventFilter(QObject* watched, QEvent* event) {

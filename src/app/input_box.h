@@ -65,6 +65,7 @@ class InputBox : public QWidget, public LanguageAware {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   enum class Ending { Ok, Cancel, Dismiss };

@@ -1,7 +1,8 @@
 #include "app/log_window.h"
 
 #include <QDate>
-#include <QListView>
+#include <QHeaderView>
+#include <QTableView>
 #include <QLocale>
 #include <QVBoxLayout>
 
@@ -30,16 +31,27 @@ void LogLines::Clear() {
 }
 
 LogWindow::LogWindow(QWidget* parent)
-    : QWidget(parent), lines_(new LogLines(this)), testo_(new QListView(this)) {
+    : QWidget(parent), lines_(new LogLines(this)), testo_(new QTableView(this)) {
   setObjectName("Log");
   setWindowTitle("Log");
   testo_->setObjectName("Testo");
   testo_->setModel(lines_);
-  // Every row has the same height: the view then lays out a row count, not each row.
-  testo_->setUniformItemSizes(true);
+  // A plain list: one stretched column, no headers or grid. A table lays out nothing per row
+  // (rows share one fixed height), so appending stays as cheap with 100000 lines as with 10;
+  // a list view walks every row on each append.
+  testo_->horizontalHeader()->hide();
+  testo_->horizontalHeader()->setStretchLastSection(true);
+  QHeaderView* rows = testo_->verticalHeader();
+  rows->hide();
+  rows->setSectionResizeMode(QHeaderView::Fixed);
+  rows->setDefaultSectionSize(testo_->fontMetrics().height() + 2);
+  testo_->setShowGrid(false);
+  testo_->setWordWrap(false);
+  testo_->setTextElideMode(Qt::ElideNone);
   testo_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   testo_->setSelectionMode(QAbstractItemView::SingleSelection);
-  // Selecting a row must not scroll by itself: the view lays out every row to find it.
+  testo_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  // Selecting a row must not scroll by itself: only LogWrite brings its line into view.
   testo_->setAutoScroll(false);
   connect(testo_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current) {
@@ -49,6 +61,8 @@ LogWindow::LogWindow(QWidget* parent)
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(testo_);
 }
+
+QAbstractItemView* LogWindow::Testo() const { return testo_; }
 
 void LogWindow::LogStart() {
   const QString date = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
@@ -66,8 +80,8 @@ void LogWindow::LogClear() {
   selectedRow_ = -1;
 }
 
-// The view lays out all its rows whenever it places one, so a burst of lines is shown once,
-// when the events run again, instead of once per line.
+// Placing the selection and scrolling to it is a repaint: a burst of lines is shown once, when
+// the events run again, instead of once per line.
 void LogWindow::ScheduleShowSelected() {
   if (showPending_) return;
   showPending_ = true;

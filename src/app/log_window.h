@@ -4,7 +4,8 @@
 #include <QStringList>
 #include <QWidget>
 
-class QListView;
+class QTableView;
+class QAbstractItemView;
 
 namespace qvr {
 
@@ -45,14 +46,14 @@ class LogWindow : public QWidget {
   QString Line(int row) const { return lines_->Line(row); }
   // The selected row, -1 when none.
   int SelectedRow() const { return selectedRow_; }
-  QListView* Testo() const { return testo_; }
+  QAbstractItemView* Testo() const;
 
  private:
   void ScheduleShowSelected();
   void ShowSelected();
 
   LogLines* lines_;
-  QListView* testo_;
+  QTableView* testo_;
   int selectedRow_ = -1;
   bool showPending_ = false;
 };

@@ -373,8 +373,15 @@ void Principale::closeEvent(QCloseEvent* event) {
 void SetLanguage(AppState& state, Principale& frame, std::uint8_t language) {
   LoadLanguage(state, language);
   frame.ApplyMenuCaptions();
-  for (QMdiSubWindow* sub : frame.mdiArea()->subWindowList(QMdiArea::CreationOrder)) {
-    auto* window = dynamic_cast<LanguageAware*>(sub->widget());
+  // Every loaded window: those inside the frame in load order, then those created as the
+  // frame's children but not opened yet (they show their captions when opened later).
+  QList<QWidget*> windows;
+  for (QMdiSubWindow* sub : frame.mdiArea()->subWindowList(QMdiArea::CreationOrder)) windows << sub->widget();
+  for (QObject* child : frame.children()) {
+    if (auto* widget = qobject_cast<QWidget*>(child); widget && !windows.contains(widget)) windows << widget;
+  }
+  for (QWidget* widget : windows) {
+    auto* window = dynamic_cast<LanguageAware*>(widget);
     if (!window) continue;
     try {
       window->SetRes();

@@ -7,6 +7,17 @@
 #include "app/principale.h"
 
 namespace qvr {
+namespace {
+
+// Messages part their lines with a carriage return; a Qt label would draw it as a blank.
+QString BoxText(const std::string& text) {
+  QString s = QString::fromStdString(text);
+  s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return s;
+}
+
+}  // namespace
 
 void QtUi::LogStart() { frame_.Log()->LogStart(); }
 
@@ -15,7 +26,7 @@ void QtUi::LogWrite(const std::string& text) { frame_.Log()->LogWrite(QString::f
 void QtUi::ShowMessage(const std::string& text, MessageIcon icon, const std::string& title) {
   QMessageBox box(&frame_);
   box.setWindowTitle(title.empty() ? QCoreApplication::applicationName() : QString::fromStdString(title));
-  box.setText(QString::fromStdString(text));
+  box.setText(BoxText(text));
   switch (icon) {
     case MessageIcon::None: break;
     case MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
@@ -25,15 +36,16 @@ void QtUi::ShowMessage(const std::string& text, MessageIcon icon, const std::str
   box.exec();
 }
 
-Answer QtUi::Ask(const std::string& text, Buttons buttons) {
+Answer QtUi::Ask(const std::string& text, Buttons buttons, const std::string& title) {
   QMessageBox::StandardButtons set;
   switch (buttons) {
     case Buttons::OkCancel: set = QMessageBox::Ok | QMessageBox::Cancel; break;
     case Buttons::YesNo: set = QMessageBox::Yes | QMessageBox::No; break;
     case Buttons::YesNoCancel: set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
   }
-  const auto answer = QMessageBox::question(&frame_, QCoreApplication::applicationName(),
-                                            QString::fromStdString(text), set);
+  const auto answer = QMessageBox::question(
+      &frame_, title.empty() ? QCoreApplication::applicationName() : QString::fromStdString(title),
+      BoxText(text), set);
   switch (answer) {
     case QMessageBox::Ok: return Answer::Ok;
     case QMessageBox::Yes: return Answer::Yes;

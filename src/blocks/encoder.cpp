@@ -184,7 +184,10 @@ EncodeStatus ReencodeStoredRung(BlockForm& form, AppState& state, bool blockMove
   SetRowText(form, 0, r.ArgTexts[0]);
   TxtVarClick(form, 0);
   for (int i = 1; i < kArgumentRows; ++i) SetRowText(form, i, r.ArgTexts[static_cast<std::size_t>(i)]);
-  form.DelayText = NumberText(r.Params[4][0]);
+  // The file keeps no delay field: the delay is the word a Modbus block split into slot 4
+  // byte 0 (low) and slot 5 byte 0 (high). Reading the low byte alone would turn a delay of
+  // 300 into 44 at every open. Blocks without a delay box never read this text.
+  form.DelayText = NumberText(BytesToWord(r.Params[5][0], r.Params[4][0], true));
   if (blockMoveOrder && r.Sottofunzione == 0 && r.Funzione == ClassLocal && r.TipoFunz == OpBlockMove) {
     ChooseType(form, 4, r.Params[1][2]);
   }

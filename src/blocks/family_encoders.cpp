@@ -1,6 +1,7 @@
 #include "blocks/family_encoders.h"
 
 #include <cmath>
+#include <optional>
 
 #include "blocks/number_text.h"
 #include "util/convert.h"
@@ -69,12 +70,44 @@ FamilyEncoder EncoderFor(BlockFamily family) {
   return nullptr;
 }
 
+namespace {
+
+// A 16-bit word holds -32768..65535 (read as Int or as uInt). A value outside would be
+// stored cut to its low bits (70000 as 112), so the block is refused instead. Rounding
+// first also keeps a fraction such as 255.6 from losing its carry into the high byte.
+std::optional<double> WordValue(double value) {
+  if (!std::isfinite(value)) return std::nullopt;
+  const double rounded = std::nearbyint(value);
+  if (rounded < -32768.0 || rounded > 65535.0) return std::nullopt;
+  return rounded;
+}
+
+bool IsWordFormat(std::uint8_t format) { return format == FmtUInt || format == FmtInt; }
+
+}  // namespace
+
 bool EncodeContext::Put(int slot, double value, std::uint8_t format) {
+  if (IsWordFormat(format)) {
+    const auto word = WordValue(value);
+    if (!word) {
+      refused = true;
+      return false;
+    }
+    value = *word;
+  }
   if (Trasf(value, format, rung, slot) == SlotWrite::Refused) refused = true;
   return !refused;
 }
 
 bool EncodeContext::PutSwapped(int slot, double value, std::uint8_t format) {
+  if (IsWordFormat(format)) {
+    const auto word = WordValue(value);
+    if (!word) {
+      refused = true;
+      return false;
+    }
+    value = *word;
+  }
   if (TrasfSwap(value, format, rung, slot) == SlotWrite::Refused) refused = true;
   return !refused;
 }
@@ -106,11 +139,12 @@ void EncodeContext::ZeroSlots(int first, int last) {
 }
 
 void EncodeContext::PutWord(int slot, int byte, double value) {
-  if (!std::isfinite(value)) {
+  const auto word = WordValue(value);
+  if (!word) {
     refused = true;
     return;
   }
-  const auto bytes = WordToBytes(value);
+  const auto bytes = WordToBytes(*word);
   SetByte(slot, byte, bytes[0]);
   SetByte(slot, byte + 1, bytes[1]);
 }

@@ -75,15 +75,17 @@ bool DownloadProgram(ModbusLink& link, std::int32_t size, const TransferView& vi
   const DeviceType& type = state.CurrentDeviceType();
   if (!ProgramAreaSound(type) || !SizeSound(size, type)) return fail();
   const std::vector<ProgramFrame> frames = ProgramFrames(size, type);
-  const std::span<const std::uint8_t> image(state.Compiler.ControllerImage);
+  // The bytes are taken now: a compile clicked during a frame pause must not change the frames
+  // still to go, or the device would hold half of one program and half of another.
+  const std::vector<std::uint8_t> image = state.Compiler.ControllerImage;
   FramePauseCoversGap gap(link, framePauseSeconds);
   for (std::size_t i = 0; i < frames.size(); ++i) {
     PauseSeconds(ui, framePauseSeconds);
     const ProgramFrame& f = frames[i];
     const auto request = MemoryWriteRequest(state.Link.Connection.NodeAddress,
                                             static_cast<std::uint16_t>(type.ProgramBase + f.offset),
-                                            image.subspan(static_cast<std::size_t>(f.offset),
-                                                          static_cast<std::size_t>(f.count)));
+                                            std::span(image).subspan(static_cast<std::size_t>(f.offset),
+                                                                     static_cast<std::size_t>(f.count)));
     // The exchange has logged its own lines; the download adds only its closing one.
     if (SendRequest(link, request, false) != ComOk) return fail();
     view.Progress(Percent(i + 1, frames.size()));
@@ -187,8 +189,12 @@ DownloadStep RunDownloadSequence(ModbusLink& link, const DownloadChoices& choice
   CompilerState& compiler = state.Compiler;
   compiler.CompiledSize = hooks.compile ? hooks.compile(state, ui) : CompileProject(state, ui);
   if (compiler.CompileErrorCount != 0 || compiler.CompiledSize == 0) return DownloadStep::Compile;
+  // Clicks run during the transfers' waits; a compile among them rewrites the image. The verify
+  // compares with what this sequence compiled and downloaded.
+  const std::int32_t size = compiler.CompiledSize;
+  const std::vector<std::uint8_t> compiled = compiler.ControllerImage;
 
-  if (choices.application && !DownloadProgram(link, compiler.CompiledSize, view, hooks.framePauseSeconds)) {
+  if (choices.application && !DownloadProgram(link, size, view, hooks.framePauseSeconds)) {
     return DownloadStep::Application;
   }
   if (choices.variables && !DownloadVariables(link, true, view)) return DownloadStep::Variables;
@@ -198,7 +204,11 @@ DownloadStep RunDownloadSequence(ModbusLink& link, const DownloadChoices& choice
     if (!DownloadTextBlocks(link, true, view)) return DownloadStep::TextBlocks;
   }
   // A program that does not match what was compiled is neither cleared for nor started.
-  if (choices.verify && !VerifyProgram(link, compiler.CompiledSize, view)) return DownloadStep::Verify;
+  if (choices.verify) {
+    compiler.ControllerImage = compiled;
+    compiler.CompiledSize = size;
+    if (!VerifyProgram(link, size, view)) return DownloadStep::Verify;
+  }
   if (choices.clearRegisters) {
     // The result is not examined: the refresh that follows shows what the device holds.
     ClearUserRegisters(link);

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -109,8 +110,17 @@ DownloadStep DownloadDialog::Download() {
   // A listener may close the dialog itself.
   const QPointer<DownloadDialog> self(this);
   emit finished(step);
-  if (self) close();
+  if (self) CloseFrame();
   return step;
+}
+
+void DownloadDialog::CloseFrame() {
+  // Inside the main window the child frame must go too, or an empty frame stays behind.
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+    sub->close();
+  } else {
+    close();
+  }
 }
 
 void DownloadDialog::closeEvent(QCloseEvent* event) {

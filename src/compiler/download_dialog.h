@@ -55,6 +55,8 @@ class DownloadDialog : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
+  void CloseFrame();
+
   ModbusLink& link_;
   DownloadHooks hooks_;
   bool running_ = false;

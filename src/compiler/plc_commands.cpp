@@ -96,9 +96,17 @@ ExecutingRung ShowExecutingRung(ModbusLink& link, ProgramCounterHistory& history
   // Rows are rung numbers (the counter + 1). Clearing every row, not the ones the history
   // names, also clears a mark whose rung was moved or deleted since.
   ProgramSlot& program = state.Project.Programs[0];
-  for (ProgramViewRow& row : program.Rows) row.Executing = false;
+  for (ProgramViewRow& row : program.Rows) {
+    row.Executing = false;
+    row.LastRunMark = 0;
+  }
+  const auto inProgram = [&program](int r) { return r >= 1 && r <= program.RungCount; };
+  if (mark.lastOutcome != RungOutcome::Unknown && inProgram(mark.lastRow)) {
+    program.Rows[static_cast<std::size_t>(mark.lastRow)].LastRunMark =
+        mark.lastOutcome == RungOutcome::Failed ? 2 : 1;
+  }
   const int rung = mark.pc + 1;
-  if (rung >= 1 && rung <= program.RungCount) {
+  if (inProgram(rung)) {
     program.Rows[static_cast<std::size_t>(rung)].Executing = true;
     mark.row = rung;
   }

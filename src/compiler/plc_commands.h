@@ -42,7 +42,7 @@ struct ProgramCounterHistory {
 };
 
 // How the rung executed before the current one ended (the system flags of devices with the
-// enable flag): the view would paint it green or red.
+// enable flag): the view paints its number green or red.
 enum class RungOutcome : std::uint8_t { Unknown, Passed, Failed };
 
 // What one ShowExecutingRung found.
@@ -57,9 +57,10 @@ struct ExecutingRung {
 // Reads the program counter (input register 13) into the register table and moves the
 // executing-rung mark of the main program to its rung: every earlier mark is cleared, so a
 // mark never outlives the rung it was put on. A failed read keeps the marks as they are.
-// Devices with the enable flag also read the system flags (register 10) for how the last rung
-// ended. `showRung` is told the rung marked (0 for none) so the view repaints and scrolls it
-// into sight. Refreshes the status bar in every case.
+// Devices with the enable flag also read the system flags (register 10) and mark the rung
+// executed last by how it ended (ProgramViewRow::LastRunMark); the executing rung's mark wins
+// where the two meet. `showRung` is told the rung marked (0 for none) so the view repaints
+// and scrolls it into sight. Refreshes the status bar in every case.
 ExecutingRung ShowExecutingRung(ModbusLink& link, ProgramCounterHistory& history,
                                 const std::function<void(int rung)>& showRung);
 

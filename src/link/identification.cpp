@@ -48,7 +48,7 @@ void CheckDeviceType(ModbusLink& link) {
     const std::string text = "Expected:" + was.Name + " (Fw:" + was.Code + ")\r" +
                              "Found: " + found.Name + " (Fw:" + found.Code + ")\r" +
                              "Change to " + found.Name + " (Fw:" + found.Code + ")" + " ?";
-    if (link.GetUi().Ask(text, Buttons::YesNo) != Answer::Yes) c.DeviceIndex = old;
+    if (link.GetUi().Ask(text, Buttons::YesNo, "DevZR") != Answer::Yes) c.DeviceIndex = old;
   }
   BuildRegisterMap(state, true);
 }

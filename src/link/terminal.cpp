@@ -7,6 +7,7 @@
 #include <random>
 
 #include "link/device_access.h"
+#include "link/modbus_frame.h"
 #include "util/convert.h"
 
 namespace qvr {
@@ -193,9 +194,13 @@ void TerminalSession::Repeat(bool honourStopOnError) {
     bool sent = false;
     // Started inside another exchange's wait, a pass could only fail: wait for Stop instead.
     if (!link_.IsBusy()) {
+      const auto start = link_.GetUi().Now();
       const auto result = Send();
       if (!*alive) return;
-      sent = result && *result != ComNotConnected;
+      // A time-out that came without any wait is a link that refused the request (a serial
+      // adapter pulled out): no better than no link at all.
+      const bool refused = result == ComTimeout && link_.GetUi().Now() - start < kRtuSilence;
+      sent = result && *result != ComNotConnected && !refused;
     }
     if (!sent) {
       const double pause = std::chrono::duration<double>(IdlePassPause(state.Link)).count();

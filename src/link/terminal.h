@@ -62,9 +62,10 @@ std::string EventLogLine(std::string_view dateTime, int bit);
 // nothing written) when the folder is empty or the file cannot be written.
 bool AppendEventLog(const std::filesystem::path& folder, std::string_view line);
 
-// A repeat pass that sent nothing (link not connected or busy, a field refused) is followed by
-// this pause: the reply time-out of the current protocol, at least one second. Without it a
-// repeat with no link logs two lines per pass as fast as the machine runs.
+// A repeat pass that sent nothing (link not connected or busy, a field refused, a port that
+// refused the request at once) is followed by this pause: the reply time-out of the current
+// protocol, at least one second. Without it a repeat with no link logs two lines per pass as
+// fast as the machine runs.
 inline constexpr std::chrono::seconds kIdlePassMinimum{1};
 SteadyClock::duration IdlePassPause(const LinkState& link);
 

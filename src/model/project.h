@@ -50,6 +50,9 @@ struct ProgramViewRow {
   std::array<std::string, 8> ArgValues{};
   std::array<bool, 8> ValueVisible{};
   bool Executing = false;  // the debugger's mark on the row number
+  // The debugger's mark of the rung executed last, on devices that say how it ended:
+  // 0 none, 1 ended well, 2 ended in error.
+  std::uint8_t LastRunMark = 0;
 
   bool operator==(const ProgramViewRow&) const = default;
 };

@@ -22,7 +22,8 @@ class Ui : public EventWait {
   // A message box with an OK button only; an empty title is the program's default title.
   virtual void ShowMessage(const std::string& text, MessageIcon icon = MessageIcon::None,
                            const std::string& title = {}) = 0;
-  virtual Answer Ask(const std::string& text, Buttons buttons) = 0;
+  // A question; an empty title is the program's default title.
+  virtual Answer Ask(const std::string& text, Buttons buttons, const std::string& title = {}) = 0;
   // Status-bar panel 1..6.
   virtual void SetStatusPanel(int panel, const std::string& text) = 0;
   // Recomputes every enable rule and the status bar from the shared state.

@@ -134,7 +134,8 @@ void ProjectLifecycle::SetBasePath(std::string basePath) {
 
 bool ProjectLifecycle::CloseProject(bool viewClosing) {
   if (state_.Editor.ProjectModified) {
-    switch (ui_.Ask(state_.Texts.UiText[kSaveChangesText], Buttons::YesNoCancel)) {
+    // Titled with the main window's caption, which names the project.
+    switch (ui_.Ask(state_.Texts.UiText[kSaveChangesText], Buttons::YesNoCancel, basePath_)) {
       case Answer::Yes:
       case Answer::Ok:
         // A save that did not happen must not lose the changes.

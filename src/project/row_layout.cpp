@@ -11,6 +11,7 @@ constexpr std::uint32_t kRed = 0xFF0000;
 constexpr std::uint32_t kBlue = 0x0000FF;
 constexpr std::uint32_t kGreenText = 0x00C000;
 constexpr std::uint32_t kYellow = 0xFFFF00;
+constexpr std::uint32_t kGreen = 0x00FF00;
 
 constexpr RowColour Rgb(std::uint32_t rgb) { return RowColour{SystemColour::None, rgb}; }
 
@@ -43,7 +44,10 @@ std::vector<RowItem> LayoutRow(const ProgramSlot& slot, int rung, bool selected)
   items.push_back({.part = RowPart::Number,
                    .rect = InPanel(0, 0, 375, 255),
                    .text = std::to_string(rung),
-                   .back = row.Executing ? Rgb(kYellow) : RowColour{SystemColour::Window, 0},
+                   .back = row.Executing          ? Rgb(kYellow)
+                           : row.LastRunMark == 1 ? Rgb(kGreen)
+                           : row.LastRunMark == 2 ? Rgb(kRed)
+                                                  : RowColour{SystemColour::Window, 0},
                    .fore = Rgb(kBlue),
                    .align = RowAlign::Centre,
                    .border = true,

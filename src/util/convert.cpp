@@ -116,7 +116,10 @@ std::optional<std::uint8_t> HexToByte(std::string_view text) {
   }
   const int high = first * 16;
   if (high < 0 || high > 255) return std::nullopt;
-  const int sum = high + digit(text[1]);
+  // The second character must be a value of its own too: "2 " is not 32 - 23.
+  const int second = digit(text[1]);
+  if (second < 0 || second > 255) return std::nullopt;
+  const int sum = high + second;
   if (sum < 0 || sum > 255) return std::nullopt;
   return static_cast<std::uint8_t>(sum);
 }

@@ -168,3 +168,49 @@ TEST_F(ApplicationFixture, OpeningAProjectPlacesItsTables) {
 
 }  // namespace
 }  // namespace qvr
+
+#include <QLineEdit>
+
+#include "link/multi_connection_window.h"
+
+namespace qvr {
+namespace {
+
+TEST(ApplicationFactoryEdition, ToolsMenuOpensTheMultiConnectionWindow) {
+  AppState state;
+  BuildSwitches factory;
+  factory.EditionFactory = true;
+  SetStartValues(state, factory);
+  Application program(state, Application::SettingsFolder{});
+  program.frame().show();
+  QAction* item = program.frame().MenuItem("mnu_MultiSock");
+  ASSERT_NE(item, nullptr);
+  EXPECT_TRUE(item->isVisible());
+  item->trigger();
+  auto* window = program.frame().findChild<MultiConnectionWindow*>();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  // Shown, not contacted: nothing starts until "Start".
+  EXPECT_EQ(window->TxtHost()->text(), "192.168.1.119");
+  EXPECT_EQ(window->TxtPort()->text(), "502");
+  EXPECT_FALSE(window->Running());
+  EXPECT_EQ(window->ConnectedCount(), 0);
+}
+
+}  // namespace
+}  // namespace qvr
+
+namespace qvr {
+namespace {
+
+TEST_F(ApplicationFixture, LanguageSwitchReachesWindowsNotOpenedYet) {
+  // The register and watch windows exist from start-up but open only from their menus.
+  SetLanguage(*state, program->frame(), LangItalian);
+  program->frame().MenuItem("mnu_Registri")->trigger();
+  EXPECT_EQ(program->registers().windowTitle(), "Tabella Registri");
+  SetLanguage(*state, program->frame(), LangEnglish);
+  EXPECT_EQ(program->registers().windowTitle(), "Registers Table");
+}
+
+}  // namespace
+}  // namespace qvr

@@ -340,6 +340,35 @@ TEST_F(InputBoxWindow, CloseBoxEndsTheRequest) {
   EXPECT_TRUE(Closed());
 }
 
+// The main window closing hides the dialog without closing it: the caller waiting for the
+// answer is released all the same, and nothing is written.
+TEST_F(InputBoxWindow, HidingTheMainWindowEndsTheRequest) {
+  OpenValue("12");
+  QTest::keyClicks(box->Testo(1), "3");
+  frame->hide();
+  EXPECT_EQ(results, std::vector<std::string>{"12"});
+  EXPECT_FALSE(box->IsActive());
+
+  frame->show();
+  Connect();
+  state.Editor.ProjectModified = false;
+  OpenRegister(100, 0, FmtUInt);
+  QTest::keyClicks(box->Testo(1), "9");
+  frame->hide();
+  EXPECT_EQ(closedCalls, 1);
+  EXPECT_FALSE(box->IsActive());
+  EXPECT_TRUE(Sent().empty());
+  EXPECT_FALSE(state.Editor.ProjectModified);
+
+  // Minimising or hiding the dialog's own frame inside a visible main window is not an end.
+  frame->show();
+  OpenValue("5");
+  box->parentWidget()->showMinimized();
+  EXPECT_TRUE(box->IsActive());
+  box->Ok();
+  EXPECT_EQ(results, (std::vector<std::string>{"12", "5"}));
+}
+
 TEST_F(InputBoxWindow, ANewRequestReplacesTheOpenOne) {
   Connect();
   OpenRegister(100, 0, FmtUInt);

@@ -144,6 +144,22 @@ TEST_F(FrameFixture, SetLanguageRefreshesWindowsInLoadOrderPastAFailure) {
   EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
 }
 
+TEST_F(FrameFixture, SetLanguageAlsoRefreshesWindowsLoadedButNotOpenedYet) {
+  std::vector<int> order;
+  f.frame->AddChild(new Probe(order, 1, false));
+  // Created with the frame as parent, hidden until a menu opens it.
+  auto* waiting = new Probe(order, 2, false);
+  waiting->setParent(f.frame.get());
+  waiting->hide();
+  SetLanguage(*f.state, *f.frame, LangItalian);
+  EXPECT_EQ(order, (std::vector<int>{1, 2}));
+  // Once opened it sits inside the frame and is refreshed once, like the others.
+  f.frame->OpenChild(waiting);
+  order.clear();
+  SetLanguage(*f.state, *f.frame, LangEnglish);
+  EXPECT_EQ(order, (std::vector<int>{1, 2}));
+}
+
 TEST_F(FrameFixture, OnlyHandledItemsAreShown) {
   // Only the frame's own targets exist so far.
   for (const MenuEntry& e : kMenuTree) {
@@ -202,6 +218,18 @@ TEST(FrameEditions, FactoryMenusAndDeviceTypeItems) {
     // Row 0: programmable, no display.
     f.state->Link.Connection.DeviceIndex = 0;
     f.frame->AggiornaStato();
+    EXPECT_TRUE(f.Shown("mnu_program"));
+    EXPECT_EQ(f.Shown("mnu_display"), factory);
+
+    // The other language: captions change, what is shown does not.
+    SetLanguage(*f.state, *f.frame, LangItalian);
+    EXPECT_EQ(f.Menu("mnu_Export")->text(), "Esporta");
+    EXPECT_EQ(f.Menu("mnu_program")->text(), "Programma");
+    EXPECT_EQ(f.Menu("mnu_collaudo")->text(), "Collaudo");
+    EXPECT_EQ(f.Menu("mnu_coll_3011")->text(), "ZLV3011");
+    EXPECT_EQ(f.Shown("mnu_collaudo"), factory);
+    EXPECT_EQ(f.Shown("mnu_Export"), factory);
+    EXPECT_EQ(f.Shown("mnu_print"), factory);
     EXPECT_TRUE(f.Shown("mnu_program"));
     EXPECT_EQ(f.Shown("mnu_display"), factory);
   }

@@ -2,23 +2,27 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
 #include "app/principale.h"
+#include "app/qt_ui.h"
 #include "app/settings_dialog.h"
 #include "app/startup.h"
 #include "link/link_connection.h"
@@ -366,6 +370,45 @@ TEST_F(SettingsWindow, StaysOpenWhileOkWaitsForTheDevice) {
   EXPECT_TRUE(state.Link.Connection.Connected);
   EXPECT_TRUE(Closed());
   ui.onWait = nullptr;
+}
+
+// OK with a device of another type connected: the program's own question box, titled "DevZR",
+// shows the three lines one under the other; No keeps the type.
+TEST_F(SettingsWindow, OkAsksInTheProgramsBoxWhenTheDeviceIsAnotherType) {
+  QtUi programUi(*frame);
+  auto f = std::make_unique<MemoryTransportFactory>();
+  factory = f.get();
+  link = std::make_unique<ModbusLink>(state, programUi, std::move(f));
+  link->SetTcpPreSendDelay({});
+  const std::uint8_t before = state.Link.Connection.DeviceIndex;
+  const DeviceType& was = state.CurrentDeviceType();
+  Open();
+  // Keep the current type in the list: only the device's answer names another one.
+  dialog->Combo1()->setCurrentIndex(dialog->Combo1()->findData(static_cast<int>(before)));
+  factory->next = std::make_unique<MemoryTransport>();
+  factory->next->QueueReply(WithHeader(Hex("0A 04 04 09 05 05 00")));
+
+  QString title;
+  QString text;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    title = box->windowTitle();
+    text = box->text();
+    box->button(QMessageBox::No)->click();
+  });
+  poll.start(20);
+  dialog->Ok();
+  poll.stop();
+
+  EXPECT_EQ(title, "DevZR");
+  EXPECT_EQ(text.toStdString(), "Expected:" + was.Name + " (Fw:" + was.Code + ")\nFound: QVR500 (Fw:9550)\n" +
+                                    "Change to QVR500 (Fw:9550) ?");
+  EXPECT_EQ(state.Link.Connection.DeviceIndex, before);
+  EXPECT_TRUE(Closed());
+  state.StopFlag = true;
+  DisconnectLink(*link);
 }
 
 TEST_F(SettingsWindow, OkAgainstTheSimulatorOverTcp) {

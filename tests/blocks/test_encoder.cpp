@@ -325,6 +325,29 @@ TEST_F(EncoderTest, StoredRungIsEncodedAgainAsTheLoaderDoes) {
   EXPECT_EQ(CurrentRow(*state).BlockName, "Read Holding");
 }
 
+// The delay comes back from both of its bytes: 300 is 2C in slot 4 and 01 in slot 5, -5 is
+// FB and FF. A delay read from the low byte alone would become 44 and 251.
+TEST_F(EncoderTest, StoredDelayPastOneByteSurvivesTheLoader) {
+  struct Case {
+    std::uint8_t low, high;
+    std::int16_t delay;
+  };
+  for (const Case c : {Case{0x2C, 0x01, 300}, Case{0xFB, 0xFF, -5}, Case{0x0A, 0x00, 10}}) {
+    Rung& rung = CurrentRung(*state);
+    rung = Rung{};
+    rung.Funzione = 2;  // Read Input
+    rung.ArgTexts = {"3", "100", "10", "", "%R40", "", "", "", ""};
+    rung.Params[4] = {c.low, 0, 0, 0};
+    rung.Params[5] = {c.high, 0, 0, 0};
+    rung.Valid = true;
+    BlockForm form;
+    ASSERT_EQ(ReencodeStoredRung(form, *state), EncodeStatus::Encoded);
+    EXPECT_EQ(rung.Delay, c.delay);
+    EXPECT_EQ(rung.Params[4][0], c.low);
+    EXPECT_EQ(rung.Params[5][0], c.high);
+  }
+}
+
 TEST_F(EncoderTest, StoredBlockMoveKeepsItsWordOrderInTheTaggedLayout) {
   for (bool tagged : {true, false}) {
     Rung& rung = CurrentRung(*state);

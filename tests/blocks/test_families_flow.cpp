@@ -41,10 +41,15 @@ const std::vector<SlotCase>& FlowCases() {
        {{0, "Int"}, {1, "K_Flt"}}, "", NoFeatures, 3, 147, 0, 18, 0,
        "01 05 00 00 | 1E 00 00 00 | 00 00 C8 42 | 00 00 00 00 | 00 00 00 00 | 00 00 00 00 |"
        " 00 00 00 00 | .. .. .. .. | .. .. .. .."},
-      // A "uLong" limit is still a 16-bit word: 70000 keeps its low byte.
-      {"while_ulong_limit", 66, {{0, "%R30"}, {1, "70000"}, {4, "LOOP"}},
+      // A "uLong" limit is still a 16-bit word: 65535 is the largest it holds.
+      {"while_ulong_limit", 66, {{0, "%R30"}, {1, "65535"}, {4, "LOOP"}},
        {{0, "Int"}, {1, "uLong"}}, "", NoFeatures, 3, 147, 0, 18, 0,
-       "01 02 00 00 | 1E 00 00 00 | 70 00 00 00 | 00 00 00 00 | 00 00 00 00 | 00 00 00 00 |"
+       "01 02 00 00 | 1E 00 00 00 | FF FF 00 00 | 00 00 00 00 | 00 00 00 00 | 00 00 00 00 |"
+       " 00 00 00 00 | .. .. .. .. | .. .. .. .."},
+      // A fraction rounds before the split: 255.6 is 256, not a lost carry.
+      {"while_fraction_carries_into_the_high_byte", 66, {{0, "%R30"}, {1, "255,6"}, {4, "LOOP"}},
+       {{0, "Int"}, {1, "uInt"}}, "", NoFeatures, 3, 147, 0, 18, 0,
+       "01 00 00 00 | 1E 00 00 00 | 00 01 00 00 | 00 00 00 00 | 00 00 00 00 | 00 00 00 00 |"
        " 00 00 00 00 | .. .. .. .. | .. .. .. .."},
       // 2.5 = 40200000, -1 = BF800000.
       {"while_constant_source", 66, {{0, "2,5"}, {1, "-1"}, {4, "LOOP"}},

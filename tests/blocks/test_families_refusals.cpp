@@ -4,7 +4,7 @@ namespace qvr::test {
 namespace {
 
 // Arguments a rung cannot hold: a table, count, timer or bit number outside its range, a
-// constant past its encoding, or an operand whose type is not chosen. OK shows "Error: Check
+// constant or register number past its encoding, or an operand whose type is not chosen. OK shows "Error: Check
 // Values" and the rung and its row stay exactly as they were.
 struct Refusal {
   const char* name;
@@ -47,6 +47,11 @@ const Refusal kRefusals[] = {
     {"block_move_source_untyped", 46, {}, {{0, ""}}, NoFeatures, 3},
     {"block_move_order_untyped", 46, {}, {{4, ""}}, NoFeatures, 3},
     {"watchdog_delay_infinite", 45, {{4, "1E400"}}, {}, NoFeatures, 3},
+    // A 16-bit word holds -32768..65535; 70000 would be stored as 112.
+    {"while_limit_past_a_word", 66, {{1, "70000"}}, {{1, "uLong"}}, NoFeatures, 3},
+    {"while_limit_below_a_word", 66, {{1, "-40000"}}, {{1, "Int"}}, NoFeatures, 3},
+    {"trip_timer_off_past_a_word", 20, {{7, "70000"}}, {}, NoFeatures, 3},
+    {"add_register_past_a_word", 4, {{0, "%R70000"}}, {}, NoFeatures, 3},
 };
 
 class FamilyRefusalTest : public ::testing::TestWithParam<Refusal> {};

@@ -9,6 +9,7 @@
 
 #include "compiler/debug_fixture.h"
 #include "compiler/plc_commands.h"
+#include "project/row_layout.h"
 
 namespace qvr::test {
 namespace {
@@ -201,12 +202,35 @@ TEST_F(DebugFixture, EnableFlagDevicesReportHowTheLastRungEnded) {
     std::uint16_t flags;
     int lastRow;
     RungOutcome outcome;
+    // Number colours of rows 1..6 afterwards: Y yellow, G green, R red, - none.
+    const char* colours;
   };
   const Step steps[] = {
-      {0, 0x0000, 1, RungOutcome::Passed},  // nothing ran yet: the history starts at 0
-      {1, 0x0000, 1, RungOutcome::Passed},  // rung 1 ran: green
-      {2, 0x8000, 2, RungOutcome::Failed},  // rung 2 ran and failed: red
-      {3, 0x7FFF, 3, RungOutcome::Passed},  // only bit 15 counts
+      {0, 0x0000, 1, RungOutcome::Passed, "Y-----"},  // nothing ran yet: the history starts at 0
+      {1, 0x0000, 1, RungOutcome::Passed, "GY----"},  // rung 1 ran: green
+      {2, 0x8000, 2, RungOutcome::Failed, "-RY---"},  // rung 2 ran and failed: red
+      {3, 0x7FFF, 3, RungOutcome::Passed, "--GY--"},  // only bit 15 counts
+      {0, 0x0000, 4, RungOutcome::Passed, "Y--G--"},  // a jump back: the old marks go
+  };
+  const auto colours = [this] {
+    std::string out;
+    const ProgramSlot& p = state.Project.Programs[0];
+    for (int n = 1; n <= 6; ++n) {
+      const std::vector<RowItem> items = LayoutRow(p, n, false);
+      const auto number = std::find_if(items.begin(), items.end(),
+                                       [](const RowItem& i) { return i.part == RowPart::Number; });
+      const RowColour back = number == items.end() ? RowColour{} : number->back;
+      if (back == RowColour{SystemColour::None, 0xFFFF00}) {
+        out += 'Y';
+      } else if (back == RowColour{SystemColour::None, 0x00FF00}) {
+        out += 'G';
+      } else if (back == RowColour{SystemColour::None, 0xFF0000}) {
+        out += 'R';
+      } else {
+        out += '-';
+      }
+    }
+    return out;
   };
   ProgramCounterHistory history;
   for (const Step& s : steps) {
@@ -219,15 +243,17 @@ TEST_F(DebugFixture, EnableFlagDevicesReportHowTheLastRungEnded) {
     EXPECT_EQ(mark.lastOutcome, s.outcome);
     EXPECT_EQ(state.Device.Registers[10].Value, s.flags);
     EXPECT_EQ(MarkedRows(), std::vector<int>{s.pc + 1});
+    EXPECT_EQ(colours(), s.colours);
     EXPECT_EQ(TakeFrames(), (Frames{frame::kReadPc, frame::kReadFlags}));
   }
-  // A failed flags read still marks the rung, with no outcome.
+  // A failed flags read still marks the rung, with no outcome and no green or red mark.
   device->slave.SetInput(13, 4);
   device->silent = {device->requests + 2};
   const ExecutingRung mark = ShowExecutingRung(*link, history, {});
   EXPECT_EQ(mark.row, 5);
   EXPECT_EQ(mark.lastOutcome, RungOutcome::Unknown);
   EXPECT_EQ(MarkedRows(), std::vector<int>{5});
+  EXPECT_EQ(colours(), "----Y-");
 }
 
 // --- connect --------------------------------------------------------------------------------

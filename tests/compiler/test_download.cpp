@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -295,6 +296,29 @@ TEST_F(Download, AChangedProgramIsNeitherClearedForNorRun) {
   EXPECT_EQ(Commands().size(), 2u);
   EXPECT_EQ(refreshes, 0);
   EXPECT_EQ(device->slave.RunState(), 252);
+}
+
+// A compile clicked during a frame pause rewrites the image: the frames still to go and the
+// verify keep to the program this sequence compiled.
+TEST_F(Download, ACompileDuringTheDownloadChangesNoFrameStillToGo) {
+  DownloadChoices withVerify;
+  withVerify.variables = false;
+  withVerify.verify = true;
+  UseRow(kRow9000);
+  int pauses = 0;
+  ui.onWait = [this, &pauses] {
+    if (++pauses != 2) return;
+    auto& image = state.Compiler.ControllerImage;
+    std::fill(image.begin(), image.begin() + 200, std::uint8_t{0x99});
+    state.Compiler.CompiledSize = 200;
+  };
+  EXPECT_EQ(RunDownloadSequence(*link, withVerify, Hooks(70)), DownloadStep::Done);
+  Bytes expected;
+  for (int k = 0; k < 96; ++k) expected.push_back(k < 70 ? Pattern(k) : 0);
+  EXPECT_EQ(device->DeviceBytes(kProgramBase, 96), expected);
+  EXPECT_EQ(std::count(ui.log.begin(), ui.log.end(), "Verified ! -> OK"), 1);
+  EXPECT_EQ(ImageBytes(0, 96), expected);
+  EXPECT_EQ(state.Compiler.CompiledSize, 70);
 }
 
 TEST_F(Download, EveryStepTickedEndsInARunningController) {

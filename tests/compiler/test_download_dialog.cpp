@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -127,6 +129,22 @@ TEST_F(DownloadDialogTest, DownloadRunsTheTickedStepsMovesTheBarAndCloses) {
   EXPECT_EQ(device->slave.RunState(), 255);
   DeleteLater();
   EXPECT_FALSE(dialog);
+}
+
+TEST_F(DownloadDialogTest, InsideTheMainWindowItsChildFrameGoesWithIt) {
+  UseRow(kRow9000);
+  QMdiArea area;
+  dialog = ShowDownloadDialog(dialog, *link, Hooks(40), nullptr);
+  QPointer<QMdiSubWindow> frame = area.addSubWindow(dialog);
+  frame->show();
+  dialog->chk_var()->setChecked(false);
+
+  dialog->cmdDownload()->click();
+  DeleteLater();
+
+  EXPECT_FALSE(dialog);
+  EXPECT_FALSE(frame);  // no empty frame left in the main window
+  EXPECT_TRUE(area.subWindowList().isEmpty());
 }
 
 TEST_F(DownloadDialogTest, ClosingWithoutDownloadSendsNothing) {

@@ -100,6 +100,7 @@ TEST_F(Identification, CheckOffersTheChange) {
     Reports("09 05 05 00");
     CheckDeviceType(*link);
     EXPECT_EQ(ui.questions, Strings{question});
+    EXPECT_EQ(ui.lastQuestionTitle, "DevZR");
     EXPECT_EQ(state.Link.Connection.DeviceIndex, answer == Answer::Yes ? found : old);
     // Rebuilt for the type selected, keeping the user's registers.
     AppState expected = state;

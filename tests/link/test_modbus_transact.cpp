@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "frame_cases.h"
 #include "link/modbus_link.h"
 #include "link_fixture.h"
@@ -384,6 +386,109 @@ TEST_F(Transact, NestedExchangeFailsWithoutTouchingTheOneInFlight) {
     EXPECT_EQ(ui.log, kErrorLog);  // the nested one's lines only
     ui.onWait = nullptr;
     Disconnect();
+  }
+}
+
+// A correct device's reply to `request` (no CRC, no header), from the Modbus layouts.
+Bytes CorrectReply(const Bytes& request, std::mt19937& random) {
+  std::uniform_int_distribution<int> byte(0, 255);
+  const std::uint8_t node = request[0];
+  const std::uint8_t function = request[1];
+  const int quantity = request[4] << 8 | request[5];
+  Bytes reply{node, function};
+  auto data = [&](int n) {
+    reply.push_back(static_cast<std::uint8_t>(n));
+    for (int i = 0; i < n; ++i) reply.push_back(static_cast<std::uint8_t>(byte(random)));
+  };
+  switch (function) {
+    case 1: data((quantity + 7) / 8); break;
+    case 3:
+    case 4: data(2 * quantity); break;
+    case 20:
+      if (request[2] == 4) {
+        reply.push_back(4);  // a write's answer: its sub-function
+      } else {
+        data(request[6]);
+      }
+      break;
+    default: reply.insert(reply.end(), request.begin() + 2, request.begin() + 6);  // 5, 6, 15, 16
+  }
+  return reply;
+}
+
+// Random, cut, lengthened, altered and split replies through the whole exchange on both
+// transports: it never reads or writes past a buffer (the sanitizer build watches), always
+// ends with a result, accepts every correct reply however it is split, and accepts nothing
+// whose length disagrees with the request.
+TEST_F(Transact, RandomRepliesThroughTheWholeExchange) {
+  std::mt19937 random(7031);
+  std::uniform_int_distribution<int> byte(0, 255);
+  auto below = [&random](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+  const Bytes requests[] = {Hex("01 04 00 01 00 01"), Hex("01 03 00 00 00 04"), Hex("01 01 00 00 00 0A"),
+                            Hex("01 06 00 1E FF FF"), Hex("01 10 00 28 00 02 04 00 01 00 02"),
+                            Hex("01 14 02 00 00 13 04"), Hex("01 14 04 00 00 13 01 56")};
+  for (std::uint8_t type : {LinkSerial, LinkEthernet}) {
+    const bool rtu = type == LinkSerial;
+    for (int round = 0; round < 1500; ++round) {
+      const Bytes& request = requests[below(static_cast<int>(std::size(requests)))];
+      const auto expected = ExpectedReplyLength(request);
+      Bytes reply = CorrectReply(request, random);
+      const int kind = below(7);
+      switch (kind) {
+        case 2: reply.resize(static_cast<std::size_t>(below(static_cast<int>(reply.size())))); break;
+        case 3:
+          for (int i = below(4) + 1; i > 0; --i) reply.push_back(static_cast<std::uint8_t>(byte(random)));
+          break;
+        case 4: reply[static_cast<std::size_t>(below(static_cast<int>(reply.size())))] ^= static_cast<std::uint8_t>(below(255) + 1); break;
+        case 5:
+          reply.resize(static_cast<std::size_t>(below(30)));
+          for (auto& b : reply) b = static_cast<std::uint8_t>(byte(random));
+          break;
+        case 6: reply = {request[0], static_cast<std::uint8_t>(request[1] | 0x80), static_cast<std::uint8_t>(below(12))}; break;
+        default: break;  // 0 and 1: the correct reply
+      }
+      Bytes wire = rtu ? WithCrc(reply) : WithHeader(reply);
+      // The framing itself goes wrong now and then: a CRC or a header field.
+      const bool framingIntact = below(6) != 0;
+      if (!framingIntact && !wire.empty()) {
+        const std::size_t at = rtu ? wire.size() - 1 - static_cast<std::size_t>(below(2))
+                                   : static_cast<std::size_t>(2 + below(4));
+        wire[at] ^= static_cast<std::uint8_t>(below(255) + 1);
+      }
+      std::vector<Step> script;
+      for (std::size_t at = 0; at < wire.size();) {
+        const std::size_t n = kind == 1 ? static_cast<std::size_t>(below(4) + 1) : wire.size();
+        script.push_back(Step{Bytes(wire.begin() + static_cast<std::ptrdiff_t>(at),
+                                    wire.begin() + static_cast<std::ptrdiff_t>(std::min(wire.size(), at + n)))});
+        at += n;
+      }
+      SCOPED_TRACE(testing::Message() << (rtu ? "RTU" : "TCP") << " round " << round << " kind " << kind);
+
+      MemoryTransport& t = Connect(type);
+      t.QueueReply(script);
+      const ComResult r = Run(request, false);
+      ASSERT_TRUE(r == ComOk || r == ComTimeout || r == ComError) << int{r};
+      EXPECT_EQ(state.StopFlag, r != ComOk);
+      ASSERT_GE(state.Link.ModbusRxLength, 0);
+      ASSERT_LE(state.Link.ModbusRxLength, kModbusBufferSize);
+      if (kind <= 1 && framingIntact) {
+        EXPECT_EQ(r, ComOk);
+      }
+      if (r == ComOk) {
+        const Bytes got = Reply();
+        ASSERT_GE(got.size(), 2u);
+        EXPECT_EQ(got[0], request[0]);
+        EXPECT_EQ(got[1], request[1]);
+        if (rtu) {
+          EXPECT_TRUE(RtuCrcMatches(got));
+        }
+        const std::size_t body = got.size() - (rtu ? kCrcSize : 0);
+        if (expected) {
+          EXPECT_EQ(body, *expected);
+        }
+      }
+      Disconnect();
+    }
   }
 }
 

@@ -397,6 +397,35 @@ TEST_F(Terminal, WithoutALinkARepeatMakesOnePassPerReplyTimeout) {
   }
 }
 
+// The serial adapter pulled out while connected: the port stays open but refuses every write.
+// Each pass fails at once; the repeat goes on at the pace of a missing link, not at full speed.
+TEST_F(Terminal, APortThatRefusesEveryWriteIsPacedLikeNoLink) {
+  MemoryTransport& port = Connect(LinkSerial);
+  port.refusesWrite = true;
+  view.afterPass = [&](int pass) {
+    if (pass == 3) session->Stop();
+  };
+  const auto start = ui.now;
+  session->Cont();
+  EXPECT_EQ(view.durations.size(), 3u);
+  ASSERT_EQ(ui.logTimes.size(), 3u);
+  EXPECT_EQ(ui.logTimes[1] - ui.logTimes[0], 2s);  // the serial reply time-out
+  EXPECT_EQ(ui.logTimes[2] - ui.logTimes[1], 2s);
+  EXPECT_EQ(ui.now - start, 4s);
+  EXPECT_TRUE(ui.messages.empty());  // messages off: no "MOD-RTU" box
+
+  // A device that does not answer is paced by the wait itself, with no pause after it.
+  port.refusesWrite = false;
+  view.Reset();
+  ui.logTimes.clear();
+  view.afterPass = [&](int pass) {
+    if (pass == 2) session->Stop();
+  };
+  session->Cont();
+  ASSERT_EQ(ui.logTimes.size(), 2u);
+  EXPECT_EQ(ui.logTimes[1] - ui.logTimes[0], 2s);
+}
+
 TEST_F(Terminal, RefusedFieldsInARepeatWaitInsteadOfSpinning) {
   MemoryTransport& socket = Connect(LinkEthernet);
   view.fields = FieldsWith({{kAdd, "x"}});

@@ -110,7 +110,10 @@ inline void FillRichProject(AppState& state, int rungs) {
 
   for (int n = type.FirstUserRegister; n <= type.RegisterCount; ++n) {
     RegisterRecord& r = state.Device.Registers[static_cast<std::size_t>(n)];
-    r.Label = n % 5 == 0 ? "level, tank " + std::to_string(n) : "reg" + std::to_string(n);
+    // Some labels need the 8-bit code page: "\xC2\xB0" is the degree sign.
+    r.Label = n % 5 == 0   ? "level, tank " + std::to_string(n)
+              : n % 7 == 0 ? "T" + std::to_string(n) + " \xC2\xB0" "C"
+                           : "reg" + std::to_string(n);
     r.Format = static_cast<std::uint8_t>(n % 19);
   }
 
@@ -131,7 +134,7 @@ inline void FillRichProject(AppState& state, int rungs) {
   const int strings = std::min<int>(type.StringCount, kStringEntries);
   for (int s = 0; s < strings; ++s) {
     p.StringTable[static_cast<std::size_t>(s)].Text = s % 4 == 0   ? ""
-                                                      : s % 4 == 1 ? "Alarm, high"
+                                                      : s % 4 == 1 ? "Alarm, high \xE2\x82\xAC"  // euro sign
                                                                    : "Text " + std::to_string(s);
   }
   const int blocks = std::min<int>(type.BlockCount, kTextBlocks);

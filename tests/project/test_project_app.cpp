@@ -2,13 +2,22 @@
 
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/application.h"
 #include "app/startup.h"
+#include "blocks/block_dialog.h"
 #include "project/program_editor.h"
+#include "project/program_rows.h"
 #include "project/program_view.h"
 #include "project/project_lifecycle.h"
 
@@ -20,10 +29,12 @@ namespace {
 namespace fs = std::filesystem;
 
 struct ProjectCommands : ::testing::Test {
-  void SetUp() override {
+  void SetUp() override { Start(BuildSwitches{}); }
+  void Start(const BuildSwitches& switches) {
     ASSERT_TRUE(dir.isValid());
+    program.reset();
     state = std::make_unique<AppState>();
-    SetStartValues(*state, BuildSwitches{});
+    SetStartValues(*state, switches);
     program = std::make_unique<Application>(*state, Application::SettingsFolder{});
     program->frame().show();
     ProjectWindowHooks& hooks = program->projectLifecycle().Hooks();
@@ -103,6 +114,109 @@ TEST_F(ProjectCommands, ClosingTheWindowWithUnsavedChanges) {
   saveName = Path("last.prj");
   EXPECT_TRUE(program->frame().close());
   EXPECT_TRUE(fs::exists(Path("last.prj")));
+}
+
+// A user edits with the rung keys and the pop-up menu, undoes a paste and a delete, saves,
+// closes and opens the program again as it was left.
+TEST_F(ProjectCommands, EditingWithTheKeysAndThePopUpMenuThenSaving) {
+  Principale& frame = program->frame();
+  // "Delete Function Block ?" is answered OK.
+  int deleteQuestions = 0;
+  QTimer okTimer;
+  QObject::connect(&okTimer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || box->text() != "Delete Function Block ?") return;
+    ++deleteQuestions;
+    box->button(QMessageBox::Ok)->click();
+  });
+  okTimer.start(20);
+
+  frame.Toolbar1_ButtonClick("proj_new");
+  frame.Toolbar1_ButtonClick("rung_add_after");
+  frame.Toolbar1_ButtonClick("rung_add_after");
+  ProgramSlot& main = state->Project.Programs[0];
+  ASSERT_EQ(main.RungCount, 3);
+  main.Rungs[1].Label = "A";
+  main.Rungs[2].Label = "B";
+  main.Rungs[3].Label = "C";
+  auto labels = [&] {
+    std::vector<std::string> out;
+    for (int r = 1; r <= main.RungCount; ++r) out.push_back(main.Rungs[static_cast<std::size_t>(r)].Label);
+    return out;
+  };
+  using Labels = std::vector<std::string>;
+  auto undoShown = [&] { return frame.ToolbarButton("rung_redo")->isVisible(); };
+  state->Editor.ProjectModified = false;
+
+  frame.Toolbar1_ButtonClick("rung_move_up");
+  EXPECT_EQ(labels(), (Labels{"A", "C", "B"}));
+  EXPECT_EQ(state->Editor.CurrentRung, 2);
+  EXPECT_TRUE(state->Editor.ProjectModified);
+
+  frame.MenuItem("mnu_FB_copy")->trigger();
+  SelectRung(*state, 1);
+  frame.MenuItem("mnu_FB_paste")->trigger();
+  EXPECT_EQ(labels(), (Labels{"C", "C", "B"}));
+  EXPECT_TRUE(undoShown()) << "a paste can be undone";
+  frame.Toolbar1_ButtonClick("rung_redo");
+  EXPECT_EQ(labels(), (Labels{"A", "C", "B"}));
+  EXPECT_FALSE(undoShown());
+
+  frame.Toolbar1_ButtonClick("rung_move_down");
+  EXPECT_EQ(labels(), (Labels{"C", "A", "B"}));
+  frame.MenuItem("mnu_FB_Delete")->trigger();
+  EXPECT_EQ(labels(), (Labels{"C", "B"}));
+  frame.Toolbar1_ButtonClick("rung_del");
+  EXPECT_EQ(labels(), (Labels{"C"}));
+  EXPECT_EQ(deleteQuestions, 2);
+  EXPECT_TRUE(undoShown()) << "a delete can be undone";
+  frame.Toolbar1_ButtonClick("rung_redo");
+  EXPECT_EQ(labels(), (Labels{"C", "B"}));
+  EXPECT_EQ(state->Editor.CurrentRung, 2);
+  EXPECT_FALSE(undoShown());
+
+  frame.MenuItem("mnu_FB_Insert_Before")->trigger();
+  frame.MenuItem("mnu_FB_Insert_After")->trigger();
+  EXPECT_EQ(labels(), (Labels{"C", "", "", "B"}));
+  frame.MenuItem("mnu_FB_Break")->trigger();
+  EXPECT_TRUE(main.Rungs[3].Breakpoint);
+  frame.MenuItem("mnu_modify")->trigger();
+  EXPECT_TRUE(program->programEditor().Dialog()->isVisible()) << "Modify opens the block editor";
+  program->programEditor().Dialog()->hide();
+
+  state->Editor.ProjectModified = true;
+  saveName = Path("edited.prj");
+  frame.Toolbar1_ButtonClick("proj_save");
+  EXPECT_FALSE(state->Editor.ProjectModified);
+  frame.MenuItem("mnu_close")->trigger();
+  openName = Path("edited.prj");
+  frame.Toolbar1_ButtonClick("proj_open");
+  EXPECT_EQ(labels(), (Labels{"C", "", "", "B"}));
+  EXPECT_FALSE(main.Rungs[3].Breakpoint) << "a breakpoint is not stored";
+}
+
+// Project > Print of the factory edition opens the printer dialog; Cancel there prints nothing
+// and leaves the project as it was.
+TEST_F(ProjectCommands, PrintFromTheProjectMenuOfTheFactoryEdition) {
+  Start(BuildSwitches{.EditionFactory = true});
+  program->frame().Toolbar1_ButtonClick("proj_new");
+  QAction* print = program->frame().MenuItem("mnu_print");
+  ASSERT_NE(print, nullptr);
+  EXPECT_TRUE(print->isVisible());
+
+  bool sawDialog = false;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+      sawDialog = true;
+      dialog->reject();
+    }
+  });
+  timer.start(20);
+  print->trigger();
+  EXPECT_TRUE(sawDialog);
+  EXPECT_EQ(state->Project.Programs[0].RungCount, 1);
+  EXPECT_FALSE(state->Editor.ProjectModified);
 }
 
 }  // namespace

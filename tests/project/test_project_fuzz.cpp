@@ -24,6 +24,8 @@ namespace fs = std::filesystem;
 
 constexpr auto kTimePerReader = std::chrono::milliseconds(800);
 constexpr int kMaxRunsPerReader = 4000;
+// Every reader gets at least this many inputs however slow the build (sanitizers, a loaded machine).
+constexpr int kMinRunsPerReader = 50;
 
 // xorshift: the same mutations on every run.
 class Random {
@@ -159,7 +161,9 @@ TEST(ProjectFileFuzz, MutatedFilesNeverBreakTheReaders) {
     Random rnd(0x5EED0000u + static_cast<std::uint64_t>(reader.extension[1]));
     const auto end = std::chrono::steady_clock::now() + kTimePerReader;
     int runs = 0;
-    for (; runs < kMaxRunsPerReader && std::chrono::steady_clock::now() < end; ++runs) {
+    for (; runs < kMinRunsPerReader ||
+           (runs < kMaxRunsPerReader && std::chrono::steady_clock::now() < end);
+         ++runs) {
       const std::string input = Mutate(seeds[rnd.Below(seeds.size())], rnd);
       FileReport report("f");
       reader.read(input, *state, report);
@@ -169,7 +173,6 @@ TEST(ProjectFileFuzz, MutatedFilesNeverBreakTheReaders) {
         return;
       }
     }
-    EXPECT_GT(runs, 20);
     ::testing::Test::RecordProperty(std::string("runs") + reader.extension, runs);
   }
 }

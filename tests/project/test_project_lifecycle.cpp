@@ -104,6 +104,11 @@ TEST_F(LifecycleTest, SavedOpenedAndSavedAgainIsIdenticalByteForByte) {
   EXPECT_EQ(second->Project.TextBlocks, first->Project.TextBlocks);
   EXPECT_EQ(second->Project.StringTable, first->Project.StringTable);
   EXPECT_EQ(second->Project.DisplayPages[0], first->Project.DisplayPages[0]);
+  EXPECT_EQ(second->Device.Registers[112].Label, "T112 \xC2\xB0" "C");
+  // Texts outside ASCII are one byte each in the files' code page.
+  EXPECT_NE(saved.at(".lst").find("\r\nT112 \xB0" "C\r\n"), std::string::npos);
+  EXPECT_EQ(saved.at(".lst").find('\xC2'), std::string::npos);
+  EXPECT_NE(saved.at(".str").find("\r\n\"Alarm, high \x80\"\r\n"), std::string::npos);
 
   ASSERT_TRUE(opener->SaveProjectAs(Path("again.prj").string()));
   const auto again = ReadSet(Path("again"));
@@ -166,9 +171,11 @@ TEST_F(LifecycleTest, ClosingAModifiedProject) {
     ui.questions.clear();
     ui.answers.assign(c.answers.begin(), c.answers.end());
     saveName = c.saveChosen ? std::optional<std::string>(Path("closed.prj").string()) : std::nullopt;
+    const std::string captionBefore = caption;
     EXPECT_EQ(lifecycle->CloseProject(), c.closed);
     ASSERT_EQ(ui.questions.size(), 1u);
     EXPECT_EQ(ui.questions[0], "Do you want to save your changes?");
+    EXPECT_EQ(ui.lastQuestionTitle, captionBefore) << "titled with the main window's caption";
     EXPECT_EQ(state->Project.Programs[0].RungCount, c.closed ? 0 : 1);
     EXPECT_EQ(state->Editor.ProjectModified, !c.closed);
     if (c.closed) {
@@ -229,18 +236,44 @@ TEST_F(LifecycleTest, FailedSaveKeepsTheOldFilesAndSaysSo) {
 }
 
 TEST_F(LifecycleTest, SaveIntoAReadOnlyFolder) {
-  if (geteuid() == 0) GTEST_SKIP() << "a read-only folder is still writable for root";
   ASSERT_TRUE(lifecycle->NewProject());
   fs::create_directory(Path("ro"));
-  ASSERT_TRUE(lifecycle->SaveProjectAs((Path("ro") / "plant.prj").string()));
+  const std::string chosen = (Path("ro") / "plant.prj").string();
+  ASSERT_TRUE(lifecycle->SaveProjectAs(chosen));
   const auto before = ReadSet(Path("ro") / "plant");
-  fs::permissions(Path("ro"), fs::perms::owner_read | fs::perms::owner_exec);
+  constexpr auto kReadOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(Path("ro"), kReadOnly);
   state->Project.Programs[0].Rungs[1].Label = "changed";
   state->Editor.ProjectModified = true;
-  EXPECT_FALSE(lifecycle->SaveProjectAs((Path("ro") / "plant.prj").string()));
+  if (geteuid() != 0) {
+    EXPECT_FALSE(lifecycle->SaveProjectAs(chosen));
+    EXPECT_TRUE(state->Editor.ProjectModified);
+    EXPECT_FALSE(ui.messages.empty());
+  } else {
+    // Root writes into any folder: the save runs in a child that has given root up. Its exit
+    // code says what it saw: 0 the save was refused, reported and left the project modified.
+    // The files themselves stay writable for it: only the folder refuses.
+    fs::permissions(dir.path().toStdString(), fs::perms::others_exec, fs::perm_options::add);
+    for (const char* ext : kProjectExtensions) {
+      fs::permissions(Path("ro") / (std::string("plant") + ext), fs::perms::others_write,
+                      fs::perm_options::add);
+    }
+    EXPECT_EXIT(
+        {
+          constexpr uid_t kNobody = 65534;
+          if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(10);
+          if (lifecycle->SaveProjectAs(chosen)) _exit(11);
+          if (!state->Editor.ProjectModified) _exit(12);
+          if (ui.messages.empty()) _exit(13);
+          _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
   fs::permissions(Path("ro"), fs::perms::owner_all);
-  EXPECT_TRUE(state->Editor.ProjectModified);
   EXPECT_EQ(ReadSet(Path("ro") / "plant"), before);
+  for (const auto& entry : fs::directory_iterator(Path("ro")))
+    EXPECT_EQ(entry.path().stem().string(), "plant") << "no temporary file is left: " << entry.path();
 }
 
 TEST_F(LifecycleTest, SaveAlwaysAsksForTheName) {

@@ -20,8 +20,9 @@ class RecordingUi : public Ui {
     lastTitle = title;
   }
   // Answers come from `answers` in order; when it runs out, `defaultAnswer`.
-  Answer Ask(const std::string& text, Buttons) override {
+  Answer Ask(const std::string& text, Buttons, const std::string& title = {}) override {
     questions.push_back(text);
+    lastQuestionTitle = title;
     if (answers.empty()) return defaultAnswer;
     const Answer a = answers.front();
     answers.pop_front();
@@ -44,6 +45,7 @@ class RecordingUi : public Ui {
   MessageIcon lastIcon = MessageIcon::None;
   std::string lastTitle;
   std::vector<std::string> questions;
+  std::string lastQuestionTitle;
   std::deque<Answer> answers;
   Answer defaultAnswer = Answer::Cancel;
   std::map<int, std::string> panels;

@@ -101,6 +101,8 @@ TEST(HexConversions, HexToByteCases) {
     int expected;  // -1: fails
   } cases[] = {
       {"7", 7}, {"1F", 31}, {"FF", 255}, {"45", 0x45}, {"G0", -1}, {"", -1}, {"1F9", 31},
+      // A character below "0" has a negative value: it fails even where the sum would fit.
+      {"2 ", -1}, {" ", -1}, {"F/", -1},
   };
   for (const auto& c : cases) {
     const auto v = HexToByte(c.text);
@@ -118,6 +120,7 @@ TEST(HexConversions, HexToWordPairs) {
   EXPECT_EQ(HexToWord("FF"), 65280);  // the lone pair is the high byte
   EXPECT_EQ(HexToWord("12345"), 4660);
   EXPECT_EQ(HexToWord("G012"), 0x12);  // the failing pair counts as 0
+  EXPECT_EQ(HexToWord("122 "), 0x1200);  // a trailing blank fails its pair
   EXPECT_EQ(HexToWord(""), 0);
 }
 
