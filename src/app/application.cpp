@@ -50,9 +50,15 @@ Application::Application(AppState& state, const SettingsFolder& settingsFolder)
   WireCompiler();
   WireTerminals();
   WireDebugger();
+  // Start-up ends with the register table of the selected device type on screen, beside the
+  // log; it reads nothing until a device is connected.
+  frame_.OpenChild(registri_);
+  registri_->Redraw();
 }
 
 Application::~Application() = default;
+
+DownloadDialog* Application::downloadDialog() { return downloadDialog_; }
 
 void Application::WireProgramEditor() {
   ProgramEditorHooks hooks;
@@ -250,8 +256,11 @@ void Application::WireDebugger() {
   hooks.askProgramModified = [this] { return AskProgramModified(); };
   debugger_ = std::make_unique<Debugger>(*link_, std::move(hooks));
 
-  // One exchange at a time: a click made while one waits runs when it is over.
-  frame_.SetClickBusyCheck([this] { return link_->IsBusy(); });
+  // One exchange at a time: a click made while one waits runs when it is over. A download
+  // counts as one long exchange: a controller command in its frame pauses would run, halt or
+  // step a program that is half written.
+  frame_.SetClickBusyCheck(
+      [this] { return link_->IsBusy() || (downloadDialog_ && downloadDialog_->Running()); });
   settings_->readDebugMode = [this] { return ReadDebugMode(*link_); };
 
   frame_.WireToolbar("connect", [this] {

@@ -50,6 +50,8 @@ class Application {
   Registri& registers() { return *registri_; }
   frm_watch& watch() { return *watch_; }
   Debugger& debugger() { return *debugger_; }
+  // The download dialog while it is loaded, else null.
+  DownloadDialog* downloadDialog();
   // Replaces the message box of run to break's "Program modified..." (tests answer it).
   void SetProgramModifiedQuestion(std::function<MismatchAnswer()> ask) { askProgramModified_ = std::move(ask); }
 

@@ -84,31 +84,22 @@ std::optional<double> WordValue(double value) {
 
 bool IsWordFormat(std::uint8_t format) { return format == FmtUInt || format == FmtInt; }
 
+// The value a slot writer gets: a 16-bit one rounded, or nothing when no word holds it.
+std::optional<double> SlotValue(double value, std::uint8_t format) {
+  return IsWordFormat(format) ? WordValue(value) : value;
+}
+
 }  // namespace
 
 bool EncodeContext::Put(int slot, double value, std::uint8_t format) {
-  if (IsWordFormat(format)) {
-    const auto word = WordValue(value);
-    if (!word) {
-      refused = true;
-      return false;
-    }
-    value = *word;
-  }
-  if (Trasf(value, format, rung, slot) == SlotWrite::Refused) refused = true;
+  auto v = SlotValue(value, format);
+  if (!v || Trasf(*v, format, rung, slot) == SlotWrite::Refused) refused = true;
   return !refused;
 }
 
 bool EncodeContext::PutSwapped(int slot, double value, std::uint8_t format) {
-  if (IsWordFormat(format)) {
-    const auto word = WordValue(value);
-    if (!word) {
-      refused = true;
-      return false;
-    }
-    value = *word;
-  }
-  if (TrasfSwap(value, format, rung, slot) == SlotWrite::Refused) refused = true;
+  auto v = SlotValue(value, format);
+  if (!v || TrasfSwap(*v, format, rung, slot) == SlotWrite::Refused) refused = true;
   return !refused;
 }
 

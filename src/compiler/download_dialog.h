@@ -35,6 +35,8 @@ class DownloadDialog : public QWidget {
   DownloadStep Download();
   bool IsRunning() const { return running_; }
   DownloadChoices Choices() const;
+  // True while the download sequence runs (from "Download" until the dialog closes).
+  bool Running() const { return running_; }
 
   QCheckBox* chk_download() const { return chkDownload_; }
   QCheckBox* chk_var() const { return chkVar_; }

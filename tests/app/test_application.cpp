@@ -1,13 +1,24 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QTemporaryDir>
 #include <memory>
 
 #include "app/application.h"
+#include "app/log_window.h"
+#include "app/settings_dialog.h"
 #include "app/startup.h"
+#include "link/multi_connection_window.h"
+#include "link/terminal_window.h"
 #include "project/program_editor.h"
 #include "project/program_view.h"
+#include "project/project_lifecycle.h"
+#include "registers/register_window.h"
+#include "registers/variables_editor.h"
+#include "registers/watch_window.h"
+#include "support/simulator.h"
 
 namespace qvr {
 namespace {
@@ -41,13 +52,6 @@ TEST_F(ApplicationFixture, ViewProgramMenuIsWired) {
   EXPECT_NE(program->programEditor().View(), nullptr);
 }
 
-}  // namespace
-}  // namespace qvr
-
-#include "support/simulator.h"
-
-namespace qvr {
-namespace {
 
 TEST_F(ApplicationFixture, ConnectKeyIdentifiesTheSimulatedController) {
   auto sim = test::Simulator::StartTcp({"--type", "9550"});
@@ -69,13 +73,6 @@ TEST_F(ApplicationFixture, ConnectKeyIdentifiesTheSimulatedController) {
   EXPECT_EQ(program->frame().StatusPanel(1), "Not Connected");
 }
 
-}  // namespace
-}  // namespace qvr
-
-#include "project/project_lifecycle.h"
-
-namespace qvr {
-namespace {
 
 TEST_F(ApplicationFixture, NewProjectShowsAFullSizeProgramView) {
   ASSERT_TRUE(program->projectLifecycle().NewProject());
@@ -92,13 +89,6 @@ TEST_F(ApplicationFixture, NewProjectShowsAFullSizeProgramView) {
   EXPECT_TRUE(view->isVisible());
 }
 
-}  // namespace
-}  // namespace qvr
-
-#include "registers/variables_editor.h"
-
-namespace qvr {
-namespace {
 
 TEST_F(ApplicationFixture, ViewVariablesOpensTheEditor) {
   QAction* item = program->frame().MenuItem("mnu_Format");
@@ -108,16 +98,6 @@ TEST_F(ApplicationFixture, ViewVariablesOpensTheEditor) {
   EXPECT_NE(program->frame().findChild<VariablesEditor*>(), nullptr);
 }
 
-}  // namespace
-}  // namespace qvr
-
-#include "app/log_window.h"
-#include "link/terminal_window.h"
-#include "registers/register_window.h"
-#include "registers/watch_window.h"
-
-namespace qvr {
-namespace {
 
 TEST_F(ApplicationFixture, MenusReachTheToolWindows) {
   for (const char* name : {"mnu_Registri", "mnu_Watch", "mnu_dialoga"}) {
@@ -138,13 +118,6 @@ TEST_F(ApplicationFixture, CompileKeyReportsInTheLog) {
   EXPECT_TRUE(lines.filter("Compil").size() > 0) << lines.join("\n").toStdString();
 }
 
-}  // namespace
-}  // namespace qvr
-
-#include <QTemporaryDir>
-
-namespace qvr {
-namespace {
 
 TEST_F(ApplicationFixture, OpeningAProjectPlacesItsTables) {
   ASSERT_TRUE(program->projectLifecycle().NewProject());
@@ -166,15 +139,6 @@ TEST_F(ApplicationFixture, OpeningAProjectPlacesItsTables) {
   EXPECT_EQ(state->Project.LinTables[0].Placement2, -22);
 }
 
-}  // namespace
-}  // namespace qvr
-
-#include <QLineEdit>
-
-#include "link/multi_connection_window.h"
-
-namespace qvr {
-namespace {
 
 TEST(ApplicationFactoryEdition, ToolsMenuOpensTheMultiConnectionWindow) {
   AppState state;
@@ -197,19 +161,21 @@ TEST(ApplicationFactoryEdition, ToolsMenuOpensTheMultiConnectionWindow) {
   EXPECT_EQ(window->ConnectedCount(), 0);
 }
 
-}  // namespace
-}  // namespace qvr
-
-namespace qvr {
-namespace {
 
 TEST_F(ApplicationFixture, LanguageSwitchReachesWindowsNotOpenedYet) {
-  // The register and watch windows exist from start-up but open only from their menus.
+  // The settings dialog exists from start-up but opens only from its menu.
+  ASSERT_FALSE(program->settingsDialog().isVisible());
   SetLanguage(*state, program->frame(), LangItalian);
-  program->frame().MenuItem("mnu_Registri")->trigger();
-  EXPECT_EQ(program->registers().windowTitle(), "Tabella Registri");
+  EXPECT_EQ(program->settingsDialog().windowTitle(), "Impostazioni");
   SetLanguage(*state, program->frame(), LangEnglish);
-  EXPECT_EQ(program->registers().windowTitle(), "Registers Table");
+  EXPECT_EQ(program->settingsDialog().windowTitle(), "Settings");
+}
+
+TEST_F(ApplicationFixture, StartUpShowsTheLogAndTheRegisterTable) {
+  EXPECT_TRUE(program->frame().Log()->isVisible());
+  EXPECT_TRUE(program->registers().isVisible());
+  EXPECT_FALSE(program->watch().isVisible());
+  EXPECT_FALSE(state->Link.Connection.Connected);  // shown, not read: no device is contacted
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QListView>
+#include <QPushButton>
 #include <QTimer>
 #include <algorithm>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "app/settings_dialog.h"
 #include "app/startup.h"
 #include "compiler/debug_loops.h"
+#include "compiler/download_dialog.h"
 #include "project/program_editor.h"
 #include "project/program_view.h"
 #include "project/project_lifecycle.h"
@@ -232,6 +234,38 @@ TEST_F(DebugAppFixture, ClickDuringAWindowsReadRunsWhenItEnds) {
   EXPECT_EQ(sim->RunState(), 252);
   EXPECT_EQ(Panel(3), "Stop");
   EXPECT_EQ(Log().filter("Com Error").size(), 0);
+}
+
+// A controller key clicked while the download writes its frames waits for the download to
+// end: run nested in a frame pause, it would halt, step or run a program half written.
+TEST_F(DebugAppFixture, ControllerKeyDuringADownloadWaitsForIt) {
+  NewProgram(2);
+  Click("connect");
+  ASSERT_TRUE(state->Link.Connection.DebugMode);
+  Click("download");
+  DownloadDialog* dialog = program->downloadDialog();
+  ASSERT_NE(dialog, nullptr);
+  std::size_t pendingAtClick = 99;
+  int runStateAtClick = -1;
+  bool runningAtClick = false;
+  QTimer::singleShot(400, Qt::PreciseTimer, [&] {
+    runningAtClick = dialog->Running();
+    Click("pause");
+    pendingAtClick = program->frame().PendingClicks();
+    runStateAtClick = sim->RunState();
+  });
+  dialog->cmdDownload()->click();
+
+  EXPECT_TRUE(runningAtClick);
+  EXPECT_EQ(pendingAtClick, 1u);
+  EXPECT_EQ(runStateAtClick, 252);  // the download stopped the controller
+  EXPECT_EQ(sim->RunState(), 252);  // still stopped when the download ends
+  EXPECT_EQ(program->frame().PendingClicks(), 1u);
+  QEventLoop wait;
+  QTimer::singleShot(300, &wait, &QEventLoop::quit);
+  wait.exec();
+  EXPECT_EQ(program->frame().PendingClicks(), 0u);
+  EXPECT_EQ(sim->RunState(), 100);  // then the halt runs
 }
 
 TEST_F(DebugAppFixture, RunToBreakOfAModifiedProjectAsksFirst) {
