@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "project/print_qt.h"
+#include "support/print_dialog_watch.h"
 
 namespace qvr {
 namespace {
@@ -108,17 +109,9 @@ TEST_F(PrintPdf, ALongerProgramTakesTwoPagesWithAHeaderEach) {
 // Cancel in the printer dialog prints nothing and says nothing.
 TEST_F(PrintPdf, CancelInThePrinterDialog) {
   Program(1);
-  bool sawDialog = false;
-  QTimer timer;
-  QObject::connect(&timer, &QTimer::timeout, [&] {
-    if (auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
-      sawDialog = true;
-      dialog->reject();
-    }
-  });
-  timer.start(20);
+  test::PrintDialogCanceller printDialog;
   EXPECT_FALSE(PrintProject(*state, nullptr, "Plant"));
-  EXPECT_TRUE(sawDialog);
+  EXPECT_TRUE(printDialog.Seen());
   EXPECT_EQ(state->Project.Programs[0].Rungs[1].Label, "L1");
 }
 

@@ -20,6 +20,7 @@
 #include "project/program_rows.h"
 #include "project/program_view.h"
 #include "project/project_lifecycle.h"
+#include "support/print_dialog_watch.h"
 
 // The project commands as the running program wires them: menus, toolbar keys, caption and the
 // close of the main window. The file dialogs answer from the test.
@@ -204,17 +205,9 @@ TEST_F(ProjectCommands, PrintFromTheProjectMenuOfTheFactoryEdition) {
   ASSERT_NE(print, nullptr);
   EXPECT_TRUE(print->isVisible());
 
-  bool sawDialog = false;
-  QTimer timer;
-  QObject::connect(&timer, &QTimer::timeout, [&] {
-    if (auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
-      sawDialog = true;
-      dialog->reject();
-    }
-  });
-  timer.start(20);
+  test::PrintDialogCanceller printDialog;
   print->trigger();
-  EXPECT_TRUE(sawDialog);
+  EXPECT_TRUE(printDialog.Seen());
   EXPECT_EQ(state->Project.Programs[0].RungCount, 1);
   EXPECT_FALSE(state->Editor.ProjectModified);
 }
