@@ -139,9 +139,7 @@ void BM_DownloadTcp(benchmark::State& bench) {
   c.DeviceIndex = 32;  // "9AB2", the simulator's type
   c.NodeAddress = 1;
   c.TimeoutMs = 1000;
-  c.LinkType = LinkEthernet;
-  c.IpAddress = "127.0.0.1";
-  c.Port = sim->Port();
+  sim->PointAt(c);
   state.Link.ExpectReply = true;
   ModbusLink link(state, ui);
   ConnectLink(link);

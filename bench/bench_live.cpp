@@ -24,35 +24,40 @@
 namespace qvr {
 namespace {
 
+// The simulator as node 10 over TCP; false, with the benchmark skipped, when it is not there
+// or the link does not connect.
+bool ConnectToSimulator(benchmark::State& bench, const test::Simulator* sim, AppState& state, ModbusLink& link) {
+  if (!sim) {
+    bench.SkipWithError("the simulator did not start");
+    return false;
+  }
+  ConnectionRecord& c = state.Link.Connection;
+  sim->PointAt(c);
+  c.NodeAddress = 10;
+  c.TimeoutMs = 1000;
+  state.Link.ExpectReply = true;
+  ConnectLink(link);
+  if (!c.Connected) {
+    bench.SkipWithError("no connection");
+    return false;
+  }
+  return true;
+}
+
 // One refresh of the register window's block in sight: the function-4 read of 32 registers
 // and the repaint of the rows in sight, with `registers` rows in the table.
 void BM_RegisterWindowRefresh(benchmark::State& bench, test::Simulator* sim) {
-  if (!sim) {
-    bench.SkipWithError("the simulator did not start");
-    return;
-  }
   const int registers = static_cast<int>(bench.range(0));
   auto state = std::make_unique<AppState>();
   LoadLanguage(*state, LangEnglish);
   state->Link.Connection.DeviceIndex = 0;
   state->Device.DeviceTypes[0].RegisterCount = static_cast<std::int16_t>(registers);
   BuildRegisterMap(*state, false);
-  ConnectionRecord& c = state->Link.Connection;
-  c.LinkType = LinkEthernet;
-  c.IpAddress = "127.0.0.1";
-  c.Port = sim->Port();
-  c.NodeAddress = 10;
-  c.TimeoutMs = 1000;
-  state->Link.ExpectReply = true;
   test::LiveUi ui;
   ModbusLink link(*state, ui);
   // The fixed pause before each TCP request would hide what the refresh itself costs.
   link.SetTcpPreSendDelay({});
-  ConnectLink(link);
-  if (!state->Link.Connection.Connected) {
-    bench.SkipWithError("no connection");
-    return;
-  }
+  if (!ConnectToSimulator(bench, sim, *state, link)) return;
   for (int r = 0; r < registers; r += 7) state->Device.Registers[static_cast<std::size_t>(r)].Format = FmtHex;
 
   Registri window(*state, link, {});
@@ -72,6 +77,7 @@ void BM_RegisterWindowRefresh(benchmark::State& bench, test::Simulator* sim) {
   state->StopFlag = true;
   DisconnectLink(link);
 }
+
 // CPU time of the whole process so far, in seconds.
 double ProcessCpuSeconds() {
   timespec t{};
@@ -83,30 +89,15 @@ double ProcessCpuSeconds() {
 // in sight every second, ended by a Stop from a timer. The loop sleeps in the event loop between
 // passes, so the process should be nearly idle: cpu_per_wall is its CPU time over wall time.
 void BM_LiveLoop(benchmark::State& bench, test::Simulator* sim) {
-  if (!sim) {
-    bench.SkipWithError("the simulator did not start");
-    return;
-  }
   const double seconds = static_cast<double>(bench.range(0));
   auto state = std::make_unique<AppState>();
   LoadLanguage(*state, LangEnglish);
   state->Link.Connection.DeviceIndex = 32;
   BuildRegisterMap(*state, false);
-  ConnectionRecord& c = state->Link.Connection;
-  c.LinkType = LinkEthernet;
-  c.IpAddress = "127.0.0.1";
-  c.Port = sim->Port();
-  c.NodeAddress = 10;
-  c.TimeoutMs = 1000;
-  state->Link.ExpectReply = true;
   state->Editor.RuntimeRegisterUpdate = true;
   test::LiveUi ui;
   ModbusLink link(*state, ui);  // the program's pause before each TCP request stays
-  ConnectLink(link);
-  if (!state->Link.Connection.Connected) {
-    bench.SkipWithError("no connection");
-    return;
-  }
+  if (!ConnectToSimulator(bench, sim, *state, link)) return;
   Registri window(*state, link, {});
   window.resize(560, 700);
   window.show();

@@ -28,6 +28,24 @@
 #include "registers/watch_window.h"
 
 namespace qvr {
+namespace {
+
+// A toolbar command that always has the enable rules refreshed after it.
+std::function<bool()> Refreshing(std::function<void()> command) {
+  return [command = std::move(command)] {
+    command();
+    return true;
+  };
+}
+
+// Tool windows loaded on first use and kept while they stay open.
+template <class Window, class Make>
+void OpenLoaded(Principale& frame, QPointer<Window>& window, Make make) {
+  if (!window) window = make();
+  frame.OpenChild(window);
+}
+
+}  // namespace
 
 Application::Application(AppState& state, const SettingsFolder& settingsFolder)
     : state_(state), frame_(state), ui_(frame_) {
@@ -52,8 +70,7 @@ Application::Application(AppState& state, const SettingsFolder& settingsFolder)
   WireDebugger();
   // Start-up ends with the register table of the selected device type on screen, beside the
   // log; it reads nothing until a device is connected.
-  frame_.OpenChild(registri_);
-  registri_->Redraw();
+  ShowRegisters();
 }
 
 Application::~Application() = default;
@@ -77,11 +94,9 @@ void Application::WireProgramEditor() {
   programEditor_ = std::make_unique<ProgramEditor>(state_, ui_, std::move(hooks));
 
   frame_.WireMenu("mnu_program", [this] { programEditor_->OpenProgramView(); });
-  frame_.WireMenu("mnu_modify", [this] { programEditor_->ModifyRung(state_.Editor.CurrentRung); });
-  frame_.WireToolbar("rung_mod", [this] {
-    programEditor_->ModifyRung(state_.Editor.CurrentRung);
-    return true;
-  });
+  const auto modifyRung = [this] { programEditor_->ModifyRung(state_.Editor.CurrentRung); };
+  frame_.WireMenu("mnu_modify", modifyRung);
+  frame_.WireToolbar("rung_mod", Refreshing(modifyRung));
   auto addRung = [this](bool after) {
     const bool added = after ? AddRungAfterSelection(state_, ui_) : AddRungBeforeSelection(state_, ui_);
     if (added) {
@@ -89,10 +104,9 @@ void Application::WireProgramEditor() {
       if (!view || !view->isVisible()) programEditor_->OpenProgramView();
       programEditor_->RowsChanged();
     }
-    return true;
   };
-  frame_.WireToolbar("rung_add_after", [addRung] { return addRung(true); });
-  frame_.WireToolbar("rung_add_before", [addRung] { return addRung(false); });
+  frame_.WireToolbar("rung_add_after", Refreshing([addRung] { addRung(true); }));
+  frame_.WireToolbar("rung_add_before", Refreshing([addRung] { addRung(false); }));
   frame_.WireMenu("mnu_FB_Insert_After", [addRung] { addRung(true); });
   frame_.WireMenu("mnu_FB_Insert_Before", [addRung] { addRung(false); });
 }
@@ -111,7 +125,6 @@ void Application::WireRungCommands() {
     return [this, command] {
       command();
       AfterRungCommand();
-      return true;
     };
   };
   const auto del = rungCommand([this] { DeleteSelectedRung(state_, ui_); });
@@ -122,22 +135,20 @@ void Application::WireRungCommands() {
   const auto undo = rungCommand([this] {
     if (const int r = RestoreUndoRung(state_, ui_); r > 0) programEditor_->OpenProgramView();
   });
-  frame_.WireToolbar("rung_del", del);
-  frame_.WireToolbar("rung_move_up", up);
-  frame_.WireToolbar("rung_move_down", down);
-  frame_.WireToolbar("rung_copy", copy);
-  frame_.WireToolbar("rung_paste", paste);
-  frame_.WireToolbar("rung_redo", undo);
-  frame_.WireMenu("mnu_FB_Delete", [del] { del(); });
-  frame_.WireMenu("mnu_FB_copy", [copy] { copy(); });
-  frame_.WireMenu("mnu_FB_paste", [paste] { paste(); });
-  frame_.WireToolbar("rung_break", [this] {
+  frame_.WireToolbar("rung_del", Refreshing(del));
+  frame_.WireToolbar("rung_move_up", Refreshing(up));
+  frame_.WireToolbar("rung_move_down", Refreshing(down));
+  frame_.WireToolbar("rung_copy", Refreshing(copy));
+  frame_.WireToolbar("rung_paste", Refreshing(paste));
+  frame_.WireToolbar("rung_redo", Refreshing(undo));
+  frame_.WireMenu("mnu_FB_Delete", del);
+  frame_.WireMenu("mnu_FB_copy", copy);
+  frame_.WireMenu("mnu_FB_paste", paste);
+  const auto toggleBreak = [this] {
     if (ToggleBreakpoint(state_, state_.Editor.CurrentRung)) programEditor_->RowsChanged();
-    return true;
-  });
-  frame_.WireMenu("mnu_FB_Break", [this] {
-    if (ToggleBreakpoint(state_, state_.Editor.CurrentRung)) programEditor_->RowsChanged();
-  });
+  };
+  frame_.WireToolbar("rung_break", Refreshing(toggleBreak));
+  frame_.WireMenu("mnu_FB_Break", toggleBreak);
   AfterRungCommand();
   frame_.WireMenu("mnu_print", [this] {
     const QString base = QString::fromStdString(lifecycle_ ? lifecycle_->BasePath() : std::string{});
@@ -180,50 +191,42 @@ void Application::WireRegisterWindows() {
   watch_ = new frm_watch(state_, *link_, &frame_);
   watch_->hide();
 
-  auto showRegisters = [this] {
-    frame_.OpenChild(registri_);
-    registri_->Redraw();
-  };
+  const auto showRegisters = [this] { ShowRegisters(); };
   frame_.WireMenu("mnu_Registri", showRegisters);
-  frame_.WireToolbar("view_reg", [showRegisters] {
-    showRegisters();
-    return true;
-  });
+  frame_.WireToolbar("view_reg", Refreshing(showRegisters));
   frame_.WireMenu("mnu_Watch", [this] {
     frame_.OpenChild(watch_);
     watch_->Form_Load();
   });
 }
 
+void Application::ShowRegisters() {
+  frame_.OpenChild(registri_);
+  registri_->Redraw();
+}
+
 void Application::WireCompiler() {
-  frame_.WireToolbar("proj_comp", [this] {
-    CompileProject(state_, ui_);
-    return true;
-  });
-  frame_.WireToolbar("download", [this] {
+  frame_.WireToolbar("proj_comp", Refreshing([this] { CompileProject(state_, ui_); }));
+  frame_.WireToolbar("download", Refreshing([this] {
     DownloadHooks hooks;
     hooks.refreshRegisters = [this] { registri_->AggiornaRegistri_new(true); };
     DownloadDialog* dialog = ShowDownloadDialog(downloadDialog_, *link_, hooks, nullptr);
     frame_.OpenChild(dialog);
-    return true;
-  });
+  }));
 }
 
 void Application::WireTerminals() {
   frame_.WireMenu("mnu_dialoga", [this] {
-    if (!terminal_) terminal_ = new TerminalWindow(*link_, settingsFolder_);
-    frame_.OpenChild(terminal_);
+    OpenLoaded(frame_, terminal_, [this] { return new TerminalWindow(*link_, settingsFolder_); });
   });
   frame_.WireMenu("mnu_MultiSock", [this] {
-    if (!multiConnection_) multiConnection_ = new MultiConnectionWindow(ui_);
-    frame_.OpenChild(multiConnection_);
+    OpenLoaded(frame_, multiConnection_, [this] { return new MultiConnectionWindow(ui_); });
   });
 }
 
 void Application::WireVariablesEditor() {
   frame_.WireMenu("mnu_Format", [this] {
-    if (!variablesEditor_) variablesEditor_ = new VariablesEditor(state_, ui_);
-    frame_.OpenChild(variablesEditor_);
+    OpenLoaded(frame_, variablesEditor_, [this] { return new VariablesEditor(state_, ui_); });
   });
 }
 
@@ -231,18 +234,15 @@ void Application::WireLink() {
   settings_ = new SettingsDialog(state_, *link_, settingsFolder_, &frame_);
   settings_->hide();
   settings_->setLanguage = [this](std::uint8_t language) { SetLanguage(state_, frame_, language); };
-  settings_->redraw = [this] {
-    frame_.OpenChild(registri_);
-    registri_->Redraw();
+  settings_->redraw = [this] { ShowRegisters(); };
+  const auto openSettings = [this](SettingsDialog::Page page) {
+    return [this, page] {
+      settings_->Open(page);
+      frame_.OpenChild(settings_);
+    };
   };
-  frame_.WireMenu("mnu_controller", [this] {
-    settings_->Open(SettingsDialog::Page::Controller);
-    frame_.OpenChild(settings_);
-  });
-  frame_.WireMenu("mnu_workspace", [this] {
-    settings_->Open(SettingsDialog::Page::Workspace);
-    frame_.OpenChild(settings_);
-  });
+  frame_.WireMenu("mnu_controller", openSettings(SettingsDialog::Page::Controller));
+  frame_.WireMenu("mnu_workspace", openSettings(SettingsDialog::Page::Workspace));
 }
 
 void Application::WireDebugger() {
@@ -326,22 +326,16 @@ void Application::WireProjectLifecycle() {
     if (read.tables) LayoutTables(state);
   });
 
-  frame_.WireMenu("mnu_new", [this] { lifecycle_->NewProject(); });
-  frame_.WireMenu("mnu_openProj", [this] { lifecycle_->OpenProject(); });
-  frame_.WireMenu("mnu_saveAs", [this] { lifecycle_->SaveProject(); });
+  const auto newProject = [this] { lifecycle_->NewProject(); };
+  const auto openProject = [this] { lifecycle_->OpenProject(); };
+  const auto saveProject = [this] { lifecycle_->SaveProject(); };
+  frame_.WireMenu("mnu_new", newProject);
+  frame_.WireMenu("mnu_openProj", openProject);
+  frame_.WireMenu("mnu_saveAs", saveProject);
   frame_.WireMenu("mnu_close", [this] { lifecycle_->CloseProject(); });
-  frame_.WireToolbar("proj_new", [this] {
-    lifecycle_->NewProject();
-    return true;
-  });
-  frame_.WireToolbar("proj_open", [this] {
-    lifecycle_->OpenProject();
-    return true;
-  });
-  frame_.WireToolbar("proj_save", [this] {
-    lifecycle_->SaveProject();
-    return true;
-  });
+  frame_.WireToolbar("proj_new", Refreshing(newProject));
+  frame_.WireToolbar("proj_open", Refreshing(openProject));
+  frame_.WireToolbar("proj_save", Refreshing(saveProject));
   frame_.SetCloseHandler([this] { return lifecycle_->SaveProject(); });
 }
 

@@ -68,6 +68,8 @@ class Application {
   MismatchAnswer AskProgramModified();
   // A rung command ran: the rows, the paste and undo keys follow.
   void AfterRungCommand();
+  // The register table in front, redrawn for the device type's rows.
+  void ShowRegisters();
   // Value input through the input dialog, waiting (events running) until it closes.
   std::optional<std::string> EditValue(const std::string& text);
 

@@ -8,7 +8,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
@@ -16,6 +15,7 @@
 #include <utility>
 
 #include "app/input_box_apply.h"
+#include "util/child_frame.h"
 
 namespace qvr {
 namespace {
@@ -122,30 +122,33 @@ InputBox::InputBox(AppState& state, ModbusLink& link, QWidget* parent)
 // are going away with it.
 InputBox::~InputBox() = default;
 
-bool InputBox::EditRegister(int indice, std::function<void()> closed) {
-  if (writing_ || indice < 0 || indice >= kRegisterEntries) return false;
-  while (active_ && !writing_) End(Ending::Dismiss);
+bool InputBox::EndOpenRequest() {
   if (writing_) return false;
-  model_ = InputBoxModel::ForRegister(state_, indice);
-  closedCallback_ = std::move(closed);
-  valueCallback_ = nullptr;
+  while (active_ && !writing_) End(Ending::Dismiss);
+  return !writing_;
+}
+
+void InputBox::Begin(InputBoxModel model) {
+  model_ = std::move(model);
   active_ = true;
   ++generation_;
   ShowModel();
+}
+
+bool InputBox::EditRegister(int indice, std::function<void()> closed) {
+  if (indice < 0 || indice >= kRegisterEntries || !EndOpenRequest()) return false;
+  closedCallback_ = std::move(closed);
+  valueCallback_ = nullptr;
+  Begin(InputBoxModel::ForRegister(state_, indice));
   return true;
 }
 
 bool InputBox::EditValue(const std::string& text, std::function<void(const std::string&)> done) {
-  if (writing_) return false;
-  while (active_ && !writing_) End(Ending::Dismiss);
-  if (writing_) return false;
-  model_ = InputBoxModel::ForValue(text);
+  if (!EndOpenRequest()) return false;
   valueIn_ = text;
   valueCallback_ = std::move(done);
   closedCallback_ = nullptr;
-  active_ = true;
-  ++generation_;
-  ShowModel();
+  Begin(InputBoxModel::ForValue(text));
   return true;
 }
 
@@ -188,11 +191,7 @@ bool InputBox::End(Ending how) {
 
 void InputBox::CloseFrame() {
   closingFrame_ = true;
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-    sub->close();
-  } else {
-    close();
-  }
+  CloseWithFrame(*this);
   closingFrame_ = false;
 }
 
@@ -219,7 +218,7 @@ void InputBox::closeEvent(QCloseEvent* event) {
 
 void InputBox::showEvent(QShowEvent* event) {
   // The frame's child window only hides when closed; the next request shows it again.
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->setAttribute(Qt::WA_DeleteOnClose, false);
+  KeepFrameOnClose(*this);
   QWidget::showEvent(event);
 }
 

@@ -70,7 +70,10 @@ class InputBox : public QWidget, public LanguageAware {
  private:
   enum class Ending { Ok, Cancel, Dismiss };
 
-  bool Begin(InputBoxModel model);
+  // Ends any open request (the window stays); false while an OK is writing.
+  bool EndOpenRequest();
+  // Opens the request `model` describes; its callbacks are in place.
+  void Begin(InputBoxModel model);
   // Ends the open request; returns whether the window should close (no newer request was
   // started by the callback).
   bool End(Ending how);

@@ -30,24 +30,6 @@ std::vector<std::string_view> SplitLines(std::string_view bytes) {
   return lines;
 }
 
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
-// A decimal integer and nothing else, within [lo, hi].
-std::optional<long> ReadNumber(std::string_view line, long lo, long hi) {
-  line = TrimBlanks(line);
-  if (line.empty() || line.size() > 12) return std::nullopt;
-  if (line.front() == '+') line.remove_prefix(1);
-  long value = 0;
-  const auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), value);
-  if (ec != std::errc{} || end != line.data() + line.size()) return std::nullopt;
-  if (value < lo || value > hi) return std::nullopt;
-  return value;
-}
-
 // Printable text of sensible length; control and binary bytes mark a damaged line.
 std::optional<std::string> ReadText(std::string_view line) {
   line = TrimBlanks(line);
@@ -61,6 +43,23 @@ std::optional<std::string> ReadText(std::string_view line) {
 
 }  // namespace
 
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+std::optional<long> ParseSettingsNumber(std::string_view text, long lo, long hi) {
+  text = TrimBlanks(text);
+  if (text.empty() || text.size() > 12) return std::nullopt;
+  if (text.front() == '+') text.remove_prefix(1);
+  long value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  if (value < lo || value > hi) return std::nullopt;
+  return value;
+}
+
 void ParseSettings(AppState& state, std::string_view fileBytes) {
   if (fileBytes.size() > kMaxFileBytes) fileBytes = fileBytes.substr(0, kMaxFileBytes);
   const auto lines = SplitLines(fileBytes);
@@ -71,7 +70,7 @@ void ParseSettings(AppState& state, std::string_view fileBytes) {
   ConnectionRecord& c = state.Link.Connection;
 
   if (auto l = line(1)) {
-    if (auto v = ReadNumber(*l, LangItalian, LangEnglish)) state.Language = static_cast<std::uint8_t>(*v);
+    if (auto v = ParseSettingsNumber(*l, LangItalian, LangEnglish)) state.Language = static_cast<std::uint8_t>(*v);
   }
   if (auto l = line(2)) {
     if (auto code = ReadText(*l)) {
@@ -81,16 +80,16 @@ void ParseSettings(AppState& state, std::string_view fileBytes) {
     }
   }
   if (auto l = line(3)) {
-    if (auto v = ReadNumber(*l, LinkEthernet, LinkSerial)) c.LinkType = static_cast<std::uint8_t>(*v);
+    if (auto v = ParseSettingsNumber(*l, LinkEthernet, LinkSerial)) c.LinkType = static_cast<std::uint8_t>(*v);
   }
   if (auto l = line(4)) {
-    if (auto v = ReadNumber(*l, 0, 255)) c.NodeAddress = static_cast<std::uint8_t>(*v);
+    if (auto v = ParseSettingsNumber(*l, 0, 255)) c.NodeAddress = static_cast<std::uint8_t>(*v);
   }
   if (auto l = line(5)) {
     if (auto t = ReadText(*l)) c.IpAddress = *t;
   }
   if (auto l = line(6)) {
-    if (auto v = ReadNumber(*l, 0, 65535)) {
+    if (auto v = ParseSettingsNumber(*l, 0, 65535)) {
       c.Port = static_cast<std::uint16_t>(*v);
       c.SerialPortName.clear();
     } else if (auto name = ReadText(*l); name && !name->empty() && c.LinkType == LinkSerial) {
@@ -99,14 +98,14 @@ void ParseSettings(AppState& state, std::string_view fileBytes) {
     }
   }
   if (auto l = line(7)) {
-    if (auto v = ReadNumber(*l, 1, 32767)) c.TimeoutMs = static_cast<std::int32_t>(*v);
+    if (auto v = ParseSettingsNumber(*l, 1, 32767)) c.TimeoutMs = static_cast<std::int32_t>(*v);
   }
   if (auto l = line(8)) {
     if (auto t = ReadText(*l)) c.Baud = *t;
   }
   // A flag that is not a number reads as false.
-  if (auto l = line(9)) c.TwoStopBits = ReadNumber(*l, -2147483647L, 2147483647L).value_or(0) != 0;
-  if (auto l = line(10)) c.Modem = ReadNumber(*l, -2147483647L, 2147483647L).value_or(0) != 0;
+  if (auto l = line(9)) c.TwoStopBits = ParseSettingsNumber(*l, -2147483647L, 2147483647L).value_or(0) != 0;
+  if (auto l = line(10)) c.Modem = ParseSettingsNumber(*l, -2147483647L, 2147483647L).value_or(0) != 0;
 }
 
 std::string FormatSettings(const AppState& state) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,13 @@
 namespace qvr {
 
 inline constexpr const char* kSettingsFileName = "devSettings.dat";
+
+// The text without the spaces and tabs around it.
+std::string_view TrimBlanks(std::string_view s);
+
+// A decimal integer within [lo, hi], blanks around it allowed: a line of the settings file or
+// a field of the settings dialog.
+std::optional<long> ParseSettingsNumber(std::string_view text, long lo, long hi);
 
 // Reads the ten settings lines (language, device-type code, link type, node address, IP
 // address, port, TCP time-out, baud text, two stop bits, modem) into the state. A line that is

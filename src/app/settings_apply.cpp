@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cmath>
 
 #include "app/settings.h"
@@ -13,12 +12,6 @@
 namespace qvr {
 namespace {
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 bool AllDigits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
 }
@@ -27,17 +20,6 @@ bool AllDigits(std::string_view s) {
 constexpr long kMaxTimeoutMs = 32767;
 
 }  // namespace
-
-std::optional<long> ParseDialogNumber(std::string_view text, long lo, long hi) {
-  text = Trim(text);
-  if (text.empty() || text.size() > 12) return std::nullopt;
-  if (text.front() == '+') text.remove_prefix(1);
-  long value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-  if (value < lo || value > hi) return std::nullopt;
-  return value;
-}
 
 std::int32_t SerialTimeoutFor(std::int32_t timeoutMs) {
   const auto seconds = static_cast<std::int32_t>(std::nearbyint(timeoutMs / 1000.0));
@@ -56,7 +38,7 @@ std::string SerialPortText(const ConnectionRecord& c) {
 }
 
 void StoreSerialPort(ConnectionRecord& c, std::string_view text) {
-  text = Trim(text);
+  text = TrimBlanks(text);
   std::string_view number = text;
   if (number.size() > 3 && std::toupper(static_cast<unsigned char>(number[0])) == 'C' &&
       std::toupper(static_cast<unsigned char>(number[1])) == 'O' &&
@@ -66,8 +48,8 @@ void StoreSerialPort(ConnectionRecord& c, std::string_view text) {
   if (text.empty()) {
     c.Port = 0;
     c.SerialPortName.clear();
-  } else if (AllDigits(number) && ParseDialogNumber(number, 0, 65535)) {
-    c.Port = static_cast<std::uint16_t>(*ParseDialogNumber(number, 0, 65535));
+  } else if (AllDigits(number) && ParseSettingsNumber(number, 0, 65535)) {
+    c.Port = static_cast<std::uint16_t>(*ParseSettingsNumber(number, 0, 65535));
     c.SerialPortName.clear();
   } else {
     c.SerialPortName = std::string(text);
@@ -128,8 +110,8 @@ void ApplySettingsForm(AppState& state, ModbusLink& link, const SettingsForm& fo
   if (form.ethernet) {
     c.LinkType = LinkEthernet;
     c.IpAddress = form.ipAddress;
-    if (auto port = ParseDialogNumber(form.tcpPort, 0, 65535)) c.Port = static_cast<std::uint16_t>(*port);
-    if (auto ms = ParseDialogNumber(form.timeoutMs, 1, kMaxTimeoutMs)) c.TimeoutMs = static_cast<std::int32_t>(*ms);
+    if (auto port = ParseSettingsNumber(form.tcpPort, 0, 65535)) c.Port = static_cast<std::uint16_t>(*port);
+    if (auto ms = ParseSettingsNumber(form.timeoutMs, 1, kMaxTimeoutMs)) c.TimeoutMs = static_cast<std::int32_t>(*ms);
     state.Link.SerialTimeoutSec = SerialTimeoutFor(c.TimeoutMs);
   } else {
     c.LinkType = LinkSerial;
@@ -139,7 +121,7 @@ void ApplySettingsForm(AppState& state, ModbusLink& link, const SettingsForm& fo
     c.Modem = false;
     c.EchoRemove = form.echoRemove;
   }
-  if (auto node = ParseDialogNumber(form.nodeAddress, 0, 255)) c.NodeAddress = static_cast<std::uint8_t>(*node);
+  if (auto node = ParseSettingsNumber(form.nodeAddress, 0, 255)) c.NodeAddress = static_cast<std::uint8_t>(*node);
   state.Editor.AnimatePeriodMs =
       std::clamp(form.animateSeconds, kAnimateMinSeconds, kAnimateMaxSeconds) * 1000;
   state.Editor.RuntimeRegisterUpdate = form.registerUpdate;

@@ -70,9 +70,6 @@ std::string SerialPortText(const ConnectionRecord& c);
 // name; empty text sets Port 0; any other text is a device name.
 void StoreSerialPort(ConnectionRecord& c, std::string_view text);
 
-// A decimal integer within [lo, hi], blanks around it allowed.
-std::optional<long> ParseDialogNumber(std::string_view text, long lo, long hi);
-
 // Seconds of the serial reply time-out for a TCP time-out in ms: rounded to the nearest,
 // halves to even, and never below 1 s (0 s would time every serial exchange out at once).
 std::int32_t SerialTimeoutFor(std::int32_t timeoutMs);

@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "app/toolbar_images.h"
+#include "util/child_frame.h"
 
 namespace qvr {
 namespace {
@@ -263,7 +264,6 @@ void SettingsDialog::Open(Page page) {
 }
 
 void SettingsDialog::ShowPage(Page page) {
-  page_ = page;
   frmOpt_[0]->setVisible(page == Page::Controller);
   frmOpt_[1]->setVisible(page == Page::Workspace);
   if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->adjustSize();
@@ -316,16 +316,12 @@ void SettingsDialog::Cancel() {
 }
 
 void SettingsDialog::CloseFrame() {
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-    sub->close();
-  } else {
-    close();
-  }
+  CloseWithFrame(*this);
 }
 
 void SettingsDialog::showEvent(QShowEvent* event) {
   // The frame's child window only hides when closed; Open fills it again.
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->setAttribute(Qt::WA_DeleteOnClose, false);
+  KeepFrameOnClose(*this);
   QWidget::showEvent(event);
 }
 

@@ -46,7 +46,6 @@ class SettingsDialog : public QWidget, public LanguageAware {
   void Open(Page page);
   // Shows one of the two pages.
   void ShowPage(Page page);
-  Page CurrentPage() const { return page_; }
   // Replaces the list of serial ports offered; the port shown stays.
   void SetPortList(const QStringList& ports);
 
@@ -101,7 +100,6 @@ class SettingsDialog : public QWidget, public LanguageAware {
   ModbusLink& link_;
   std::filesystem::path folder_;
   std::vector<DeviceTypeChoice> deviceTypes_;
-  Page page_ = Page::Controller;
   bool applying_ = false;
 
   std::array<QGroupBox*, 2> frmOpt_{};

@@ -10,11 +10,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTabBar>
 
 #include "blocks/block_widgets.h"
+#include "util/child_frame.h"
 
 namespace qvr {
 namespace {
@@ -307,11 +307,7 @@ bool BlockDialog::Ok() {
 }
 
 void BlockDialog::Unload() {
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-    sub->close();
-  } else {
-    close();
-  }
+  CloseWithFrame(*this);
   loaded_ = false;
 }
 

@@ -146,21 +146,8 @@ void ImpostaFunzione(BlockForm& form, int code, const AppState& state) {
   const BlockInfo& info = CatalogueInfo(code);
   if (info.entry.Tab >= 1 && info.entry.Tab <= kPaletteTabs) form.SelectedTab = info.entry.Tab;
 
-  for (int i = 0; i < kArgumentRows; ++i) {
-    ArgumentRow& row = RowAt(form, i);
-    row.Caption.clear();
-    row.CaptionVisible = false;
-    row.Text.clear();
-    row.ValueVisible = false;
-    row.ValueLocked = false;
-    row.Values.clear();
-    row.ValueIndex = -1;
-    row.Types.clear();
-    row.TypeIndex = -1;
-    row.TypeVisible = false;
-    row.SetVisible = false;
-    ArgAt(form, i) = ArgumentDescriptor{};
-  }
+  form.Rows.fill(ArgumentRow{});
+  form.FbArguments.fill(ArgumentDescriptor{});
   form.DelayVisible = false;
   form.BlockName = BlockName(state, code);
   form.TriggerVisible = state.CurrentDeviceType().HasEnableFlag;
@@ -315,6 +302,12 @@ void TxtVarClick(BlockForm& form, int index) {
   form.Limits = list.limits;
 }
 
+void SetRowTexts(BlockForm& form, const Rung& rung) {
+  SetRowText(form, 0, rung.ArgTexts[0]);
+  TxtVarClick(form, 0);
+  for (int i = 1; i < kArgumentRows; ++i) SetRowText(form, i, rung.ArgTexts[static_cast<std::size_t>(i)]);
+}
+
 bool PickRegister(BlockForm& form, int registerNumber, std::uint8_t format, const AppState& state) {
   const int index = form.ArgomentoAttivo;
   if (!ValidRow(index)) return false;
@@ -349,9 +342,7 @@ void LoadRungIntoForm(BlockForm& form, AppState& state, int rung) {
   form.Label = r->Label;
   ChooseBlock(form, FunzToOpt(r->Funzione, r->TipoFunz, r->Sottofunzione), state);
   if (!r->Valid) return;
-  SetRowText(form, 0, r->ArgTexts[0]);
-  TxtVarClick(form, 0);
-  for (int i = 1; i < kArgumentRows; ++i) SetRowText(form, i, r->ArgTexts[static_cast<std::size_t>(i)]);
+  SetRowTexts(form, *r);
   form.DelayText = NumberText(r->Delay);
 }
 

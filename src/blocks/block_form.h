@@ -104,6 +104,10 @@ void ChooseValue(BlockForm& form, int index, int position);
 // resource list and the channel limits.
 void TxtVarClick(BlockForm& form, int index);
 
+// The argument texts of `rung` into the rows; the module row first, as a click on it, so that
+// the resource list exists when the resource text is matched against it.
+void SetRowTexts(BlockForm& form, const Rung& rung);
+
 // A register-table click: fills the active row when it takes a register. False otherwise.
 bool PickRegister(BlockForm& form, int registerNumber, std::uint8_t format, const AppState& state);
 

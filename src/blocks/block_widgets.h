@@ -11,7 +11,8 @@ class QPainter;
 namespace qvr {
 
 // Window geometry is given in twips; the screen has 15 twips to a pixel.
-constexpr int TwipsToPixels(int twips) { return (twips + 7) / 15; }
+inline constexpr int kTwipsPerPixel = 15;
+constexpr int TwipsToPixels(int twips) { return (twips + 7) / kTwipsPerPixel; }
 inline QRect TwipsRect(int left, int top, int width, int height) {
   return QRect(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height));
 }

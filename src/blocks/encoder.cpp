@@ -37,6 +37,16 @@ void WriteRowTexts(const BlockForm& form, const RowText& text, ProgramViewRow& r
   row.Summary = Summary(form, text);
 }
 
+// The current program, when the current rung is one of its rungs.
+ProgramSlot* CurrentRungProgram(AppState& state) {
+  const int program = state.Editor.CurrentProgram;
+  if (program < 0 || program >= kProgramSlots) return nullptr;
+  ProgramSlot& slot = state.Project.Programs[static_cast<std::size_t>(program)];
+  const int number = state.Editor.CurrentRung;
+  if (number < 1 || number > slot.RungCount || number > kMaxRungs) return nullptr;
+  return &slot;
+}
+
 }  // namespace
 
 std::optional<double> ArgumentValue(const std::string& text) {
@@ -81,11 +91,10 @@ std::optional<std::int16_t> EncodedLengthFor(std::int16_t Funzione, std::int16_t
 }
 
 EncodeStatus CompilaComando(BlockForm& form, AppState& state) {
-  const int program = state.Editor.CurrentProgram;
-  if (program < 0 || program >= kProgramSlots) return EncodeStatus::NoRung;
-  ProgramSlot& slot = state.Project.Programs[static_cast<std::size_t>(program)];
+  ProgramSlot* current = CurrentRungProgram(state);
+  if (!current) return EncodeStatus::NoRung;
+  ProgramSlot& slot = *current;
   const int number = state.Editor.CurrentRung;
-  if (number < 1 || number > slot.RungCount || number > kMaxRungs) return EncodeStatus::NoRung;
 
   // Everything goes into copies; the rung and its row change only when the block encodes.
   Rung rung = slot.Rungs[static_cast<std::size_t>(number)];
@@ -165,11 +174,10 @@ EncodeStatus CompilaComando(BlockForm& form, AppState& state) {
 }
 
 EncodeStatus ReencodeStoredRung(BlockForm& form, AppState& state, bool blockMoveOrder) {
-  const int program = state.Editor.CurrentProgram;
+  ProgramSlot* current = CurrentRungProgram(state);
+  if (!current) return EncodeStatus::NoRung;
+  ProgramSlot& slot = *current;
   const int number = state.Editor.CurrentRung;
-  if (program < 0 || program >= kProgramSlots) return EncodeStatus::NoRung;
-  ProgramSlot& slot = state.Project.Programs[static_cast<std::size_t>(program)];
-  if (number < 1 || number > slot.RungCount || number > kMaxRungs) return EncodeStatus::NoRung;
   Rung& stored = slot.Rungs[static_cast<std::size_t>(number)];
 
   // The row shows the stored comment (a description never keeps a comma) and label.
@@ -181,9 +189,7 @@ EncodeStatus ReencodeStoredRung(BlockForm& form, AppState& state, bool blockMove
 
   ChooseBlock(form, FunzToOpt(r.Funzione, r.TipoFunz, r.Sottofunzione), state);
   form.Label = r.Label;
-  SetRowText(form, 0, r.ArgTexts[0]);
-  TxtVarClick(form, 0);
-  for (int i = 1; i < kArgumentRows; ++i) SetRowText(form, i, r.ArgTexts[static_cast<std::size_t>(i)]);
+  SetRowTexts(form, r);
   // The file keeps no delay field: the delay is the word a Modbus block split into slot 4
   // byte 0 (low) and slot 5 byte 0 (high). Reading the low byte alone would turn a delay of
   // 300 into 44 at every open. Blocks without a delay box never read this text.

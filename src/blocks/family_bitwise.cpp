@@ -19,6 +19,13 @@ void PutSecondOperand(EncodeContext& ctx) {
   if (ctx.Type(2)) PutOperand(ctx, 4, 2);
 }
 
+// The mask slots 2, 5 and 6 from rows `a`, `b` and `c`.
+void PutMasks(EncodeContext& ctx, bool swapped, int a, int b, int c) {
+  ctx.PutSlot(2, ctx.Value(a), FmtKLong, swapped);
+  ctx.PutSlot(5, ctx.Value(b), FmtKLong, swapped);
+  ctx.PutSlot(6, ctx.Value(c), FmtKLong, swapped);
+}
+
 }  // namespace
 
 // Parameter slots of the bitwise, shift and edge blocks. Word and edge masks are written
@@ -46,17 +53,13 @@ EncodeStatus EncodeBitwiseBlock(EncodeContext& ctx) {
     case BitXorWord:
     case BitNot:
       PutSecondOperand(ctx);
-      ctx.PutSwapped(2, ctx.Value(5), FmtKLong);
-      ctx.PutSwapped(5, ctx.Value(1), FmtKLong);
-      ctx.PutSwapped(6, ctx.Value(3), FmtKLong);
+      PutMasks(ctx, true, 5, 1, 3);
       break;
     case BitAndBit:
     case BitOrBit:
     case BitXorBit:
       PutSecondOperand(ctx);
-      ctx.Put(2, ctx.Value(5), FmtKLong);
-      ctx.Put(5, ctx.Value(1), FmtKLong);
-      ctx.Put(6, ctx.Value(3), FmtKLong);
+      PutMasks(ctx, false, 5, 1, 3);
       break;
     case BitSet:
     case BitReset: {
@@ -81,9 +84,7 @@ EncodeStatus EncodeBitwiseBlock(EncodeContext& ctx) {
     case BitToggleUp:
     case BitToggleDown:
       PutSecondOperand(ctx);
-      ctx.PutSwapped(2, ctx.Value(1), FmtKLong);
-      ctx.PutSwapped(5, ctx.Value(1), FmtKLong);
-      ctx.PutSwapped(6, ctx.Value(1), FmtKLong);
+      PutMasks(ctx, true, 1, 1, 1);
       break;
     default:
       break;

@@ -91,15 +91,14 @@ std::optional<double> SlotValue(double value, std::uint8_t format) {
 
 }  // namespace
 
-bool EncodeContext::Put(int slot, double value, std::uint8_t format) {
+bool EncodeContext::PutSlot(int slot, double value, std::uint8_t format, bool swapped) {
   auto v = SlotValue(value, format);
-  if (!v || Trasf(*v, format, rung, slot) == SlotWrite::Refused) refused = true;
-  return !refused;
-}
-
-bool EncodeContext::PutSwapped(int slot, double value, std::uint8_t format) {
-  auto v = SlotValue(value, format);
-  if (!v || TrasfSwap(*v, format, rung, slot) == SlotWrite::Refused) refused = true;
+  if (!v) {
+    refused = true;
+  } else {
+    const SlotWrite written = swapped ? TrasfSwap(*v, format, rung, slot) : Trasf(*v, format, rung, slot);
+    if (written == SlotWrite::Refused) refused = true;
+  }
   return !refused;
 }
 

@@ -35,9 +35,13 @@ struct EncodeContext {
   Rung& rung;          // the copy being encoded
   double delay = 0.0;  // the delay box read as a number (Modbus and device blocks)
 
-  // The slot writers on the copy; a value the slot cannot hold refuses the block.
-  bool Put(int slot, double value, std::uint8_t format);
-  bool PutSwapped(int slot, double value, std::uint8_t format);
+  // The slot writers on the copy (Trasf, or TrasfSwap when `swapped`); a value the slot
+  // cannot hold refuses the block.
+  bool PutSlot(int slot, double value, std::uint8_t format, bool swapped);
+  bool Put(int slot, double value, std::uint8_t format) { return PutSlot(slot, value, format, false); }
+  bool PutSwapped(int slot, double value, std::uint8_t format) {
+    return PutSlot(slot, value, format, true);
+  }
   bool refused = false;
 
   // Row `row`'s value as the frame parsed it ("%R12" gives 12).

@@ -3,11 +3,12 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <utility>
+
+#include "util/child_frame.h"
 
 namespace qvr {
 namespace {
@@ -116,11 +117,7 @@ DownloadStep DownloadDialog::Download() {
 
 void DownloadDialog::CloseFrame() {
   // Inside the main window the child frame must go too, or an empty frame stays behind.
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-    sub->close();
-  } else {
-    close();
-  }
+  CloseWithFrame(*this);
 }
 
 void DownloadDialog::closeEvent(QCloseEvent* event) {

@@ -33,7 +33,6 @@ class DownloadDialog : public QWidget {
   // cmdDownload_Click: the sequence with the ticked boxes, then the dialog closes. Returns where
   // the sequence ended.
   DownloadStep Download();
-  bool IsRunning() const { return running_; }
   DownloadChoices Choices() const;
   // True while the download sequence runs (from "Download" until the dialog closes).
   bool Running() const { return running_; }

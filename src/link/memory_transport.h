@@ -19,9 +19,6 @@ class MemoryTransport : public Transport {
   };
   using Script = std::vector<Step>;
 
-  static Step Piece(std::vector<std::uint8_t> bytes) { return Step{std::move(bytes)}; }
-  static Step Silence() { return Step{}; }
-
   bool Open() override;
   bool IsOpen() const override { return open_; }
   void Close() override {
@@ -36,7 +33,7 @@ class MemoryTransport : public Transport {
 
   // The next write is answered by `script`; writes without a queued script get no answer.
   void QueueReply(Script script) { replies_.push_back(std::move(script)); }
-  void QueueReply(std::vector<std::uint8_t> bytes) { QueueReply(Script{Piece(std::move(bytes))}); }
+  void QueueReply(std::vector<std::uint8_t> bytes) { QueueReply(Script{Step{std::move(bytes)}}); }
   // Bytes that arrive now, outside any script (a late reply, line noise).
   void Arrive(std::span<const std::uint8_t> bytes) { arrived_.insert(arrived_.end(), bytes.begin(), bytes.end()); }
   void SetOpen(bool open) { open_ = open; }

@@ -6,13 +6,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QTcpSocket>
 #include <QVBoxLayout>
 #include <functional>
 #include <vector>
+
+#include "util/child_frame.h"
 
 namespace qvr {
 
@@ -120,11 +121,7 @@ void MultiConnectionWindow::CloseConnections() {
 }
 
 void MultiConnectionWindow::CloseNow() {
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-    sub->close();
-  } else {
-    close();
-  }
+  CloseWithFrame(*this);
 }
 
 void MultiConnectionWindow::closeEvent(QCloseEvent* event) {

@@ -8,11 +8,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QTime>
 #include <QVBoxLayout>
+
+#include "util/child_frame.h"
 
 namespace qvr {
 namespace {
@@ -155,11 +156,7 @@ void TerminalWindow::TestRandom() {
 }
 
 void TerminalWindow::CloseNow() {
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-    sub->close();
-  } else {
-    close();
-  }
+  CloseWithFrame(*this);
 }
 
 void TerminalWindow::closeEvent(QCloseEvent* event) {

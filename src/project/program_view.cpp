@@ -16,7 +16,6 @@ namespace qvr {
 namespace {
 
 constexpr int kUiProgramCaption = 53;
-constexpr int kTwipsPerPixel = 15;
 
 // The view shows the main program only.
 ProgramSlot& MainProgram(AppState& state) { return state.Project.Programs[0]; }
@@ -27,6 +26,17 @@ constexpr int kFirstFrameTop = kFirstRowTop - kFrameMargin;
 
 QRect ItemRect(const RowRect& r, const QPoint& origin) {
   return TwipsRect(r.x, r.y, r.width, r.height).translated(origin);
+}
+
+// The part of rung `rung`'s row under a point given in pixels from the row's top-left corner.
+RowPart PartAt(const ProgramSlot& slot, int rung, const QPoint& local) {
+  return HitTestRow(slot, rung, local.x() * kTwipsPerPixel - kRowLeft, local.y() * kTwipsPerPixel);
+}
+
+// Clicks on the frame, the number and the breakpoint mark neither select nor open.
+bool TakesNoClick(RowPart part) {
+  return part == RowPart::None || part == RowPart::Frame || part == RowPart::Number ||
+         part == RowPart::Break;
 }
 
 QColor ColourOf(const RowColour& c, const QPalette& palette) {
@@ -107,7 +117,10 @@ void ProgramRowModel::FormatChanged() {
 // ---- delegate ------------------------------------------------------------------------------
 
 ProgramRowDelegate::ProgramRowDelegate(AppState& state, QObject* parent)
-    : QStyledItemDelegate(parent), state_(state) {}
+    : QStyledItemDelegate(parent), state_(state), numberFont_("Arial") {
+  numberFont_.setPointSizeF(9.75);
+  numberFont_.setBold(true);
+}
 
 void ProgramRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                const QModelIndex& index) const {
@@ -120,9 +133,6 @@ void ProgramRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
   painter->save();
   QFont plain = option.font;
   plain.setPointSizeF(8.25);
-  QFont number("Arial");
-  number.setPointSizeF(9.75);
-  number.setBold(true);
 
   for (const RowItem& item : LayoutRow(slot, rung, rung == state_.Editor.CurrentRung)) {
     const QRect r = ItemRect(item.rect, origin);
@@ -151,7 +161,7 @@ void ProgramRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
       painter->drawRect(r.adjusted(0, 0, -1, -1));
     }
     if (item.text.empty()) continue;
-    QFont font = item.part == RowPart::Number ? number : plain;
+    QFont font = item.part == RowPart::Number ? numberFont_ : plain;
     font.setBold(item.bold);
     painter->setFont(font);
     painter->setPen(ColourOf(item.fore, palette));
@@ -196,7 +206,7 @@ void ProgramRowDelegate::setModelData(QWidget*, QAbstractItemModel*, const QMode
 void ProgramRowDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                                               const QModelIndex&) const {
   const QPoint origin = option.rect.topLeft() + QPoint(TwipsToPixels(kRowLeft), 0);
-  editor->setGeometry(ItemRect(RowRect{kFrameMargin + 60, kFrameMargin + 1200, 4815, 225}, origin));
+  editor->setGeometry(ItemRect(CommentRect(), origin));
 }
 
 // ---- list ----------------------------------------------------------------------------------
@@ -263,6 +273,7 @@ ProgramView::ProgramView(AppState& state, Ui& ui, ProgramViewHooks hooks, QWidge
   format_->setObjectName("cmd_Formato");
   format_->setGeometry(TwipsRect(7680, 480, 435, 435));
   format_->setIconSize(QSize(22, 22));
+  formatIcons_ = {FormatIcon(false), FormatIcon(true)};
   connect(format_, &QToolButton::clicked, this, [this] { SwitchFormat(); });
 
   model_ = new ProgramRowModel(state_, this);
@@ -342,24 +353,15 @@ void ProgramView::closeEvent(QCloseEvent* event) {
 
 void ProgramView::RowPressed(int rung, const QPoint& local, Qt::MouseButton button,
                              const QPoint& global) {
-  const ProgramSlot& slot = MainProgram(state_);
-  const int x = local.x() * kTwipsPerPixel - kRowLeft;
-  const int y = local.y() * kTwipsPerPixel;
-  switch (HitTestRow(slot, rung, x, y)) {
-    case RowPart::None:
-    case RowPart::Frame:
-    case RowPart::Number:
-    case RowPart::Break:
-      return;
-    case RowPart::Comment:
-      if (button != Qt::LeftButton) return;
-      CommentClicked(state_, rung);
-      list_->viewport()->update();
-      list_->setCurrentIndex(model_->index(rung - 1));
-      list_->edit(model_->index(rung - 1));
-      return;
-    default:
-      break;
+  const RowPart part = PartAt(MainProgram(state_), rung, local);
+  if (TakesNoClick(part)) return;
+  if (part == RowPart::Comment) {
+    if (button != Qt::LeftButton) return;
+    CommentClicked(state_, rung);
+    list_->viewport()->update();
+    list_->setCurrentIndex(model_->index(rung - 1));
+    list_->edit(model_->index(rung - 1));
+    return;
   }
   SelectRung(state_, rung);
   list_->viewport()->update();
@@ -367,26 +369,16 @@ void ProgramView::RowPressed(int rung, const QPoint& local, Qt::MouseButton butt
 }
 
 void ProgramView::RowDoubleClicked(int rung, const QPoint& local) {
-  const ProgramSlot& slot = MainProgram(state_);
-  const int x = local.x() * kTwipsPerPixel - kRowLeft;
-  const int y = local.y() * kTwipsPerPixel;
-  switch (HitTestRow(slot, rung, x, y)) {
-    case RowPart::None:
-    case RowPart::Frame:
-    case RowPart::Number:
-    case RowPart::Break:
-    case RowPart::Comment:
-      return;
-    default:
-      break;
-  }
+  const RowPart part = PartAt(MainProgram(state_), rung, local);
+  if (TakesNoClick(part) || part == RowPart::Comment) return;
   SelectRung(state_, rung);
   list_->viewport()->update();
   if (hooks_.modifyRung) hooks_.modifyRung(state_.Editor.CurrentRung);
 }
 
 void ProgramView::UpdateFormatButton() {
-  format_->setIcon(FormatIcon(MainProgram(state_).ViewFormat == ViewCompact));
+  // Sync runs on every debugger step: the two icons are drawn once.
+  format_->setIcon(formatIcons_[MainProgram(state_).ViewFormat == ViewCompact ? 1 : 0]);
 }
 
 }  // namespace qvr

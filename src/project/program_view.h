@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QFont>
+#include <QIcon>
 #include <QListView>
 #include <QStyledItemDelegate>
 #include <QWidget>
+#include <array>
 #include <functional>
 
 #include "model/app_state.h"
@@ -59,6 +62,7 @@ class ProgramRowDelegate : public QStyledItemDelegate {
 
  private:
   AppState& state_;
+  QFont numberFont_;  // the rung number's font, the same on every row
 };
 
 class ProgramView;
@@ -124,6 +128,7 @@ class ProgramView : public QWidget, public LanguageAware {
   QTabBar* tabs_;
   QLineEdit* note_;
   QToolButton* format_;
+  std::array<QIcon, 2> formatIcons_;  // by ViewFormat: full, compact
   bool closing_ = false;
 };
 

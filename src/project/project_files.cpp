@@ -78,6 +78,11 @@ void EndsEarly(ValueReader& r, std::int64_t done, std::int64_t count, std::strin
                                    std::to_string(count) + " " + std::string(what));
 }
 
+// Passes over up to `count` values of a record (an older layout's lines past the known ones).
+void SkipValues(ValueReader& r, std::int64_t count) {
+  for (std::int64_t k = 0; k < count && r.Skip();) ++k;
+}
+
 // Passes over the values of a record up to its closing tag; false when the tag is missing
 // (the file ended, or the next record's opening tag came first).
 bool SkipToClosingTag(ValueReader& r, std::string_view closing) {
@@ -188,7 +193,7 @@ void ReadOlderRungs(ValueReader& r, AppState& state, Ui& ui, ProgramSlot& slot, 
     if (!ReadRungFields(r, slot.Rungs[static_cast<std::size_t>(slot.RungCount)])) {
       report.Problem(r.Line(), "rung " + std::to_string(slot.RungCount) + " ends before its last line");
     }
-    for (std::int64_t k = kRungFields; k < length && r.Skip();) ++k;
+    SkipValues(r, length - kRungFields);
     EncodeAgain(state, form, false, line, report);
   }
 }
@@ -318,7 +323,7 @@ void ReadOlderPages(ValueReader& r, const FileLayout& layout, AppState& state) {
       DisplayObject& obj = o <= kMaxDisplayObjects ? target.Objects[static_cast<std::size_t>(o)] : dropped;
       obj = DisplayObject{};
       if (!ReadObjectFields(r, obj, false)) return EndsEarly(r, o - 1, objects, "objects");
-      for (std::int64_t k = 0; k < extra && r.Skip();) ++k;
+      SkipValues(r, extra);
     }
   }
 }
@@ -423,7 +428,7 @@ void ReadOlderTasks(ValueReader& r, const FileLayout& layout, AppState& state) {
     r.Flag(task.EnableByBit);
     r.Int(task.EnableReg, kInt16Min, kInt16Max);
     if (!r.Int(task.EnableBit, kInt16Min, kInt16Max)) return EndsEarly(r, i - 1, tasks, "tasks");
-    for (std::int64_t k = 0; k < extra && r.Skip();) ++k;
+    SkipValues(r, extra);
   }
 }
 
@@ -483,9 +488,7 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 
 // A text-block line the reader would take for a head or an end, or split, is quoted.
 std::string TextBlockLine(std::string_view line) {
-  const bool quote = line.find_first_of(",\"\r\n") != std::string_view::npos || StartsWith(line, kText) ||
-                     StartsWith(line, kEndTextStart);
-  return quote ? Quoted(line) : std::string(line);
+  return StartsWith(line, kText) || StartsWith(line, kEndTextStart) ? Quoted(line) : TextValue(line);
 }
 
 }  // namespace
@@ -641,8 +644,7 @@ std::string WriteTextBlockFile(const AppState& state) {
   for (int b = 0; b < count; ++b) {
     const TextBlock& block = state.Project.TextBlocks[static_cast<std::size_t>(b)];
     // The head is read as one value: a description that would split it is quoted inside it.
-    const bool quote = block.Description.find_first_of(",\"\r\n") != std::string::npos;
-    w.Line(std::string(kText) + (quote ? Quoted(block.Description) : block.Description));
+    w.Line(std::string(kText) + TextValue(block.Description));
     for (std::string_view line : SplitLines(block.Text)) w.Line(TextBlockLine(line));
     w.Line(kEndText);
   }
@@ -664,9 +666,9 @@ ProgramFileInfo ReadProgramFile(std::string_view bytes, AppState& state, Ui& ui,
   if (auto v = r.Next()) info.version = v->text;
   info.layout.tagged = info.version == kTaggedLayoutVersion;
 
-  const int program = state.Editor.CurrentProgram;
-  if (program < 0 || program >= kProgramSlots) return info;
-  ProgramSlot& slot = state.Project.Programs[static_cast<std::size_t>(program)];
+  ProgramSlot* current = CurrentProgramSlot(state);
+  if (!current) return info;
+  ProgramSlot& slot = *current;
   // The program holds the file's rungs only: the new project's empty rung goes.
   slot.RungCount = 0;
   state.Editor.ProgramViewRows = 0;

@@ -40,6 +40,18 @@ class BusyScope {
   bool on_ = false;
 };
 
+// The rung and compile buttons are there only while a project is open.
+void EnableProjectButtons(Ui& ui, bool on) {
+  ui.AbilitaPulsanti("Puls_FunctionBlock", on);
+  ui.AbilitaPulsanti("Puls_Compila", on);
+}
+
+// The windows show the project just made or opened.
+void ShowProject(const ProjectWindowHooks& hooks) {
+  if (hooks.showProgram) hooks.showProgram();
+  if (hooks.registersChanged) hooks.registersChanged();
+}
+
 }  // namespace
 
 std::string ProjectBasePath(const std::string& chosen) {
@@ -148,8 +160,7 @@ bool ProjectLifecycle::CloseProject(bool viewClosing) {
   state_.Editor.ProjectModified = false;
   ClearCurrentProgram(state_);
   if (!viewClosing && hooks_.closeWindows) hooks_.closeWindows();
-  ui_.AbilitaPulsanti("Puls_FunctionBlock", false);
-  ui_.AbilitaPulsanti("Puls_Compila", false);
+  EnableProjectButtons(ui_, false);
   return true;
 }
 
@@ -157,10 +168,8 @@ bool ProjectLifecycle::NewProject() {
   if (!CloseProject()) return false;
   MakeNewProject(state_, ui_);
   SetBasePath(kNewProjectName);
-  if (hooks_.showProgram) hooks_.showProgram();
-  if (hooks_.registersChanged) hooks_.registersChanged();
-  ui_.AbilitaPulsanti("Puls_FunctionBlock", true);
-  ui_.AbilitaPulsanti("Puls_Compila", true);
+  ShowProject(hooks_);
+  EnableProjectButtons(ui_, true);
   state_.Editor.ProjectModified = false;
   return true;
 }
@@ -201,8 +210,7 @@ bool ProjectLifecycle::OpenProject() {
 bool ProjectLifecycle::OpenProjectFrom(const std::string& chosen) {
   if (!CloseProject()) return false;
   MakeNewProject(state_, ui_);
-  ui_.AbilitaPulsanti("Puls_FunctionBlock", true);
-  ui_.AbilitaPulsanti("Puls_Compila", true);
+  EnableProjectButtons(ui_, true);
   SetBasePath(ProjectBasePath(chosen));
   // What the set holds replaces the previous project's, file or no file.
   ClearOpenedParts(state_);
@@ -277,8 +285,7 @@ void ProjectLifecycle::FinishOpen(const OpenedParts& read) {
     state_.Editor.ProgramViewRows = slot->RungCount;
   }
   if (recompile_) recompile_(state_, ui_, read);
-  if (hooks_.showProgram) hooks_.showProgram();
-  if (hooks_.registersChanged) hooks_.registersChanged();
+  ShowProject(hooks_);
   state_.Editor.ProjectModified = false;
   ReportOpen();
 }

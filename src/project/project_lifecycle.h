@@ -73,7 +73,6 @@ class ProjectLifecycle {
  public:
   ProjectLifecycle(AppState& state, Ui& ui, ProjectStorage& storage, ProjectWindowHooks hooks = {});
 
-  void SetHooks(ProjectWindowHooks hooks) { hooks_ = std::move(hooks); }
   ProjectWindowHooks& Hooks() { return hooks_; }
   void SetRecompileAfterOpen(RecompileAfterOpen hook) { recompile_ = std::move(hook); }
 

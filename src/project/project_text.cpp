@@ -256,14 +256,6 @@ std::optional<FileValue> ValueReader::Next() {
   return Lex();
 }
 
-bool ValueReader::IsStopTag(const FileValue& v) const {
-  if (v.quoted) return false;
-  for (const std::string& tag : stops_) {
-    if (v.text == tag) return true;
-  }
-  return false;
-}
-
 bool ValueReader::AtTag(std::string_view tag) const {
   if (text_.compare(pos_, tag.size(), tag) != 0) return false;
   const std::size_t after = pos_ + tag.size();

@@ -122,7 +122,6 @@ class ValueReader {
   bool AtTag(std::string_view tag) const;
   // Passes over empty lines.
   void SkipEmptyValues();
-  bool IsStopTag(const FileValue& v) const;
 
   // Field reads; false when the record or the file has ended (field untouched).
   bool Text(std::string& field);

@@ -27,9 +27,12 @@ RowGeometry GeometryOf(std::uint8_t viewFormat) {
   return {1515, 1635, 1800};
 }
 
+RowRect CommentRect() { return InPanel(60, 1200, 4815, 225); }
+
 std::vector<RowItem> LayoutRow(const ProgramSlot& slot, int rung, bool selected) {
   std::vector<RowItem> items;
   if (rung < 0 || rung > kMaxRungs) return items;
+  items.reserve(23);  // frame, panel, number, label, picture, 8 captions, 8 values, comment, break
   const Rung& r = slot.Rungs[static_cast<std::size_t>(rung)];
   const ProgramViewRow& row = slot.Rows[static_cast<std::size_t>(rung)];
   const bool compact = slot.ViewFormat == ViewCompact;
@@ -98,7 +101,7 @@ std::vector<RowItem> LayoutRow(const ProgramSlot& slot, int rung, bool selected)
       }
     }
     items.push_back({.part = RowPart::Comment,
-                     .rect = InPanel(60, 1200, 4815, 225),
+                     .rect = CommentRect(),
                      .text = row.Comment,
                      .back = Rgb(kWhite),
                      .fore = Rgb(kGreenText)});

@@ -70,6 +70,9 @@ struct RowItem {
   bool bold = false;
 };
 
+// Where a full row's comment box is: the item's place, and the place of its editor.
+RowRect CommentRect();
+
 // The visible items of rung `rung`'s row, back to front, in the slot's view format.
 std::vector<RowItem> LayoutRow(const ProgramSlot& slot, int rung, bool selected);
 

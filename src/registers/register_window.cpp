@@ -22,13 +22,13 @@ constexpr std::array<int, kColumns> kColumnWidths = {64, 200, 140, 64};
 
 enum Column { ColName = 0, ColLabel = 1, ColValue = 2, ColType = 3 };
 
-QColor ToColour(const Rgb& c) { return QColor(c.r, c.g, c.b); }
-
 QString UiText(const AppState& state, int k) {
   return QString::fromStdString(state.Texts.UiText[static_cast<std::size_t>(k)]);
 }
 
 }  // namespace
+
+QColor ToColour(const Rgb& c) { return QColor(c.r, c.g, c.b); }
 
 char UserDecimalPoint() {
   const QString point = QLocale().decimalPoint();

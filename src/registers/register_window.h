@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QWidget>
 #include <functional>
 
@@ -100,12 +101,14 @@ class Registri : public QWidget, public LanguageAware {
   RegisterTableModel* model_;
   QTableView* table_;
   QPushButton* command1_;
-  bool reading_ = false;
 };
 
 // The decimal separator of the user's number settings (a point when it is not one plain
 // character).
 char UserDecimalPoint();
+
+// A view colour as Qt paints it.
+QColor ToColour(const Rgb& c);
 
 // At most this many rows show: the window grows no taller.
 inline constexpr int kRegisterRowsShown = 27;

@@ -11,7 +11,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -21,6 +20,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <utility>
+
+#include "util/child_frame.h"
 
 namespace qvr {
 namespace {
@@ -417,11 +418,7 @@ void VariablesEditor::Ok() {
 }
 
 void VariablesEditor::Unload() {
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-    sub->close();
-  } else {
-    close();
-  }
+  CloseWithFrame(*this);
 }
 
 void VariablesEditor::closeEvent(QCloseEvent* event) {

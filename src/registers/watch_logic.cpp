@@ -55,8 +55,6 @@ std::optional<int> LeadingWhole(std::string_view text) {
   return static_cast<int>(whole);
 }
 
-std::string Decimal(std::int64_t v) { return std::to_string(v); }
-
 }  // namespace
 
 int WatchCount(const AppState& state) {
@@ -160,11 +158,11 @@ WatchRowTexts WatchRow(const AppState& state, int reg, bool connected, char deci
   const std::int64_t v = r.Value;
   switch (r.Format) {
     case FmtUInt:
-      row.value = Decimal(v < 0 ? v + 65536 : v);
+      row.value = WholeText(v < 0 ? v + 65536 : v);
       row.format = "uInt";
       break;
     case FmtInt:
-      row.value = Decimal(v > 32767 ? v - 65536 : v);
+      row.value = WholeText(v > 32767 ? v - 65536 : v);
       row.format = " Int";
       break;
     case FmtHex:
@@ -191,7 +189,7 @@ WatchRowTexts WatchRow(const AppState& state, int reg, bool connected, char deci
       row.format = "Float";
       break;
     default:
-      row.value = Decimal(v);
+      row.value = WholeText(v);
       row.format = "uInt";
       break;
   }

@@ -23,8 +23,6 @@ constexpr std::array<int, kColumns> kColumnWidths = {64, 180, 140, 60};
 
 enum Column { ColReg = 0, ColLabel = 1, ColValue = 2, ColFormat = 3 };
 
-QColor ToColour(const Rgb& c) { return QColor(c.r, c.g, c.b); }
-
 // The add and remove pictures: a green plus, a red minus.
 QIcon SignIcon(bool plus) {
   QPixmap pixmap(16, 16);

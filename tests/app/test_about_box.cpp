@@ -1,34 +1,24 @@
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QPushButton>
-#include <map>
-#include <memory>
 
 #include "app/about_box.h"
 #include "app/principale.h"
-#include "app/startup.h"
+#include "app/shown_frame_fixture.h"
 
 namespace qvr {
 namespace {
 
-struct AboutFixture : ::testing::Test {
+struct AboutFixture : ShownFrameFixture {
   void SetUp() override {
-    QGuiApplication::setQuitOnLastWindowClosed(false);
-    state = std::make_unique<AppState>();
-    StartUpState(*state, BuildSwitches{}, {});
-    frame = std::make_unique<Principale>(*state);
-    frame->show();
+    ShownFrameFixture::SetUp();
     frame->ShowAbout();
     box = frame->About();
   }
   QString Text(const char* control) const { return box->findChild<QLabel*>(control)->text(); }
   QPushButton* Button(const char* control) const { return box->findChild<QPushButton*>(control); }
 
-  std::unique_ptr<AppState> state;
-  std::unique_ptr<Principale> frame;
   AboutBox* box = nullptr;
 };
 

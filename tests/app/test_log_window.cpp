@@ -1,16 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
-#include <QGuiApplication>
 #include <QAbstractItemView>
 #include <QLocale>
 #include <QMdiSubWindow>
-#include <memory>
 
 #include "app/log_window.h"
 #include "app/principale.h"
 #include "app/qt_ui.h"
-#include "app/startup.h"
+#include "app/shown_frame_fixture.h"
 #include "app/twips.h"
 
 namespace qvr {
@@ -20,13 +18,9 @@ QString Header() {
   return "-- " + QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat) + " --";
 }
 
-struct LogFixture : ::testing::Test {
+struct LogFixture : ShownFrameFixture {
   void SetUp() override {
-    QGuiApplication::setQuitOnLastWindowClosed(false);
-    state = std::make_unique<AppState>();
-    StartUpState(*state, BuildSwitches{}, {});
-    frame = std::make_unique<Principale>(*state);
-    frame->show();
+    ShownFrameFixture::SetUp();
     log = frame->Log();
     sub = qobject_cast<QMdiSubWindow*>(log->parentWidget());
   }
@@ -35,8 +29,6 @@ struct LogFixture : ::testing::Test {
     return rect.isValid() && log->Testo()->viewport()->rect().contains(rect);
   }
 
-  std::unique_ptr<AppState> state;
-  std::unique_ptr<Principale> frame;
   LogWindow* log = nullptr;
   QMdiSubWindow* sub = nullptr;
 };

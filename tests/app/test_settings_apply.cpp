@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/settings.h"
 #include "app/settings_apply.h"
 #include "app/startup.h"
 #include "link/link_fixture.h"
@@ -172,7 +173,7 @@ TEST(SettingsConversions, DialogNumbers) {
       {"", 0, 255, std::nullopt}, {"-1", 0, 255, std::nullopt}, {"256", 0, 255, std::nullopt},
       {"70000", 0, 65535, std::nullopt}, {"1.5", 0, 255, std::nullopt}, {"0", 1, 32767, std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(ParseDialogNumber(c.text, c.lo, c.hi), c.value) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(ParseSettingsNumber(c.text, c.lo, c.hi), c.value) << c.text;
 }
 
 TEST(SettingsConversions, SerialPortChoice) {

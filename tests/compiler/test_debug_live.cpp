@@ -9,42 +9,25 @@
 #include <string>
 #include <vector>
 
-#include "app/device_table.h"
 #include "compiler/debug_loops.h"
-#include "link/link_connection.h"
+#include "live_fixture.h"
 #include "registers/register_view_logic.h"
-#include "support/block600_names.h"
-#include "support/live_ui.h"
-#include "support/simulator.h"
 
 namespace qvr::test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-enum class Over { Tcp, Rtu };
-constexpr int kRowUsb32 = 32;  // "9AB2", the simulator's default type
 constexpr int kRungs = 8;
 
-class DebugLive : public ::testing::TestWithParam<Over> {
+class DebugLive : public SimulatorLive {
  protected:
+  DebugLive() : SimulatorLive(10) {}
+
   void SetUp() override {
-    const std::vector<std::string> args = {"--node", "10"};
-    sim = GetParam() == Over::Tcp ? Simulator::StartTcp(args) : Simulator::StartRtu(args);
-    if (!sim && GetParam() == Over::Rtu && !Simulator::SocatAvailable()) GTEST_SKIP() << "socat is not installed";
-    ASSERT_TRUE(sim);
-    state.Texts.ModelNames = Block600Names();
-    state.Device.DeviceTypes = BuildDeviceTable(state.Texts.ModelNames, BuildSwitches{});
-    ConnectionRecord& c = state.Link.Connection;
-    c.DeviceIndex = kRowUsb32;
-    c.NodeAddress = 10;
-    c.TimeoutMs = 1000;
-    sim->PointAt(c);
-    state.Link.SerialTimeoutSec = 1;
-    state.Link.ExpectReply = true;
+    SimulatorLive::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     state.Editor.AnimatePeriodMs = 100;
     state.Project.Programs[0].RungCount = kRungs;
-    link = std::make_unique<ModbusLink>(state, ui);
-    link->SetTcpPreSendDelay({});
 
     DebugHooks hooks;
     hooks.refreshRegisters = [this] {
@@ -58,12 +41,6 @@ class DebugLive : public ::testing::TestWithParam<Over> {
     debugger->Connect();
     ASSERT_TRUE(state.Link.Connection.Connected);
     ui.log.clear();
-  }
-
-  void TearDown() override {
-    if (!link) return;
-    state.StopFlag = true;
-    DisconnectLink(*link);
   }
 
   std::vector<int> MarkedRows() const {
@@ -81,10 +58,6 @@ class DebugLive : public ::testing::TestWithParam<Over> {
 
   static double Seconds(SteadyClock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-  AppState state;
-  LiveUi ui;
-  std::unique_ptr<Simulator> sim;
-  std::unique_ptr<ModbusLink> link;
   std::unique_ptr<Debugger> debugger;
   int refreshes = 0;
   std::function<void()> afterRefresh;
@@ -198,10 +171,7 @@ TEST_P(DebugLive, LiveLoopEndsOnAFailedExchange) {
   EXPECT_EQ(sim->RunState(), CmdStop);
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, DebugLive, ::testing::Values(Over::Tcp, Over::Rtu),
-                         [](const ::testing::TestParamInfo<Over>& p) {
-                           return p.param == Over::Tcp ? "Tcp" : "Rtu";
-                         });
+INSTANTIATE_TEST_SUITE_P(Links, DebugLive, ::testing::Values(Over::Tcp, Over::Rtu), OverName);
 
 }  // namespace
 }  // namespace qvr::test

@@ -5,13 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/device_table.h"
-#include "compiler/download.h"
-#include "link/link_connection.h"
-#include "support/live_ui.h"
 #include "blocks/catalogue.h"
-#include "support/block600_names.h"
-#include "support/simulator.h"
+#include "compiler/download.h"
+#include "live_fixture.h"
 
 // The download dialog's sequence against the device simulator, over Modbus TCP on 127.0.0.1 and
 // over Modbus RTU on a pseudo-terminal pair: a compiled program is written, verified and run; a
@@ -23,8 +19,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using Strings = std::vector<std::string>;
 
-enum class Over { Tcp, Rtu };
-constexpr int kRowUsb32 = 32;  // "9AB2" ZLV9000-USB, the simulator's default type
 constexpr int kProgramBase = 512;
 
 std::uint8_t Pattern(int k) { return static_cast<std::uint8_t>(k * 7 + 3); }
@@ -33,33 +27,16 @@ int Count(const Strings& log, const std::string& line) {
   return static_cast<int>(std::count(log.begin(), log.end(), line));
 }
 
-class DownloadLive : public ::testing::TestWithParam<Over> {
+class DownloadLive : public SimulatorLive {
  protected:
+  DownloadLive() : SimulatorLive(1) {}
+
   void SetUp() override {
-    const std::vector<std::string> args = {"--node", "1"};
-    sim = GetParam() == Over::Tcp ? Simulator::StartTcp(args) : Simulator::StartRtu(args);
-    if (!sim && GetParam() == Over::Rtu && !Simulator::SocatAvailable()) GTEST_SKIP() << "socat is not installed";
-    ASSERT_TRUE(sim);
-    state.Texts.ModelNames = Block600Names();
-    state.Device.DeviceTypes = BuildDeviceTable(state.Texts.ModelNames, BuildSwitches{});
-    ConnectionRecord& c = state.Link.Connection;
-    c.DeviceIndex = kRowUsb32;
-    c.NodeAddress = 1;
-    c.TimeoutMs = 1000;
-    sim->PointAt(c);
-    state.Link.SerialTimeoutSec = 1;
-    state.Link.ExpectReply = true;
-    link = std::make_unique<ModbusLink>(state, ui);
-    link->SetTcpPreSendDelay({});
+    SimulatorLive::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     ConnectLink(*link);
     ASSERT_TRUE(state.Link.Connection.Connected);
     ui.log.clear();
-  }
-
-  void TearDown() override {
-    if (!link) return;
-    state.StopFlag = true;
-    DisconnectLink(*link);
   }
 
   // A compile that leaves a patterned image of `size` bytes.
@@ -77,10 +54,6 @@ class DownloadLive : public ::testing::TestWithParam<Over> {
     return h;
   }
 
-  AppState state;
-  LiveUi ui;
-  std::unique_ptr<Simulator> sim;
-  std::unique_ptr<ModbusLink> link;
   std::vector<int> progress;
 };
 
@@ -179,10 +152,7 @@ TEST_P(DownloadLive, ADroppedConnectionEndsTheDownloadAndSkipsTheLaterSteps) {
   EXPECT_EQ(sim->RunState(), 252);
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, DownloadLive, ::testing::Values(Over::Tcp, Over::Rtu),
-                         [](const ::testing::TestParamInfo<Over>& p) {
-                           return p.param == Over::Tcp ? "Tcp" : "Rtu";
-                         });
+INSTANTIATE_TEST_SUITE_P(Links, DownloadLive, ::testing::Values(Over::Tcp, Over::Rtu), OverName);
 
 }  // namespace
 }  // namespace qvr::test

@@ -15,7 +15,6 @@
 #include "model/app_state.h"
 #include "support/block600_names.h"
 #include "support/recording_ui.h"
-#include "util/checksum.h"
 
 namespace qvr::test {
 
@@ -30,14 +29,6 @@ inline Bytes Hex(const std::string& text) {
   return out;
 }
 
-// A reply as a device sends it on a serial line (the CRC-16 routine has its own tests).
-inline Bytes WithCrc(Bytes bytes) {
-  const Crc16 crc = ComputeCrc16(bytes);
-  bytes.push_back(crc.lo);
-  bytes.push_back(crc.hi);
-  return bytes;
-}
-
 // A reply as a device sends it on TCP: transaction 0, protocol 0, length, then the bytes.
 inline Bytes WithHeader(const Bytes& bytes) {
   Bytes out{0, 0, 0, 0, 0, static_cast<std::uint8_t>(bytes.size())};
@@ -45,23 +36,29 @@ inline Bytes WithHeader(const Bytes& bytes) {
   return out;
 }
 
+// A link on `state` whose transports live in memory (`factory` then names their factory), with
+// the link settings the tests start from: node 1, replies awaited, no wait before a TCP request.
+inline std::unique_ptr<ModbusLink> MemoryLink(AppState& state, Ui& ui, MemoryTransportFactory*& factory) {
+  auto f = std::make_unique<MemoryTransportFactory>();
+  factory = f.get();
+  auto link = std::make_unique<ModbusLink>(state, ui, std::move(f));
+  link->SetTcpPreSendDelay({});
+  state.Link.SerialTimeoutSec = 2;
+  state.Link.ExpectReply = true;
+  state.Link.Connection.TimeoutMs = 1000;
+  state.Link.Connection.NodeAddress = 1;
+  state.Link.Connection.IpAddress = "127.0.0.1";
+  state.Link.Connection.Port = 502;
+  state.Link.Connection.Baud = "9600";
+  state.Link.Connection.SerialPortName = "ttyTEST";
+  return link;
+}
+
 // A state, a recording Ui and a link whose transports live in memory.
 class LinkFixture : public ::testing::Test {
  protected:
-  LinkFixture() {
-    auto f = std::make_unique<MemoryTransportFactory>();
-    factory = f.get();
-    link = std::make_unique<ModbusLink>(state, ui, std::move(f));
-    link->SetTcpPreSendDelay({});
+  LinkFixture() : link(MemoryLink(state, ui, factory)) {
     state.Device.DeviceTypes = BuildDeviceTable(Block600Names(), BuildSwitches{});
-    state.Link.SerialTimeoutSec = 2;
-    state.Link.ExpectReply = true;
-    state.Link.Connection.TimeoutMs = 1000;
-    state.Link.Connection.NodeAddress = 1;
-    state.Link.Connection.IpAddress = "127.0.0.1";
-    state.Link.Connection.Port = 502;
-    state.Link.Connection.Baud = "9600";
-    state.Link.Connection.SerialPortName = "ttyTEST";
     state.Link.Connection.DeviceIndex = kFallbackDeviceIndex;
   }
 

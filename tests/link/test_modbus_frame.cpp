@@ -154,7 +154,7 @@ TEST(ModbusFrame, RandomAndTruncatedRepliesNeverPassUnlessWellFormed) {
         EXPECT_EQ(reply.size(), *expected);
       }
 
-      const Bytes framed = WithCrc(reply);
+      const Bytes framed = RtuFrame(reply);
       for (std::size_t cut = 0; cut <= framed.size(); ++cut) {
         const auto part = std::span(framed).first(cut);
         if (RtuReplyComplete(request, part)) {

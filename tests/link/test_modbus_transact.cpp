@@ -3,6 +3,7 @@
 #include <random>
 
 #include "frame_cases.h"
+#include "link/modbus_frame.h"
 #include "link/modbus_link.h"
 #include "link_fixture.h"
 
@@ -27,6 +28,26 @@ class Transact : public LinkFixture {
     const ComResult r = ModbusTransact(*link, showMessages);
     waited = ui.now - start;
     return r;
+  }
+
+  // The status panel, the event log and the stop flag after an exchange that ended with `result`.
+  void ExpectEnd(ComResult result) {
+    switch (result) {
+      case ComOk:
+        EXPECT_EQ(ui.panels[4], "Com OK");
+        EXPECT_TRUE(ui.log.empty());
+        EXPECT_FALSE(state.StopFlag);
+        break;
+      case ComTimeout:
+        EXPECT_EQ(ui.panels[4], "Com TimeOut");
+        EXPECT_EQ(ui.log, kTimeoutLog);
+        EXPECT_TRUE(state.StopFlag);
+        break;
+      default:
+        EXPECT_EQ(ui.panels[4], "Com Error");
+        EXPECT_EQ(ui.log, kErrorLog);
+        EXPECT_TRUE(state.StopFlag);
+    }
   }
 
   SteadyClock::duration waited{};
@@ -96,22 +117,9 @@ TEST_F(Transact, RtuResults) {
       if (c.waited) {
         EXPECT_EQ(waited, *c.waited);
       }
-      switch (c.result) {
-        case ComOk:
-          EXPECT_EQ(ui.panels[4], "Com OK");
-          EXPECT_TRUE(ui.log.empty());
-          EXPECT_FALSE(state.StopFlag);
-          EXPECT_EQ(Reply(), Hex("01 04 02 12 34 B4 47"));  // the CRC stays at the end
-          break;
-        case ComTimeout:
-          EXPECT_EQ(ui.panels[4], "Com TimeOut");
-          EXPECT_EQ(ui.log, kTimeoutLog);
-          EXPECT_TRUE(state.StopFlag);
-          break;
-        default:
-          EXPECT_EQ(ui.panels[4], "Com Error");
-          EXPECT_EQ(ui.log, kErrorLog);
-          EXPECT_TRUE(state.StopFlag);
+      ExpectEnd(c.result);
+      if (c.result == ComOk) {
+        EXPECT_EQ(Reply(), Hex("01 04 02 12 34 B4 47"));  // the CRC stays at the end
       }
       // Without echo removal the request length is cleared after a reply was awaited.
       EXPECT_EQ(state.Link.ModbusTxLength, 0);
@@ -163,23 +171,10 @@ TEST_F(Transact, TcpResults) {
       EXPECT_EQ(ui.lastTitle, "MOD-RTU");
     }
     EXPECT_EQ(state.Link.ModbusTxLength, 6);  // TCP leaves the request length alone
-    switch (c.result) {
-      case ComOk:
-        EXPECT_EQ(ui.panels[4], "Com OK");
-        EXPECT_TRUE(ui.log.empty());
-        EXPECT_FALSE(state.StopFlag);
-        EXPECT_EQ(Reply(), c.reply);
-        EXPECT_EQ(waited, 0s);  // ends with the reply's last byte
-        break;
-      case ComTimeout:
-        EXPECT_EQ(ui.panels[4], "Com TimeOut");
-        EXPECT_EQ(ui.log, kTimeoutLog);
-        EXPECT_TRUE(state.StopFlag);
-        break;
-      default:
-        EXPECT_EQ(ui.panels[4], "Com Error");
-        EXPECT_EQ(ui.log, kErrorLog);
-        EXPECT_TRUE(state.StopFlag);
+    ExpectEnd(c.result);
+    if (c.result == ComOk) {
+      EXPECT_EQ(Reply(), c.reply);
+      EXPECT_EQ(waited, 0s);  // ends with the reply's last byte
     }
     Disconnect();
   }
@@ -447,7 +442,7 @@ TEST_F(Transact, RandomRepliesThroughTheWholeExchange) {
         case 6: reply = {request[0], static_cast<std::uint8_t>(request[1] | 0x80), static_cast<std::uint8_t>(below(12))}; break;
         default: break;  // 0 and 1: the correct reply
       }
-      Bytes wire = rtu ? WithCrc(reply) : WithHeader(reply);
+      Bytes wire = rtu ? RtuFrame(reply) : WithHeader(reply);
       // The framing itself goes wrong now and then: a CRC or a header field.
       const bool framingIntact = below(6) != 0;
       if (!framingIntact && !wire.empty()) {

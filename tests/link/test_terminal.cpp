@@ -174,19 +174,7 @@ class ClockedUi : public RecordingUi {
 
 class Terminal : public ::testing::Test {
  protected:
-  Terminal() {
-    auto f = std::make_unique<MemoryTransportFactory>();
-    factory = f.get();
-    link = std::make_unique<ModbusLink>(state, ui, std::move(f));
-    link->SetTcpPreSendDelay({});
-    state.Link.SerialTimeoutSec = 2;
-    state.Link.ExpectReply = true;
-    state.Link.Connection.TimeoutMs = 1000;
-    state.Link.Connection.NodeAddress = 1;
-    state.Link.Connection.IpAddress = "127.0.0.1";
-    state.Link.Connection.Port = 502;
-    state.Link.Connection.Baud = "9600";
-    state.Link.Connection.SerialPortName = "ttyTEST";
+  Terminal() : link(MemoryLink(state, ui, factory)) {
     session = std::make_unique<TerminalSession>(*link, view, folder.path().toStdString(),
                                                 [] { return std::string("03/12/2024 14:05:33"); },
                                                 [this] { return NextBit(); });

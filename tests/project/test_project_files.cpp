@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -28,10 +27,7 @@ std::string Repeat(const std::string& text, int times) {
 }
 
 std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(QVR_PROJECT_TEST_DATA) + "/" + name, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+  return test::ReadFileBytes(std::string(QVR_PROJECT_TEST_DATA) + "/" + name);
 }
 
 // ---- Writers: bytes worked out from the file layouts.

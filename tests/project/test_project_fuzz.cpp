@@ -3,9 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,23 +97,24 @@ void ExpectTablesHold(const AppState& s) {
   }
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 // Seeds of one file kind: the fixtures with its extension and the rich project's file.
 std::vector<std::string> Seeds(const std::string& extension, const std::string& rich) {
   std::vector<std::string> seeds{rich};
   for (const auto& entry : fs::directory_iterator(QVR_PROJECT_TEST_DATA)) {
-    if (entry.path().extension() == extension) seeds.push_back(ReadFile(entry.path()));
+    if (entry.path().extension() == extension) seeds.push_back(test::ReadFileBytes(entry.path()));
   }
   return seeds;
 }
 
 using Reader = std::function<void(const std::string& bytes, AppState& state, FileReport& report)>;
+
+// A reader that takes the file in the tagged layout, then in the older one.
+Reader InBothLayouts(void (*read)(std::string_view, const FileLayout&, AppState&, FileReport&)) {
+  return [read](const std::string& b, AppState& s, FileReport& r) {
+    read(b, FileLayout{true, {}}, s, r);
+    read(b, FileLayout{false, 50}, s, r);
+  };
+}
 
 struct ReaderCase {
   const char* extension;
@@ -127,31 +126,17 @@ TEST(ProjectFileFuzz, MutatedFilesNeverBreakTheReaders) {
   auto rich = test::MakeProjectState();
   test::FillRichProject(*rich, 40);
   test::RecordingUi ui;
-  const FileLayout tagged{true, {}};
-  const FileLayout older{false, 50};
   const std::vector<ReaderCase> readers = {
       {".prj", WriteProgramFile,
        [&](const std::string& b, AppState& s, FileReport& r) { ReadProgramFile(b, s, ui, r); }},
       {".lst", WriteRegisterFile, ReadRegisterFile},
       {".wtc", WriteWatchFile, ReadWatchFile},
       {".ptb", WriteTableFile, ReadTableFile},
-      {".dsp", WritePageFile,
-       [&](const std::string& b, AppState& s, FileReport& r) {
-         ReadPageFile(b, tagged, s, r);
-         ReadPageFile(b, older, s, r);
-       }},
-      {".skd", WriteTaskFile,
-       [&](const std::string& b, AppState& s, FileReport& r) {
-         ReadTaskFile(b, tagged, s, r);
-         ReadTaskFile(b, older, s, r);
-       }},
+      {".dsp", WritePageFile, InBothLayouts(ReadPageFile)},
+      {".skd", WriteTaskFile, InBothLayouts(ReadTaskFile)},
       {".fmt", WriteVariableFile, ReadVariableFile},
       {".str", WriteStringFile, ReadStringFile},
-      {".blk", WriteTextBlockFile,
-       [&](const std::string& b, AppState& s, FileReport& r) {
-         ReadTextBlockFile(b, tagged, s, r);
-         ReadTextBlockFile(b, older, s, r);
-       }},
+      {".blk", WriteTextBlockFile, InBothLayouts(ReadTextBlockFile)},
   };
 
   auto state = test::MakeProjectState();

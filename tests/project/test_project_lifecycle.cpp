@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 
 #include "project/project_files.h"
@@ -20,14 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::MakeFullProjectState;
 using test::MakeProjectState;
+using test::ReadFileBytes;
 using test::RecordingUi;
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 void WriteBytes(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -36,7 +29,7 @@ void WriteBytes(const fs::path& path, const std::string& bytes) {
 
 std::map<std::string, std::string> ReadSet(const fs::path& base) {
   std::map<std::string, std::string> set;
-  for (const char* ext : kProjectExtensions) set[ext] = ReadBytes(base.string() + ext);
+  for (const char* ext : kProjectExtensions) set[ext] = ReadFileBytes(base.string() + ext);
   return set;
 }
 
@@ -227,7 +220,7 @@ TEST_F(LifecycleTest, FailedSaveKeepsTheOldFilesAndSaysSo) {
   EXPECT_NE(ui.messages.back().find("plant.skd"), std::string::npos);
   for (const char* ext : kProjectExtensions) {
     if (std::string(ext) == ".skd") continue;
-    EXPECT_EQ(ReadBytes(Path(std::string("plant") + ext)), before.at(ext)) << ext;
+    EXPECT_EQ(ReadFileBytes(Path(std::string("plant") + ext)), before.at(ext)) << ext;
   }
   for (const auto& entry : fs::directory_iterator(dir.path().toStdString())) {
     const std::string name = entry.path().filename().string();
@@ -358,7 +351,7 @@ TEST_F(LifecycleTest, OpenAfterTheProgramFileAndTheRecompileHook) {
   ASSERT_TRUE(lifecycle->NewProject());
   state->Project.Programs[0].RungCount = 0;
   ASSERT_TRUE(lifecycle->SaveProjectAs(Path("empty.prj").string()));
-  EXPECT_EQ(ReadBytes(Path("empty.prj")), "1.8\r\n9999\r\n");
+  EXPECT_EQ(ReadFileBytes(Path("empty.prj")), "1.8\r\n9999\r\n");
 
   std::vector<OpenedParts> hooks;
   lifecycle->SetRecompileAfterOpen([&](AppState&, Ui&, const OpenedParts& read) { hooks.push_back(read); });
@@ -386,7 +379,7 @@ TEST_F(LifecycleTest, VersionQuestion) {
   state->Project.LinTables[0].Nome = "T";
   state->Project.LinTables[0].Npunti = 2;
   ASSERT_TRUE(lifecycle->SaveProjectAs(Path("v.prj").string()));
-  std::string prj = ReadBytes(Path("v.prj"));
+  std::string prj = ReadFileBytes(Path("v.prj"));
   WriteBytes(Path("v.prj"), "1.9" + prj.substr(3));
 
   ui.answers = {Answer::Cancel};
@@ -411,7 +404,7 @@ TEST_F(LifecycleTest, VersionQuestion) {
 TEST_F(LifecycleTest, ADeviceCodeThatDiffersIsLoggedNotApplied) {
   ASSERT_TRUE(lifecycle->NewProject());
   ASSERT_TRUE(lifecycle->SaveProjectAs(Path("d.prj").string()));
-  std::string prj = ReadBytes(Path("d.prj"));
+  std::string prj = ReadFileBytes(Path("d.prj"));
   WriteBytes(Path("d.prj"), "1.8\r\n8C00" + prj.substr(9));
   const int index = state->Link.Connection.DeviceIndex;
   ASSERT_TRUE(lifecycle->OpenProjectFrom(Path("d.prj").string()));

@@ -7,6 +7,7 @@
 #include "model/value_format.h"
 #include "register_fixture.h"
 #include "registers/watch_logic.h"
+#include "watch_list.h"
 
 // The watch list's rules without the window: which register a chooser text names, what the
 // list accepts, which blocks a refresh reads, the row texts, and the continuous refresh.
@@ -17,20 +18,8 @@ using namespace std::chrono_literals;
 
 class Watch : public RegisterFixture {
  protected:
-  void SetList(const std::vector<int>& regs) {
-    state.Project.WatchList = {};
-    state.Project.WatchList[0] = static_cast<std::int16_t>(regs.size());
-    for (std::size_t k = 0; k < regs.size(); ++k) {
-      state.Project.WatchList[k + 1] = static_cast<std::int16_t>(regs[k]);
-    }
-  }
-  std::vector<int> List() const {
-    std::vector<int> out;
-    for (int k = 1; k <= state.Project.WatchList[0]; ++k) {
-      out.push_back(state.Project.WatchList[static_cast<std::size_t>(k)]);
-    }
-    return out;
-  }
+  void SetList(const std::vector<int>& regs) { SetWatchList(state, regs); }
+  std::vector<int> List() const { return WatchListOf(state); }
   // Start registers of the function-4 requests sent, in order.
   std::vector<int> ReadStarts() const {
     std::vector<int> out;

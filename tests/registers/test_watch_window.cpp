@@ -13,6 +13,7 @@
 
 #include "model/value_format.h"
 #include "registers/watch_window.h"
+#include "watch_list.h"
 #include "window_fixture.h"
 
 // The watch window `frm_watch`, offscreen: the chooser, adding and removing, the rows, and the
@@ -35,20 +36,8 @@ class WatchWindow : public WindowFixture {
     return *window;
   }
 
-  void SetList(const std::vector<int>& regs) {
-    state.Project.WatchList = {};
-    state.Project.WatchList[0] = static_cast<std::int16_t>(regs.size());
-    for (std::size_t k = 0; k < regs.size(); ++k) {
-      state.Project.WatchList[k + 1] = static_cast<std::int16_t>(regs[k]);
-    }
-  }
-  std::vector<int> List() const {
-    std::vector<int> out;
-    for (int k = 1; k <= state.Project.WatchList[0]; ++k) {
-      out.push_back(state.Project.WatchList[static_cast<std::size_t>(k)]);
-    }
-    return out;
-  }
+  void SetList(const std::vector<int>& regs) { SetWatchList(state, regs); }
+  std::vector<int> List() const { return WatchListOf(state); }
   QColor ValueColour(int row) const {
     return window->Model()->data(window->Model()->index(row, 2), Qt::ForegroundRole).value<QColor>();
   }

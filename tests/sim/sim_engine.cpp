@@ -21,13 +21,6 @@ std::vector<std::string_view> Words(std::string_view line) {
   return words;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 // Decimal, or hexadecimal after "0x"; nothing else.
 std::optional<long> Number(std::string_view text) {
   int base = 10;
@@ -43,28 +36,6 @@ std::optional<long> Number(std::string_view text) {
     value = value * base + d;
   }
   return value;
-}
-
-std::optional<std::vector<std::uint8_t>> HexBytes(std::string_view text) {
-  if (text.empty() || text.size() % 2 != 0) return std::nullopt;
-  std::vector<std::uint8_t> out;
-  for (std::size_t i = 0; i < text.size(); i += 2) {
-    const int hi = HexValue(text[i]);
-    const int lo = HexValue(text[i + 1]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    out.push_back(static_cast<std::uint8_t>(hi << 4 | lo));
-  }
-  return out;
-}
-
-std::string Hex(std::span<const std::uint8_t> bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  for (std::uint8_t b : bytes) {
-    out.push_back(kDigits[b >> 4]);
-    out.push_back(kDigits[b & 15]);
-  }
-  return out;
 }
 
 // Three pieces of about equal size (fewer for a reply under three bytes).
@@ -188,7 +159,7 @@ std::string SimEngine::Command(std::string_view line) {
     if (words.size() != 1) return "error usage: " + std::string(verb);
     if (verb == "state") return std::to_string(device_.RunState());
     if (verb == "requests") return std::to_string(requests_);
-    return last_.empty() ? "none" : Hex(last_);
+    return last_.empty() ? "none" : HexText(last_);
   }
   if (verb == "fault") return FaultCommand(words);
 
@@ -231,9 +202,9 @@ std::string SimEngine::Command(std::string_view line) {
       const auto count = Number(words[3]);
       if (!count || *count < 1 || at + static_cast<std::size_t>(*count) > kSimMemorySize)
         return "error bad count";
-      return Hex(memory.subspan(at, static_cast<std::size_t>(*count)));
+      return HexText(memory.subspan(at, static_cast<std::size_t>(*count)));
     }
-    const auto bytes = HexBytes(words[3]);
+    const auto bytes = HexTextBytes(words[3]);
     if (!bytes) return "error bad hex";
     if (at + bytes->size() > kSimMemorySize) return "error beyond memory";
     for (std::size_t i = 0; i < bytes->size(); ++i) memory[at + i] = (*bytes)[i];

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 // Cutting a received byte stream into requests: Modbus RTU (a frame ends at its expected length
@@ -40,5 +42,13 @@ class TcpReceiver {
  private:
   std::vector<std::uint8_t> buffer_;
 };
+
+// 0..15 for a hex digit of either case, -1 for any other character.
+int HexValue(char c);
+// Bytes on the control channel (memory contents, the last request): two upper-case hex digits
+// each, no separators. The simulator writes them and its harness reads them back.
+std::string HexText(std::span<const std::uint8_t> bytes);
+// Upper or lower case; nullopt for an empty or odd-length text or a character that is no digit.
+std::optional<std::vector<std::uint8_t>> HexTextBytes(std::string_view text);
 
 }  // namespace qvr::test

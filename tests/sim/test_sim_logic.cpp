@@ -1,6 +1,6 @@
 // The simulator's slave logic, framing, faults and control commands, frame by frame.
 // Expected frames are written out by hand; CRCs of the fixed frames were worked separately,
-// the others come from the checksum helper, which has tests of its own.
+// the others come from the RTU framing helper, which has tests of its own.
 
 #include <gtest/gtest.h>
 
@@ -12,31 +12,10 @@
 #include "sim/sim_engine.h"
 #include "link/modbus_frame.h"
 #include "sim/sim_framing.h"
-#include "util/checksum.h"
+#include "sim/test_bytes.h"
 
 namespace qvr::test {
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes B(std::initializer_list<int> values) {
-  Bytes out;
-  for (int v : values) out.push_back(static_cast<std::uint8_t>(v));
-  return out;
-}
-
-Bytes Crc(Bytes pdu) {
-  const Crc16 crc = ComputeCrc16(pdu);
-  pdu.push_back(crc.lo);
-  pdu.push_back(crc.hi);
-  return pdu;
-}
-
-Bytes Join(const std::vector<Bytes>& pieces) {
-  Bytes out;
-  for (const auto& p : pieces) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
 
 Bytes Counting(int first, int count) {
   Bytes out;
@@ -256,7 +235,7 @@ TEST(SimRtuFraming, RequestLengthFromTheLayout) {
 
 TEST(SimRtuFraming, ReceiverCutsTheStream) {
   const Bytes a = B({0x0A, 4, 0, 1, 0, 2, 0x21, 0x70});
-  const Bytes b = Crc(MemWrite(0x0A, 512, Counting(0, 32)));
+  const Bytes b = RtuFrame(MemWrite(0x0A, 512, Counting(0, 32)));
   RtuReceiver rx;
   // Two frames in one read.
   auto frames = rx.Feed(Concat(a, b));
@@ -271,7 +250,7 @@ TEST(SimRtuFraming, ReceiverCutsTheStream) {
   ASSERT_EQ(frames.size(), 1u);
   EXPECT_EQ(frames[0], b);
   // An unknown layout waits for the silence.
-  const Bytes unknown = Crc(B({0x0A, 7}));
+  const Bytes unknown = RtuFrame(B({0x0A, 7}));
   EXPECT_TRUE(rx.Feed(unknown).empty());
   EXPECT_TRUE(rx.Pending());
   EXPECT_EQ(rx.Flush(), unknown);
@@ -319,7 +298,7 @@ TEST(SimEngineRtu, AnswersItsNodeOnly) {
 
   // Another node, a wrong CRC (either byte), a stub: silence, nothing executed.
   const Bytes ignored[] = {
-      Crc(B({0x0B, 6, 0, 100, 0, 1})),
+      RtuFrame(B({0x0B, 6, 0, 100, 0, 1})),
       B({0x0A, 0x06, 0x00, 0x00, 0x00, 0x64, 0x89, 0x5B}),
       B({0x0A, 0x06, 0x00, 0x00, 0x00, 0x64, 0x88, 0x5A}),
       B({0x0A, 0x06, 0x00}),
@@ -332,10 +311,10 @@ TEST(SimEngineRtu, AnswersItsNodeOnly) {
   EXPECT_EQ(e.Command("requests"), "1");
 
   // Node 255 is answered, node 0 executed silently.
-  d = e.OnRtuFrame(Crc(B({0xFF, 4, 0, 2, 0, 1})));
+  d = e.OnRtuFrame(RtuFrame(B({0xFF, 4, 0, 2, 0, 1})));
   ASSERT_EQ(d.pieces.size(), 1u);
-  EXPECT_EQ(d.pieces[0], Crc(B({0xFF, 4, 2, 0x0B, 0x02})));
-  EXPECT_TRUE(e.OnRtuFrame(Crc(B({0x00, 6, 0, 100, 0, 5}))).pieces.empty());
+  EXPECT_EQ(d.pieces[0], RtuFrame(B({0xFF, 4, 2, 0x0B, 0x02})));
+  EXPECT_TRUE(e.OnRtuFrame(RtuFrame(B({0x00, 6, 0, 100, 0, 5}))).pieces.empty());
   EXPECT_EQ(e.Device().Holding(100), 5);
   EXPECT_EQ(e.Command("last"), "000600640005");
 }
@@ -370,10 +349,10 @@ TEST(SimEngineRtu, FaultsShapeTheNextReplies) {
       {"fault no_reply 1", {}, 0, 0, false},
       {"fault drop 1", {}, 0, 0, false},
       {"fault bad_crc 1", {B({0x0A, 0x04, 0x04, 0x09, 0x0A, 0x0B, 0x02, 0x1B, 0x2B})}, 0, 0, false},
-      {"fault wrong_address 1", {Crc(B({0x0B, 0x04, 0x04, 0x09, 0x0A, 0x0B, 0x02}))}, 0, 0, false},
-      {"fault wrong_function 1", {Crc(B({0x0A, 0x05, 0x04, 0x09, 0x0A, 0x0B, 0x02}))}, 0, 0, false},
+      {"fault wrong_address 1", {RtuFrame(B({0x0B, 0x04, 0x04, 0x09, 0x0A, 0x0B, 0x02}))}, 0, 0, false},
+      {"fault wrong_function 1", {RtuFrame(B({0x0A, 0x05, 0x04, 0x09, 0x0A, 0x0B, 0x02}))}, 0, 0, false},
       {"fault exception 1", {B({0x0A, 0x84, 0x04, 0x33, 0x01})}, 0, 0, false},
-      {"fault exception 2 1", {Crc(B({0x0A, 0x84, 0x02}))}, 0, 0, false},
+      {"fault exception 2 1", {RtuFrame(B({0x0A, 0x84, 0x02}))}, 0, 0, false},
       {"fault slow 1500 1", {reply}, 1500, 0, false},
       {"fault split 1", thirds, 0, 20, false},
       {"fault split 40 1", thirds, 0, 40, false},
@@ -394,7 +373,7 @@ TEST(SimEngineRtu, FaultsShapeTheNextReplies) {
 }
 
 TEST(SimEngineRtu, RefusedRequestsAreNotExecuted) {
-  const Bytes write = Crc(B({0x0A, 6, 0, 100, 0, 9}));
+  const Bytes write = RtuFrame(B({0x0A, 6, 0, 100, 0, 9}));
   for (const char* fault : {"fault no_reply 1", "fault drop 1", "fault exception 1"}) {
     SimEngine e = Node10();
     ASSERT_EQ(e.Command(fault), "ok");
@@ -415,7 +394,7 @@ TEST(SimEngineRtu, FaultCountAndClearing) {
   SimEngine e = Node10();
   ASSERT_EQ(e.Command("fault no_reply 2"), "ok");
   // A frame for another node does not use up the fault.
-  e.OnRtuFrame(Crc(B({0x0B, 4, 0, 1, 0, 2})));
+  e.OnRtuFrame(RtuFrame(B({0x0B, 4, 0, 1, 0, 2})));
   EXPECT_TRUE(e.OnRtuFrame(request).pieces.empty());
   EXPECT_TRUE(e.OnRtuFrame(request).pieces.empty());
   EXPECT_EQ(e.OnRtuFrame(request).pieces.size(), 1u);

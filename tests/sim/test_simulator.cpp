@@ -17,35 +17,15 @@
 #include <string>
 #include <vector>
 
+#include "link/modbus_frame.h"
+#include "sim/test_bytes.h"
 #include "support/simulator.h"
-#include "util/checksum.h"
 
 namespace qvr::test {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
 constexpr int kReplyWaitMs = 3000;
 constexpr int kSilenceWaitMs = 300;
-
-Bytes B(std::initializer_list<int> values) {
-  Bytes out;
-  for (int v : values) out.push_back(static_cast<std::uint8_t>(v));
-  return out;
-}
-
-Bytes Crc(Bytes pdu) {
-  const Crc16 crc = ComputeCrc16(pdu);
-  pdu.push_back(crc.lo);
-  pdu.push_back(crc.hi);
-  return pdu;
-}
-
-Bytes Join(const std::vector<Bytes>& chunks) {
-  Bytes out;
-  for (const auto& c : chunks) out.insert(out.end(), c.begin(), c.end());
-  return out;
-}
 
 // What arrived, as the reads returned it, and when the first and last chunk came.
 struct Received {
@@ -348,7 +328,7 @@ TEST_F(SimRtu, IdentificationRequest) {
 
 TEST_F(SimRtu, OtherNodesAndBadChecksumsGetNoReply) {
   Start();
-  pty_->Send(Crc(B({0x0B, 4, 0, 1, 0, 2})));
+  pty_->Send(RtuFrame(B({0x0B, 4, 0, 1, 0, 2})));
   EXPECT_TRUE(pty_->Receive(1, kSilenceWaitMs).chunks.empty());
   pty_->Send(B({0x0A, 0x04, 0x00, 0x01, 0x00, 0x02, 0x21, 0x71}));
   EXPECT_TRUE(pty_->Receive(1, kSilenceWaitMs).chunks.empty());
@@ -360,17 +340,17 @@ TEST_F(SimRtu, RequestArrivingInPiecesIsOneFrame) {
   Start();
   Bytes write = B({0x0A, 20, 4, 0, 0x02, 0x00, 32});
   for (int i = 0; i < 32; ++i) write.push_back(static_cast<std::uint8_t>(i * 7));
-  const Bytes frame = Crc(write);
+  const Bytes frame = RtuFrame(write);
   pty_->Send(Bytes(frame.begin(), frame.begin() + 10));
   ::usleep(10000);
   pty_->Send(Bytes(frame.begin() + 10, frame.end()));
-  EXPECT_EQ(pty_->Receive(9, kReplyWaitMs).All(), Crc(B({0x0A, 20, 4, 0, 0x02, 0x00, 32})));
+  EXPECT_EQ(pty_->Receive(9, kReplyWaitMs).All(), RtuFrame(B({0x0A, 20, 4, 0, 0x02, 0x00, 32})));
   EXPECT_EQ(sim_->ReadMemory(512, 32), Bytes(write.begin() + 7, write.end()));
 }
 
 TEST_F(SimRtu, UnknownFunctionAnsweredAfterTheSilence) {
   Start();
-  EXPECT_EQ(pty_->Exchange(Crc(B({0x0A, 0x41, 1, 2, 3})), 5), Crc(B({0x0A, 0xC1, 0x01})));
+  EXPECT_EQ(pty_->Exchange(RtuFrame(B({0x0A, 0x41, 1, 2, 3})), 5), RtuFrame(B({0x0A, 0xC1, 0x01})));
 }
 
 TEST_F(SimRtu, Faults) {
@@ -390,7 +370,7 @@ TEST_F(SimRtu, Faults) {
   EXPECT_GE(split.lastMs - split.firstMs, 200);  // two gaps of 150 ms
 
   sim_->SetFault(SimFault::WrongAddress, 1);
-  EXPECT_EQ(pty_->Exchange(kIdentify, 9), Crc(B({0x0B, 0x04, 0x04, 0x09, 0x0A, 0x0B, 0x02})));
+  EXPECT_EQ(pty_->Exchange(kIdentify, 9), RtuFrame(B({0x0B, 0x04, 0x04, 0x09, 0x0A, 0x0B, 0x02})));
 
   EXPECT_EQ(pty_->Exchange(kIdentify, 9), kIdentity);
 }
@@ -399,7 +379,7 @@ TEST_F(SimRtu, NodeAndTypeFromTheCommandLine) {
   Start({"--node", "1", "--type", "9550"});
   // The exchange's own example frame.
   EXPECT_EQ(pty_->Exchange(B({0x01, 0x04, 0x00, 0x01, 0x00, 0x01, 0x60, 0x0A}), 7),
-            Crc(B({0x01, 0x04, 0x02, 0x09, 0x05})));
+            RtuFrame(B({0x01, 0x04, 0x02, 0x09, 0x05})));
   pty_->Send(kIdentify);  // node 10 is someone else now
   EXPECT_TRUE(pty_->Receive(1, kSilenceWaitMs).chunks.empty());
 }

@@ -10,6 +10,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "sim/sim_framing.h"
+
 #ifndef QVR_SIM_PATH
 #error "QVR_SIM_PATH must name the qvr_sim program"
 #endif
@@ -53,22 +55,11 @@ void Stop(QProcess& process, bool sendQuit) {
   }
 }
 
-std::string Hex(std::span<const std::uint8_t> bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  for (std::uint8_t b : bytes) {
-    out.push_back(kDigits[b >> 4]);
-    out.push_back(kDigits[b & 15]);
-  }
-  return out;
-}
-
-std::vector<std::uint8_t> FromHex(const std::string& text) {
-  std::vector<std::uint8_t> out;
-  for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
-    out.push_back(static_cast<std::uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
-  }
-  return out;
+// A byte answer of the simulator.
+std::vector<std::uint8_t> ToBytes(const std::string& answer) {
+  auto bytes = HexTextBytes(answer);
+  if (!bytes) throw std::runtime_error("simulator answered '" + answer + "' instead of hex bytes");
+  return std::move(*bytes);
 }
 
 long ToNumber(const std::string& answer) {
@@ -189,11 +180,11 @@ std::uint16_t Simulator::Input(int reg) {
 }
 
 std::vector<std::uint8_t> Simulator::ReadMemory(int address, int count) {
-  return FromHex(Expect("mem read " + std::to_string(address) + " " + std::to_string(count)));
+  return ToBytes(Expect("mem read " + std::to_string(address) + " " + std::to_string(count)));
 }
 
 void Simulator::WriteMemory(int address, std::span<const std::uint8_t> bytes) {
-  Expect("mem write " + std::to_string(address) + " " + Hex(bytes));
+  Expect("mem write " + std::to_string(address) + " " + HexText(bytes));
 }
 
 int Simulator::RunState() { return static_cast<int>(ToNumber(Expect("state"))); }
@@ -202,7 +193,7 @@ long Simulator::RequestCount() { return ToNumber(Expect("requests")); }
 
 std::vector<std::uint8_t> Simulator::LastRequest() {
   const std::string answer = Expect("last");
-  return answer == "none" ? std::vector<std::uint8_t>{} : FromHex(answer);
+  return answer == "none" ? std::vector<std::uint8_t>{} : ToBytes(answer);
 }
 
 }  // namespace qvr::test

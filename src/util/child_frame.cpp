@@ -1,0 +1,21 @@
+#include "util/child_frame.h"
+
+#include <QMdiSubWindow>
+
+namespace qvr {
+
+void CloseWithFrame(QWidget& window) {
+  if (auto* frame = qobject_cast<QMdiSubWindow*>(window.parentWidget())) {
+    frame->close();
+  } else {
+    window.close();
+  }
+}
+
+void KeepFrameOnClose(QWidget& window) {
+  if (auto* frame = qobject_cast<QMdiSubWindow*>(window.parentWidget())) {
+    frame->setAttribute(Qt::WA_DeleteOnClose, false);
+  }
+}
+
+}  // namespace qvr
