@@ -228,7 +228,7 @@ void BlockDialog::ApplyRow(int i) {
   type->blockSignals(false);
   type->setVisible(row.TypeVisible);
 
-  sets_[n]->setVisible(row.SetVisible);
+  sets_[n]->setVisible(row.SetVisible && SetAnswered(i));
   applying_ = wasApplying;
 }
 
@@ -268,6 +268,17 @@ bool BlockDialog::PickRegister(int registerNumber, std::uint8_t format) {
   if (!::qvr::PickRegister(form_, registerNumber, format, state_)) return false;
   ApplyRow(form_.ArgomentoAttivo);
   return true;
+}
+
+// A Set button shows only where a window answers it: without the table editor, a table is
+// chosen from the row's own list of the project's tables.
+bool BlockDialog::SetAnswered(int i) const {
+  switch (SetButtonAction(form_, i)) {
+    case SetAction::BitPattern: return static_cast<bool>(hooks_.editBitPattern);
+    case SetAction::TableChooser: return static_cast<bool>(hooks_.chooseTable);
+    case SetAction::None: return false;
+  }
+  return false;
 }
 
 void BlockDialog::SetClicked(int i) {

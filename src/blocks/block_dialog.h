@@ -72,6 +72,7 @@ class BlockDialog : public QWidget, public LanguageAware {
   void LayOutTab(int tab);
   void ApplyRow(int i);
   void SetClicked(int i);
+  bool SetAnswered(int i) const;
 
   AppState& state_;
   Ui& ui_;

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -176,6 +177,18 @@ TEST_F(ApplicationFixture, StartUpShowsTheLogAndTheRegisterTable) {
   EXPECT_TRUE(program->registers().isVisible());
   EXPECT_FALSE(program->watch().isVisible());
   EXPECT_FALSE(state->Link.Connection.Connected);  // shown, not read: no device is contacted
+}
+
+TEST_F(ApplicationFixture, NewAndOpenRepaintTheRegisterTable) {
+  QSignalSpy repainted(program->registers().Model(), &QAbstractItemModel::dataChanged);
+  ASSERT_TRUE(program->projectLifecycle().NewProject());
+  EXPECT_GE(repainted.count(), 1);
+  QTemporaryDir dir;
+  const std::string name = dir.filePath("plant.prj").toStdString();
+  ASSERT_TRUE(program->projectLifecycle().SaveProjectAs(name));
+  repainted.clear();
+  ASSERT_TRUE(program->projectLifecycle().OpenProjectFrom(name));
+  EXPECT_GE(repainted.count(), 1);
 }
 
 }  // namespace

@@ -246,5 +246,28 @@ TEST(ProgramEditorInFrameTest, WindowsLiveInTheFramesSubWindows) {
   EXPECT_EQ(editor.View(), nullptr);
 }
 
+// A Set button shows only where a window answers it: the bit-pattern editor is wired, the
+// table editor is not (a table is picked from its row's list of the project's tables).
+TEST(BlockDialogSetButtons, ShowOnlyWhereAWindowAnswers) {
+  auto state = MakeBlockState();
+  state->Project.LinTableCount = 1;
+  state->Project.LinTables[0].Nome = "PT100";
+  test::RecordingUi ui;
+  ProgramEditorHooks hooks;
+  hooks.editBitPattern = [](const std::string& text) { return std::optional<std::string>(text); };
+  ProgramEditor editor(*state, ui, std::move(hooks));
+  editor.OpenProgramView();
+  ASSERT_TRUE(AddRungRow(*state, ui));
+  editor.RowsChanged();
+  editor.ModifyRung(1);
+  BlockDialog* dialog = editor.Dialog();
+
+  dialog->ChooseBlock(21);  // AND(word): the mask is entered through the bit pattern
+  EXPECT_FALSE(dialog->findChild<QPushButton*>("cmd_Set_5")->isHidden());
+  dialog->ChooseBlock(30);  // Linearization
+  EXPECT_TRUE(dialog->findChild<QPushButton*>("cmd_Set_1")->isHidden());
+  EXPECT_EQ(dialog->Form().Rows[1].Text, "PT100");
+}
+
 }  // namespace
 }  // namespace qvr
