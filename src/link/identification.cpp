@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "app/device_table.h"
 #include "link/device_access.h"
+#include "model/device_table.h"
 #include "registers/register_map.h"
 
 namespace qvr {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/device_table.h"
 #include "link/identification.h"
 #include "link_fixture.h"
+#include "model/device_table.h"
 #include "registers/register_map.h"
 
 namespace qvr::test {
