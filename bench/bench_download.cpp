@@ -8,11 +8,11 @@
 #include <chrono>
 #include <optional>
 
-#include "app/device_table.h"
 #include "blocks/catalogue.h"
 #include "compiler/compile.h"
 #include "compiler/download.h"
 #include "link/link_connection.h"
+#include "model/device_table.h"
 #include "support/live_ui.h"
 #include "resources/string_table.h"
 #include "support/block600_names.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/device_table.h"
+#include "model/device_table.h"
 
 namespace qvr {
 

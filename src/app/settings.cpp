@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/device_table.h"
+#include "model/device_table.h"
 #include "util/codepage.h"
 
 namespace qvr {

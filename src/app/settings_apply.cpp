@@ -138,6 +138,8 @@ void ApplySettingsForm(AppState& state, ModbusLink& link, const SettingsForm& fo
     if (row >= 0 && row < kFilledDeviceTypes) c.DeviceIndex = static_cast<std::uint8_t>(row);
   }
   CheckDeviceType(link);
+  // The identified type's names, before anything else reads the device.
+  BuildRegisterMap(state, true);
 
   if (hooks.readDebugMode && ReadsDebugMode(state)) c.DebugMode = hooks.readDebugMode();
 

@@ -1,8 +1,8 @@
 #include "app/startup.h"
 
-#include "app/device_table.h"
 #include "app/language.h"
 #include "app/settings.h"
+#include "model/device_table.h"
 #include "registers/register_map.h"
 
 namespace qvr {

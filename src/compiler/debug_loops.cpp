@@ -5,6 +5,7 @@
 #include "link/device_access.h"
 #include "link/identification.h"
 #include "link/link_connection.h"
+#include "registers/register_map.h"
 
 namespace qvr {
 
@@ -17,6 +18,7 @@ bool Debugger::Connect() {
   ConnectionRecord& c = state_.Link.Connection;
   if (!c.Connected) return true;
   CheckDeviceType(link_);
+  BuildRegisterMap(state_, true);
   if (state_.CurrentDeviceType().Programmable) c.DebugMode = ReadDebugMode(link_);
   return true;
 }

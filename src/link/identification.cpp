@@ -2,9 +2,8 @@
 
 #include <cstdio>
 
-#include "app/device_table.h"
 #include "link/device_access.h"
-#include "registers/register_map.h"
+#include "model/device_table.h"
 
 namespace qvr {
 
@@ -18,9 +17,10 @@ std::string DeviceTypeCode(std::span<const std::uint8_t, 4> bytes) {
   return code;
 }
 
-bool IdentifyDevice(ModbusLink& link, int row) {
+DeviceTypeFound IdentifyDevice(ModbusLink& link, int row) {
   AppState& state = link.State();
   ConnectionRecord& c = state.Link.Connection;
+  const int before = c.DeviceIndex;
   const DeviceTypeTable& table = state.Device.DeviceTypes;
   std::string code = row >= 0 && row < kDeviceTypeRows ? table[static_cast<std::size_t>(row)].Code : "";
   // The exchange shows and logs its own failure; no "Error" line here.
@@ -34,10 +34,10 @@ bool IdentifyDevice(ModbusLink& link, int row) {
                              MessageIcon::Critical, "DevZR");
     c.DeviceIndex = kFallbackDeviceIndex;
   }
-  return true;
+  return {before, c.DeviceIndex, c.DeviceIndex != before};
 }
 
-void CheckDeviceType(ModbusLink& link) {
+DeviceTypeFound CheckDeviceType(ModbusLink& link) {
   AppState& state = link.State();
   ConnectionRecord& c = state.Link.Connection;
   const std::uint8_t old = c.DeviceIndex;
@@ -50,7 +50,7 @@ void CheckDeviceType(ModbusLink& link) {
                              "Change to " + found.Name + " (Fw:" + found.Code + ")" + " ?";
     if (link.GetUi().Ask(text, Buttons::YesNo, "DevZR") != Answer::Yes) c.DeviceIndex = old;
   }
-  BuildRegisterMap(state, true);
+  return {old, c.DeviceIndex, c.DeviceIndex != old};
 }
 
 }  // namespace qvr

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/device_table.h"
+#include "model/device_table.h"
 #include "project/program_rows.h"
 #include "project/project_files.h"
 #include "registers/register_map.h"

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "app/device_table.h"
 #include "compiler/debug_loops.h"
 #include "link/link_connection.h"
 #include "link/memory_transport.h"
 #include "link/modbus_frame.h"
 #include "link/modbus_link.h"
 #include "model/app_state.h"
+#include "model/device_table.h"
 #include "registers/register_view_logic.h"
 #include "sim/sim_device.h"
 #include "support/block600_names.h"

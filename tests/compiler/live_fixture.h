@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/device_table.h"
 #include "link/link_connection.h"
 #include "link/modbus_link.h"
 #include "model/app_state.h"
+#include "model/device_table.h"
 #include "support/block600_names.h"
 #include "support/live_ui.h"
 #include "support/simulator.h"

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "compiler/debug_fixture.h"
 #include "compiler/plc_commands.h"
 #include "project/row_layout.h"
+#include "registers/register_map.h"
 
 namespace qvr::test {
 namespace {
@@ -279,6 +281,37 @@ TEST_F(DebugFixture, ConnectReadsNoDebugModeOfAnIoModule) {
   EXPECT_TRUE(state.Link.Connection.Connected);
   EXPECT_FALSE(state.Link.Connection.DebugMode);
   EXPECT_EQ(TakeFrames(), Frames{frame::kIdentify});
+}
+
+// The register map follows the type finally selected and keeps the user's labels, whether the
+// device names another type or the one already selected.
+TEST_F(DebugFixture, ConnectRebuildsTheRegisterMapKeepingUserRegisters) {
+  const auto row9040 = FindDeviceTypeByCode(state.Device.DeviceTypes, "9040");
+  ASSERT_TRUE(row9040);
+  const DeviceTypeTable& types = state.Device.DeviceTypes;
+  const auto user = static_cast<std::size_t>(
+      std::max(types[static_cast<std::size_t>(*row9040)].FirstUserRegister, types[kRowUsb32].FirstUserRegister) + 1);
+  state.Link.Connection.DeviceIndex = static_cast<std::uint8_t>(*row9040);
+  state.Device.Registers[user].Label = "kept";
+  ui.answers = {Answer::Yes};  // the controller reports 9AB2
+  debugger->Connect();
+  ASSERT_EQ(ui.questions.size(), 1u);
+  EXPECT_EQ(state.Link.Connection.DeviceIndex, kRowUsb32);
+  auto expected = std::make_unique<AppState>(state);
+  BuildRegisterMap(*expected, true);
+  for (std::size_t i = 0; i < state.Device.Registers.size(); ++i) {
+    ASSERT_EQ(state.Device.Registers[i].Name, expected->Device.Registers[i].Name) << i;
+  }
+  EXPECT_FALSE(state.Device.Registers[0].Name.empty());
+  EXPECT_EQ(state.Device.Registers[user].Label, "kept");
+}
+
+TEST_F(DebugFixture, ConnectOfTheSelectedTypeRebuildsTheRegisterMapAllTheSame) {
+  state.Device.Registers[0].Name.clear();
+  debugger->Connect();
+  EXPECT_TRUE(ui.questions.empty());
+  EXPECT_EQ(state.Link.Connection.DeviceIndex, kRowUsb32);
+  EXPECT_FALSE(state.Device.Registers[0].Name.empty());
 }
 
 TEST_F(DebugFixture, ConnectWithAFailedDebugReadLeavesReleaseMode) {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "app/device_table.h"
 #include "link/link_connection.h"
 #include "link/memory_transport.h"
 #include "link/modbus_link.h"
 #include "model/app_state.h"
+#include "model/device_table.h"
 #include "support/block600_names.h"
 #include "support/recording_ui.h"
 

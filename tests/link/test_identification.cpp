@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/device_table.h"
 #include "link/identification.h"
 #include "link_fixture.h"
-#include "registers/register_map.h"
+#include "model/device_table.h"
 
 namespace qvr::test {
 namespace {
@@ -39,7 +38,11 @@ TEST(DeviceTypeCode, OneHexTextPerByteWithoutLeadingZero) {
 
 TEST_F(Identification, SelectsTheReportedTypeSilently) {
   Reports("09 05 05 00");
-  EXPECT_TRUE(IdentifyDevice(*link, state.Link.Connection.DeviceIndex));
+  const int before = state.Link.Connection.DeviceIndex;
+  const DeviceTypeFound found = IdentifyDevice(*link, before);
+  EXPECT_EQ(found.before, before);
+  EXPECT_EQ(found.row, Row(state, "9550"));
+  EXPECT_TRUE(found.changed);
   EXPECT_EQ(socket->written.at(0), Hex("00 00 00 00 00 06 01 04 00 01 00 02"));
   EXPECT_EQ(state.Link.Connection.DeviceIndex, Row(state, "9550"));
   EXPECT_TRUE(ui.questions.empty());
@@ -49,11 +52,11 @@ TEST_F(Identification, SelectsTheReportedTypeSilently) {
 TEST_F(Identification, UnknownCodeOrNoReplyKeepsTheType) {
   const std::uint8_t before = state.Link.Connection.DeviceIndex;
   Reports("90 40 00 00");  // six characters: no row
-  IdentifyDevice(*link, before);
+  EXPECT_FALSE(IdentifyDevice(*link, before).changed);
   EXPECT_EQ(state.Link.Connection.DeviceIndex, before);
   EXPECT_TRUE(ui.messages.empty());
 
-  IdentifyDevice(*link, before);  // no reply
+  EXPECT_FALSE(IdentifyDevice(*link, before).changed);  // no reply
   EXPECT_EQ(state.Link.Connection.DeviceIndex, before);
   EXPECT_EQ(ui.log, (Strings{"-- start --", "Com Timeout"}));  // the exchange's lines only
 }
@@ -75,8 +78,10 @@ TEST_F(Identification, LastOfTwoEqualCodesWins) {
 TEST_F(Identification, SelectionPastTheFilledRowsFallsBack) {
   state.Link.Connection.DeviceIndex = 49;
   Reports("90 40 00 00");
-  IdentifyDevice(*link, 49);
+  const DeviceTypeFound found = IdentifyDevice(*link, 49);
   EXPECT_EQ(state.Link.Connection.DeviceIndex, kFallbackDeviceIndex);
+  EXPECT_EQ(found.row, kFallbackDeviceIndex);
+  EXPECT_TRUE(found.changed);
   EXPECT_EQ(ui.messages, Strings{"Device not compatible with this software version. Please check for updates."});
   EXPECT_EQ(ui.lastTitle, "DevZR");
   EXPECT_EQ(ui.lastIcon, MessageIcon::Critical);
@@ -87,40 +92,31 @@ TEST_F(Identification, CheckOffersTheChange) {
   const int found = Row(state, "9550");
   const DeviceType& was = state.Device.DeviceTypes[static_cast<std::size_t>(old)];
   ASSERT_EQ(was.Code, "8C00");
-  const auto user = static_cast<std::size_t>(
-      std::max(was.FirstUserRegister, state.Device.DeviceTypes[static_cast<std::size_t>(found)].FirstUserRegister) + 1);
   const std::string question = "Expected:" + was.Name + " (Fw:8C00)\rFound: QVR500 (Fw:9550)\r" +
                                "Change to QVR500 (Fw:9550) ?";
   for (Answer answer : {Answer::Yes, Answer::No}) {
     SCOPED_TRACE(answer == Answer::Yes ? "yes" : "no");
     state.Link.Connection.DeviceIndex = static_cast<std::uint8_t>(old);
-    state.Device.Registers[user].Label = "kept";
     ui.questions.clear();
     ui.answers = {answer};
     Reports("09 05 05 00");
-    CheckDeviceType(*link);
+    const DeviceTypeFound result = CheckDeviceType(*link);
     EXPECT_EQ(ui.questions, Strings{question});
     EXPECT_EQ(ui.lastQuestionTitle, "DevZR");
     EXPECT_EQ(state.Link.Connection.DeviceIndex, answer == Answer::Yes ? found : old);
-    // Rebuilt for the type selected, keeping the user's registers.
-    AppState expected = state;
-    BuildRegisterMap(expected, true);
-    for (std::size_t i = 0; i < state.Device.Registers.size(); ++i) {
-      EXPECT_EQ(state.Device.Registers[i].Name, expected.Device.Registers[i].Name) << i;
-    }
-    EXPECT_EQ(state.Device.Registers[user].Label, "kept");
+    EXPECT_EQ(result.before, old);
+    EXPECT_EQ(result.row, state.Link.Connection.DeviceIndex);
+    EXPECT_EQ(result.changed, answer == Answer::Yes);
   }
 }
 
 TEST_F(Identification, CheckAsksNothingWhenTheTypeStands) {
   Reports("08 0C 00 00");
-  state.Device.Registers[0].Name.clear();
-  CheckDeviceType(*link);
+  EXPECT_FALSE(CheckDeviceType(*link).changed);
   EXPECT_TRUE(ui.questions.empty());
   EXPECT_EQ(state.Link.Connection.DeviceIndex, kFallbackDeviceIndex);
-  EXPECT_FALSE(state.Device.Registers[0].Name.empty());  // rebuilt all the same
 
-  CheckDeviceType(*link);  // no reply
+  EXPECT_FALSE(CheckDeviceType(*link).changed);  // no reply
   EXPECT_TRUE(ui.questions.empty());
   EXPECT_EQ(state.Link.Connection.DeviceIndex, kFallbackDeviceIndex);
 }

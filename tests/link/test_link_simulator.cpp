@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "app/device_table.h"
 #include "link/device_access.h"
 #include "link/identification.h"
 #include "link/link_connection.h"
 #include "link/modbus_frame.h"
 #include "link_fixture.h"
+#include "model/device_table.h"
 #include "support/live_ui.h"
 #include "support/simulator.h"
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "app/device_table.h"
+#include "model/device_table.h"
 #include "model/value_format.h"
 #include "registers/register_map.h"
 #include "support/block600_names.h"

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "app/device_table.h"
+#include "model/device_table.h"
 #include "support/block600_names.h"
 
 namespace qvr {

@@ -1,4 +1,4 @@
-#include "app/device_table.h"
+#include "model/device_table.h"
 
 #include <array>
 #include <cstdint>

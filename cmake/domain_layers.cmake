@@ -1,0 +1,62 @@
+# Dependencies point down only: a domain library (no windows) must not reach, directly or
+# through what it links, a window library, the program's own libraries or Qt Widgets.
+
+set(QVR_DOMAIN_FORBIDDEN "^(qvr_.*_ui|qvr_app_.*|qvr_application|Qt6?::Widgets)$")
+
+# Walks everything `root` links, breadth first, and stops the configure at the first forbidden
+# target, naming the edge and the chain that led to it.
+function(qvr_check_domain_library root)
+  set(queue ${root})
+  set(seen ${root})
+  set(chain_${root} ${root})
+  while(queue)
+    list(POP_FRONT queue target)
+    set(links)
+    get_target_property(type ${target} TYPE)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(own ${target} LINK_LIBRARIES)
+      if(own)
+        list(APPEND links ${own})
+      endif()
+    endif()
+    get_target_property(passed_on ${target} INTERFACE_LINK_LIBRARIES)
+    if(passed_on)
+      list(APPEND links ${passed_on})
+    endif()
+    foreach(link IN LISTS links)
+      # A static library passes its private links on as $<LINK_ONLY:...>.
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+      if(link MATCHES "^\\$<")
+        continue()
+      endif()
+      if(link MATCHES "${QVR_DOMAIN_FORBIDDEN}")
+        message(FATAL_ERROR "Domain library ${root} reaches ${link} through the edge "
+                            "${target} -> ${link} (${chain_${target}} -> ${link}).")
+      endif()
+      if(NOT TARGET ${link} OR link IN_LIST seen)
+        continue()
+      endif()
+      get_target_property(imported ${link} IMPORTED)
+      if(imported)
+        continue()
+      endif()
+      list(APPEND seen ${link})
+      list(APPEND queue ${link})
+      set(chain_${link} "${chain_${target}} -> ${link}")
+    endforeach()
+  endwhile()
+endfunction()
+
+# Every library defined in the given folders, except the windows' own (*_ui, *_windows,
+# *_widgets), is a domain library.
+function(qvr_check_domain_folders)
+  foreach(folder IN LISTS ARGN)
+    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(type MATCHES "LIBRARY$" AND NOT target MATCHES "_(ui|windows|widgets)$")
+        qvr_check_domain_library(${target})
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
