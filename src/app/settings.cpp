@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/device_table.h"
+#include "util/atomic_files.h"
 #include "util/codepage.h"
 
 namespace qvr {
@@ -140,29 +141,8 @@ bool LoadSettings(AppState& state, const std::filesystem::path& folder) {
 }
 
 bool SaveSettings(const AppState& state, const std::filesystem::path& folder) {
-  const auto target = folder / kSettingsFileName;
-  auto temp = target;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    const std::string text = FormatSettings(state);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::error_code ignored;
-      std::filesystem::remove(temp, ignored);
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, target, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    return false;
-  }
-  return true;
+  std::string ignored;
+  return WriteFileAtomically((folder / kSettingsFileName).string(), FormatSettings(state), ignored);
 }
 
 }  // namespace qvr

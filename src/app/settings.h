@@ -30,8 +30,8 @@ std::string FormatSettings(const AppState& state);
 // whether a file was read.
 bool LoadSettings(AppState& state, const std::filesystem::path& folder);
 
-// Writes the file completely beside the old one and then replaces it, so a failed write never
-// leaves a damaged file. Returns false when nothing was written.
+// Writes the file whole and synced beside the old one and then renames it over, so a failed or
+// killed write never leaves a damaged file. Returns false when nothing was written.
 bool SaveSettings(const AppState& state, const std::filesystem::path& folder);
 
 }  // namespace qvr

@@ -2,16 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QString>
-#include <memory>
 
 namespace qvr {
-namespace {
-
-std::string Leaf(const QString& path) { return QFileInfo(path).fileName().toStdString(); }
-
-}  // namespace
 
 ReadResult DiskProjectStorage::Read(const std::string& path) {
   ReadResult result;
@@ -42,40 +35,7 @@ ReadResult DiskProjectStorage::Read(const std::string& path) {
 }
 
 bool DiskProjectStorage::WriteAll(const std::vector<FileContent>& files, std::string& error) {
-  // A directory standing where a file goes would only fail at the last step, after other
-  // files had been replaced: refuse it before anything is written.
-  for (const FileContent& f : files) {
-    const QString name = QString::fromStdString(f.path);
-    if (QFileInfo(name).isDir()) {
-      error = "cannot write " + Leaf(name) + ": a folder of that name is in the way";
-      return false;
-    }
-  }
-
-  std::vector<std::unique_ptr<QSaveFile>> pending;
-  pending.reserve(files.size());
-  auto fail = [&](const QSaveFile& file) {
-    error = "cannot write " + Leaf(file.fileName()) + ": " + file.errorString().toStdString();
-    for (auto& p : pending) p->cancelWriting();
-    return false;
-  };
-  for (const FileContent& f : files) {
-    auto file = std::make_unique<QSaveFile>(QString::fromStdString(f.path));
-    file->setDirectWriteFallback(false);
-    if (!file->open(QIODevice::WriteOnly)) return fail(*file);
-    const auto size = static_cast<qint64>(f.bytes.size());
-    if (file->write(f.bytes.data(), size) != size || !file->flush()) return fail(*file);
-    pending.push_back(std::move(file));
-  }
-  for (std::size_t i = 0; i < pending.size(); ++i) {
-    if (!pending[i]->commit()) {
-      error = "cannot write " + Leaf(pending[i]->fileName()) + ": " + pending[i]->errorString().toStdString();
-      if (i > 0) error += " (the files before it were already replaced)";
-      for (std::size_t k = i + 1; k < pending.size(); ++k) pending[k]->cancelWriting();
-      return false;
-    }
-  }
-  return true;
+  return WriteFilesAtomically(files, error);
 }
 
 }  // namespace qvr

@@ -1,0 +1,28 @@
+// Saves one project set through the disk storage, for tests that kill or fail it part way:
+//   save_set_child <base path> <generation>
+// Every file holds "generation <n>" and its extension, so a reader can tell which save each
+// file came from. Exit 0 when saved; 1 with the error on stdout when refused.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "project/project_lifecycle.h"
+#include "project/project_storage.h"
+
+int main(int argc, char** argv) {
+  if (argc != 3) return 2;
+  const std::string base = argv[1];
+  const std::string generation = argv[2];
+  std::vector<qvr::FileContent> files;
+  for (const char* ext : qvr::kProjectExtensions) {
+    // Some kilobytes per file, so a torn write would show as a short file.
+    files.push_back({base + ext, "generation " + generation + "\r\n" + ext + "\r\n" + std::string(4096, 'x')});
+  }
+  qvr::DiskProjectStorage storage;
+  std::string error;
+  if (!storage.WriteAll(files, error)) {
+    std::printf("%s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
