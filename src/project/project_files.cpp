@@ -643,7 +643,7 @@ std::string WriteTextBlockFile(const AppState& state) {
   const int count = TextBlockRecordCount(state);
   for (int b = 0; b < count; ++b) {
     const TextBlock& block = state.Project.TextBlocks[static_cast<std::size_t>(b)];
-    // The head is read as one value: a description that would split it is quoted inside it.
+    // The head is read as one value: a description that would split it is quoted after the tag.
     w.Line(std::string(kText) + TextValue(block.Description));
     for (std::string_view line : SplitLines(block.Text)) w.Line(TextBlockLine(line));
     w.Line(kEndText);
@@ -821,7 +821,7 @@ void ReadTextBlockFile(std::string_view bytes, const FileLayout& layout, AppStat
     if (text && text->size() >= kCrLf.size()) text->resize(text->size() - kCrLf.size());
     open = false;
   };
-  while (auto v = r.Next()) {
+  while (auto v = r.NextWithPrefix(kText)) {
     if (!v->quoted && StartsWith(v->text, kText)) {
       stray.Structure();
       if (open) {

@@ -1,5 +1,6 @@
 #include "project/project_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -93,7 +94,9 @@ namespace {
 
 template <class Tags>
 bool NeedsQuotes(std::string_view text, const Tags& tags) {
-  if (text.find_first_of(",\"\r\n") != std::string_view::npos) return true;
+  if (text.find_first_of(",\r\n") != std::string_view::npos) return true;
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first != std::string_view::npos && text[first] == '"') return true;
   for (std::string_view tag : tags) {
     if (text == tag) return true;
   }
@@ -172,83 +175,99 @@ std::optional<double> ParseNumber(std::string_view text) {
 ValueReader::ValueReader(std::string_view bytes, FileReport& report)
     : text_(Cp1252ToUtf8(bytes)), report_(report) {}
 
+void ValueReader::Append(FileValue& v, char c) {
+  if (v.text.size() < kMaxValueLength) {
+    v.text += c;
+  } else {
+    cut_ = true;
+  }
+}
+
+bool ValueReader::QuotedStretch(FileValue& v) {
+  while (pos_ < text_.size()) {
+    const char c = text_[pos_++];
+    if (c == '"') {
+      // A doubled quote is one quote of the text: how a text starting with a quote is written.
+      if (pos_ < text_.size() && text_[pos_] == '"') {
+        Append(v, '"');
+        ++pos_;
+        continue;
+      }
+      return true;
+    }
+    if (c == '\n') ++line_;
+    Append(v, c);
+  }
+  return false;
+}
+
+bool ValueReader::EndOfLine() {
+  if (pos_ >= text_.size()) return true;
+  if (text_[pos_] == '\n') {
+    ++pos_;
+    ++line_;
+    return true;
+  }
+  if (text_.compare(pos_, 2, "\r\n") == 0 || (text_[pos_] == '\r' && pos_ + 1 == text_.size())) {
+    pos_ = std::min(pos_ + 2, text_.size());
+    ++line_;
+    return true;
+  }
+  return false;
+}
+
+void ValueReader::ReportCut(const FileValue& v) {
+  if (cut_)
+    report_.Problem(v.line, "a line longer than " + std::to_string(kMaxValueLength) + " characters was cut");
+  cut_ = false;
+}
+
 FileValue ValueReader::Lex() {
   FileValue v;
+  v.line = line_;
   std::size_t look = pos_;
   while (look < text_.size() && text_[look] == ' ') ++look;
-  bool cut = false;
-  auto append = [&](char c) {
-    if (v.text.size() < kMaxValueLength) {
-      v.text += c;
-    } else {
-      cut = true;
-    }
-  };
-  // A quoted stretch from just after its opening quote; false when the file ends inside it.
-  auto quotedStretch = [&]() {
-    while (pos_ < text_.size()) {
-      const char c = text_[pos_++];
-      if (c == '"') {
-        if (pos_ < text_.size() && text_[pos_] == '"') {
-          append('"');
-          ++pos_;
-          continue;
-        }
-        return true;
-      }
-      if (c == '\n') ++line_;
-      append(c);
-    }
-    return false;
-  };
-  // Past the next comma or line end.
-  auto endOfValue = [&]() {
-    while (pos_ < text_.size()) {
-      const char c = text_[pos_++];
-      if (c == ',') return;
-      if (c == '\n') {
-        ++line_;
-        return;
-      }
-    }
-  };
 
-  v.line = line_;
   if (look < text_.size() && text_[look] == '"') {
     v.quoted = true;
     pos_ = look + 1;
-    if (!quotedStretch()) report_.Problem(v.line, "a quoted text has no closing quote");
-    endOfValue();
+    if (!QuotedStretch(v)) report_.Problem(v.line, "a quoted text has no closing quote");
+    // Whatever follows the closing quote is dropped, up to and with the next comma or line end.
+    while (pos_ < text_.size() && text_[pos_] != ',' && !EndOfLine()) ++pos_;
+    if (pos_ < text_.size() && text_[pos_] == ',') ++pos_;
   } else {
-    while (pos_ < text_.size()) {
-      const char c = text_[pos_];
-      if (c == ',') {
-        ++pos_;
-        break;
-      }
-      if (c == '\n') {
-        ++pos_;
-        ++line_;
-        break;
-      }
-      if (c == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n') {
-        pos_ += 2;
-        ++line_;
-        break;
-      }
-      ++pos_;
-      if (c == '"') {
-        if (!quotedStretch()) report_.Problem(v.line, "a quoted text has no closing quote");
-        continue;
-      }
-      append(c);
+    // A bare value: a double quote inside it is a character like any other (an inch mark).
+    while (pos_ < text_.size() && !EndOfLine()) {
+      const char c = text_[pos_++];
+      if (c == ',') break;
+      Append(v, c);
     }
   }
-  // A CR LF inside a quoted value is part of it; the one that ends the line is not.
-  if (!v.quoted && !v.text.empty() && v.text.back() == '\r' && pos_ >= text_.size()) v.text.pop_back();
-  if (cut)
-    report_.Problem(v.line, "a line longer than " + std::to_string(kMaxValueLength) + " characters was cut");
+  ReportCut(v);
   return v;
+}
+
+std::optional<FileValue> ValueReader::NextWithPrefix(std::string_view prefix) {
+  if (AtEnd() || text_.compare(pos_, prefix.size(), prefix) != 0 || pos_ + prefix.size() >= text_.size() ||
+      text_[pos_ + prefix.size()] != '"') {
+    return Next();
+  }
+  // Only a quoted rest that closes right at the line end is taken as quoted; any other quote
+  // stays part of the bare line.
+  const std::size_t start = pos_;
+  const int startLine = line_;
+  FileValue v;
+  v.line = line_;
+  v.text = prefix;
+  pos_ += prefix.size() + 1;
+  if (QuotedStretch(v) && EndOfLine()) {
+    ReportCut(v);
+    return v;
+  }
+  pos_ = start;
+  line_ = startLine;
+  cut_ = false;
+  return Next();
 }
 
 std::optional<FileValue> ValueReader::Next() {

@@ -25,8 +25,9 @@ std::string DecimalTextLine(double value);
 
 // A text as the reader gives it back: bare when that reads back unchanged, otherwise between
 // double quotes with each double quote doubled. Bare texts stay byte for byte as held; quotes
-// are used for a comma, a double quote or a line break in the text, and for a text that is
-// exactly one of `tags` (it would be taken for the file's structure).
+// are used for a comma or a line break in the text, a double quote as its first character
+// after blanks, and for a text that is exactly one of `tags` (it would be taken for the
+// file's structure). A double quote further in stays bare (12" screen).
 std::string TextValue(std::string_view text, std::initializer_list<std::string_view> tags = {});
 // `text` between double quotes, each double quote doubled.
 std::string Quoted(std::string_view text);
@@ -96,12 +97,13 @@ struct FileValue {
 
 // Takes a file apart into values. A line ends at LF, a CR before it is dropped, so files with
 // LF-only lines read the same. Blanks before a value are skipped only when the value turns out
-// to be quoted or is read as a number, so bare texts keep their leading blanks. An unquoted
-// value runs to the next comma or the line end (consumed); a double quote inside it opens a
-// quoted stretch in which commas and line ends belong to the value. A quoted value runs to the
-// closing quote ("" is one quote), and whatever follows it up to the next comma or line end is
-// dropped. Typed reads report what they cannot store and leave the field as it was; at the
-// end of the file they return false and leave the field alone.
+// to be quoted or is read as a number, so bare texts keep their leading blanks. A value is
+// quoted only when its first character after those blanks is a double quote. An unquoted value
+// runs to the next comma or the line end (consumed); a double quote inside it is an ordinary
+// character (12" screen). A quoted value runs to the closing quote ("" is one quote), and
+// whatever follows it up to the next comma or line end is dropped. Typed reads report what
+// they cannot store and leave the field as it was; at the end of the file they return false
+// and leave the field alone.
 class ValueReader {
  public:
   ValueReader(std::string_view bytes, FileReport& report);
@@ -113,6 +115,10 @@ class ValueReader {
 
   // The next value whatever it is; nothing at the end of the file.
   std::optional<FileValue> Next();
+  // A line that begins with the bare `prefix` followed by a quoted text closing at the line end
+  // (a text-block head whose description holds a comma) gives `prefix` and that text as one
+  // unquoted value; any other line reads as Next does.
+  std::optional<FileValue> NextWithPrefix(std::string_view prefix);
   // The next value unless it is one of the stop tags (bare), which stays unread; nothing then.
   std::optional<FileValue> NextField();
   // Stop tags end a record early: the record's fields read with NextField never swallow them.
@@ -144,10 +150,17 @@ class ValueReader {
 
  private:
   FileValue Lex();
+  void Append(FileValue& v, char c);
+  // From just after an opening quote to past its closing one; false when the file ends first.
+  bool QuotedStretch(FileValue& v);
+  // Consumes a line end (or notes the end of the file) at the read position.
+  bool EndOfLine();
+  void ReportCut(const FileValue& v);
 
   std::string text_;
   std::size_t pos_ = 0;
   int line_ = 1;
+  bool cut_ = false;
   FileReport& report_;
   std::vector<std::string> stops_;
 };

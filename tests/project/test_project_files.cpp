@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -304,6 +305,81 @@ TEST(ProjectFileReaders, HandWrittenProject) {
   EXPECT_EQ(state->Project.TextBlocks[0].Description, "Header");
   EXPECT_EQ(state->Project.TextBlocks[0].Text, "Line 1\r\n\r\nLine 3");
   EXPECT_EQ(state->Project.TextBlocks[1].Text, "123");
+}
+
+// The four files holding texts, read from `files` (by extension) into `state`.
+FileReport ReadTextFiles(const std::function<std::string(const std::string&)>& files, AppState& state,
+                         test::RecordingUi& ui) {
+  FileReport report("inch-mark-in-texts");
+  const ProgramFileInfo info = ReadProgramFile(files(".prj"), state, ui, report);
+  ReadRegisterFile(files(".lst"), state, report);
+  ReadStringFile(files(".str"), state, report);
+  ReadTextBlockFile(files(".blk"), info.layout, state, report);
+  return report;
+}
+
+void ExpectInchMarksInPlace(const AppState& state) {
+  const ProgramSlot& slot = state.Project.Programs[0];
+  ASSERT_EQ(slot.RungCount, 2);
+  const Rung& jump = slot.Rungs[1];
+  EXPECT_EQ(jump.Description, "Skip the 2\" line");
+  EXPECT_EQ(jump.Label, "");
+  EXPECT_EQ(jump.TipoFunz, OpGoto);
+  EXPECT_EQ(jump.ArgTexts[0], "DN50 2\"");
+  EXPECT_EQ(jump.ArgTexts[1], "");
+  const Rung& stop = slot.Rungs[2];
+  EXPECT_EQ(stop.Description, "Done");
+  EXPECT_EQ(stop.Label, "DN50 2\"");
+  EXPECT_EQ(stop.TipoFunz, OpReturn);
+  EXPECT_EQ(slot.Rows[2].Label, "DN50 2\"");
+
+  const RegisterTable& regs = state.Device.Registers;
+  EXPECT_EQ(regs[30].Label, "12\" screen");
+  EXPECT_EQ(regs[30].Format, FmtInt);
+  EXPECT_EQ(regs[31].Label, "Tank level");
+  EXPECT_EQ(regs[31].Format, FmtFloat);
+  EXPECT_EQ(regs[32].Label, "");
+
+  EXPECT_EQ(state.Project.StringTable[0].Text, "pipe 5\" wide");
+  EXPECT_EQ(state.Project.StringTable[1].Text, "Screen 7\" x 5\"");
+  EXPECT_EQ(state.Project.StringTable[2].Text, "Last");
+
+  EXPECT_EQ(state.Project.TextBlocks[0].Description, "Screens");
+  EXPECT_EQ(state.Project.TextBlocks[0].Text, "Monitor 24\" wide\r\non the wall");
+  EXPECT_EQ(state.Project.TextBlocks[1].Description, "Rack 19\" units");
+  EXPECT_EQ(state.Project.TextBlocks[1].Text, "42");
+}
+
+TEST(ProjectFileReaders, InchMarksInBareTextsStayInTheirRecords) {
+  auto state = MakeProjectState();
+  test::RecordingUi ui;
+  const auto fixture = [](const std::string& ext) { return Fixture("inch-mark-in-texts" + ext); };
+  const FileReport report = ReadTextFiles(fixture, *state, ui);
+  EXPECT_EQ(report.ProblemCount(), 0) << (report.Problems().empty() ? "" : report.Problems()[0].what);
+  {
+    SCOPED_TRACE("opened");
+    ExpectInchMarksInPlace(*state);
+  }
+
+  // Saved again, the texts stand bare as they did, and open the same.
+  const std::map<std::string, std::string> saved = {{".prj", WriteProgramFile(*state)},
+                                                    {".lst", WriteRegisterFile(*state)},
+                                                    {".str", WriteStringFile(*state)},
+                                                    {".blk", WriteTextBlockFile(*state)}};
+  EXPECT_EQ(saved.at(".str"), fixture(".str"));
+  EXPECT_EQ(saved.at(".blk"), fixture(".blk"));
+  EXPECT_NE(saved.at(".lst").find("\r\n12\" screen\r\n 1 \r\nTank level\r\n 4 \r\n"), std::string::npos);
+  EXPECT_NE(saved.at(".prj").find("\r\nSkip the 2\" line\r\n\r\n 3 \r\n 0 \r\n 130 \r\nDN50 2\"\r\n"),
+            std::string::npos);
+  EXPECT_NE(saved.at(".prj").find("<FUNC>\r\nDone\r\nDN50 2\"\r\n 3 \r\n 0 \r\n 132 \r\n"), std::string::npos);
+
+  auto reopened = MakeProjectState();
+  test::RecordingUi reopenedUi;
+  const FileReport again =
+      ReadTextFiles([&saved](const std::string& ext) { return saved.at(ext); }, *reopened, reopenedUi);
+  EXPECT_EQ(again.ProblemCount(), 0) << (again.Problems().empty() ? "" : again.Problems()[0].what);
+  SCOPED_TRACE("saved and opened again");
+  ExpectInchMarksInPlace(*reopened);
 }
 
 TEST(ProjectFileReaders, OlderLayoutSet) {

@@ -74,8 +74,12 @@ TEST(ProjectLineForms, OnlyTextsThatWouldNotReadBackAreQuoted) {
       {"%R30", "%R30"},
       {"<...>", "<...>"},
       {"a,b", "\"a,b\""},
-      {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"say \"hi\"", "say \"hi\""},  // a quote further in reads back bare
+      {"12\" screen", "12\" screen"},
       {"\"", "\"\"\"\""},
+      {"\"Big\" tank", "\"\"\"Big\"\" tank\""},  // a first quote would open a quoted value
+      {"  \"x", "\"  \"\"x\""},
+      {"say \"hi\", then", "\"say \"\"hi\"\", then\""},
       {",", "\",\""},
       {"two\r\nlines", "\"two\r\nlines\""},
       {"</FUNC>", "\"</FUNC>\""},  // one of the file's tags
@@ -117,7 +121,11 @@ TEST(ProjectValueReader, TakesFilesApartIntoValues) {
       {"after the closing quote", "\"ab\"xyz,c\r\nd\r\n", {"ab", "c", "d"}, {1, 1, 2}},
       {"blanks before a quote", "  \"ab\"\r\n", {"ab"}, {1}},
       {"blanks of a bare text stay", "  ab  \r\n", {"  ab  "}, {1}},
-      {"quoted stretch inside", "<TEXT>\"a,b\"\r\n", {"<TEXT>a,b"}, {1}},
+      {"inch mark", "12\" screen\r\nnext\r\n", {"12\" screen", "next"}, {1, 2}},
+      {"two inch marks", "7\" x 5\"\r\nnext\r\n", {"7\" x 5\"", "next"}, {1, 2}},
+      {"inch mark at the line end", "DN50 2\"\r\n 3 \r\n", {"DN50 2\"", " 3 "}, {1, 2}},
+      {"a comma after an inch mark", "a\"b,c\"d\r\n", {"a\"b", "c\"d"}, {1, 1}},
+      {"a quote further in quotes nothing", "<TEXT>\"a,b\"\r\n", {"<TEXT>\"a", "b\""}, {1, 1}},
       {"quoted line break", "\"a\r\nb\"\r\nc\r\n", {"a\r\nb", "c"}, {1, 3}},
       {"no final line end", "abc", {"abc"}, {1}},
       {"final CR", "abc\r", {"abc"}, {1}},
@@ -130,6 +138,42 @@ TEST(ProjectValueReader, TakesFilesApartIntoValues) {
     std::vector<std::string> texts;
     std::vector<int> lines;
     while (auto v = r.Next()) {
+      texts.push_back(v->text);
+      lines.push_back(v->line);
+    }
+    EXPECT_EQ(texts, c.texts) << c.name;
+    EXPECT_EQ(lines, c.lines) << c.name;
+    EXPECT_EQ(report.ProblemCount(), 0) << c.name;
+  }
+}
+
+struct PrefixCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> texts;
+  std::vector<int> lines;
+};
+
+TEST(ProjectValueReader, HeadLinesTakeAQuotedRestThatEndsTheLine) {
+  const std::vector<PrefixCase> cases = {
+      {"quoted rest", "<TEXT>\"Head, 1\"\r\nx\r\n", {"<TEXT>Head, 1", "x"}, {1, 2}},
+      {"doubled quote", "<TEXT>\"\"\"Big\"\" sign\"\r\n", {"<TEXT>\"Big\" sign"}, {1}},
+      {"line break", "<TEXT>\"two\r\nlines\"\r\nx\r\n", {"<TEXT>two\r\nlines", "x"}, {1, 3}},
+      {"LF-only", "<TEXT>\"a,b\"\nx\n", {"<TEXT>a,b", "x"}, {1, 2}},
+      {"end of the file", "<TEXT>\"a,b\"", {"<TEXT>a,b"}, {1}},
+      {"bare rest", "<TEXT>Rack 19\" units\r\n", {"<TEXT>Rack 19\" units"}, {1}},
+      {"text after the closing quote", "<TEXT>\"Big\" sign\r\nx\r\n", {"<TEXT>\"Big\" sign", "x"}, {1, 2}},
+      {"comma after the closing quote", "<TEXT>\"a\",b\r\n", {"<TEXT>\"a\"", "b"}, {1, 1}},
+      {"never closed", "<TEXT>\"open\r\nx\r\n", {"<TEXT>\"open", "x"}, {1, 2}},
+      {"another line", "\"<TEXT>x\"\r\nplain\r\n", {"<TEXT>x", "plain"}, {1, 2}},
+  };
+  for (const PrefixCase& c : cases) {
+    FileReport report("f");
+    ValueReader r(c.bytes, report);
+    std::vector<std::string> texts;
+    std::vector<int> lines;
+    while (auto v = r.NextWithPrefix("<TEXT>")) {
+      EXPECT_EQ(v->quoted, v->text == "<TEXT>x") << c.name << ": a head is never a quoted value";
       texts.push_back(v->text);
       lines.push_back(v->line);
     }
