@@ -233,8 +233,9 @@ FileValue ValueReader::Lex() {
     pos_ = look + 1;
     if (!QuotedStretch(v)) report_.Problem(v.line, "a quoted text has no closing quote");
     // Whatever follows the closing quote is dropped, up to and with the next comma or line end.
-    while (pos_ < text_.size() && text_[pos_] != ',' && !EndOfLine()) ++pos_;
-    if (pos_ < text_.size() && text_[pos_] == ',') ++pos_;
+    bool lineEnded = false;
+    while (pos_ < text_.size() && text_[pos_] != ',' && !(lineEnded = EndOfLine())) ++pos_;
+    if (!lineEnded && pos_ < text_.size()) ++pos_;  // the comma
   } else {
     // A bare value: a double quote inside it is a character like any other (an inch mark).
     while (pos_ < text_.size() && !EndOfLine()) {

@@ -126,6 +126,7 @@ TEST(ProjectValueReader, TakesFilesApartIntoValues) {
       {"inch mark at the line end", "DN50 2\"\r\n 3 \r\n", {"DN50 2\"", " 3 "}, {1, 2}},
       {"a comma after an inch mark", "a\"b,c\"d\r\n", {"a\"b", "c\"d"}, {1, 1}},
       {"a quote further in quotes nothing", "<TEXT>\"a,b\"\r\n", {"<TEXT>\"a", "b\""}, {1, 1}},
+      {"a comma opening the line after a quoted value", "\"a\"\r\n,b\r\n", {"a", "", "b"}, {1, 2, 2}},
       {"quoted line break", "\"a\r\nb\"\r\nc\r\n", {"a\r\nb", "c"}, {1, 3}},
       {"no final line end", "abc", {"abc"}, {1}},
       {"final CR", "abc\r", {"abc"}, {1}},
