@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "blocks/catalogue.h"
 #include "compiler/compile_rung.h"
@@ -23,29 +24,48 @@ const std::string& Text(const AppState& state, int offset) {
 
 }  // namespace
 
-int FindLabelRung(const AppState& state, const std::string& label) {
+std::optional<int> LabelRecordIndex(std::span<const LabelledRung> rungs, std::string_view label) {
   // An empty target would otherwise name the last rung without a label.
-  if (label.empty()) return 0;
-  const auto& programs = state.Project.Programs;
-  int result = 0;
-  if (label == kDisplayLabel) {
-    const int current = state.Editor.CurrentProgram;
-    if (current >= 0 && current < kProgramSlots) {
-      result = RungsInUse(programs[static_cast<std::size_t>(current)]) + 1;
-    }
+  if (label.empty()) return std::nullopt;
+  int records = 0;
+  std::optional<int> found;
+  for (const LabelledRung& rung : rungs) {
+    if (rung.label == label) found = records;
+    if (rung.yieldsRecord) ++records;
   }
+  if (found && *found >= records) return std::nullopt;
+  return found;
+}
+
+int FindLabelRung(const AppState& state, const std::string& label) {
+  const auto& programs = state.Project.Programs;
   // The main program, then one page program per display page: never past the last slot.
   const int lastProgram = std::min<int>(state.Project.DisplayPageCount, kProgramSlots - 1);
-  int n = 0;
+  std::vector<LabelledRung> rungs;
+  bool labelled = false;
   for (int p = 0; p <= lastProgram; ++p) {
     const ProgramSlot& slot = programs[static_cast<std::size_t>(p)];
     const int count = RungsInUse(slot);
     for (int r = 1; r <= count; ++r) {
-      ++n;
-      if (slot.Rungs[static_cast<std::size_t>(r)].Label == label) result = n;
+      const Rung& rung = slot.Rungs[static_cast<std::size_t>(r)];
+      rungs.push_back({rung.Label, ClassYieldsRecord(rung.Funzione)});
+      labelled = labelled || rung.Label == label;
     }
   }
-  return result;
+  if (const auto index = LabelRecordIndex(rungs, label)) return *index + 1;
+  if (labelled || label != kDisplayLabel) return 0;
+
+  // From the main program this is the first page program's first record.
+
+  const int current = state.Editor.CurrentProgram;
+  if (current < 0 || current >= kProgramSlots) return 0;
+  const ProgramSlot& slot = programs[static_cast<std::size_t>(current)];
+  const int count = RungsInUse(slot);
+  int records = 0;
+  for (int r = 1; r <= count; ++r) {
+    if (ClassYieldsRecord(slot.Rungs[static_cast<std::size_t>(r)].Funzione)) ++records;
+  }
+  return records + 1;
 }
 
 bool ResolveRungLabels(AppState& state, int rung) {

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "model/app_state.h"
 #include "model/ui.h"
@@ -17,9 +20,21 @@ namespace qvr {
 // ProjectModified stays as it was.
 std::int32_t CompileProject(AppState& state, Ui& ui);
 
-// 1-based record number of the last rung labelled `label`, counting the main program's rungs
-// and then those of the page programs; "DISPLAY" without such a rung names the first record
-// after the current program. 0 when no rung bears it (an empty label names no rung).
+// A rung as a jump sees it: its label and whether it gets an instruction record.
+struct LabelledRung {
+  std::string_view label;
+  bool yieldsRecord = false;
+};
+
+// The 0-based index, among the records of `rungs` in their order, that a jump to `label`
+// lands on: the record of the last rung bearing the label or, when that rung yields none, the
+// next record. Nothing when no rung bears the label (an empty label names none) or no record
+// follows the rung: a label error.
+std::optional<int> LabelRecordIndex(std::span<const LabelledRung> rungs, std::string_view label);
+
+// 1-based record number that a jump to `label` lands on, over the main program's rungs and
+// then those of the page programs (see LabelRecordIndex); "DISPLAY" without such a rung names
+// the first record after the current program's records. 0 for a label error.
 int FindLabelRung(const AppState& state, const std::string& label);
 
 // Writes the label targets of rung `rung` of the current program into its parameter slots

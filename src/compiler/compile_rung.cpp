@@ -195,7 +195,33 @@ void CompileLocalBlock(AppState& state, int rungNumber, Rung& r) {
   }
 }
 
+// Which classes take which record: the encoder and the label numbering read this one list.
+enum class RecordForm { None, Common, Alternate, Block };
+
+RecordForm FormOf(int funzione) {
+  switch (funzione) {
+    case ClassWriteMultiple:
+    case ClassReadInput:
+    case ClassReadHolding:
+    case ClassReadCoils:
+    case ClassWriteCoils:
+    case ClassWriteCoil:
+    case ClassWriteSingle:
+      return RecordForm::Common;
+    case 11:
+    case 12:
+    case ClassReadPointer:
+      return RecordForm::Alternate;
+    case ClassLocal:
+      return RecordForm::Block;
+    default:
+      return RecordForm::None;
+  }
+}
+
 }  // namespace
+
+bool ClassYieldsRecord(int funzione) { return FormOf(funzione) != RecordForm::None; }
 
 std::int32_t BitmapRegionStart(const AppState& state) {
   const DeviceType& device = state.CurrentDeviceType();
@@ -217,26 +243,18 @@ void CompileRung(AppState& state, int rung) {
   }
   Rung& r = state.Project.Programs[static_cast<std::size_t>(program)]
                 .Rungs[static_cast<std::size_t>(rung)];
-  switch (r.Funzione) {
-    case ClassWriteMultiple:
-    case ClassReadInput:
-    case ClassReadHolding:
-    case ClassReadCoils:
-    case ClassWriteCoils:
-    case ClassWriteCoil:
-    case ClassWriteSingle:
+  switch (FormOf(r.Funzione)) {
+    case RecordForm::Common:
       CompileModbusRecord(state, r, false);
       break;
-    case 11:
-    case 12:
-    case ClassReadPointer:
+    case RecordForm::Alternate:
       CompileModbusRecord(state, r, true);
       break;
-    case ClassLocal:
+    case RecordForm::Block:
       CompileLocalBlock(state, rung, r);
       break;
-    default:
-      break;  // no record
+    case RecordForm::None:
+      break;
   }
 }
 

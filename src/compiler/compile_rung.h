@@ -17,6 +17,10 @@ inline constexpr int kMaxBlockLength = 255;   // record byte 7
 // Image offset of record k (1-based).
 constexpr std::int32_t RecordOffset(int k) { return kImageHeaderBytes + kRecordBytes * (k - 1); }
 
+// Whether a rung of class `funzione` gets an instruction record; the other classes are left
+// out of the image and take no record number.
+bool ClassYieldsRecord(int funzione);
+
 // Where the display bitmaps begin: they fill the top of the program area, so records and block
 // data must stay below this offset. The maximum program size when the device type has no
 // display or the project no bitmaps.

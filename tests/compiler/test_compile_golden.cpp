@@ -240,5 +240,100 @@ TEST(CompileGolden, PagesTaskAndBitmaps) {
   EXPECT_EQ(task.CsvHeader, "Temp;Press;");
 }
 
+
+// Rungs that yield no record (inserted before a block was chosen) take no record number: a
+// label on one names the record of the next rung that yields one.
+enum class Kind { Empty, Goto, Return, Write };
+struct PlainRung {
+  Kind kind;
+  std::string label;
+  std::string target;  // of a Goto
+};
+
+struct EmptyRungCase {
+  const char* name;
+  std::vector<PlainRung> rungs;
+  std::int32_t size;
+  std::vector<ImageRun> image;
+  std::vector<std::string> log;
+};
+
+void PrintTo(const EmptyRungCase& c, std::ostream* os) { *os << c.name; }
+
+class EmptyRungGolden : public ::testing::TestWithParam<EmptyRungCase> {};
+
+TEST_P(EmptyRungGolden, Image) {
+  const EmptyRungCase& c = GetParam();
+  auto state = MakeCompileState();
+  for (const PlainRung& p : c.rungs) {
+    Rung* rung = nullptr;
+    switch (p.kind) {
+      case Kind::Empty:
+        rung = &AppendRung(*state);
+        break;
+      case Kind::Goto:
+        rung = &AppendJump(*state, OpGoto, p.target);
+        break;
+      case Kind::Return:
+        rung = &AppendLocal(*state, OpReturn, 2);
+        break;
+      case Kind::Write:
+        rung = &AppendRung(*state);
+        rung->Funzione = ClassWriteSingle;
+        SetSlot(*rung, 0, {10});
+        SetSlot(*rung, 1, {0x64, 0x00});
+        SetSlot(*rung, 3, {0x05, 0x00});
+        break;
+    }
+    rung->Label = p.label;
+  }
+  RecordingUi ui;
+  EXPECT_EQ(CompileProject(*state, ui), c.size);
+  ExpectImage(*state, kProgramMax, c.image);
+  EXPECT_EQ(ui.log, c.log);
+}
+
+const std::vector<std::string> kLabelErrorLog = {
+    "-- start --",          "Compiling", "Error check : Error", "Impossible to compile",
+    " - Function Block 1 : Label Error"};
+
+// Every rung keeps its place in the record table, so the data start after three rungs is 34
+// even though only two records are written.
+const EmptyRungCase kEmptyRungCases[] = {
+    {"jump_over_empty_rung",
+     {{Kind::Goto, "", "L"}, {Kind::Empty, "", ""}, {Kind::Return, "L", ""}},
+     42,
+     {{0, {2, 0, 0, 0}},
+      {4, {3, 1, 0, 34, 0, 0, 0, 6, 0, 0}},
+      {14, {3, 2, 0, 40, 0, 0, 0, 2, 0, 0}},
+      {34, {130, 0, 1, 0, 0, 0}},  // record 2, the Return
+      {40, {132, 0}}},
+     SuccessLog("  42 / 5634 Bytes (0%)")},
+    {"label_on_trailing_empty_rung",
+     {{Kind::Goto, "", "L"}, {Kind::Return, "", ""}, {Kind::Empty, "L", ""}},
+     0,
+     {{0, {2, 0, 0, 0}},
+      {4, {3, 1, 0, 34, 0, 0, 0, 6, 0, 0}},
+      {14, {3, 2, 0, 40, 0, 0, 0, 2, 0, 0}},
+      {34, {130, 0, 0, 0, 0, 0}},  // no target written
+      {40, {132, 0}}},
+     kLabelErrorLog},
+    {"label_on_empty_rungs_names_the_next_record",
+     {{Kind::Return, "", ""},
+      {Kind::Empty, "", ""},
+      {Kind::Empty, "L", ""},
+      {Kind::Write, "", ""},
+      {Kind::Goto, "", "L"}},
+     62,
+     {{0, {3, 0, 0, 0}},
+      {4, {3, 1, 0, 54, 0, 0, 0, 2, 0, 0}},
+      {14, {9, 10, 0x00, 0x64, 0, 0x00, 0x05, 0, 0, 0}},
+      {24, {3, 2, 0, 56, 0, 0, 0, 6, 0, 0}},
+      {54, {132, 0}},
+      {56, {130, 0, 1, 0, 0, 0}}},  // record 2, the Write
+     SuccessLog("  62 / 5634 Bytes (1%)")},
+};
+INSTANTIATE_TEST_SUITE_P(Labels, EmptyRungGolden, ::testing::ValuesIn(kEmptyRungCases), ByName());
+
 }  // namespace
 }  // namespace qvr::test

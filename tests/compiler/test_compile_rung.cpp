@@ -1,5 +1,8 @@
 // One rung or task at a time: the record forms, the block data, the linearisation and display
 // blocks, label resolution and task records.
+#include <optional>
+#include <string_view>
+
 #include "compiler/compile_fixture.h"
 
 namespace qvr::test {
@@ -593,8 +596,74 @@ TEST(FindLabelRung, StaysWithinTheFiveSlots) {
   state->Project.Programs[4].Rungs[1].Label = "LAST";
   EXPECT_EQ(FindLabelRung(*state, "LAST"), 5);
   EXPECT_EQ(FindLabelRung(*state, "NONE"), 0);
-  state->Project.Programs[0].RungCount = 999;  // damaged: at most 256 rungs are read
+  // Damaged: at most 256 rungs are read, each with a record.
+  for (Rung& rung : state->Project.Programs[0].Rungs) rung.Funzione = ClassWriteSingle;
+  state->Project.Programs[0].RungCount = 999;
   EXPECT_EQ(FindLabelRung(*state, "LAST"), 260);
+}
+
+// Only rungs that yield a record are counted; a label on one that yields none names the next.
+struct LabelIndexCase {
+  const char* name;
+  std::vector<LabelledRung> rungs;
+  std::string_view label;
+  std::optional<int> index;
+};
+
+void PrintTo(const LabelIndexCase& c, std::ostream* os) { *os << c.name; }
+
+class LabelRecordIndexTest : public ::testing::TestWithParam<LabelIndexCase> {};
+
+TEST_P(LabelRecordIndexTest, Index) {
+  const LabelIndexCase& c = GetParam();
+  EXPECT_EQ(LabelRecordIndex(c.rungs, c.label), c.index);
+}
+
+const LabelIndexCase kLabelIndexCases[] = {
+    {"own_record", {{"", true}, {"L", true}, {"", true}}, "L", 1},
+    {"empty_rung_names_the_next_record", {{"", true}, {"", false}, {"L", false}, {"", true}},
+     "L", 1},
+    {"empty_rungs_before_it_take_no_number",
+     {{"", false}, {"", false}, {"", true}, {"L", true}}, "L", 1},
+    {"first_rung_empty", {{"L", false}, {"", true}}, "L", 0},
+    {"trailing_empty_rung", {{"", true}, {"L", false}}, "L", std::nullopt},
+    {"trailing_empty_rungs", {{"", true}, {"L", false}, {"", false}}, "L", std::nullopt},
+    {"no_record_at_all", {{"L", false}}, "L", std::nullopt},
+    {"later_of_two", {{"L", true}, {"", false}, {"L", true}}, "L", 1},
+    {"later_of_two_trailing_empty", {{"L", true}, {"L", false}}, "L", std::nullopt},
+    {"missing", {{"M", true}}, "L", std::nullopt},
+    {"case_matters", {{"l", true}}, "L", std::nullopt},
+    {"empty_label", {{"", true}}, "", std::nullopt},
+    {"no_rungs", {}, "L", std::nullopt},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, LabelRecordIndexTest, ::testing::ValuesIn(kLabelIndexCases),
+                         ByName());
+
+// Empty rungs in the main and a page program: the page labels and "DISPLAY" follow the
+// records, and a label on the main program's last, empty rung names the first page record.
+TEST(FindLabelRung, EmptyRungsTakeNoRecordNumber) {
+  auto state = MakeCompileState();
+  AppendLocal(*state, OpReturn, 2);
+  AppendRung(*state);
+  AppendLocal(*state, OpReturn, 2);
+  AppendRung(*state).Label = "M";
+  state->Project.DisplayPageCount = 1;
+  AppendLocal(*state, OpReturn, 2, 0, 1).Label = "PAG1";
+  AppendRung(*state, 1).Label = "E";
+  AppendLocal(*state, OpReturn, 2, 0, 1).Label = "X";
+  AppendRung(*state, 1).Label = "END";
+  EXPECT_EQ(FindLabelRung(*state, "PAG1"), 3);
+  EXPECT_EQ(FindLabelRung(*state, "M"), 3);
+  EXPECT_EQ(FindLabelRung(*state, "E"), 4);
+  EXPECT_EQ(FindLabelRung(*state, "X"), 4);
+  EXPECT_EQ(FindLabelRung(*state, "END"), 0);
+  EXPECT_EQ(FindLabelRung(*state, "DISPLAY"), 3);
+  state->Editor.CurrentProgram = 1;
+  EXPECT_EQ(FindLabelRung(*state, "DISPLAY"), 3);
+  // A "DISPLAY" rung without a record after it is an error, not the first page record.
+  state->Editor.CurrentProgram = 0;
+  state->Project.Programs[1].Rungs[4].Label = "DISPLAY";
+  EXPECT_EQ(FindLabelRung(*state, "DISPLAY"), 0);
 }
 
 SchedulerTask& CsvTask(AppState& state, std::int16_t headerLength) {
