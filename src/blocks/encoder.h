@@ -17,9 +17,11 @@ enum class EncodeStatus : std::uint8_t {
   NoRung,              // CurrentProgram or CurrentRung names no rung of the program
   BadRegisterText,     // "%" alone, or a register text longer than 255 characters
   OutOfRange,          // a value the rung cannot hold (delay, trigger, slot value, a count
-                       // past a byte, a table not in the project, an operand without a type)
-  ChannelCheckFailed,  // the I/O-module channel range is outside the module's limits, or
-                       // its module or resource names no entry of its list
+                       // or Modbus address past a byte, a table not in the project, an
+                       // operand without a type)
+  ChannelCheckFailed,  // the I/O-module channel range is outside the module's limits or runs
+                       // backwards (From above To), or its module or resource names no entry
+                       // of its list
 };
 
 // Encodes the form into rung CurrentRung of program CurrentProgram. The rung and its row are

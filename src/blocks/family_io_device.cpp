@@ -30,11 +30,20 @@ int ResourcePosition(const ArgumentRow& row) {
   return InList(row, row.ValueIndex) ? row.ValueIndex : -1;
 }
 
+// Slot 2: the register count of channels From..To. A range that runs backwards has none (its
+// count would be 0 or wrap to 65534), and the controller takes one byte of the count.
+EncodeStatus PutChannelCount(EncodeContext& ctx, double from, double to) {
+  if (!(from <= to)) return EncodeStatus::ChannelCheckFailed;
+  ctx.Put(2, ctx.ByteOf(to + 1 - from), FmtUInt);
+  return EncodeStatus::Encoded;
+}
+
 }  // namespace
 
 // Read Device and Write Device: the channel range becomes the remote register and count of
-// an ordinary exchange. A range outside the module's limits, or a module or resource that
-// names no entry of its list, refuses the block.
+// an ordinary exchange. A range outside the module's limits or running backwards, a module
+// address past a byte, or a module or resource that names no entry of its list, refuses the
+// block.
 EncodeStatus EncodeIoDeviceBlock(EncodeContext& ctx) {
   const BlockForm& form = ctx.form;
   // Channels are read as typed: no register reading, no rounding.
@@ -50,7 +59,7 @@ EncodeStatus EncodeIoDeviceBlock(EncodeContext& ctx) {
   // leave the previous block's register and count in the rung.
   if (!InList(module, module.ValueIndex)) return EncodeStatus::ChannelCheckFailed;
 
-  ctx.Put(0, ctx.Value(kAddressRow), FmtUInt);
+  ctx.Put(0, ctx.ByteOf(ctx.Value(kAddressRow)), FmtUInt);
   const std::int16_t cls = ctx.rung.Funzione;
   const bool write = cls == ClassWriteMultiple || cls == ClassWriteCoils || cls == ClassWriteCoil ||
                      cls == ClassWriteSingle;
@@ -59,7 +68,7 @@ EncodeStatus EncodeIoDeviceBlock(EncodeContext& ctx) {
       if (!InList(resource, resource.ValueIndex)) return EncodeStatus::ChannelCheckFailed;
       const double base = resource.ValueIndex == 0 ? kAnalogOutBase : 0;
       ctx.Put(1, from + base, FmtUInt);
-      ctx.Put(2, to + 1 - from, FmtUInt);
+      if (const EncodeStatus s = PutChannelCount(ctx, from, to); s != EncodeStatus::Encoded) return s;
     } else {
       ctx.Put(1, kDigitalOutRegister, FmtUInt);
       ctx.Put(2, 1, FmtUInt);
@@ -68,7 +77,7 @@ EncodeStatus EncodeIoDeviceBlock(EncodeContext& ctx) {
     const int position = ResourcePosition(resource);
     if (position < 0) return EncodeStatus::ChannelCheckFailed;
     ctx.Put(1, from + resource.Values[static_cast<std::size_t>(position)].data, FmtUInt);
-    ctx.Put(2, to + 1 - from, FmtUInt);
+    if (const EncodeStatus s = PutChannelCount(ctx, from, to); s != EncodeStatus::Encoded) return s;
   }
   ctx.Put(3, ctx.Value(kRegisterRow), FmtUInt);
   ctx.PutDelay();

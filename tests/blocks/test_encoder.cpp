@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "blocks/block_state_fixture.h"
@@ -345,6 +346,39 @@ TEST_F(EncoderTest, StoredDelayPastOneByteSurvivesTheLoader) {
     EXPECT_EQ(rung.Delay, c.delay);
     EXPECT_EQ(rung.Params[4][0], c.low);
     EXPECT_EQ(rung.Params[5][0], c.high);
+  }
+}
+
+// A stored rung whose address, count or channel range the dialog refuses is refused again on
+// open: the loader reports it and the rung keeps the bytes of the file.
+TEST_F(EncoderTest, StoredModbusFieldsPastTheirRangeAreRefusedAgain) {
+  struct Case {
+    const char* name;
+    std::int16_t funzione, tipo;
+    std::array<std::string, 9> texts;
+    EncodeStatus status;
+  };
+  const Case cases[] = {
+      {"address 300", 4, 0, {"300", "100", "10", "", "%R40", "", "", "", ""}, EncodeStatus::OutOfRange},
+      {"number 256", 2, 0, {"3", "100", "256", "", "%R40", "", "", "", ""}, EncodeStatus::OutOfRange},
+      {"from 5 to 2", 2, 1, {"ZLV3014", "1", "", "", "Analog In", "5", "2", "%R40", ""},
+       EncodeStatus::ChannelCheckFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rung& rung = CurrentRung(*state);
+    rung = Rung{};
+    rung.Funzione = c.funzione;
+    rung.TipoFunz = c.tipo;
+    rung.ArgTexts = c.texts;
+    rung.Params[0] = {0x2C, 0x01, 0, 0};
+    rung.Params[2] = {0xFE, 0xFF, 0, 0};
+    rung.Params[4] = {10, 0, 0, 0};
+    rung.Valid = true;
+    const Rung stored = rung;
+    BlockForm form;
+    EXPECT_EQ(ReencodeStoredRung(form, *state), c.status);
+    EXPECT_EQ(rung, stored);
   }
 }
 

@@ -27,16 +27,16 @@ const std::vector<SlotCase>& IoDeviceCases() {
        NoFeatures, 2, 1, 0, 0, 10,
        "01 00 00 00 | 0D 00 00 00 | 01 00 00 00 | 28 00 00 00 | 0A 00 00 00 | 00 00 00 00 |"
        " 00 00 00 00 | 00 00 00 00 | .. .. .. .."},
-      // From past To is no refusal: the count is 0, or wraps below it.
-      {"read_from_3_to_2_counts_0", 2,
-       {{0, "ZLV3014"}, {1, "1"}, {4, "Analog In"}, {5, "3"}, {6, "2"}, {7, "%R40"}}, {}, "10",
+      // One channel, From = To, is a count of 1; 255 is the widest module address.
+      {"read_from_equals_to_widest_address", 2,
+       {{0, "ZLV3014"}, {1, "255"}, {4, "Analog In"}, {5, "3"}, {6, "3"}, {7, "%R40"}}, {}, "10",
        NoFeatures, 2, 1, 0, 0, 10,
-       "01 00 00 00 | 11 00 00 00 | 00 00 00 00 | 28 00 00 00 | 0A 00 00 00 | 00 00 00 00 |"
+       "FF 00 00 00 | 11 00 00 00 | 01 00 00 00 | 28 00 00 00 | 0A 00 00 00 | 00 00 00 00 |"
        " 00 00 00 00 | 00 00 00 00 | .. .. .. .."},
-      {"read_from_5_to_2_wraps", 2,
-       {{0, "ZLV3014"}, {1, "1"}, {4, "Analog In"}, {5, "5"}, {6, "2"}, {7, "%R40"}}, {}, "10",
-       NoFeatures, 2, 1, 0, 0, 10,
-       "01 00 00 00 | 13 00 00 00 | FE FF 00 00 | 28 00 00 00 | 0A 00 00 00 | 00 00 00 00 |"
+      {"write_analog_from_equals_to_widest_address", 9,
+       {{0, "ZLV3022"}, {1, "255"}, {4, "Analog Out"}, {5, "7"}, {6, "7"}, {7, "%R60"}}, {}, "20",
+       NoFeatures, 1, 1, 0, 0, 20,
+       "FF 00 00 00 | 15 00 00 00 | 01 00 00 00 | 3C 00 00 00 | 14 00 00 00 | 00 00 00 00 |"
        " 00 00 00 00 | 00 00 00 00 | .. .. .. .."},
       // Channels are read without the register reading: "%R3" is channel 0.
       {"read_channel_text_with_percent", 2,
@@ -124,6 +124,11 @@ const ChannelCase kChannelRefusals[] = {
     {"read_resource_not_in_list", 2, {{0, "ZLV3014"}, {4, "Analog Out"}, {5, "0"}, {6, "3"}}, {}},
     {"write_analog_resource_not_in_list", 9,
      {{0, "ZLV3022"}, {4, "Digital Out"}, {5, "0"}, {6, "3"}}, {}},
+    // A range that runs backwards has no count: To + 1 - From would be 0 or wrap to 65534.
+    {"read_from_5_to_2", 2, {{0, "ZLV3014"}, {4, "Analog In"}, {5, "5"}, {6, "2"}}, {}},
+    {"read_from_3_to_2", 2, {{0, "ZLV3014"}, {4, "Analog In"}, {5, "3"}, {6, "2"}}, {}},
+    {"read_from_fraction_past_to", 2, {{0, "ZLV3014"}, {4, "Analog In"}, {5, "2,5"}, {6, "2"}}, {}},
+    {"write_analog_from_5_to_2", 9, {{0, "ZLV3022"}, {4, "Analog Out"}, {5, "5"}, {6, "2"}}, {}},
 };
 
 class IoChannelRefusalTest : public ::testing::TestWithParam<ChannelCase> {};

@@ -10,10 +10,16 @@ const std::vector<SlotCase>& ModbusCases() {
        2, 0, 0, 0, 10,
        "03 00 00 00 | 64 00 00 00 | 0A 00 00 00 | 28 00 00 00 | 0A 00 00 00 | 00 00 00 00 |"
        " 00 00 00 00 | 00 00 00 00 | .. .. .. .."},
-      // Only the address's low byte reaches the controller; the slot keeps both.
-      {"read_holding_wide_values", 40, {{0, "300"}, {1, "1000"}, {2, "10"}, {4, "%R40"}}, {},
-       "300", NoFeatures, 4, 0, 0, 0, 300,
-       "2C 01 00 00 | E8 03 00 00 | 0A 00 00 00 | 28 00 00 00 | 2C 00 00 00 | 01 00 00 00 |"
+      // The controller takes one byte of the address and of the count, so 255 is their
+      // widest; the register and the delay take both bytes of their word.
+      {"read_holding_widest_address_and_count", 40,
+       {{0, "255"}, {1, "1000"}, {2, "255"}, {4, "%R40"}}, {}, "300", NoFeatures, 4, 0, 0, 0, 300,
+       "FF 00 00 00 | E8 03 00 00 | FF 00 00 00 | 28 00 00 00 | 2C 00 00 00 | 01 00 00 00 |"
+       " 00 00 00 00 | 00 00 00 00 | .. .. .. .."},
+      // Address 0 (broadcast) and a count of 0 are still bytes.
+      {"write_multiple_address_0", 1, {{0, "0"}, {1, "1"}, {2, "0"}, {4, "%R31"}}, {}, "10",
+       NoFeatures, 1, 0, 0, 0, 10,
+       "00 00 00 00 | 01 00 00 00 | 00 00 00 00 | 1F 00 00 00 | 0A 00 00 00 | 00 00 00 00 |"
        " 00 00 00 00 | 00 00 00 00 | .. .. .. .."},
       // A plain 40 is the same register as %R40; an empty delay is 0.
       {"read_coils_plain_register_empty_delay", 60, {{0, "1"}, {1, "0"}, {2, "16"}, {4, "40"}},

@@ -3,9 +3,9 @@
 namespace qvr::test {
 namespace {
 
-// Arguments a rung cannot hold: a table, count, timer or bit number outside its range, a
-// constant or register number past its encoding, or an operand whose type is not chosen. OK shows "Error: Check
-// Values" and the rung and its row stay exactly as they were.
+// Arguments a rung cannot hold: a table, count, timer, bit number or Modbus address outside its
+// range, a constant or register number past its encoding, or an operand whose type is not chosen.
+// OK shows "Error: Check Values" and the rung and its row stay exactly as they were.
 struct Refusal {
   const char* name;
   int code;
@@ -52,6 +52,18 @@ const Refusal kRefusals[] = {
     {"while_limit_below_a_word", 66, {{1, "-40000"}}, {{1, "Int"}}, NoFeatures, 3},
     {"trip_timer_off_past_a_word", 20, {{7, "70000"}}, {}, NoFeatures, 3},
     {"add_register_past_a_word", 4, {{0, "%R70000"}}, {}, NoFeatures, 3},
+    // The controller takes one byte of a Modbus address and count: 256 would reach it as 0,
+    // 300 as 44.
+    {"read_input_address_256", 0, {{0, "256"}}, {}, NoFeatures, 3},
+    {"read_holding_number_300", 40, {{2, "300"}}, {}, NoFeatures, 3},
+    {"write_multiple_address_300", 1, {{0, "300"}}, {}, NoFeatures, 3},
+    {"write_coils_number_256", 61, {{2, "256"}}, {}, NoFeatures, 3},
+    {"write_coil_address_negative", 62, {{0, "-1"}}, {}, NoFeatures, 3},
+    {"write_single_address_rounds_to_256", 65, {{0, "255,5"}}, {}, NoFeatures, 3},
+    {"read_device_address_256", 2,
+     {{0, "ZLV3014"}, {1, "256"}, {4, "Analog In"}, {5, "0"}, {6, "3"}}, {}, NoFeatures, 3},
+    {"write_device_address_300", 9,
+     {{0, "ZLV3130"}, {1, "300"}, {4, "Digital Out"}, {5, "0"}, {6, "0"}}, {}, NoFeatures, 3},
 };
 
 class FamilyRefusalTest : public ::testing::TestWithParam<Refusal> {};

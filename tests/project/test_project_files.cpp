@@ -584,6 +584,15 @@ TEST(ProjectFileReaders, DamagedFiles) {
          EXPECT_EQ(s.Project.Programs[0].Rungs[1].TipoFunz, 999);
          EXPECT_FALSE(s.Project.Programs[0].Rungs[1].Valid);
        }},
+      {"a Modbus address past a byte",
+       Prj(head + Lines({"<FUNC>", "d", "", " 4 ", " 0 ", " 0 ", "300", " 44 ", " 1 ", " 0 ", " 0 "}) +
+           Repeat(Lines({"", " 0 ", " 0 ", " 0 ", " 0 "}), 7) + Lines({" 0 ", " 0 ", " 0 ", "</FUNC>"})),
+       3, "a value is out of range",
+       [](const AppState& s) {
+         const Rung& rung = s.Project.Programs[0].Rungs[1];
+         EXPECT_EQ(rung.Funzione, ClassReadHolding);
+         EXPECT_EQ(rung.Params[0], (std::array<std::uint8_t, 4>{44, 1, 0, 0})) << "the file's bytes stay";
+       }},
       {"stray lines before a record", Prj(head + "junk\r\nmore\r\n" + FuncRecord()), 3, "expected <FUNC>",
        [](const AppState& s) { EXPECT_EQ(s.Project.Programs[0].RungCount, 1); }},
       {"more rungs than a program holds", Prj(head + Repeat(FuncRecord(), 300)), 3 + 256 * 50,
