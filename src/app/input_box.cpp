@@ -283,6 +283,8 @@ void InputBox::ShowModel() {
   pBits_[0]->setVisible(model_.lowBitsVisible());
   pBits_[1]->setVisible(model_.highBitsVisible());
   for (int i = 0; i < 32; ++i) ShowBit(i);
+  // The rows shown differ by mode and type; the window is reused, so it takes their size anew.
+  FitFrameToContents(*this);
 }
 
 void InputBox::ShowBit(int i) {

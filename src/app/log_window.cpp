@@ -1,10 +1,13 @@
 #include "app/log_window.h"
 
 #include <QDate>
+#include <QEvent>
 #include <QHeaderView>
 #include <QTableView>
 #include <QLocale>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace qvr {
 
@@ -13,7 +16,10 @@ int LogLines::rowCount(const QModelIndex& parent) const {
 }
 
 QVariant LogLines::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || !index.isValid() || index.row() >= lines_.size()) return {};
+  // The tooltip shows the whole line where the narrow window cuts it.
+  if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !index.isValid() || index.row() >= lines_.size()) {
+    return {};
+  }
   return lines_.at(index.row());
 }
 
@@ -36,11 +42,13 @@ LogWindow::LogWindow(QWidget* parent)
   setWindowTitle("Log");
   testo_->setObjectName("Testo");
   testo_->setModel(lines_);
-  // A plain list: one stretched column, no headers or grid. A table lays out nothing per row
-  // (rows share one fixed height), so appending stays as cheap with 100000 lines as with 10;
-  // a list view walks every row on each append.
+  // A plain list: one column, no headers or grid. A table lays out nothing per row (rows share
+  // one fixed height), so appending stays as cheap with 100000 lines as with 10; a list view
+  // walks every row on each append. The column is as wide as the widest line, at least the
+  // window's width, so a long line is read by scrolling across.
   testo_->horizontalHeader()->hide();
-  testo_->horizontalHeader()->setStretchLastSection(true);
+  testo_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  testo_->viewport()->installEventFilter(this);
   QHeaderView* rows = testo_->verticalHeader();
   rows->hide();
   rows->setSectionResizeMode(QHeaderView::Fixed);
@@ -64,13 +72,36 @@ LogWindow::LogWindow(QWidget* parent)
 
 QAbstractItemView* LogWindow::Testo() const { return testo_; }
 
+bool LogWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == testo_->viewport() && event->type() == QEvent::Resize) FitColumn();
+  return QWidget::eventFilter(watched, event);
+}
+
+void LogWindow::Measure(const QString& line) {
+  const int width = testo_->fontMetrics().horizontalAdvance(line);
+  if (width <= widestLine_) return;
+  widestLine_ = width;
+  FitColumn();
+}
+
+void LogWindow::FitColumn() {
+  // The text margins of a cell, as the item delegate draws them.
+  const int margin = 2 * (testo_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, testo_) + 1) + 2;
+  const int width = std::max(testo_->viewport()->width(), widestLine_ + margin);
+  if (testo_->columnWidth(0) != width) testo_->setColumnWidth(0, width);
+}
+
 void LogWindow::LogStart() {
   const QString date = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
-  lines_->Append("-- " + date + " --");
+  const QString line = "-- " + date + " --";
+  lines_->Append(line);
+  Measure(line);
 }
 
 void LogWindow::LogWrite(const QString& text) {
-  lines_->Append("  " + text);
+  const QString line = "  " + text;
+  lines_->Append(line);
+  Measure(line);
   selectedRow_ = lines_->rowCount() - 1;
   ScheduleShowSelected();
 }
@@ -78,6 +109,8 @@ void LogWindow::LogWrite(const QString& text) {
 void LogWindow::LogClear() {
   lines_->Clear();
   selectedRow_ = -1;
+  widestLine_ = 0;
+  FitColumn();
 }
 
 // Placing the selection and scrolling to it is a repaint: a burst of lines is shown once, when

@@ -48,13 +48,20 @@ class LogWindow : public QWidget {
   int SelectedRow() const { return selectedRow_; }
   QAbstractItemView* Testo() const;
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  // Widens the column when `line` is the widest so far.
+  void Measure(const QString& line);
+  void FitColumn();
   void ScheduleShowSelected();
   void ShowSelected();
 
   LogLines* lines_;
   QTableView* testo_;
   int selectedRow_ = -1;
+  int widestLine_ = 0;
   bool showPending_ = false;
 };
 

@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QTabBar>
+#include <algorithm>
 
 #include "blocks/block_widgets.h"
 #include "util/child_frame.h"
@@ -34,10 +35,10 @@ BlockDialog::BlockDialog(AppState& state, Ui& ui, BlockDialogHooks hooks, QWidge
   QFont small = font();
   small.setPointSizeF(8.25);
   setFont(small);
-  setFixedSize(TwipsToPixels(10215), TwipsToPixels(5385));
   form_.DecimalSeparator = QLocale().decimalPoint().at(0).toLatin1();
   BuildPalette();
   BuildArguments();
+  setFixedSize(TwipsToPixels(10215) + paletteWidening_, TwipsToPixels(5385));
   SetRes();
   tabs_->setCurrentIndex(0);
   LayOutTab(TabComm);
@@ -55,15 +56,21 @@ void BlockDialog::SetRes() {
 void BlockDialog::BuildPalette() {
   palette_ = new QGroupBox(this);
   palette_->setObjectName("f_Funzioni");
-  palette_->setGeometry(TwipsRect(60, 60, 3675, 5235));
   tabs_ = new QTabBar(palette_);
   tabs_->setObjectName("Tab_Funzioni");
-  tabs_->setGeometry(TwipsRect(60, 240, 3555, 4755).adjusted(0, 0, 0, -TwipsToPixels(4755) + 24));
   tabs_->setExpanding(false);
-  tabs_->setUsesScrollButtons(true);
+  // Every family tab stays in sight with its whole caption: the palette widens to the tabs
+  // when they need more than its designed width, and the argument side moves right with it.
+  tabs_->setUsesScrollButtons(false);
+  tabs_->setElideMode(Qt::ElideNone);
   for (int tab = 1; tab <= kPaletteTabs; ++tab) tabs_->addTab(TabCaption(tab));
+  const QRect strip = TwipsRect(60, 240, 3555, 4755);
+  paletteWidening_ = std::max(0, tabs_->sizeHint().width() - strip.width());
+  palette_->setGeometry(TwipsRect(60, 60, 3675, 5235).adjusted(0, 0, paletteWidening_, 0));
+  const int tabsHeight = tabs_->sizeHint().height();
+  tabs_->setGeometry(strip.x(), strip.y(), strip.width() + paletteWidening_, tabsHeight);
   auto* page = new QWidget(palette_);
-  page->setGeometry(TwipsRect(60, 240, 3555, 4755).adjusted(0, 24, 0, 0));
+  page->setGeometry(strip.adjusted(0, tabsHeight, paletteWidening_, 0));
   page->setAutoFillBackground(true);
   page->lower();
 
@@ -108,7 +115,7 @@ void BlockDialog::LayOutTab(int tab) {
 void BlockDialog::BuildArguments() {
   arguments_ = new QGroupBox(this);
   arguments_->setObjectName("f_argomenti");
-  arguments_->setGeometry(TwipsRect(3780, 60, 6375, 5235));
+  arguments_->setGeometry(TwipsRect(3780, 60, 6375, 5235).translated(paletteWidening_, 0));
 
   blockName_ = new QLabel(arguments_);
   blockName_->setObjectName("lbl_nomeFunz");

@@ -82,6 +82,8 @@ class BlockDialog : public QWidget, public LanguageAware {
   bool applying_ = false;
 
   QGroupBox* palette_ = nullptr;
+  // Pixels the palette grew beyond its designed width to show every tab.
+  int paletteWidening_ = 0;
   QTabBar* tabs_ = nullptr;
   QButtonGroup* group_ = nullptr;
   std::vector<QPushButton*> buttons_;

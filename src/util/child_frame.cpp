@@ -1,5 +1,6 @@
 #include "util/child_frame.h"
 
+#include <QLayout>
 #include <QMdiSubWindow>
 
 namespace qvr {
@@ -16,6 +17,12 @@ void KeepFrameOnClose(QWidget& window) {
   if (auto* frame = qobject_cast<QMdiSubWindow*>(window.parentWidget())) {
     frame->setAttribute(Qt::WA_DeleteOnClose, false);
   }
+}
+
+void FitFrameToContents(QWidget& window) {
+  if (QLayout* layout = window.layout()) layout->activate();
+  window.adjustSize();
+  if (auto* frame = qobject_cast<QMdiSubWindow*>(window.parentWidget())) frame->adjustSize();
 }
 
 }  // namespace qvr

@@ -13,4 +13,8 @@ void CloseWithFrame(QWidget& window);
 // The child frame around `window` only hides when closed, so the window is loaded again later.
 void KeepFrameOnClose(QWidget& window);
 
+// Sizes `window` and its child frame to what its shown controls ask for now: a frame keeps
+// the size it had, and a window that shows other rows than before would be squashed or padded.
+void FitFrameToContents(QWidget& window);
+
 }  // namespace qvr

@@ -432,6 +432,40 @@ TEST_F(InputBoxWindow, ACallbackMayAskAgain) {
   EXPECT_TRUE(Closed());
 }
 
+// One window serves both modes, and a type pick shows or hides the high bits: every request
+// is laid out at its own size, whatever the window showed before. A value input shown first
+// once left the register rows squashed to a few pixels.
+TEST_F(InputBoxWindow, EachModeShowsAtItsOwnSize) {
+  const auto expectOwnSize = [this](const char* step) {
+    QCoreApplication::processEvents();
+    const QSize wanted = box->sizeHint();
+    EXPECT_GE(box->height(), wanted.height()) << step;
+    EXPECT_LE(box->height(), wanted.height() + 4) << step;  // not left at a larger mode's height
+    const QList<QWidget*> rows = {box->Label1(2), box->Testo(0), box->Testo(1), box->Combo1(),
+                                  box->BitPanel(0), box->BitPanel(1), box->OkButton()};
+    for (QWidget* row : rows) {
+      if (!row->isVisible()) continue;
+      EXPECT_GE(row->height(), row->sizeHint().height()) << step << " " << row->objectName().toStdString();
+    }
+  };
+  OpenValue("5");
+  expectOwnSize("value input first");
+  box->Cancel();
+  OpenRegister(30, 255, FmtHex);
+  expectOwnSize("register edit after value input");
+  box->Combo1()->setFocus();
+  QTest::keyClick(box->Combo1(), Qt::Key_Down);  // a pick shows the high bits too
+  ASSERT_TRUE(box->BitPanel(1)->isVisible());
+  expectOwnSize("register edit after a type pick");
+  box->Cancel();
+  OpenRegister(30, 255, FmtHex);
+  expectOwnSize("register edit after the high bits were shown");
+  box->Cancel();
+  OpenValue("5");
+  expectOwnSize("value input after register edit");
+  box->Cancel();
+}
+
 TEST_F(InputBoxWindow, RegistersOutsideTheTableAreRefused) {
   auto* standalone = new InputBox(state, *link);
   box = standalone;

@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QLocale>
 #include <QMdiSubWindow>
+#include <QScrollBar>
 
 #include "app/log_window.h"
 #include "app/principale.h"
@@ -96,6 +97,35 @@ TEST_F(LogFixture, WidthIsFixedHeightFollowsTheUser) {
   // The list fills the window below its caption.
   EXPECT_LE(log->Testo()->width(), sub->width());
   EXPECT_GT(log->Testo()->height(), sub->height() / 2);
+}
+
+// The window keeps its narrow width, so a long line is read by scrolling across or from its
+// row's tooltip; short lines alone need no scrolling and their rows fill the width.
+TEST_F(LogFixture, LongLineCanBeReadWhole) {
+  QAbstractItemView* list = log->Testo();
+  log->LogWrite("short");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+  EXPECT_GE(list->visualRect(list->model()->index(0, 0)).width(), list->viewport()->width());
+
+  const QString text =
+      "Controllo errori : Il programma definito non entra nella memoria del dispositivo selezionato";
+  log->LogWrite(text);
+  log->LogStart();
+  QCoreApplication::processEvents();
+  const QModelIndex row = list->model()->index(1, 0);
+  EXPECT_EQ(row.data(Qt::ToolTipRole).toString(), "  " + text);
+  EXPECT_EQ(list->model()->index(2, 0).data(Qt::ToolTipRole).toString(), Header());
+  EXPECT_GE(list->visualRect(row).width(), list->fontMetrics().horizontalAdvance("  " + text));
+  QScrollBar* across = list->horizontalScrollBar();
+  EXPECT_GT(across->maximum(), 0);
+  EXPECT_EQ(sub->width(), Twips(LogWindow::kWidthTwips));
+
+  // Scrolled to its end, the end of the line is in view.
+  across->setValue(across->maximum());
+  QCoreApplication::processEvents();
+  EXPECT_LE(list->visualRect(row).right(), list->viewport()->width() + 8);
+  EXPECT_GE(list->visualRect(row).right(), list->viewport()->width() - 1);
 }
 
 TEST_F(LogFixture, ClosedLogKeepsItsLinesAndComesBackWithTheNext) {
