@@ -19,6 +19,14 @@ run_edition() {
 echo "== default edition =="
 run_edition build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
+echo "== the README's simulator command =="
+# Reuses the default edition's build folder; a simulator that no longer builds or starts fails here.
+sim_out=$(QVR_SIM_BUILD_DIR=build-test timeout 300 scripts/sim.sh --tcp 0 <<<quit)
+if ! grep -q '^listening [0-9]' <<<"$sim_out"; then
+  echo "scripts/sim.sh did not start the simulator: $sim_out" >&2
+  exit 1
+fi
+
 echo "== factory edition, sanitizers on =="
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 \

@@ -14,7 +14,8 @@ namespace qvr {
 // the enable rules afterwards (it failed, or the user declined at its question).
 //
 // Clicks run re-entrantly: a click inside a loop's pause runs its command at once, nested, and
-// the loop ends at its next test of StopFlag. A click that arrives while an exchange waits for
+// a loop that tests StopFlag ends at its next test (the watch window's refresh does not test it
+// and goes on once the command returns). A click that arrives while an exchange waits for
 // its reply (the busy check) only raises StopFlag: its command would find the link taken. The
 // click waits in order and runs as soon as the link is free, from RunPending or at the end of
 // the dispatch whose exchange it waited for.

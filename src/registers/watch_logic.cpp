@@ -214,10 +214,9 @@ WatchLoopEnd RunWatchLoop(ModbusLink& link, const std::function<bool()>& ticked,
         // Started inside another exchange's wait: looping here would hold that exchange up.
         return WatchLoopEnd::Busy;
     }
-    auto ends = [&] { return state.StopFlag || !state.Link.Connection.Connected || !ticked(); };
+    auto ends = [&] { return !state.Link.Connection.Connected || !ticked(); };
     if (!ends()) PauseSeconds(link.GetUi(), kWatchPeriodSeconds, ends);
     if (!ticked()) return WatchLoopEnd::Unticked;
-    if (state.StopFlag) return WatchLoopEnd::Stopped;
     if (!state.Link.Connection.Connected) return WatchLoopEnd::Disconnected;
   }
 }

@@ -69,10 +69,11 @@ inline constexpr Rgb kWatchChangedColour{255, 0, 0};
 inline constexpr Rgb kWatchSteadyColour{0, 0, 0};
 WatchRowTexts WatchRow(const AppState& state, int reg, bool connected, char decimalPoint = '.');
 
-enum class WatchLoopEnd { Unticked, Stopped, Failed, Disconnected, Busy };
+enum class WatchLoopEnd { Unticked, Failed, Disconnected, Busy };
 // The continuous refresh: clears StopFlag, then reads every 0.2 s (waiting in the event loop)
-// until `ticked` turns false, StopFlag is raised, a read fails, the link is closed or another
-// exchange holds the link. `passDone` runs after every pass, so the rows can follow.
+// until `ticked` turns false, a read fails, the link is closed or another exchange holds the
+// link. StopFlag is not tested: a toolbar click runs in the pause and the watch goes on after
+// it. `passDone` runs after every pass, so the rows can follow.
 WatchLoopEnd RunWatchLoop(ModbusLink& link, const std::function<bool()>& ticked,
                           const std::function<void(WatchRead)>& passDone);
 

@@ -52,8 +52,8 @@ class frm_watch : public QWidget, public LanguageAware {
   WatchRead RefreshWatch();
   // 0: adds the register the chooser names; 1: removes the selected row.
   void cmd_Reg_Click(int index);
-  // "Refresh": once, or with "cont." ticked until it is cleared, the stop flag is raised, a
-  // read fails or the link closes (the box is then cleared).
+  // "Refresh": once, or with "cont." ticked until it is cleared, a read fails or the link
+  // closes (the box is then cleared); toolbar clicks run in its pauses and leave it running.
   void cmd_Read_Click();
   bool LoopRunning() const { return looping_; }
 

@@ -312,16 +312,23 @@ TEST_F(Watch, LoopReadsEveryFifthOfASecondUntilUnticked) {
   EXPECT_EQ(passTimes[2] - passTimes[1], std::chrono::duration_cast<SteadyClock::duration>(200ms));
 }
 
-TEST_F(Watch, LoopClearsTheStopFlagThenEndsWhenItIsRaised) {
+TEST_F(Watch, LoopClearsTheStopFlagAndGoesOnWhenItIsRaised) {
   SetList({5});
   state.StopFlag = true;  // as at program start
+  bool ticked = true;
   int passes = 0;
-  const WatchLoopEnd end = RunWatchLoop(*link, [] { return true; }, [&](WatchRead) {
-    EXPECT_FALSE(state.StopFlag);
-    if (++passes == 2) state.StopFlag = true;  // a toolbar command
+  const WatchLoopEnd end = RunWatchLoop(*link, [&] { return ticked; }, [&](WatchRead read) {
+    EXPECT_EQ(read, WatchRead::Read);
+    ++passes;
+    if (passes == 1) {
+      EXPECT_FALSE(state.StopFlag);
+    }
+    if (passes == 2) state.StopFlag = true;  // a toolbar command
+    if (passes == 4) ticked = false;
   });
-  EXPECT_EQ(end, WatchLoopEnd::Stopped);
-  EXPECT_EQ(passes, 2);
+  EXPECT_EQ(end, WatchLoopEnd::Unticked);
+  EXPECT_EQ(passes, 4);
+  EXPECT_EQ(ReadStarts(), (std::vector<int>{0, 0, 0, 0}));
 }
 
 TEST_F(Watch, LoopEndsOnAFailedRead) {

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "app/principale.h"
+#include "link/device_access.h"
 #include "model/value_format.h"
 #include "registers/watch_window.h"
 #include "watch_list.h"
@@ -192,6 +194,74 @@ TEST_F(WatchWindow, ContinuousRefreshEndsOnAFailedExchange) {
   EXPECT_EQ(sim->RequestCount(), before + 1);
   EXPECT_FALSE(window->chk_cont()->isChecked());
   EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(ui.panels[4], "Com TimeOut");
+}
+
+// Two toolbar keys clicked while the continuous refresh runs: "run" while the watch's read
+// waits for its (slow) reply, so it must wait for that read, and "stop" in the pause, so it runs
+// at once. Each command finds the link free, and the watch goes on after them until a read
+// fails.
+TEST_F(WatchWindow, ContinuousRefreshGoesOnThroughToolbarClicksAndEndsOnAFailedRead) {
+  StartSimulator();
+  SetList({5});
+  Open();
+  Principale frame(state);
+  frame.SetClickBusyCheck([this] { return link->IsBusy(); });
+  struct CommandRun {
+    bool linkFree;
+    bool written;
+  };
+  std::vector<CommandRun> runs;
+  auto writeCommand = [&](std::uint16_t command) {
+    return [&, command] {
+      const bool free = !link->IsBusy();
+      double value = command;
+      runs.push_back({free, WriteRegister(*link, state.Link.Connection.NodeAddress, 0, value)});
+      return true;
+    };
+  };
+  frame.WireToolbar("run", writeCommand(255));
+  frame.WireToolbar("stop", writeCommand(252));
+
+  int step = 0;
+  bool runWaited = false;
+  bool stopAtOnce = false;
+  long requestsAfterClicks = 0;
+  QTimer script;
+  script.setInterval(5);
+  QObject::connect(&script, &QTimer::timeout, [&] {
+    if (step == 0 && link->IsBusy()) {
+      step = 1;
+      frame.Toolbar1_ButtonClick("run");
+      runWaited = runs.empty();
+    } else if (step == 1 && runs.size() == 1 && !link->IsBusy() && window->LoopRunning()) {
+      step = 2;
+      frame.Toolbar1_ButtonClick("stop");
+      stopAtOnce = runs.size() == 2;
+      requestsAfterClicks = sim->RequestCount();
+    } else if (step == 2 && sim->RequestCount() >= requestsAfterClicks + 2) {
+      step = 3;
+      sim->SetFault(SimFault::NoReply, 1);
+    }
+  });
+  script.start();
+  QTimer::singleShot(8000, window.get(), [this] { window->chk_cont()->setChecked(false); });
+  sim->SetFault(SimFault::Slow, 300, 1);
+  const double wall = RunContinuous();
+  script.stop();
+
+  EXPECT_EQ(step, 3);  // two more passes after the clicks, then the failing one
+  EXPECT_TRUE(runWaited);
+  EXPECT_TRUE(stopAtOnce);
+  ASSERT_EQ(runs.size(), 2u);
+  for (const CommandRun& run : runs) {
+    EXPECT_TRUE(run.linkFree);
+    EXPECT_TRUE(run.written);
+  }
+  EXPECT_EQ(sim->RunState(), 252);
+  EXPECT_LT(wall, 6.0);  // ended by the failed read, not by the test's own untick
+  EXPECT_FALSE(window->LoopRunning());
+  EXPECT_FALSE(window->chk_cont()->isChecked());
   EXPECT_EQ(ui.panels[4], "Com TimeOut");
 }
 
