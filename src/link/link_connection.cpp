@@ -36,6 +36,12 @@ void SetLinkGroups(Ui& ui, bool enabled) {
   ui.AbilitaPulsanti("Puls_Download", enabled);
 }
 
+// Lets events run until the socket has connected or the connection time-out has passed.
+bool AwaitConnected(Ui& ui, Transport& socket, int timeoutMs) {
+  PauseSeconds(ui, timeoutMs / 1000.0, [&socket] { return socket.IsOpen(); });
+  return socket.IsOpen();
+}
+
 }  // namespace
 
 void ConnectLink(ModbusLink& link) {
@@ -75,11 +81,12 @@ void ConnectLink(ModbusLink& link) {
     link.transport_ = link.factory_->MakeTcp(TcpEndpoint{c.IpAddress, c.Port});
     Transport& socket = *link.transport_;
     if (socket.Open()) {
+      bool connected = false;
       {
         ModbusLink::BusyScope busy(link);
-        PauseSeconds(ui, c.TimeoutMs / 1000.0, [&socket] { return socket.IsOpen(); });
+        connected = AwaitConnected(ui, socket, c.TimeoutMs);
       }
-      if (socket.IsOpen()) {
+      if (connected) {
         ui.LogStart();
         ui.LogWrite("Connected  [" + c.IpAddress + "]");
         c.Connected = true;
@@ -94,6 +101,25 @@ void ConnectLink(ModbusLink& link) {
       }
     }
   }
+  ui.AggiornaStato();
+}
+
+void ReopenTcpAfterTimeout(ModbusLink& link) {
+  Transport* socket = link.transport_.get();
+  if (!socket) return;
+  Ui& ui = link.ui_;
+  ConnectionRecord& c = link.state_.Link.Connection;
+  // Called inside the exchange, which keeps the link busy: nothing run during the wait can
+  // replace or close the socket.
+  socket->Close();
+  if (socket->Open() && AwaitConnected(ui, *socket, c.TimeoutMs)) {
+    ui.LogWrite("Reconnected after a time-out  [" + c.IpAddress + "]");
+    return;
+  }
+  socket->Close();
+  ui.LogWrite("Connection Timeout");
+  c.Connected = false;
+  SetLinkGroups(ui, false);
   ui.AggiornaStato();
 }
 

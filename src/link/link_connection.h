@@ -22,6 +22,12 @@ std::string ModemDialCommand();
 // opened ends it quietly with the link closed. Callers run DisconnectLink first.
 void ConnectLink(ModbusLink& link);
 
+// Closes the TCP connection after an exchange that timed out and opens a fresh one, so that a
+// late reply to the request that timed out can never be read as the reply to the next request
+// (every request carries transaction id 0). Logs the reconnection; a connection that does not
+// come up within Connection.TimeoutMs leaves the link not connected.
+void ReopenTcpAfterTimeout(ModbusLink& link);
+
 // Closes the link and logs it. Does nothing at all while a polling loop runs (StopFlag 0) or an
 // exchange waits.
 void DisconnectLink(ModbusLink& link);

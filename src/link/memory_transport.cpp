@@ -14,7 +14,7 @@ bool MemoryTransport::Write(std::span<const std::uint8_t> bytes) {
   written.emplace_back(bytes.begin(), bytes.end());
   if (echoes) Arrive(bytes);
   if (!replies_.empty()) {
-    active_.assign(replies_.front().begin(), replies_.front().end());
+    active_.insert(active_.end(), replies_.front().begin(), replies_.front().end());
     replies_.pop_front();
   }
   return true;

@@ -11,7 +11,9 @@ namespace qvr {
 
 // A transport in memory for tests: records what is written and answers each write with a
 // scripted reply. A script is a list of steps, each taken by one wait of the exchange: a piece
-// of bytes that arrives at once, or a silence that lets the wait run to its deadline.
+// of bytes that arrives at once, or a silence that lets the wait run to its deadline. Steps an
+// exchange left untaken come before the next write's script, as a device answers in order,
+// until the transport is closed.
 class MemoryTransport : public Transport {
  public:
   struct Step {
@@ -21,8 +23,11 @@ class MemoryTransport : public Transport {
 
   bool Open() override;
   bool IsOpen() const override { return open_; }
+  // What had arrived or was still to come goes with the connection.
   void Close() override {
     open_ = false;
+    arrived_.clear();
+    active_.clear();
     if (onClose) onClose();
   }
   bool Write(std::span<const std::uint8_t> bytes) override;
@@ -47,7 +52,8 @@ class MemoryTransport : public Transport {
   std::string errorText = "Port refused";
   std::vector<std::vector<std::uint8_t>> written;
   int opens = 0;
-  // Told on Close(); the link destroys a transport right after closing it.
+  // Told on Close(); the link destroys a transport right after closing it, except when it
+  // reopens a TCP connection after a time-out.
   std::function<void()> onClose;
 
  private:

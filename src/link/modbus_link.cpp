@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "link/link_connection.h"
 #include "link/modbus_frame.h"
 #include "link/qt_transports.h"
 #include "util/checksum.h"
@@ -24,6 +25,8 @@ struct Outcome {
   std::string box;
   MessageIcon icon = MessageIcon::None;
   std::string title;
+  // The device may still answer after the wait gave up.
+  bool replyMayComeLate = false;
 };
 
 Outcome Success() { return {}; }
@@ -151,9 +154,11 @@ Outcome TcpExchange(LinkState& link, Ui& ui, Transport* socket, SteadyClock::dur
   }
   if (framed.status == TcpReply::Invalid) return Refused();
   if (framed.status == TcpReply::Incomplete) {
-    if (received.empty()) return TimedOut();
-    if (received.size() < kTcpHeaderSize) return Failed("Reply shorter than its header");
-    return TimedOut();
+    Outcome late = received.empty() || received.size() >= kTcpHeaderSize
+                       ? TimedOut()
+                       : Failed("Reply shorter than its header");
+    late.replyMayComeLate = true;
+    return late;
   }
   const auto reply = std::span(received).subspan(kTcpHeaderSize, framed.length);
   StoreReply(link, reply);  // at most 254 bytes: always fits
@@ -208,6 +213,7 @@ ComResult ModbusTransact(ModbusLink& link, bool showMessages) {
                                      : TcpExchange(l, ui, link.transport_.get(), link.tcpPreSendDelay_);
   }
   Report(state, ui, outcome, showMessages);
+  if (outcome.replyMayComeLate) ReopenTcpAfterTimeout(link);
   return outcome.result;
 }
 

@@ -40,6 +40,7 @@ class ModbusLink {
   friend ComResult ModbusTransact(ModbusLink& link, bool showMessages);
   friend void ConnectLink(ModbusLink& link);
   friend void DisconnectLink(ModbusLink& link);
+  friend void ReopenTcpAfterTimeout(ModbusLink& link);
 
   // Marks the link busy for the life of the scope.
   class BusyScope {
@@ -67,7 +68,9 @@ class ModbusLink {
 // the CRC). Status panel 4 shows the result; every result but ComOk writes two log lines, and
 // ComTimeout and ComError raise StopFlag. `showMessages` allows the message boxes.
 // After an RTU exchange ModbusTxLength holds the request plus CRC when echo removal is on or
-// no reply was expected, else 0; callers set it before every call.
+// no reply was expected, else 0; callers set it before every call. A TCP exchange whose reply
+// did not come in time reopens the connection before it returns (ReopenTcpAfterTimeout), and
+// logs a third line for it.
 ComResult ModbusTransact(ModbusLink& link, bool showMessages);
 
 }  // namespace qvr

@@ -11,7 +11,9 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-const Strings kFailedLog = {"-- start --", "Com Timeout", "-- start --", "Error"};
+// A reply that never came: the exchange's lines (it reconnects), then the caller's.
+const Strings kFailedLog = {"-- start --", "Com Timeout", "Reconnected after a time-out  [127.0.0.1]", "-- start --",
+                            "Error"};
 
 // Device access over TCP: the frames sent are read back without their 6-byte header.
 class DeviceAccess : public LinkFixture {
@@ -188,8 +190,9 @@ TEST_F(DeviceAccess, WriteRegisterFloatTriesTheSecondHalfAfterAFailure) {
   Row(51).Value = 2;
   EXPECT_FALSE(WriteRegisterFloat(*link, 1.0, 50));
   EXPECT_EQ(socket->written.size(), 2u);
-  EXPECT_EQ(ui.log, (Strings{"-- start --", "Com Timeout", "-- start --", "Error", "-- start --", "Com Timeout",
-                             "-- start --", "Error"}));
+  Strings twice = kFailedLog;
+  twice.insert(twice.end(), kFailedLog.begin(), kFailedLog.end());
+  EXPECT_EQ(ui.log, twice);
   EXPECT_EQ(Row(50).Value, 1);
   EXPECT_EQ(Row(51).Value, 2);
 }
@@ -207,8 +210,9 @@ TEST_F(DeviceAccess, ReadDeviceBytesFillsTheImageOnlyOnSuccess) {
     EXPECT_FALSE(ReadDeviceBytes(*link, 1, 0x0013, 19, 4));
     EXPECT_EQ(Bytes(memory.begin() + 19, memory.begin() + 23), Hex("11 22 33 44"));
   }
-  EXPECT_EQ(ui.log, (Strings{"-- start --", "Com Error", "-- start --", "Error", "-- start --", "Com Timeout",
-                             "-- start --", "Error"}));
+  Strings expected = {"-- start --", "Com Error", "-- start --", "Error"};
+  expected.insert(expected.end(), kFailedLog.begin(), kFailedLog.end());
+  EXPECT_EQ(ui.log, expected);
 }
 
 TEST_F(DeviceAccess, MemoryAddressesAndIndexes) {

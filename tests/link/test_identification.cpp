@@ -58,7 +58,8 @@ TEST_F(Identification, UnknownCodeOrNoReplyKeepsTheType) {
 
   EXPECT_FALSE(IdentifyDevice(*link, before).changed);  // no reply
   EXPECT_EQ(state.Link.Connection.DeviceIndex, before);
-  EXPECT_EQ(ui.log, (Strings{"-- start --", "Com Timeout"}));  // the exchange's lines only
+  // the exchange's lines only
+  EXPECT_EQ(ui.log, (Strings{"-- start --", "Com Timeout", "Reconnected after a time-out  [127.0.0.1]"}));
 }
 
 TEST_F(Identification, FailedReadFallsBackToTheRowGiven) {

@@ -169,14 +169,16 @@ TEST_P(AgainstSimulator, EveryFaultEndsInItsResult) {
       EXPECT_TRUE(ui.log.empty());
       EXPECT_FALSE(state.StopFlag);
     } else {
-      EXPECT_EQ(ui.log, (Strings{"-- start --", r == ComTimeout ? "Com Timeout" : "Com Error"}));
+      Strings log = {"-- start --", r == ComTimeout ? "Com Timeout" : "Com Error"};
+      // A TCP reply that did not come may still come: the connection is opened afresh.
+      if (r == ComTimeout && !rtu) log.push_back("Reconnected after a time-out  [127.0.0.1]");
+      EXPECT_EQ(ui.log, log);
       EXPECT_TRUE(state.StopFlag);
       EXPECT_EQ(ui.messages, rtu ? c.boxes : Strings{});
     }
     EXPECT_EQ(ui.panels[4], r == ComOk ? "Com OK" : r == ComTimeout ? "Com TimeOut" : "Com Error");
     Forget();
-    // A dropped connection is not noticed by the link; the user reconnects.
-    if (c.fault == SimFault::Drop && !rtu) Reconnect();
+    // A dropped connection ends in a time-out, after which the link has connected again.
     EXPECT_EQ(ReadInput(21), ComOk);
     EXPECT_EQ(ReplyValue(), 4321);
   }
@@ -191,6 +193,37 @@ TEST_P(AgainstSimulator, LateReplyIsNotTakenForTheNextRequest) {
   PauseSeconds(ui, 0.6);  // the late reply arrives meanwhile
   EXPECT_EQ(ReadInput(23), ComOk);
   EXPECT_EQ(ReplyValue(), 2222);
+}
+
+// A device still busy with a request that timed out answers it first and the next one after
+// it: the late reply comes after the next request went out, where no drop of stale input
+// before the send can catch it. Only a fresh connection keeps it off the link that asks next.
+TEST_P(AgainstSimulator, ReplyLaterThanTheNextRequestIsNotTakenForIt) {
+  if (GetParam() == Over::Rtu) GTEST_SKIP() << "a serial line cannot tell a late reply from a new one";
+  state.Link.Connection.TimeoutMs = 1200;
+  sim->SetHolding(101, 1010);
+  sim->SetHolding(7, 70);
+  sim->SetHolding(5, 50);
+  auto readHolding = [this](std::uint16_t reg) {
+    const Bytes request = ReadRequest(1, FnReadHoldingRegisters, reg, 1);
+    std::copy(request.begin(), request.end(), state.Link.ModbusTxBuffer.begin());
+    state.Link.ModbusTxLength = 6;
+    state.StopFlag = false;
+    return ModbusTransact(*link, true);
+  };
+  sim->SetFault(SimFault::Slow, 1500, 1);
+  EXPECT_EQ(readHolding(101), ComTimeout);
+  EXPECT_EQ(ui.log, (Strings{"-- start --", "Com Timeout", "Reconnected after a time-out  [127.0.0.1]"}));
+  EXPECT_TRUE(state.Link.Connection.Connected);
+  Forget();
+  // Answered at 1.9 s, after the reply to register 101 at 1.5 s.
+  sim->SetFault(SimFault::Slow, 700, 1);
+  EXPECT_EQ(readHolding(7), ComOk);
+  EXPECT_EQ(ReplyValue(), 70);
+  EXPECT_EQ(readHolding(5), ComOk);
+  EXPECT_EQ(ReplyValue(), 50);
+  EXPECT_EQ(ui.panels[4], "Com OK");
+  EXPECT_TRUE(ui.log.empty());
 }
 
 TEST_P(AgainstSimulator, EchoingLine) {

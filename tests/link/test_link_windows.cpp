@@ -163,7 +163,7 @@ TEST_F(TerminalOverTcp, LoopWithStopOnErrorEndsOnAFailedExchange) {
   window->CmdStart()->click();
   EXPECT_FALSE(stoppedByHand);
   EXPECT_EQ(sim->RequestCount() - before, 1);
-  EXPECT_EQ(ui.log, (Strings{"-- start --", "Com Timeout"}));
+  EXPECT_EQ(ui.log, (Strings{"-- start --", "Com Timeout", "Reconnected after a time-out  [127.0.0.1]"}));
 }
 
 TEST_F(TerminalOverTcp, ContGoesOnPastAFailedExchange) {
@@ -173,7 +173,7 @@ TEST_F(TerminalOverTcp, ContGoesOnPastAFailedExchange) {
   Later(window.get(), 1800, [this] { window->CmdStop()->click(); });
   window->Command2()->click();
   EXPECT_GE(sim->RequestCount() - before, 3);
-  EXPECT_EQ(ui.log, (Strings{"-- start --", "Com Timeout"}));
+  EXPECT_EQ(ui.log, (Strings{"-- start --", "Com Timeout", "Reconnected after a time-out  [127.0.0.1]"}));
   EXPECT_EQ(window->TxtBuffRx()->text().toStdString(), "01 04 02 00 2A ");
 }
 

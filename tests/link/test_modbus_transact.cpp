@@ -15,6 +15,8 @@ using Step = MemoryTransport::Step;
 using Strings = std::vector<std::string>;
 
 const Strings kTimeoutLog = {"-- start --", "Com Timeout"};
+// A TCP reply that did not come in time: the connection is opened afresh.
+const Strings kTcpTimeoutLog = {"-- start --", "Com Timeout", "Reconnected after a time-out  [127.0.0.1]"};
 const Strings kErrorLog = {"-- start --", "Com Error"};
 const Bytes kReadOne = Hex("01 04 00 01 00 01");
 
@@ -40,7 +42,7 @@ class Transact : public LinkFixture {
         break;
       case ComTimeout:
         EXPECT_EQ(ui.panels[4], "Com TimeOut");
-        EXPECT_EQ(ui.log, kTimeoutLog);
+        EXPECT_EQ(ui.log, state.Link.Protocol == ProtoTcp ? kTcpTimeoutLog : kTimeoutLog);
         EXPECT_TRUE(state.StopFlag);
         break;
       default:
@@ -267,6 +269,71 @@ TEST_F(Transact, StaleInputIsDroppedBeforeTheRequest) {
     EXPECT_EQ(state.Link.ModbusRxBuffer[4], 0x34);
     Disconnect();
   }
+}
+
+// The device answers a request that timed out only after the next request went out. Every
+// request carries transaction id 0, so only a fresh connection keeps that answer away.
+TEST_F(Transact, TcpTimeOutReopensTheConnectionBeforeTheNextRequest) {
+  const Bytes readSeven = Hex("01 03 00 07 00 01");
+  MemoryTransport& t = ConnectTcp();
+  int closes = 0;
+  t.onClose = [&] { ++closes; };
+  // Silent until the wait gives up, then the late answer, holding 03 F2.
+  t.QueueReply(MemoryTransport::Script{Step{}, Step{Hex("00 00 00 00 00 05 01 03 02 03 F2")}});
+  EXPECT_EQ(Run(Hex("01 03 00 65 00 01")), ComTimeout);
+  EXPECT_EQ(ui.log, kTcpTimeoutLog);
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(t.opens, 2);
+  EXPECT_TRUE(t.IsOpen());
+  EXPECT_TRUE(state.Link.Connection.Connected);
+  EXPECT_EQ(waited, 1s);
+
+  Forget();
+  t.QueueReply(Hex("00 00 00 00 00 05 01 03 02 00 46"));
+  EXPECT_EQ(Run(readSeven), ComOk);
+  EXPECT_EQ(Reply(), Hex("01 03 02 00 46"));
+  EXPECT_EQ(t.written.back(), Hex("00 00 00 00 00 06 01 03 00 07 00 01"));  // transaction id stays 0
+  ExpectEnd(ComOk);
+  EXPECT_EQ(closes, 1);
+
+  // Only a reply that timed out may still come: other failures keep the connection.
+  const Bytes other = Hex("00 00 00 00 00 05 02 03 02 00 46");
+  t.QueueReply(other);
+  EXPECT_EQ(Run(readSeven), ComError);
+  state.Link.ExpectReply = false;
+  EXPECT_EQ(Run(readSeven), ComOk);
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(t.opens, 2);
+}
+
+// A connection that does not come back within the time-out leaves the link not connected:
+// the next request sends nothing and says so.
+TEST_F(Transact, FailedReopenLeavesTheLinkNotConnected) {
+  state.Link.Connection.TimeoutMs = 400;
+  MemoryTransport& t = ConnectTcp();
+  t.opensAtOnce = false;
+  EXPECT_EQ(Run(kReadOne), ComTimeout);
+  EXPECT_EQ(waited, 800ms);  // the reply's time-out, then the connection's
+  EXPECT_EQ(ui.log, (Strings{"-- start --", "Com Timeout", "Connection Timeout"}));
+  EXPECT_FALSE(t.IsOpen());
+  EXPECT_FALSE(state.Link.Connection.Connected);
+  EXPECT_EQ(ui.groups["Puls_Download"], false);
+  EXPECT_EQ(ui.groups["Puls_DebugRelease"], false);
+
+  Forget();
+  const std::size_t sent = t.written.size();
+  EXPECT_EQ(Run(kReadOne, false), ComNotConnected);
+  EXPECT_EQ(t.written.size(), sent);
+  EXPECT_EQ(ui.log, kErrorLog);
+}
+
+// The serial line has no connection to renew: a late reply there is the stale input's concern.
+TEST_F(Transact, RtuTimeOutKeepsThePortOpen) {
+  MemoryTransport& t = ConnectRtu();
+  EXPECT_EQ(Run(kReadOne), ComTimeout);
+  EXPECT_EQ(ui.log, kTimeoutLog);
+  EXPECT_EQ(t.opens, 1);
+  EXPECT_TRUE(t.IsOpen());
 }
 
 TEST_F(Transact, MemoryWriteReplyEndsAtItsChecksum) {
