@@ -1,16 +1,18 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/app_state.h"
-#include "model/ui.h"
 #include "project/project_text.h"
 
-// The nine files of a project: one writer and one reader per file kind, over the file's bytes.
-// Writers read the shared state; readers fill it, report what they could not take (file and
-// line) and never store past a table.
+// The nine files of a project: one writer and one reader per file kind, over the file's bytes,
+// each kind in a source file of its own. Writers read the shared state; readers parse into
+// plain records, report what they could not take (file and line) and never store past a table.
 namespace qvr {
 
 inline constexpr const char* kTaggedLayoutVersion = "1.8";
@@ -51,20 +53,85 @@ std::string WriteTextBlockFile(const AppState& state);
 // The first value of a program file ("" when it has none).
 std::string ProgramFileVersion(std::string_view bytes);
 
-// Replaces the current program with the file's rungs (at most 256), each encoded again from
-// its texts as the block editor would. The device-type code is returned, never applied. An
-// empty rung (class 0) comes back empty; a rung whose codes name no block keeps what the file
-// holds, is not valid and is reported.
-ProgramFileInfo ReadProgramFile(std::string_view bytes, AppState& state, Ui& ui, FileReport& report);
+// ---- Readers
+// Each reader parses a file into a plain record and reports into `report` what it could not
+// take. Readers that take a state start their record from that state's tables: a value the
+// file lacks, or one out of range, keeps what the state held. None of them changes the state;
+// the lifecycle applies the records.
+
+// One rung of a program file as stored, before it is encoded again.
+struct StoredRung {
+  Rung rung;
+  int line = 0;        // where its record starts
+  int reportMark = 0;  // problems reported before what its encoding finds belongs in the report
+};
+
+struct ProgramFile {
+  ProgramFileInfo info;
+  std::vector<StoredRung> rungs;  // at most 256
+};
+
+struct RegisterLine {
+  std::string label;
+  std::uint8_t format = 0;
+};
+// Registers 0..RegisterRecordCount-1; the system registers' lines as the state held them.
+struct RegisterFile {
+  std::vector<RegisterLine> registers;
+};
+
+struct WatchFile {
+  WatchListTable list{};
+};
+
+struct TableFile {
+  std::uint8_t count = 0;
+  std::array<LinTable, kLinTableSlots> tables{};
+};
+
+struct PageFile {
+  std::uint8_t count = 0;
+  std::array<DisplayPage, kDisplayPageSlots> pages{};
+};
+
+struct TaskFile {
+  std::uint8_t count = 0;
+  std::array<SchedulerTask, kTaskSlots> tasks{};
+};
+
+struct VariableFile {
+  std::uint8_t count = 0;
+  std::array<VariableRecord, kVariableRecords> variables{};
+};
+
+// The strings 0..StringRecordCount-1.
+struct StringFile {
+  std::vector<std::string> texts;
+};
+
+struct TextBlockFile {
+  std::array<TextBlock, kTextBlocks> blocks{};
+};
+
+// The rungs of a program file (at most 256) and what it said besides. The device-type code is
+// returned, never applied. Rungs are taken as the file holds them; encoding them again is the
+// caller's.
+ProgramFile ReadProgramFile(std::string_view bytes, FileReport& report);
 // Labels and formats of the user registers; the system registers' lines are passed over.
-void ReadRegisterFile(std::string_view bytes, AppState& state, FileReport& report);
-void ReadWatchFile(std::string_view bytes, AppState& state, FileReport& report);
-void ReadTableFile(std::string_view bytes, AppState& state, FileReport& report);
-void ReadPageFile(std::string_view bytes, const FileLayout& layout, AppState& state, FileReport& report);
-void ReadTaskFile(std::string_view bytes, const FileLayout& layout, AppState& state, FileReport& report);
-void ReadVariableFile(std::string_view bytes, AppState& state, FileReport& report);
-void ReadStringFile(std::string_view bytes, AppState& state, FileReport& report);
-void ReadTextBlockFile(std::string_view bytes, const FileLayout& layout, AppState& state, FileReport& report);
+RegisterFile ReadRegisterFile(std::string_view bytes, const AppState& state, FileReport& report);
+WatchFile ReadWatchFile(std::string_view bytes, FileReport& report);
+TableFile ReadTableFile(std::string_view bytes, const AppState& state, FileReport& report);
+PageFile ReadPageFile(std::string_view bytes, const FileLayout& layout, const AppState& state,
+                      FileReport& report);
+TaskFile ReadTaskFile(std::string_view bytes, const FileLayout& layout, const AppState& state,
+                      FileReport& report);
+VariableFile ReadVariableFile(std::string_view bytes, const AppState& state, FileReport& report);
+StringFile ReadStringFile(std::string_view bytes, const AppState& state, FileReport& report);
+TextBlockFile ReadTextBlockFile(std::string_view bytes, const FileLayout& layout, const AppState& state,
+                                FileReport& report);
+
+// The highest value-format number a file may hold.
+inline constexpr std::int64_t kMaxValueFormat = kValueFormatNameCount - 1;
 
 // How many records of each table the device type in force and the tables allow.
 int RegisterRecordCount(const AppState& state);  // registers 0..RegisterCount

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "blocks/block_form.h"
+#include "blocks/catalogue.h"
+#include "blocks/encoder.h"
 #include "model/device_table.h"
 #include "project/program_rows.h"
-#include "project/project_files.h"
 #include "registers/register_map.h"
 
 namespace qvr {
@@ -52,7 +54,142 @@ void ShowProject(const ProjectWindowHooks& hooks) {
   if (hooks.registersChanged) hooks.registersChanged();
 }
 
+// The encoder works on the current program's rung `n`.
+EncodeStatus EncodeStoredRung(BlockForm& form, AppState& state, int n, bool blockMoveOrder) {
+  state.Editor.CurrentRung = n;
+  return ReencodeStoredRung(form, state, blockMoveOrder);
+}
+
+// Rung `n` of the current program, just stored from the file, encoded again from its texts as
+// the block editor would; what goes wrong is reported at `position`.
+void EncodeAgain(AppState& state, BlockForm& form, bool tagged, int n, const StoredRung& stored, int position,
+                 FileReport& report) {
+  ProgramSlot& slot = state.Project.Programs[static_cast<std::size_t>(state.Editor.CurrentProgram)];
+  Rung& rung = slot.Rungs[static_cast<std::size_t>(n)];
+  rung.Valid = true;
+
+  const BlockCatalogueEntry first = FbCatalogue(0);
+  const std::uint8_t code = FunzToOpt(rung.Funzione, rung.TipoFunz, rung.Sottofunzione);
+  const bool named = code != 0 || (rung.Funzione == first.Funzione && rung.TipoFunz == first.TipoFunz &&
+                                   rung.Sottofunzione == first.Sottofunzione);
+  if (rung.Funzione == ClassNone || !named) {
+    // An empty rung stays empty, and a block this program does not know is not made into
+    // another: both keep what the file holds and are not compiled.
+    if (rung.Funzione != ClassNone) {
+      report.ProblemAt(position, stored.line,
+                       "rung " + std::to_string(n) + ": class " + std::to_string(rung.Funzione) +
+                           ", opcode " + std::to_string(rung.TipoFunz) + ", sub-operation " +
+                           std::to_string(rung.Sottofunzione) + " name no function block");
+    }
+    rung.Valid = false;
+    CommentChanged(state, n, rung.Description);
+    slot.Rows[static_cast<std::size_t>(n)].Label = rung.Label;
+    return;
+  }
+  const EncodeStatus status = EncodeStoredRung(form, state, n, tagged);
+  if (status == EncodeStatus::Encoded) return;
+  std::string why = "its arguments cannot be encoded";
+  if (status == EncodeStatus::BadRegisterText) why = "a register argument cannot be read";
+  if (status == EncodeStatus::OutOfRange) why = "a value is out of range";
+  if (status == EncodeStatus::ChannelCheckFailed) why = "the channels are outside the module's range";
+  report.ProblemAt(position, stored.line,
+                   "rung " + std::to_string(n) + " (" + BlockName(state, code) + "): " + why +
+                       "; the rung keeps the encoding stored in the file");
+}
+
+constexpr bool OpenPlacesAreAnOrder() {
+  std::array<int, kProjectFiles.size()> seen{};
+  for (const ProjectFileFormat& file : kProjectFiles) {
+    if (file.openPlace < 0 || file.openPlace >= static_cast<int>(seen.size())) return false;
+    if (seen[static_cast<std::size_t>(file.openPlace)]++ != 0) return false;
+  }
+  return true;
+}
+static_assert(OpenPlacesAreAnOrder(), "every file has its own place in the open order");
+
 }  // namespace
+
+void ApplyFile(const ProgramFile& file, AppState& state, FileReport& report) {
+  ProgramSlot* current = CurrentProgramSlot(state);
+  if (!current) return;
+  ProgramSlot& slot = *current;
+  // The program holds the file's rungs only: the new project's empty rung goes.
+  slot.RungCount = 0;
+  state.Editor.ProgramViewRows = 0;
+  state.Editor.CurrentRung = 0;
+
+  BlockForm form;
+  int placed = 0;  // problems already put in their turn before later ones
+  for (const StoredRung& stored : file.rungs) {
+    if (slot.RungCount >= kMaxRungs) break;
+    // As the editor appends a rung, without its message for a full program: the reader keeps
+    // no more rungs than a program holds.
+    slot.RungCount = static_cast<std::int16_t>(slot.RungCount + 1);
+    state.Editor.ProgramViewRows = slot.RungCount;
+    const int n = slot.RungCount;
+    slot.Rungs[static_cast<std::size_t>(n)] = stored.rung;
+    slot.Rows[static_cast<std::size_t>(n)] = ProgramViewRow{};
+    const int before = report.ProblemCount();
+    EncodeAgain(state, form, file.info.layout.tagged, n, stored, stored.reportMark + placed, report);
+    placed += report.ProblemCount() - before;
+  }
+  state.Editor.CurrentRung = slot.RungCount;
+}
+
+void ApplyFile(const RegisterFile& file, AppState& state) {
+  for (std::size_t n = 0; n < file.registers.size() && n < state.Device.Registers.size(); ++n) {
+    state.Device.Registers[n].Label = file.registers[n].label;
+    state.Device.Registers[n].Format = file.registers[n].format;
+  }
+}
+
+void ApplyFile(const WatchFile& file, AppState& state) { state.Project.WatchList = file.list; }
+
+void ApplyFile(const TableFile& file, AppState& state) {
+  state.Project.LinTableCount = file.count;
+  state.Project.LinTables = file.tables;
+}
+
+void ApplyFile(const PageFile& file, AppState& state) {
+  state.Project.DisplayPageCount = file.count;
+  state.Project.DisplayPages = file.pages;
+}
+
+void ApplyFile(const TaskFile& file, AppState& state) {
+  state.Project.TaskCount = file.count;
+  state.Project.Tasks = file.tasks;
+}
+
+void ApplyFile(const VariableFile& file, AppState& state) {
+  state.Project.VariableCount = file.count;
+  state.Project.Variables = file.variables;
+}
+
+void ApplyFile(const StringFile& file, AppState& state) {
+  for (std::size_t s = 0; s < file.texts.size() && s < state.Project.StringTable.size(); ++s) {
+    state.Project.StringTable[s].Text = file.texts[s];
+  }
+}
+
+void ApplyFile(const TextBlockFile& file, AppState& state) { state.Project.TextBlocks = file.blocks; }
+
+void LoadProgramFile(std::string_view bytes, ProgramFileInfo& program, AppState& state, FileReport& report) {
+  if (!CurrentProgramSlot(state)) {
+    program = ProgramFileInfo{};
+    program.version = ProgramFileVersion(bytes);
+    program.layout.tagged = program.version == kTaggedLayoutVersion;
+    return;
+  }
+  const ProgramFile file = ReadProgramFile(bytes, report);
+  ApplyFile(file, state, report);
+  program = file.info;
+}
+
+std::array<const ProjectFileFormat*, kProjectFiles.size()> ProjectFilesInOpenOrder() {
+  std::array<const ProjectFileFormat*, kProjectFiles.size()> order{};
+  for (const ProjectFileFormat& file : kProjectFiles) order[static_cast<std::size_t>(file.openPlace)] = &file;
+  return order;
+}
 
 std::string ProjectBasePath(const std::string& chosen) {
   const std::size_t slash = chosen.find_last_of('/');
@@ -65,19 +202,9 @@ std::string ProjectBasePath(const std::string& chosen) {
 
 std::vector<FileContent> ProjectFileSet(const AppState& state, const std::string& basePath) {
   std::vector<FileContent> files;
-  files.reserve(kProjectExtensions.size());
-  auto add = [&](const char* extension, std::string bytes) {
-    files.push_back({basePath + extension, std::move(bytes)});
-  };
-  add(".prj", WriteProgramFile(state));
-  add(".lst", WriteRegisterFile(state));
-  add(".wtc", WriteWatchFile(state));
-  add(".ptb", WriteTableFile(state));
-  add(".dsp", WritePageFile(state));
-  add(".skd", WriteTaskFile(state));
-  add(".fmt", WriteVariableFile(state));
-  add(".str", WriteStringFile(state));
-  add(".blk", WriteTextBlockFile(state));
+  files.reserve(kProjectFiles.size());
+  for (const ProjectFileFormat& file : kProjectFiles)
+    files.push_back({basePath + file.extension, file.write(state)});
   return files;
 }
 
@@ -218,7 +345,6 @@ bool ProjectLifecycle::OpenProjectFrom(const std::string& chosen) {
   reports_.clear();
   reports_.reserve(kProjectExtensions.size());
   OpenedParts read;
-  FileLayout layout;  // without a program file: the older layouts, no record length
   BusyScope busy(hooks_.setBusy);
 
   // Bytes of one file of the set; nothing when it is missing or cannot be read.
@@ -234,12 +360,12 @@ bool ProjectLifecycle::OpenProjectFrom(const std::string& chosen) {
     return std::move(result.bytes);
   };
 
-  if (auto bytes = load(".ptb")) {
-    ReadTableFile(*bytes, state_, reports_.back());
-    read.tables = true;
-  }
-  if (auto bytes = load(".prj")) {
-    if (VersionSortsAfter(ProgramFileVersion(*bytes), state_.Build.AppVersion)) {
+  ProgramFileInfo program;  // without a program file: the older layouts, no record length
+  for (const ProjectFileFormat* file : ProjectFilesInOpenOrder()) {
+    auto bytes = load(file->extension);
+    if (!bytes) continue;
+    const bool isProgram = file->read == LoadProgramFile;
+    if (isProgram && VersionSortsAfter(ProgramFileVersion(*bytes), state_.Build.AppVersion)) {
       busy.Set(false);
       if (ui_.Ask(kWrongVersionQuestion, Buttons::OkCancel) != Answer::Ok) {
         FinishOpen(read);
@@ -247,36 +373,26 @@ bool ProjectLifecycle::OpenProjectFrom(const std::string& chosen) {
       }
       busy.Set(true);
     }
-    const ProgramFileInfo info = ReadProgramFile(*bytes, state_, ui_, reports_.back());
-    layout = info.layout;
-    const DeviceType& current = state_.CurrentDeviceType();
-    if (!info.deviceCode.empty() && info.deviceCode != current.Code) {
-      // The project is read for the device type selected now, never switched to the file's.
-      const auto saved = FindDeviceTypeByCode(state_.Device.DeviceTypes, info.deviceCode);
-      const std::string savedName =
-          saved ? " (" + state_.Device.DeviceTypes[static_cast<std::size_t>(*saved)].Name + ")" : "";
-      ui_.LogStart();
-      ui_.LogWrite("Project saved for device type " + info.deviceCode.substr(0, 16) + savedName +
-                   ", read for the selected " + current.Code + " (" + current.Name +
-                   "): what goes beyond its counts is not read");
-    }
+    file->read(*bytes, program, state_, reports_.back());
+    if (file->opens) read.*(file->opens) = true;
+    if (isProgram) LogOtherDeviceType(program);
   }
-  if (auto bytes = load(".lst")) ReadRegisterFile(*bytes, state_, reports_.back());
-  if (auto bytes = load(".dsp")) {
-    ReadPageFile(*bytes, layout, state_, reports_.back());
-    read.pages = true;
-  }
-  if (auto bytes = load(".skd")) {
-    ReadTaskFile(*bytes, layout, state_, reports_.back());
-    read.tasks = true;
-  }
-  if (auto bytes = load(".fmt")) ReadVariableFile(*bytes, state_, reports_.back());
-  if (auto bytes = load(".str")) ReadStringFile(*bytes, state_, reports_.back());
-  if (auto bytes = load(".blk")) ReadTextBlockFile(*bytes, layout, state_, reports_.back());
-  if (auto bytes = load(".wtc")) ReadWatchFile(*bytes, state_, reports_.back());
   busy.Set(false);
   FinishOpen(read);
   return true;
+}
+
+void ProjectLifecycle::LogOtherDeviceType(const ProgramFileInfo& program) {
+  const DeviceType& current = state_.CurrentDeviceType();
+  if (program.deviceCode.empty() || program.deviceCode == current.Code) return;
+  // The project is read for the device type selected now, never switched to the file's.
+  const auto saved = FindDeviceTypeByCode(state_.Device.DeviceTypes, program.deviceCode);
+  const std::string savedName =
+      saved ? " (" + state_.Device.DeviceTypes[static_cast<std::size_t>(*saved)].Name + ")" : "";
+  ui_.LogStart();
+  ui_.LogWrite("Project saved for device type " + program.deviceCode.substr(0, 16) + savedName +
+               ", read for the selected " + current.Code + " (" + current.Name +
+               "): what goes beyond its counts is not read");
 }
 
 void ProjectLifecycle::FinishOpen(const OpenedParts& read) {

@@ -4,10 +4,13 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "model/app_state.h"
 #include "model/ui.h"
+#include "project/project_files.h"
 #include "project/project_storage.h"
 #include "project/project_text.h"
 
@@ -18,9 +21,81 @@ inline constexpr const char* kNewProjectName = "Project";
 inline constexpr const char* kWrongVersionQuestion = "Wrong Version, continue?";
 inline constexpr int kSaveChangesText = 172;  // UiText: "Do you want to save your changes?"
 
+// Which files an open read, for what must be worked out again from them.
+struct OpenedParts {
+  bool tables = false;  // the linearisation tables' placement words
+  bool pages = false;   // the page programs in slots 1..4
+  bool tasks = false;   // the tasks' compiled parameter bytes
+};
+
+// ---- What the files hold, applied to the state
+
+// Replaces the current program with the file's rungs, each encoded again from its texts as the
+// block editor would; the last rung is the current one. An empty rung (class 0) comes back
+// empty; a rung whose codes name no block keeps what the file holds, is not valid and is
+// reported, as is one that cannot be encoded: each in its turn among the file's problems.
+void ApplyFile(const ProgramFile& file, AppState& state, FileReport& report);
+void ApplyFile(const RegisterFile& file, AppState& state);
+void ApplyFile(const WatchFile& file, AppState& state);
+void ApplyFile(const TableFile& file, AppState& state);
+void ApplyFile(const PageFile& file, AppState& state);
+void ApplyFile(const TaskFile& file, AppState& state);
+void ApplyFile(const VariableFile& file, AppState& state);
+void ApplyFile(const StringFile& file, AppState& state);
+void ApplyFile(const TextBlockFile& file, AppState& state);
+
+// Reads the program file into the current program (without one, only its version is taken).
+// `program` receives what the file said besides its rungs.
+void LoadProgramFile(std::string_view bytes, ProgramFileInfo& program, AppState& state, FileReport& report);
+
+// Reads one of the other files with `Read` and applies it; the page, task and text-block files
+// in the layout the program file chose.
+template <auto Read>
+void LoadFile(std::string_view bytes, ProgramFileInfo& program, AppState& state, FileReport& report) {
+  if constexpr (std::is_invocable_v<decltype(Read), std::string_view, const FileLayout&, const AppState&,
+                                    FileReport&>) {
+    ApplyFile(Read(bytes, program.layout, state, report), state);
+  } else if constexpr (std::is_invocable_v<decltype(Read), std::string_view, const AppState&, FileReport&>) {
+    ApplyFile(Read(bytes, state, report), state);
+  } else {
+    ApplyFile(Read(bytes, report), state);
+  }
+}
+
+// One file of the project set.
+struct ProjectFileFormat {
+  const char* extension;
+  std::string (*write)(const AppState& state);
+  // Reads the file into the state; the program file's entry fills `program` for those after it.
+  void (*read)(std::string_view bytes, ProgramFileInfo& program, AppState& state, FileReport& report);
+  int openPlace;             // an open reads place 0 first
+  bool followsLayout;        // read in the layout the program file chose
+  bool OpenedParts::*opens;  // what must be worked out again once it was read, if anything
+};
+
+// The nine files, in the order a save writes them; `openPlace` gives the order an open reads
+// them in.
+inline constexpr std::array<ProjectFileFormat, 9> kProjectFiles = {{
+    {".prj", WriteProgramFile, LoadProgramFile, 1, false, nullptr},
+    {".lst", WriteRegisterFile, LoadFile<ReadRegisterFile>, 2, false, nullptr},
+    {".wtc", WriteWatchFile, LoadFile<ReadWatchFile>, 8, false, nullptr},
+    {".ptb", WriteTableFile, LoadFile<ReadTableFile>, 0, false, &OpenedParts::tables},
+    {".dsp", WritePageFile, LoadFile<ReadPageFile>, 3, true, &OpenedParts::pages},
+    {".skd", WriteTaskFile, LoadFile<ReadTaskFile>, 4, true, &OpenedParts::tasks},
+    {".fmt", WriteVariableFile, LoadFile<ReadVariableFile>, 5, false, nullptr},
+    {".str", WriteStringFile, LoadFile<ReadStringFile>, 6, false, nullptr},
+    {".blk", WriteTextBlockFile, LoadFile<ReadTextBlockFile>, 7, true, nullptr},
+}};
+
 // The nine extensions, in the order a save writes them.
-inline constexpr std::array<const char*, 9> kProjectExtensions = {".prj", ".lst", ".wtc", ".ptb", ".dsp",
-                                                                  ".skd", ".fmt", ".str", ".blk"};
+inline constexpr std::array<const char*, kProjectFiles.size()> kProjectExtensions = [] {
+  std::array<const char*, kProjectFiles.size()> extensions{};
+  for (std::size_t i = 0; i < kProjectFiles.size(); ++i) extensions[i] = kProjectFiles[i].extension;
+  return extensions;
+}();
+
+// The files in the order an open reads them.
+std::array<const ProjectFileFormat*, kProjectFiles.size()> ProjectFilesInOpenOrder();
 
 // The name of the set a chosen file belongs to: the path without its extension, whatever its
 // length ("plant.prj", "plant.v2" and "plant" all give "plant").
@@ -40,13 +115,6 @@ void ClearCurrentProgram(AppState& state);
 // The parts an opened set replaces whether or not their file is there: linearisation tables,
 // watch list, text blocks, and the user registers' labels and formats.
 void ClearOpenedParts(AppState& state);
-
-// Which files an open read, for what must be worked out again from them.
-struct OpenedParts {
-  bool tables = false;  // the linearisation tables' placement words
-  bool pages = false;   // the page programs in slots 1..4
-  bool tasks = false;   // the tasks' compiled parameter bytes
-};
 
 // What the lifecycle asks of the windows. Every member may be left empty.
 struct ProjectWindowHooks {
@@ -100,6 +168,7 @@ class ProjectLifecycle {
 
  private:
   void SetBasePath(std::string basePath);
+  void LogOtherDeviceType(const ProgramFileInfo& program);
   void FinishOpen(const OpenedParts& read);
   void ReportOpen();
 

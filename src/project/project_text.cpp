@@ -129,6 +129,14 @@ void FileReport::Problem(int line, std::string what) {
   if (problems_.size() < kMaxKeptProblems) problems_.push_back({file_, line, std::move(what)});
 }
 
+void FileReport::ProblemAt(int position, int line, std::string what) {
+  ++count_;
+  if (position < 0 || position >= static_cast<int>(kMaxKeptProblems)) return;
+  const auto at = std::min(static_cast<std::size_t>(position), problems_.size());
+  problems_.insert(problems_.begin() + static_cast<std::ptrdiff_t>(at), {file_, line, std::move(what)});
+  if (problems_.size() > kMaxKeptProblems) problems_.pop_back();
+}
+
 std::optional<double> ParseNumber(std::string_view text) {
   std::size_t b = 0;
   std::size_t e = text.size();
@@ -389,6 +397,44 @@ bool VersionSortsAfter(std::string_view version, std::string_view current) {
     if (a != b) return a > b;
   }
   return version.size() > current.size();
+}
+
+// ---- What the readers of the files share
+
+int ClampCount(std::int64_t value, int max) {
+  return static_cast<int>(std::clamp<std::int64_t>(value, 0, max));
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+void StrayValues::Found(const FileValue& v) {
+  if (!inRun_)
+    r_.Report().Problem(v.line,
+                        "expected " + std::string(expected_) + ", found \"" + v.text.substr(0, 40) + "\"");
+  inRun_ = true;
+}
+
+void EndsEarly(ValueReader& r, std::int64_t done, std::int64_t count, std::string_view what) {
+  r.Report().Problem(r.Line(), "the file ends after " + std::to_string(done) + " of " +
+                                   std::to_string(count) + " " + std::string(what));
+}
+
+void SkipValues(ValueReader& r, std::int64_t count) {
+  for (std::int64_t k = 0; k < count && r.Skip();) ++k;
+}
+
+bool SkipToClosingTag(ValueReader& r, std::string_view closing) {
+  while (!r.AtEnd()) {
+    if (r.AtTag(closing)) {
+      r.Next();
+      return true;
+    }
+    if (r.AtStopTag()) return false;
+    r.Next();
+  }
+  return false;
 }
 
 }  // namespace qvr

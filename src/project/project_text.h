@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -66,6 +67,9 @@ class FileReport {
  public:
   explicit FileReport(std::string file) : file_(std::move(file)) {}
   void Problem(int line, std::string what);
+  // A problem that belongs before later ones: `position` counts every problem reported before
+  // it, kept or not, so the report reads as if it had come in its turn.
+  void ProblemAt(int position, int line, std::string what);
   // Something the user should know that is not damage (a log line).
   void Note(std::string text) { notes_.push_back(std::move(text)); }
   const std::string& File() const { return file_; }
@@ -164,6 +168,41 @@ class ValueReader {
   FileReport& report_;
   std::vector<std::string> stops_;
 };
+
+// ---- What the readers of the files share
+
+inline constexpr std::int64_t kInt16Min = INT16_MIN;
+inline constexpr std::int64_t kInt16Max = INT16_MAX;
+inline constexpr std::int64_t kInt32Min = INT32_MIN;
+inline constexpr std::int64_t kInt32Max = INT32_MAX;
+
+// A held count as the writers put it: 0..max.
+int ClampCount(std::int64_t value, int max);
+
+bool StartsWith(std::string_view text, std::string_view prefix);
+
+// Reports, once per run of them, values that stand where the file's structure wants a tag.
+class StrayValues {
+ public:
+  StrayValues(ValueReader& r, std::string_view expected) : r_(r), expected_(expected) {}
+  void Found(const FileValue& v);
+  void Structure() { inRun_ = false; }
+
+ private:
+  ValueReader& r_;
+  std::string_view expected_;
+  bool inRun_ = false;
+};
+
+// "the file ends after `done` of `count` `what`", at the reader's line.
+void EndsEarly(ValueReader& r, std::int64_t done, std::int64_t count, std::string_view what);
+
+// Passes over up to `count` values of a record (an older layout's lines past the known ones).
+void SkipValues(ValueReader& r, std::int64_t count);
+
+// Passes over the values of a record up to its closing tag; false when the tag is missing
+// (the file ended, or the next record's opening tag came first).
+bool SkipToClosingTag(ValueReader& r, std::string_view closing);
 
 // The version of a program file sorts after `current` (unsigned character codes, a shorter
 // text before a longer one that begins with it).

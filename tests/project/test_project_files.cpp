@@ -7,7 +7,7 @@
 
 #include "project/project_files.h"
 #include "project/project_fixture.h"
-#include "support/recording_ui.h"
+#include "project/project_lifecycle.h"
 
 namespace qvr {
 namespace {
@@ -188,19 +188,18 @@ struct ReadAll {
   FileReport Run(const std::string& base) {
     FileReport report(base);
     const std::string prj = Fixture(base + ".prj");
-    info = ReadProgramFile(prj, state, ui, report);
-    ReadRegisterFile(Fixture(base + ".lst"), state, report);
-    ReadWatchFile(Fixture(base + ".wtc"), state, report);
-    ReadTableFile(Fixture(base + ".ptb"), state, report);
-    ReadPageFile(Fixture(base + ".dsp"), info.layout, state, report);
-    ReadTaskFile(Fixture(base + ".skd"), info.layout, state, report);
-    ReadVariableFile(Fixture(base + ".fmt"), state, report);
-    ReadStringFile(Fixture(base + ".str"), state, report);
-    ReadTextBlockFile(Fixture(base + ".blk"), info.layout, state, report);
+    LoadProgramFile(prj, info, state, report);
+    ApplyFile(ReadRegisterFile(Fixture(base + ".lst"), state, report), state);
+    ApplyFile(ReadWatchFile(Fixture(base + ".wtc"), report), state);
+    ApplyFile(ReadTableFile(Fixture(base + ".ptb"), state, report), state);
+    ApplyFile(ReadPageFile(Fixture(base + ".dsp"), info.layout, state, report), state);
+    ApplyFile(ReadTaskFile(Fixture(base + ".skd"), info.layout, state, report), state);
+    ApplyFile(ReadVariableFile(Fixture(base + ".fmt"), state, report), state);
+    ApplyFile(ReadStringFile(Fixture(base + ".str"), state, report), state);
+    ApplyFile(ReadTextBlockFile(Fixture(base + ".blk"), info.layout, state, report), state);
     return report;
   }
   AppState& state;
-  test::RecordingUi ui;
   ProgramFileInfo info;
 };
 
@@ -308,13 +307,13 @@ TEST(ProjectFileReaders, HandWrittenProject) {
 }
 
 // The four files holding texts, read from `files` (by extension) into `state`.
-FileReport ReadTextFiles(const std::function<std::string(const std::string&)>& files, AppState& state,
-                         test::RecordingUi& ui) {
+FileReport ReadTextFiles(const std::function<std::string(const std::string&)>& files, AppState& state) {
   FileReport report("inch-mark-in-texts");
-  const ProgramFileInfo info = ReadProgramFile(files(".prj"), state, ui, report);
-  ReadRegisterFile(files(".lst"), state, report);
-  ReadStringFile(files(".str"), state, report);
-  ReadTextBlockFile(files(".blk"), info.layout, state, report);
+  ProgramFileInfo info;
+  LoadProgramFile(files(".prj"), info, state, report);
+  ApplyFile(ReadRegisterFile(files(".lst"), state, report), state);
+  ApplyFile(ReadStringFile(files(".str"), state, report), state);
+  ApplyFile(ReadTextBlockFile(files(".blk"), info.layout, state, report), state);
   return report;
 }
 
@@ -352,9 +351,8 @@ void ExpectInchMarksInPlace(const AppState& state) {
 
 TEST(ProjectFileReaders, InchMarksInBareTextsStayInTheirRecords) {
   auto state = MakeProjectState();
-  test::RecordingUi ui;
   const auto fixture = [](const std::string& ext) { return Fixture("inch-mark-in-texts" + ext); };
-  const FileReport report = ReadTextFiles(fixture, *state, ui);
+  const FileReport report = ReadTextFiles(fixture, *state);
   EXPECT_EQ(report.ProblemCount(), 0) << (report.Problems().empty() ? "" : report.Problems()[0].what);
   {
     SCOPED_TRACE("opened");
@@ -374,9 +372,8 @@ TEST(ProjectFileReaders, InchMarksInBareTextsStayInTheirRecords) {
   EXPECT_NE(saved.at(".prj").find("<FUNC>\r\nDone\r\nDN50 2\"\r\n 3 \r\n 0 \r\n 132 \r\n"), std::string::npos);
 
   auto reopened = MakeProjectState();
-  test::RecordingUi reopenedUi;
   const FileReport again =
-      ReadTextFiles([&saved](const std::string& ext) { return saved.at(ext); }, *reopened, reopenedUi);
+      ReadTextFiles([&saved](const std::string& ext) { return saved.at(ext); }, *reopened);
   EXPECT_EQ(again.ProblemCount(), 0) << (again.Problems().empty() ? "" : again.Problems()[0].what);
   SCOPED_TRACE("saved and opened again");
   ExpectInchMarksInPlace(*reopened);
@@ -436,31 +433,30 @@ TEST(ProjectFileReaders, LfOnlyFilesReadTheSame) {
     }
     auto a = MakeProjectState();
     auto b = MakeProjectState();
-    test::RecordingUi ui;
     FileReport ra("a");
     FileReport rb("b");
     const FileLayout tagged{true, {}};
     const std::string e = ext;
     if (e == ".prj") {
-      ReadProgramFile(crlf, *a, ui, ra);
-      ReadProgramFile(lf, *b, ui, rb);
+      ApplyFile(ReadProgramFile(crlf, ra), *a, ra);
+      ApplyFile(ReadProgramFile(lf, rb), *b, rb);
       EXPECT_EQ(a->Project.Programs[0].Rungs, b->Project.Programs[0].Rungs);
     } else if (e == ".dsp") {
-      ReadPageFile(crlf, tagged, *a, ra);
-      ReadPageFile(lf, tagged, *b, rb);
+      ApplyFile(ReadPageFile(crlf, tagged, *a, ra), *a);
+      ApplyFile(ReadPageFile(lf, tagged, *b, rb), *b);
       EXPECT_EQ(a->Project.DisplayPages, b->Project.DisplayPages);
     } else if (e == ".skd") {
-      ReadTaskFile(crlf, tagged, *a, ra);
-      ReadTaskFile(lf, tagged, *b, rb);
+      ApplyFile(ReadTaskFile(crlf, tagged, *a, ra), *a);
+      ApplyFile(ReadTaskFile(lf, tagged, *b, rb), *b);
       EXPECT_EQ(a->Project.Tasks, b->Project.Tasks);
     } else if (e == ".blk") {
-      ReadTextBlockFile(crlf, tagged, *a, ra);
-      ReadTextBlockFile(lf, tagged, *b, rb);
+      ApplyFile(ReadTextBlockFile(crlf, tagged, *a, ra), *a);
+      ApplyFile(ReadTextBlockFile(lf, tagged, *b, rb), *b);
       EXPECT_EQ(a->Project.TextBlocks, b->Project.TextBlocks);
       EXPECT_EQ(b->Project.TextBlocks[0].Text, "Line 1\r\n\r\nLine 3") << "block lines join with CR LF";
     } else {
-      ReadVariableFile(crlf, *a, ra);
-      ReadVariableFile(lf, *b, rb);
+      ApplyFile(ReadVariableFile(crlf, *a, ra), *a);
+      ApplyFile(ReadVariableFile(lf, *b, rb), *b);
       EXPECT_EQ(a->Project.Variables, b->Project.Variables);
     }
     EXPECT_EQ(rb.ProblemCount(), 0) << ext;
@@ -487,7 +483,7 @@ TEST(ProjectFileReaders, ItemsAndClosingFieldsOfLongTasksSurvive) {
   const std::string bytes = WriteTaskFile(*state);
   auto back = MakeProjectState();
   FileReport report("t");
-  ReadTaskFile(bytes, {true, {}}, *back, report);
+  ApplyFile(ReadTaskFile(bytes, {true, {}}, *back, report), *back);
   EXPECT_EQ(report.ProblemCount(), 0);
   ASSERT_EQ(back->Project.TaskCount, 2);
   for (int t = 1; t <= 2; ++t) {
@@ -513,19 +509,21 @@ TEST(ProjectFileReaders, CountsOfTheDeviceTypeInForce) {
   TestDevice(*state).StringCount = 2;
   state->Project.StringTable[2].Text = "kept";
   FileReport report("s");
-  ReadStringFile(three + "extra\r\n", *state, report);
+  ApplyFile(ReadStringFile(three + "extra\r\n", *state, report), *state);
   EXPECT_EQ(state->Project.StringTable[1].Text, "s1");
   EXPECT_EQ(state->Project.StringTable[2].Text, "kept") << "only the device type's own count is read";
 
   TestDevice(*state).HasBlockNames = false;
   state->Project.TextBlocks[0].Description = "before";
-  ReadTextBlockFile("<TEXT>after\r\nx\r\n</TEXT>\r\n", {true, {}}, *state, report);
+  ApplyFile(ReadTextBlockFile("<TEXT>after\r\nx\r\n</TEXT>\r\n", {true, {}}, *state, report), *state);
   EXPECT_EQ(state->Project.TextBlocks[0].Description, "before")
       << "descriptions are read only with block names";
   EXPECT_EQ(state->Project.TextBlocks[0].Text, "x");
 
-  ReadTextBlockFile("<TEXT>a\r\n1\r\n</TEXT>\r\n<TEXT>b\r\n2\r\n</TEXT>\r\n<TEXT>c\r\n3\r\n</TEXT>\r\n",
-                    {true, {}}, *state, report);
+  ApplyFile(
+      ReadTextBlockFile("<TEXT>a\r\n1\r\n</TEXT>\r\n<TEXT>b\r\n2\r\n</TEXT>\r\n<TEXT>c\r\n3\r\n</TEXT>\r\n",
+                        {true, {}}, *state, report),
+      *state);
   EXPECT_EQ(state->Project.TextBlocks[1].Text, "2");
   EXPECT_EQ(state->Project.TextBlocks[2].Text, "") << "blocks beyond the device type's two";
   ASSERT_EQ(report.Notes().size(), 1u);
@@ -548,10 +546,7 @@ std::string FuncRecord(const std::string& funzione = " 3 ", const std::string& t
 }
 
 std::function<void(AppState&, FileReport&)> Prj(std::string bytes) {
-  return [bytes](AppState& s, FileReport& r) {
-    test::RecordingUi ui;
-    ReadProgramFile(bytes, s, ui, r);
-  };
+  return [bytes](AppState& s, FileReport& r) { ApplyFile(ReadProgramFile(bytes, r), s, r); };
 }
 
 std::string ObjectRecord() {
@@ -603,7 +598,7 @@ TEST(ProjectFileReaders, DamagedFiles) {
        [](const AppState& s) { EXPECT_EQ(s.Project.Programs[0].RungCount, 0); }},
       {"register format past the names",
        [](AppState& s, FileReport& r) {
-         ReadRegisterFile(Repeat("l\r\n 0 \r\n", 30) + "x\r\n 200 \r\n", s, r);
+         ApplyFile(ReadRegisterFile(Repeat("l\r\n 0 \r\n", 30) + "x\r\n 200 \r\n", s, r), s);
        },
        62, "outside 0..32",
        [](const AppState& s) {
@@ -611,10 +606,12 @@ TEST(ProjectFileReaders, DamagedFiles) {
          EXPECT_LT(s.Device.Registers[30].Format, 33);
        }},
       {"too many watched registers",
-       [](AppState& s, FileReport& r) { ReadWatchFile(" 500 \r\n" + Repeat(" 30 \r\n", 500), s, r); }, 1,
-       "only 100", [](const AppState& s) { EXPECT_EQ(s.Project.WatchList[0], 100); }},
+       [](AppState& s, FileReport& r) {
+         ApplyFile(ReadWatchFile(" 500 \r\n" + Repeat(" 30 \r\n", 500), r), s);
+       },
+       1, "only 100", [](const AppState& s) { EXPECT_EQ(s.Project.WatchList[0], 100); }},
       {"a watched register that does not exist",
-       [](AppState& s, FileReport& r) { ReadWatchFile(" 2 \r\n 5000 \r\n 31 \r\n", s, r); }, 2,
+       [](AppState& s, FileReport& r) { ApplyFile(ReadWatchFile(" 2 \r\n 5000 \r\n 31 \r\n", r), s); }, 2,
        "does not exist",
        [](const AppState& s) {
          EXPECT_EQ(s.Project.WatchList[0], 1);
@@ -624,7 +621,7 @@ TEST(ProjectFileReaders, DamagedFiles) {
        [](AppState& s, FileReport& r) {
          std::string t = " 20 \r\n";
          for (int i = 0; i < 20; ++i) t += "T" + std::to_string(i) + "\r\n 40 \r\n" + Repeat(" 1\r\n", 80);
-         ReadTableFile(t, s, r);
+         ApplyFile(ReadTableFile(t, s, r), s);
        },
        1, "only 9",
        [](const AppState& s) {
@@ -634,9 +631,10 @@ TEST(ProjectFileReaders, DamagedFiles) {
        }},
       {"too many objects and pages",
        [tagged](AppState& s, FileReport& r) {
-         ReadPageFile(Lines({"<PAG>"}) + Repeat(ObjectRecord(), 40) + Repeat(Lines({"</PAG>", "<PAG>"}), 6) +
-                          "</PAG>\r\n",
-                      tagged, s, r);
+         ApplyFile(ReadPageFile(Lines({"<PAG>"}) + Repeat(ObjectRecord(), 40) +
+                                    Repeat(Lines({"</PAG>", "<PAG>"}), 6) + "</PAG>\r\n",
+                                tagged, s, r),
+                   s);
        },
        1 + 32 * 22 + 1, "more than 32 objects",
        [](const AppState& s) {
@@ -644,32 +642,39 @@ TEST(ProjectFileReaders, DamagedFiles) {
          EXPECT_EQ(s.Project.DisplayPages[0].ObjectCount, 32);
        }},
       {"an object outside a page",
-       [tagged](AppState& s, FileReport& r) { ReadPageFile(ObjectRecord(), tagged, s, r); }, 1,
+       [tagged](AppState& s, FileReport& r) { ApplyFile(ReadPageFile(ObjectRecord(), tagged, s, r), s); }, 1,
        "outside a page", [](const AppState& s) { EXPECT_EQ(s.Project.DisplayPageCount, 0); }},
       {"a page without its end",
-       [tagged](AppState& s, FileReport& r) { ReadPageFile("<PAG>\r\n" + ObjectRecord(), tagged, s, r); }, 1,
-       "has no </PAG>",
+       [tagged](AppState& s, FileReport& r) {
+         ApplyFile(ReadPageFile("<PAG>\r\n" + ObjectRecord(), tagged, s, r), s);
+       },
+       1, "has no </PAG>",
        [](const AppState& s) {
          EXPECT_EQ(s.Project.DisplayPageCount, 1);
          EXPECT_EQ(s.Project.DisplayPages[0].ObjectCount, 1);
        }},
       {"an object cut by the next page",
        [tagged](AppState& s, FileReport& r) {
-         ReadPageFile("<PAG>\r\n<OBJ>\r\n 1 \r\n</PAG>\r\n<PAG>\r\n</PAG>\r\n", tagged, s, r);
+         ApplyFile(ReadPageFile("<PAG>\r\n<OBJ>\r\n 1 \r\n</PAG>\r\n<PAG>\r\n</PAG>\r\n", tagged, s, r), s);
        },
        4, "ends before its last line", [](const AppState& s) { EXPECT_EQ(s.Project.DisplayPageCount, 2); }},
       {"too many tasks",
        [tagged](AppState& s, FileReport& r) {
-         ReadTaskFile(Repeat(Lines({"<TASK>"}) + Repeat(" 0 \r\n", 100) + Lines({"</TASK>"}), 50), tagged, s,
-                      r);
+         ApplyFile(ReadTaskFile(Repeat(Lines({"<TASK>"}) + Repeat(" 0 \r\n", 100) + Lines({"</TASK>"}), 50),
+                                tagged, s, r),
+                   s);
        },
        1 + 36 * 102, "more than 36 tasks", [](const AppState& s) { EXPECT_EQ(s.Project.TaskCount, 36); }},
       {"a task without its end",
-       [tagged](AppState& s, FileReport& r) { ReadTaskFile("<TASK>\r\n 1 \r\n<TASK>\r\n", tagged, s, r); }, 1,
-       "has no </TASK>", [](const AppState& s) { EXPECT_EQ(s.Project.TaskCount, 2); }},
+       [tagged](AppState& s, FileReport& r) {
+         ApplyFile(ReadTaskFile("<TASK>\r\n 1 \r\n<TASK>\r\n", tagged, s, r), s);
+       },
+       1, "has no </TASK>", [](const AppState& s) { EXPECT_EQ(s.Project.TaskCount, 2); }},
       {"more variables than the table",
        [](AppState& s, FileReport& r) {
-         ReadVariableFile(" 1000 \r\n" + Repeat(Lines({" 1 ", " 13 ", "x.7.y.-1", "L\tC"}), 300), s, r);
+         ApplyFile(
+             ReadVariableFile(" 1000 \r\n" + Repeat(Lines({" 1 ", " 13 ", "x.7.y.-1", "L\tC"}), 300), s, r),
+             s);
        },
        1, "only 255",
        [](const AppState& s) {
@@ -678,11 +683,15 @@ TEST(ProjectFileReaders, DamagedFiles) {
          EXPECT_EQ(s.Project.Variables[0].Swap, 1);
        }},
       {"a text block without its end",
-       [tagged](AppState& s, FileReport& r) { ReadTextBlockFile("<TEXT>a\r\nx\r\n", tagged, s, r); }, 1,
-       "has no </TEXT>", [](const AppState& s) { EXPECT_EQ(s.Project.TextBlocks[0].Text, "x"); }},
+       [tagged](AppState& s, FileReport& r) {
+         ApplyFile(ReadTextBlockFile("<TEXT>a\r\nx\r\n", tagged, s, r), s);
+       },
+       1, "has no </TEXT>", [](const AppState& s) { EXPECT_EQ(s.Project.TextBlocks[0].Text, "x"); }},
       {"a very long label",
        [](AppState& s, FileReport& r) {
-         ReadRegisterFile(Repeat("l\r\n 0 \r\n", 30) + std::string(200000, 'x') + "\r\n 4 \r\n", s, r);
+         ApplyFile(
+             ReadRegisterFile(Repeat("l\r\n 0 \r\n", 30) + std::string(200000, 'x') + "\r\n 4 \r\n", s, r),
+             s);
        },
        61, "was cut",
        [](const AppState& s) {
@@ -703,6 +712,39 @@ TEST(ProjectFileReaders, DamagedFiles) {
     EXPECT_EQ(report.Problems()[0].line, c.line) << report.Problems()[0].what;
     EXPECT_NE(report.Problems()[0].what.find(c.what), std::string::npos) << report.Problems()[0].what;
     c.check(*state);
+  }
+}
+
+// What encoding a rung finds stands in its turn among what the reader found, in the report and
+// among the problems it keeps.
+TEST(ProjectFileReaders, EncodingProblemsStandInTheirTurn) {
+  const std::string head = "1.8\r\n9999\r\n";
+  // 50 lines a record: the first starts at line 3, the stray line after it is line 53.
+  const std::string unknown = FuncRecord(" 3 ", " 999 ");
+  {
+    auto state = MakeProjectState();
+    FileReport report("p");
+    ApplyFile(ReadProgramFile(head + unknown + "junk\r\n" + unknown, report), *state, report);
+    ASSERT_EQ(report.ProblemCount(), 3);
+    const std::vector<std::pair<int, const char*>> expected = {
+        {3, "name no function block"}, {53, "expected <FUNC>"}, {54, "name no function block"}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(report.Problems()[i].line, expected[i].first) << i;
+      EXPECT_NE(report.Problems()[i].what.find(expected[i].second), std::string::npos) << i;
+    }
+  }
+  {
+    // 30 records each followed by a stray line: 60 problems, the first 50 kept in file order.
+    std::string bytes = head;
+    for (int k = 0; k < 30; ++k) bytes += unknown + "junk\r\n";
+    auto state = MakeProjectState();
+    FileReport report("p");
+    ApplyFile(ReadProgramFile(bytes, report), *state, report);
+    EXPECT_EQ(report.ProblemCount(), 60);
+    ASSERT_EQ(report.Problems().size(), 50u);
+    EXPECT_EQ(report.Problems()[47].line, 53 + 51 * 23);
+    EXPECT_EQ(report.Problems()[48].line, 3 + 51 * 24);
+    EXPECT_EQ(report.Problems()[49].line, 53 + 51 * 24);
   }
 }
 

@@ -3,14 +3,12 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "project/project_files.h"
 #include "project/project_fixture.h"
-#include "support/recording_ui.h"
+#include "project/project_lifecycle.h"
 
 // Replays every reader over mutated copies of a seed corpus (the hand-written fixtures and the
 // files of a rich project) for a bounded time: no input may crash a reader or leave a count
@@ -106,59 +104,36 @@ std::vector<std::string> Seeds(const std::string& extension, const std::string& 
   return seeds;
 }
 
-using Reader = std::function<void(const std::string& bytes, AppState& state, FileReport& report)>;
-
-// A reader that takes the file in the tagged layout, then in the older one.
-Reader InBothLayouts(void (*read)(std::string_view, const FileLayout&, AppState&, FileReport&)) {
-  return [read](const std::string& b, AppState& s, FileReport& r) {
-    read(b, FileLayout{true, {}}, s, r);
-    read(b, FileLayout{false, 50}, s, r);
-  };
-}
-
-struct ReaderCase {
-  const char* extension;
-  std::function<std::string(const AppState&)> write;
-  Reader read;
-};
-
 TEST(ProjectFileFuzz, MutatedFilesNeverBreakTheReaders) {
   auto rich = test::MakeProjectState();
   test::FillRichProject(*rich, 40);
-  test::RecordingUi ui;
-  const std::vector<ReaderCase> readers = {
-      {".prj", WriteProgramFile,
-       [&](const std::string& b, AppState& s, FileReport& r) { ReadProgramFile(b, s, ui, r); }},
-      {".lst", WriteRegisterFile, ReadRegisterFile},
-      {".wtc", WriteWatchFile, ReadWatchFile},
-      {".ptb", WriteTableFile, ReadTableFile},
-      {".dsp", WritePageFile, InBothLayouts(ReadPageFile)},
-      {".skd", WriteTaskFile, InBothLayouts(ReadTaskFile)},
-      {".fmt", WriteVariableFile, ReadVariableFile},
-      {".str", WriteStringFile, ReadStringFile},
-      {".blk", WriteTextBlockFile, InBothLayouts(ReadTextBlockFile)},
-  };
 
   auto state = test::MakeProjectState();
-  for (const ReaderCase& reader : readers) {
-    SCOPED_TRACE(reader.extension);
-    const std::vector<std::string> seeds = Seeds(reader.extension, reader.write(*rich));
-    Random rnd(0x5EED0000u + static_cast<std::uint64_t>(reader.extension[1]));
+  for (const ProjectFileFormat& file : kProjectFiles) {
+    SCOPED_TRACE(file.extension);
+    const std::vector<std::string> seeds = Seeds(file.extension, file.write(*rich));
+    Random rnd(0x5EED0000u + static_cast<std::uint64_t>(file.extension[1]));
     const auto end = std::chrono::steady_clock::now() + kTimePerReader;
     int runs = 0;
-    for (; runs < kMinRunsPerReader ||
-           (runs < kMaxRunsPerReader && std::chrono::steady_clock::now() < end);
+    for (; runs < kMinRunsPerReader || (runs < kMaxRunsPerReader && std::chrono::steady_clock::now() < end);
          ++runs) {
       const std::string input = Mutate(seeds[rnd.Below(seeds.size())], rnd);
       FileReport report("f");
-      reader.read(input, *state, report);
+      // A file that follows the program file's layout is taken in the tagged one, then the older.
+      ProgramFileInfo program;
+      program.layout = FileLayout{true, {}};
+      file.read(input, program, *state, report);
+      if (file.followsLayout) {
+        program.layout = FileLayout{false, 50};
+        file.read(input, program, *state, report);
+      }
       ExpectTablesHold(*state);
       if (::testing::Test::HasFailure()) {
         ADD_FAILURE() << "input of " << input.size() << " bytes, run " << runs;
         return;
       }
     }
-    ::testing::Test::RecordProperty(std::string("runs") + reader.extension, runs);
+    ::testing::Test::RecordProperty(std::string("runs") + file.extension, runs);
   }
 }
 

@@ -443,5 +443,27 @@ TEST_F(LifecycleTest, CancelledOpenDialogChangesNothing) {
   EXPECT_EQ(state->Project.Programs[0].RungCount, 1);
 }
 
+// Which files an open asks for, in turn; none of them is there.
+class RecordingStorage : public ProjectStorage {
+ public:
+  ReadResult Read(const std::string& path) override {
+    asked.push_back(path);
+    return {ReadStatus::Missing, {}, {}};
+  }
+  bool WriteAll(const std::vector<FileContent>&, std::string&) override { return false; }
+  std::vector<std::string> asked;
+};
+
+TEST(LifecycleOpenOrder, TablesFirstWatchListLast) {
+  auto state = MakeProjectState();
+  RecordingUi ui;
+  RecordingStorage storage;
+  ProjectLifecycle lifecycle(*state, ui, storage);
+  ASSERT_TRUE(lifecycle.OpenProjectFrom("plant.prj"));
+  const std::vector<std::string> expected = {"plant.ptb", "plant.prj", "plant.lst", "plant.dsp", "plant.skd",
+                                             "plant.fmt", "plant.str", "plant.blk", "plant.wtc"};
+  EXPECT_EQ(storage.asked, expected);
+}
+
 }  // namespace
 }  // namespace qvr

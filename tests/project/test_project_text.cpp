@@ -290,5 +290,27 @@ TEST(ProjectVersion, SortsByUnsignedCodes) {
   for (const VersionCase& c : cases) EXPECT_EQ(VersionSortsAfter(c.version, "1.8"), c.after) << c.version;
 }
 
+TEST(ProjectFileReport, AProblemPutInItsTurnKeepsTheFirstOnes) {
+  FileReport report("f");
+  report.Problem(1, "a");
+  report.Problem(3, "c");
+  report.ProblemAt(1, 2, "b");
+  ASSERT_EQ(report.Problems().size(), 3u);
+  EXPECT_EQ(report.Problems()[1], (FileProblem{"f", 2, "b"}));
+  EXPECT_EQ(report.Problems()[2].line, 3);
+
+  for (int i = 0; i < 60; ++i) report.Problem(10 + i, "x");  // lines 10..69, kept up to line 56
+  report.ProblemAt(55, 99, "past the kept ones");
+  EXPECT_EQ(report.ProblemCount(), 64);
+  ASSERT_EQ(report.Problems().size(), 50u);
+  EXPECT_EQ(report.Problems()[49].line, 56);
+
+  report.ProblemAt(0, 0, "first");
+  EXPECT_EQ(report.ProblemCount(), 65);
+  ASSERT_EQ(report.Problems().size(), 50u);
+  EXPECT_EQ(report.Problems()[0].line, 0);
+  EXPECT_EQ(report.Problems()[49].line, 55) << "the last kept one gives way";
+}
+
 }  // namespace
 }  // namespace qvr

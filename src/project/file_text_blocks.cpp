@@ -1,0 +1,123 @@
+// The text-block file (".blk"): the text blocks of the device type in force.
+#include <algorithm>
+#include <vector>
+
+#include "project/project_files.h"
+
+namespace qvr {
+namespace {
+
+constexpr std::string_view kText = "<TEXT>";
+constexpr std::string_view kEndText = "</TEXT>";
+constexpr std::string_view kEndTextStart = "</TEXT";  // what the reader looks for
+constexpr std::string_view kCrLf = "\r\n";
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find(kCrLf, start);
+    if (end == std::string_view::npos) {
+      lines.push_back(text.substr(start));
+      return lines;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + kCrLf.size();
+  }
+}
+
+// A text-block line the reader would take for a head or an end, or split, is quoted.
+std::string TextBlockLine(std::string_view line) {
+  return StartsWith(line, kText) || StartsWith(line, kEndTextStart) ? Quoted(line) : TextValue(line);
+}
+
+void ReadTaggedBlocks(ValueReader& r, int limit, bool names, TextBlockFile& file, FileReport& report) {
+  StrayValues stray(r, kText);
+  int index = -1;
+  std::string* text = nullptr;
+  bool open = false;
+  int openLine = 0;
+  int beyond = 0;
+  auto close = [&] {
+    // The CR LF added after the block's last line is not part of the text.
+    if (text && text->size() >= kCrLf.size()) text->resize(text->size() - kCrLf.size());
+    open = false;
+  };
+  while (auto v = r.NextWithPrefix(kText)) {
+    if (!v->quoted && StartsWith(v->text, kText)) {
+      stray.Structure();
+      if (open) {
+        report.Problem(openLine, "text block " + std::to_string(index) + " has no </TEXT>");
+        close();
+      }
+      ++index;
+      open = true;
+      openLine = v->line;
+      text = nullptr;
+      if (index < limit) {
+        TextBlock& block = file.blocks[static_cast<std::size_t>(index)];
+        block.Text.clear();
+        if (names) block.Description = v->text.substr(kText.size());
+        text = &block.Text;
+      } else {
+        ++beyond;
+      }
+    } else if (!v->quoted && StartsWith(v->text, kEndTextStart)) {
+      stray.Structure();
+      if (open) {
+        close();
+      } else {
+        report.Problem(v->line, "</TEXT> without <TEXT>");
+      }
+    } else if (open) {
+      if (text) *text += v->text + std::string(kCrLf);
+    } else {
+      stray.Found(*v);
+    }
+  }
+  if (open) {
+    report.Problem(openLine, "text block " + std::to_string(index) + " has no </TEXT>");
+    close();
+  }
+  if (beyond > 0) {
+    report.Note(std::to_string(beyond) + " text blocks beyond the device type's " + std::to_string(limit) +
+                " were not read");
+  }
+}
+
+}  // namespace
+
+int TextBlockRecordCount(const AppState& state) {
+  return std::clamp<int>(state.CurrentDeviceType().BlockCount, 0, kTextBlocks);
+}
+
+std::string WriteTextBlockFile(const AppState& state) {
+  ProjectWriter w;
+  const int count = TextBlockRecordCount(state);
+  for (int b = 0; b < count; ++b) {
+    const TextBlock& block = state.Project.TextBlocks[static_cast<std::size_t>(b)];
+    // The head is read as one value: a description that would split it is quoted after the tag.
+    w.Line(std::string(kText) + TextValue(block.Description));
+    for (std::string_view line : SplitLines(block.Text)) w.Line(TextBlockLine(line));
+    w.Line(kEndText);
+  }
+  return w.Bytes();
+}
+
+TextBlockFile ReadTextBlockFile(std::string_view bytes, const FileLayout& layout, const AppState& state,
+                                FileReport& report) {
+  TextBlockFile file{state.Project.TextBlocks};
+  ValueReader r(bytes, report);
+  const int limit = TextBlockRecordCount(state);
+  if (layout.tagged) {
+    ReadTaggedBlocks(r, limit, state.CurrentDeviceType().HasBlockNames, file, report);
+  } else if (limit > 0) {
+    // The older file is block 0's text, one line per text line.
+    std::string& text = file.blocks[0].Text;
+    text.clear();
+    while (auto v = r.Next()) text += v->text + std::string(kCrLf);
+  }
+  return file;
+}
+
+}  // namespace qvr
