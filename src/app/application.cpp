@@ -325,7 +325,7 @@ void Application::WireProjectLifecycle() {
   // After an open the tables get their placement; pages and tasks are compiled by their own
   // editors once those exist.
   lifecycle_->SetRecompileAfterOpen([](AppState& state, Ui&, const OpenedParts& read) {
-    if (read.tables) LayoutTables(state);
+    if (read.tables) LayoutTables(state.Project);
   });
 
   const auto newProject = [this] { lifecycle_->NewProject(); };

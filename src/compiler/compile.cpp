@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "blocks/catalogue.h"
@@ -18,8 +19,8 @@ constexpr const char* kPageLabel = "PAG";
 // Rungs 1..count of a slot, whatever a damaged count says.
 int RungsInUse(const ProgramSlot& slot) { return std::clamp<int>(slot.RungCount, 0, kMaxRungs); }
 
-const std::string& Text(const AppState& state, int offset) {
-  return state.Texts.UiText[static_cast<std::size_t>(offset)];
+const std::string& Text(const LanguageTexts& texts, int offset) {
+  return texts.UiText[static_cast<std::size_t>(offset)];
 }
 
 }  // namespace
@@ -37,10 +38,10 @@ std::optional<int> LabelRecordIndex(std::span<const LabelledRung> rungs, std::st
   return found;
 }
 
-int FindLabelRung(const AppState& state, const std::string& label) {
-  const auto& programs = state.Project.Programs;
+int FindLabelRung(const ProjectTables& project, int program, const std::string& label) {
+  const auto& programs = project.Programs;
   // The main program, then one page program per display page: never past the last slot.
-  const int lastProgram = std::min<int>(state.Project.DisplayPageCount, kProgramSlots - 1);
+  const int lastProgram = std::min<int>(project.DisplayPageCount, kProgramSlots - 1);
   std::vector<LabelledRung> rungs;
   bool labelled = false;
   for (int p = 0; p <= lastProgram; ++p) {
@@ -56,10 +57,8 @@ int FindLabelRung(const AppState& state, const std::string& label) {
   if (labelled || label != kDisplayLabel) return 0;
 
   // From the main program this is the first page program's first record.
-
-  const int current = state.Editor.CurrentProgram;
-  if (current < 0 || current >= kProgramSlots) return 0;
-  const ProgramSlot& slot = programs[static_cast<std::size_t>(current)];
+  if (program < 0 || program >= kProgramSlots) return 0;
+  const ProgramSlot& slot = programs[static_cast<std::size_t>(program)];
   const int count = RungsInUse(slot);
   int records = 0;
   for (int r = 1; r <= count; ++r) {
@@ -68,22 +67,23 @@ int FindLabelRung(const AppState& state, const std::string& label) {
   return records + 1;
 }
 
-bool ResolveRungLabels(AppState& state, int rung) {
-  CompilerState& c = state.Compiler;
-  c.CompileErrorText.clear();
-  const int program = state.Editor.CurrentProgram;
-  if (program < 0 || program >= kProgramSlots || rung < 1 || rung > kMaxRungs) {
-    c.CompileErrorText = Text(state, kTextError);
-    return false;
-  }
-  Rung& r = state.Project.Programs[static_cast<std::size_t>(program)]
-                .Rungs[static_cast<std::size_t>(rung)];
+RungResult ResolveRungLabels(ProjectTables& project, const LanguageTexts& texts, int program,
+                             int rung) {
+  RungResult result;
+  const auto refuse = [&] {
+    result.error = Text(texts, kTextError);
+    result.refused = true;
+    return result;
+  };
+  if (program < 0 || program >= kProgramSlots || rung < 1 || rung > kMaxRungs) return refuse();
+  Rung& r =
+      project.Programs[static_cast<std::size_t>(program)].Rungs[static_cast<std::size_t>(rung)];
 
   // Target: the 0-based record number, low byte first; bytes 2 and 3 keep what they hold.
   const auto resolve = [&](const std::string& label, int slot) {
-    const int found = FindLabelRung(state, label);
+    const int found = FindLabelRung(project, program, label);
     if (found == 0) {
-      c.CompileErrorText = Text(state, kTextLabelError);
+      result.error = Text(texts, kTextLabelError);
       return false;
     }
     const auto target = static_cast<std::uint16_t>(found - 1);
@@ -109,15 +109,12 @@ bool ResolveRungLabels(AppState& state, int rung) {
     case OpDisplay: {
       if (r.Sottofunzione != DisplayCallPage) break;
       // One target slot per page program: slots 1..4 are all there are.
-      const int pages = state.Project.DisplayPageCount;
-      if (pages < 1 || pages > kMaxDisplayPages) {
-        c.CompileErrorText = Text(state, kTextError);
-        return false;
-      }
+      const int pages = project.DisplayPageCount;
+      if (pages < 1 || pages > kMaxDisplayPages) return refuse();
       r.Params[0][0] = DisplayCallPage;
       r.Params[0][3] = static_cast<std::uint8_t>(pages - 1);
       for (int page = 1; page <= pages; ++page) {
-        if (!resolve(kPageLabel + std::to_string(page), page)) return true;
+        if (!resolve(kPageLabel + std::to_string(page), page)) return result;
       }
       r.EncodedLength = static_cast<std::int16_t>(4 * pages + 6);
       break;
@@ -125,45 +122,46 @@ bool ResolveRungLabels(AppState& state, int rung) {
     default:
       break;
   }
-  return true;
+  return result;
 }
 
 std::int32_t CompileProject(AppState& state, Ui& ui) {
   CompilerState& c = state.Compiler;
   ProjectTables& project = state.Project;
+  const LanguageTexts& texts = state.Texts;
   const DeviceType& device = state.CurrentDeviceType();
   const std::int32_t maxSize = device.ProgramMaxSize;
 
+  state.Editor.CurrentProgram = 0;
   c.CompileErrorCount = 0;
   c.CompileErrors.fill(CompileError{});
-  c.CompileErrorText.clear();
   c.ControllerImage.assign(c.ControllerImage.size(), 0);
 
   const auto failed = [&]() -> std::int32_t {
-    state.Editor.CurrentProgram = 0;
-    ui.LogWrite(Text(state, kTextErrorCheck) + " : " + Text(state, kTextError));
-    ui.LogWrite(Text(state, kTextCannotCompile));
+    ui.LogWrite(Text(texts, kTextErrorCheck) + " : " + Text(texts, kTextError));
+    ui.LogWrite(Text(texts, kTextCannotCompile));
     for (int i = 0; i < c.CompileErrorCount; ++i) {
       const CompileError& e = c.CompileErrors[static_cast<std::size_t>(i)];
       ui.LogWrite(" - Function Block " + std::to_string(e.Rung) + " : " + e.Message);
     }
     return 0;
   };
-  // Keeps the rung's error, if it has one; false when the list is already full.
-  const auto keepError = [&](int rung) {
-    if (c.CompileErrorText.empty()) return true;
+  // Compiles rung `rung` of program `program` and keeps its error, if it has one; false when
+  // the list is already full.
+  const auto compileRung = [&](int program, int rung) {
+    RungResult result = CompileRung(state, program, rung);
+    if (result.error.empty()) return true;
     if (c.CompileErrorCount >= kMaxCompileErrors) return false;
     c.CompileErrors[static_cast<std::size_t>(c.CompileErrorCount)] =
-        CompileError{static_cast<std::int16_t>(rung), c.CompileErrorText};
+        CompileError{static_cast<std::int16_t>(rung), std::move(result.error)};
     ++c.CompileErrorCount;
     return true;
   };
 
   ProgramSlot& mainProgram = project.Programs[0];
   if (mainProgram.RungCount < 1) {
-    state.Editor.CurrentProgram = 0;
-    ui.LogWrite(Text(state, kTextErrorCheck) + " : " + Text(state, kTextNoBlocks));
-    ui.LogWrite(Text(state, kTextCannotCompile));
+    ui.LogWrite(Text(texts, kTextErrorCheck) + " : " + Text(texts, kTextNoBlocks));
+    ui.LogWrite(Text(texts, kTextCannotCompile));
     return 0;
   }
 
@@ -183,12 +181,9 @@ std::int32_t CompileProject(AppState& state, Ui& ui) {
   c.ImageDataEnd = c.ImageDataStart;
   c.ImageRecordCount = 0;
   c.ImageBlockCount = 0;
-  state.Editor.CurrentProgram = 0;
 
   for (int r = 1; r <= mainProgram.RungCount; ++r) {
-    c.CompileErrorText.clear();
-    CompileRung(state, r);
-    if (!keepError(r)) return failed();
+    if (!compileRung(0, r)) return failed();
   }
 
   // Bitmaps fill the top of the program area, the first one highest; their offsets do not
@@ -207,27 +202,21 @@ std::int32_t CompileProject(AppState& state, Ui& ui) {
       bitmapBytes += n;
     }
 
-    for (int p = 0; p < pages; ++p) {
-      state.Editor.CurrentProgram = static_cast<std::int16_t>(p + 1);
-      ProgramSlot& pageProgram = project.Programs[static_cast<std::size_t>(p + 1)];
+    for (int p = 1; p <= pages; ++p) {
+      ProgramSlot& pageProgram = project.Programs[static_cast<std::size_t>(p)];
       pageProgram.RungCount = static_cast<std::int16_t>(
-          project.DisplayPages[static_cast<std::size_t>(p)].ObjectCount + 1);
+          project.DisplayPages[static_cast<std::size_t>(p - 1)].ObjectCount + 1);
       for (int r = 1; r <= pageProgram.RungCount; ++r) {
-        c.CompileErrorText.clear();
-        CompileRung(state, r);
-        if (!keepError(r)) return failed();
+        if (!compileRung(p, r)) return failed();
       }
     }
   }
 
-  state.Editor.CurrentProgram = 0;
   for (int t = 1; t <= project.TaskCount; ++t) {
-    c.CompileErrorText.clear();
     if (!CompileTask(state, t)) return failed();
-    if (!keepError(t)) return failed();
   }
 
-  if (BitmapRegionStart(state) >= kImageHeaderBytes) {
+  if (BitmapRegionStart(device, project) >= kImageHeaderBytes) {
     c.ControllerImage[0] = static_cast<std::uint8_t>(c.ImageRecordCount - project.TaskCount);
     c.ControllerImage[2] = project.TaskCount;
   }
@@ -238,16 +227,16 @@ std::int32_t CompileProject(AppState& state, Ui& ui) {
   const std::int32_t downloadSize = bitmapBytes > 0 ? maxSize : c.ImageDataEnd;
 
   ui.LogStart();
-  ui.LogWrite(Text(state, kTextCompiling));
+  ui.LogWrite(Text(texts, kTextCompiling));
   if (c.CompileErrorCount == 0) {
-    ui.LogWrite(Text(state, kTextErrorCheck) + " : OK");
-    ui.LogWrite(Text(state, kTextResourceUsage) + " :");
+    ui.LogWrite(Text(texts, kTextErrorCheck) + " : OK");
+    ui.LogWrite(Text(texts, kTextResourceUsage) + " :");
     if (maxSize <= 0) return failed();
     const std::int64_t percent = static_cast<std::int64_t>(used) * 100 / maxSize;
     ui.LogWrite("  " + std::to_string(used) + " / " + std::to_string(maxSize) + " Bytes (" +
                 std::to_string(percent) + "%)");
     if (used <= maxSize) {
-      ui.LogWrite(Text(state, kTextCompiled));
+      ui.LogWrite(Text(texts, kTextCompiled));
       return downloadSize;
     }
   }

@@ -32,16 +32,26 @@ struct LabelledRung {
 // follows the rung: a label error.
 std::optional<int> LabelRecordIndex(std::span<const LabelledRung> rungs, std::string_view label);
 
+// What one rung gave. `error` is empty when the rung compiled cleanly, else the text the
+// compile log lists for it. A refused rung takes no record and has nothing written; a label
+// error alone still leaves the record, with the targets found so far.
+struct RungResult {
+  std::string error;
+  bool refused = false;
+};
+
 // 1-based record number that a jump to `label` lands on, over the main program's rungs and
 // then those of the page programs (see LabelRecordIndex); "DISPLAY" without such a rung names
-// the first record after the current program's records. 0 for a label error.
-int FindLabelRung(const AppState& state, const std::string& label);
+// the first record after the records of program `program`, the one the jump is in. 0 for a
+// label error.
+int FindLabelRung(const ProjectTables& project, int program, const std::string& label);
 
-// Writes the label targets of rung `rung` of the current program into its parameter slots
+// Writes the label targets of rung `rung` of program `program` into its parameter slots
 // (0-based record numbers, low byte first) and completes a Call Page block with the page
-// programs. CompileErrorText: empty, the language's label error when a target is missing (the
-// later targets are then not written), or the language's "Error" when the rung cannot be
-// completed at all. False in that last case only.
-bool ResolveRungLabels(AppState& state, int rung);
+// programs. The error is the language's label error when a target is missing (the later
+// targets are then not written); a rung that cannot be completed at all is refused with the
+// language's "Error".
+RungResult ResolveRungLabels(ProjectTables& project, const LanguageTexts& texts, int program,
+                             int rung);
 
 }  // namespace qvr

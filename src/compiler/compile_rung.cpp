@@ -48,7 +48,8 @@ class ImageWriter {
 };
 
 ImageWriter WriterFor(AppState& state) {
-  return ImageWriter(state.Compiler.ControllerImage, BitmapRegionStart(state));
+  return ImageWriter(state.Compiler.ControllerImage,
+                     BitmapRegionStart(state.CurrentDeviceType(), state.Project));
 }
 
 std::uint8_t Byte(const Rung& r, int slot, int byte) {
@@ -71,10 +72,10 @@ std::array<std::uint8_t, kRecordBytes> BlockRecord(std::uint8_t block, std::int3
 }
 
 // A rung the image cannot take: it gets an error of its own unless it already has one.
-void RungFault(AppState& state) {
-  if (state.Compiler.CompileErrorText.empty()) {
-    state.Compiler.CompileErrorText = state.Texts.UiText[kTextError];
-  }
+RungResult Refuse(const AppState& state, RungResult result = {}) {
+  result.refused = true;
+  if (result.error.empty()) result.error = state.Texts.UiText[kTextError];
+  return result;
 }
 
 // A point as the controller reads it: IEEE single, least significant byte first.
@@ -85,12 +86,9 @@ std::optional<std::array<std::uint8_t, 4>> PointBytes(double value) {
                                      (*msbFirst)[0]};
 }
 
-void CompileModbusRecord(AppState& state, const Rung& r, bool alternate) {
+RungResult CompileModbusRecord(AppState& state, const Rung& r, bool alternate) {
   CompilerState& c = state.Compiler;
-  if (c.ImageRecordCount >= kMaxImageRecords) {
-    RungFault(state);
-    return;
-  }
+  if (c.ImageRecordCount >= kMaxImageRecords) return Refuse(state);
   const int k = ++c.ImageRecordCount;
   const auto cls = static_cast<std::uint8_t>(r.Funzione);
   const std::uint8_t brk = r.Breakpoint ? 1 : 0;
@@ -106,10 +104,12 @@ void CompileModbusRecord(AppState& state, const Rung& r, bool alternate) {
     record[4] = 0;
   }
   WriterFor(state).PutRecord(k, record);
+  return {};
 }
 
-void CompileLocalBlock(AppState& state, int rungNumber, Rung& r) {
-  if (!ResolveRungLabels(state, rungNumber)) return;
+RungResult CompileLocalBlock(AppState& state, int program, int rung, Rung& r) {
+  const RungResult labels = ResolveRungLabels(state.Project, state.Texts, program, rung);
+  if (labels.refused) return labels;
 
   CompilerState& c = state.Compiler;
   const DeviceType& device = state.CurrentDeviceType();
@@ -122,26 +122,19 @@ void CompileLocalBlock(AppState& state, int rungNumber, Rung& r) {
   int points = 0;
   if (linearise) {
     const int t = Byte(r, 2, 0);
-    if (t >= state.Project.LinTableCount || t >= kLinTableSlots) {
-      RungFault(state);
-      return;
-    }
+    if (t >= state.Project.LinTableCount || t >= kLinTableSlots) return Refuse(state, labels);
     table = &state.Project.LinTables[static_cast<std::size_t>(t)];
     points = table->Npunti;
   }
   const int recordLength = length + (trigger ? kExtensionBytes : 0) + 8 * points;
   if (length < 0 || recordLength > kMaxBlockLength || c.ImageRecordCount >= kMaxImageRecords) {
-    RungFault(state);
-    return;
+    return Refuse(state, labels);
   }
   std::array<std::array<std::uint8_t, 4>, 2 * kLinTablePointSlots> pointBytes{};
   for (int i = 0; i < points; ++i) {
     const auto in = PointBytes(table->Ingresso[static_cast<std::size_t>(i)]);
     const auto out = PointBytes(table->Uscita[static_cast<std::size_t>(i)]);
-    if (!in || !out) {
-      RungFault(state);
-      return;
-    }
+    if (!in || !out) return Refuse(state, labels);
     pointBytes[static_cast<std::size_t>(i)] = *in;
     pointBytes[static_cast<std::size_t>(points + i)] = *out;
   }
@@ -193,6 +186,7 @@ void CompileLocalBlock(AppState& state, int rungNumber, Rung& r) {
     out.PutWord(c.ImageDataEnd + 2, static_cast<std::uint16_t>(r.TriggerValue2));
     c.ImageDataEnd += kExtensionBytes;
   }
+  return labels;
 }
 
 // Which classes take which record: the encoder and the label numbering read this one list.
@@ -223,39 +217,34 @@ RecordForm FormOf(int funzione) {
 
 bool ClassYieldsRecord(int funzione) { return FormOf(funzione) != RecordForm::None; }
 
-std::int32_t BitmapRegionStart(const AppState& state) {
-  const DeviceType& device = state.CurrentDeviceType();
+std::int32_t BitmapRegionStart(const DeviceType& device, const ProjectTables& project) {
   std::int32_t start = device.ProgramMaxSize;
   if (!device.HasDisplay) return start;
-  const int count = std::min<int>(state.Project.ImageCount, kImageSlots);
+  const int count = std::min<int>(project.ImageCount, kImageSlots);
   for (int i = 0; i < count; ++i) {
-    start -= std::clamp<std::int32_t>(state.Project.Images[static_cast<std::size_t>(i)].ByteCount,
-                                      0, kImageDataBytes);
+    start -= std::clamp<std::int32_t>(project.Images[static_cast<std::size_t>(i)].ByteCount, 0,
+                                      kImageDataBytes);
   }
   return start;
 }
 
-void CompileRung(AppState& state, int rung) {
-  const int program = state.Editor.CurrentProgram;
+RungResult CompileRung(AppState& state, int program, int rung) {
   if (program < 0 || program >= kProgramSlots || rung < 1 || rung > kMaxRungs) {
-    RungFault(state);
-    return;
+    return Refuse(state);
   }
   Rung& r = state.Project.Programs[static_cast<std::size_t>(program)]
                 .Rungs[static_cast<std::size_t>(rung)];
   switch (FormOf(r.Funzione)) {
     case RecordForm::Common:
-      CompileModbusRecord(state, r, false);
-      break;
+      return CompileModbusRecord(state, r, false);
     case RecordForm::Alternate:
-      CompileModbusRecord(state, r, true);
-      break;
+      return CompileModbusRecord(state, r, true);
     case RecordForm::Block:
-      CompileLocalBlock(state, rung, r);
-      break;
+      return CompileLocalBlock(state, program, rung, r);
     case RecordForm::None:
       break;
   }
+  return {};
 }
 
 bool CompileTask(AppState& state, int task) {

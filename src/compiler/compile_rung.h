@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "compiler/compile.h"
 #include "model/app_state.h"
 
 // The instruction records of the controller image: one 10-byte record per rung or scheduler
@@ -24,17 +25,16 @@ bool ClassYieldsRecord(int funzione);
 // Where the display bitmaps begin: they fill the top of the program area, so records and block
 // data must stay below this offset. The maximum program size when the device type has no
 // display or the project no bitmaps.
-std::int32_t BitmapRegionStart(const AppState& state);
+std::int32_t BitmapRegionStart(const DeviceType& device, const ProjectTables& project);
 
-// Encodes rung `rung` of program Editor.CurrentProgram at the end of the image: its record at
+// Encodes rung `rung` of program `program` at the end of the image: its record at
 // ImageRecordCount + 1 and, for a local block, its data at ImageDataEnd. Label targets, the
 // Call Page rewrite and a linearisation block's table addresses are written into the rung
 // first. A rung that cannot be encoded (a table not in the project, a block longer than a
-// record can say, a page count the program slots cannot hold) is left out of the image and
-// CompileErrorText names the error; an unresolved label is encoded with the targets found so
-// far and CompileErrorText holds the label error. Nothing is written at or above
-// BitmapRegionStart.
-void CompileRung(AppState& state, int rung);
+// record can say, a page count the program slots cannot hold) is refused: left out of the
+// image, with its error. An unresolved label is encoded with the targets found so far and
+// the label error. Nothing is written at or above BitmapRegionStart.
+RungResult CompileRung(AppState& state, int program, int rung);
 
 // Appends the record and block data of scheduler task `task` (1..36); on USB device types
 // also builds a CSV logger's header line. False, with nothing written, when the task cannot be

@@ -13,9 +13,9 @@ int FloorDiv(int a, int b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)
 
 }  // namespace
 
-void LayoutTables(AppState& state) {
-  auto& tables = state.Project.LinTables;
-  const int count = std::min<int>(state.Project.LinTableCount, kLinTableSlots);
+void LayoutTables(ProjectTables& project) {
+  auto& tables = project.LinTables;
+  const int count = std::min<int>(project.LinTableCount, kLinTableSlots);
   for (int i = 0; i < count; ++i) {
     LinTable& table = tables[static_cast<std::size_t>(i)];
     const int chunks = FloorDiv(table.Npunti - 1, kPointsPerChunk) + 1;

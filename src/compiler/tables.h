@@ -1,11 +1,11 @@
 #pragma once
 
-#include "model/app_state.h"
+#include "model/project.h"
 
 namespace qvr {
 
 // Recomputes LinTable.Placement2 of tables 0 .. LinTableCount - 1 from their point counts, in
 // chunks of 8 points, each table after the one before. Run after the tables change or are read.
-void LayoutTables(AppState& state);
+void LayoutTables(ProjectTables& project);
 
 }  // namespace qvr

@@ -70,7 +70,6 @@ struct CompilerState {
   std::uint8_t ImageBlockCount = 0;
   std::int32_t ImageDataStart = 0;
   std::int32_t ImageDataEnd = 0;
-  std::string CompileErrorText;
   std::array<CompileError, 21> CompileErrors{};
   std::int16_t CompileErrorCount = 0;
   std::int32_t CompiledSize = 0;

@@ -233,6 +233,31 @@ TEST(CompileProject, PageProgramsFollowTheMainProgram) {
   EXPECT_EQ(ImageSlice(*state, 24, 10), (Bytes{3, 3, 0, 48, 0, 0, 0, 34, 0, 0}));
 }
 
+// A "DISPLAY" jump in a page program follows that page program's records: main 2, page 3.
+TEST(CompileProject, DisplayJumpInAPageProgram) {
+  auto state = MakeCompileState();
+  TestDevice(*state).HasDisplay = true;
+  AppendLocal(*state, OpReturn, 2);
+  AppendLocal(*state, OpReturn, 2);
+  state->Project.DisplayPageCount = 1;
+  state->Project.DisplayPages[0].ObjectCount = 2;
+  AppendLocal(*state, OpReturn, 2, 0, 1).Label = "PAG1";
+  AppendLocal(*state, OpReturn, 2, 0, 1);
+  AppendJump(*state, OpGoto, "DISPLAY", 1);
+  RecordingUi ui;
+  EXPECT_EQ(CompileProject(*state, ui), 68);
+  EXPECT_EQ(ui.log, SuccessLog("  68 / 5634 Bytes (1%)"));
+  ExpectImage(*state, 80,
+              {{0, {5, 0, 0, 0}},
+               {4, {3, 1, 0, 54, 0, 0, 0, 2, 0, 0}},
+               {14, {3, 2, 0, 56, 0, 0, 0, 2, 0, 0}},
+               {24, {3, 3, 0, 58, 0, 0, 0, 2, 0, 0}},
+               {34, {3, 4, 0, 60, 0, 0, 0, 2, 0, 0}},
+               {44, {3, 5, 0, 62, 0, 0, 0, 6, 0, 0}},
+               {54, {132, 0, 132, 0, 132, 0, 132, 0}},
+               {62, {130, 0, 3, 0, 0, 0}}});
+}
+
 // More pages than page programs: the compile fails before any rung is written.
 TEST(CompileProject, PageCountAboveTheSlots) {
   auto state = MakeCompileState();

@@ -2,6 +2,7 @@
 // blocks, label resolution and task records.
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "compiler/compile_fixture.h"
 
@@ -25,8 +26,6 @@ void StartImage(AppState& state, std::int32_t dataStart) {
   c.ImageBlockCount = 0;
   c.ImageDataStart = dataStart;
   c.ImageDataEnd = dataStart;
-  c.CompileErrorText.clear();
-  state.Editor.CurrentProgram = 0;
 }
 
 struct RecordCase {
@@ -52,13 +51,13 @@ TEST_P(RecordFormTest, SlotBytesInTheirPlaces) {
   rung.TriggerEnabled = true;
   rung.Breakpoint = c.breakpoint;
   StartImage(*state, 14);
-  CompileRung(*state, 1);
+  const RungResult result = CompileRung(*state, 0, 1);
   EXPECT_EQ(ImageSlice(*state, 4, 10), c.record);
   EXPECT_EQ(state->Compiler.ImageRecordCount, 1);
   EXPECT_EQ(state->Compiler.ImageBlockCount, 0);
   EXPECT_EQ(state->Compiler.ImageDataEnd, 14);
   EXPECT_EQ(ImageSlice(*state, 14, 40), Bytes(40, 0));
-  EXPECT_TRUE(state->Compiler.CompileErrorText.empty());
+  EXPECT_TRUE(result.error.empty());
 }
 
 const RecordCase kRecordCases[] = {
@@ -86,11 +85,11 @@ TEST_P(NoRecordTest, ClassYieldsNothing) {
   rung.EncodedLength = 6;
   rung.ArgTexts[4] = "NOWHERE";
   StartImage(*state, 14);
-  CompileRung(*state, 1);
+  const RungResult result = CompileRung(*state, 0, 1);
   EXPECT_EQ(state->Compiler.ImageRecordCount, 0);
   EXPECT_EQ(state->Compiler.ImageDataEnd, 14);
   EXPECT_EQ(ImageSlice(*state, 0, 40), Bytes(40, 0));
-  EXPECT_TRUE(state->Compiler.CompileErrorText.empty());
+  EXPECT_TRUE(result.error.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Classes, NoRecordTest, ::testing::Values(0, 5, 10, 13, 15, 16, -1, 99));
@@ -120,7 +119,7 @@ TEST_P(GotoBlockTest, RecordAndData) {
   for (int r = 2; r <= 10; ++r) AppendLocal(*state, OpReturn, 2);
   state->Project.Programs[0].Rungs[9].Label = "T";
   StartImage(*state, 54);
-  CompileRung(*state, 1);
+  CompileRung(*state, 0, 1);
   EXPECT_EQ(ImageSlice(*state, 4, 10), c.record);
   EXPECT_EQ(ImageSlice(*state, 54, 14), c.data);
   EXPECT_EQ(state->Compiler.ImageDataEnd, c.end);
@@ -166,15 +165,15 @@ TEST(CompileRung, BlocksFollowByLengthAndOffsetIsFourBytes) {
   AppendLocal(*state, OpTimer, 10);
   AppendLocal(*state, OpReturn, 2);
   StartImage(*state, 0x0304);
-  CompileRung(*state, 1);
-  CompileRung(*state, 2);
+  CompileRung(*state, 0, 1);
+  CompileRung(*state, 0, 2);
   EXPECT_EQ(ImageSlice(*state, 4, 20),
             (Bytes{3, 1, 0, 0x04, 0x03, 0, 0, 10, 0, 0, 3, 2, 0, 0x0E, 0x03, 0, 0, 2, 0, 0}));
   EXPECT_EQ(ImageSlice(*state, 0x0304, 14), (Bytes{134, 0, 0, 0, 0, 0, 0, 0, 0, 0, 132, 0, 0, 0}));
   EXPECT_EQ(state->Compiler.ImageDataEnd, 0x0310);
 
   state->Compiler.ImageDataEnd = 0x012345;
-  CompileRung(*state, 2);
+  CompileRung(*state, 0, 2);
   EXPECT_EQ(ImageSlice(*state, 24, 10), (Bytes{3, 3, 0, 0x45, 0x23, 0x01, 0, 2, 0, 0}));
   EXPECT_EQ(state->Compiler.ImageDataEnd, 0x012347);
 }
@@ -185,7 +184,7 @@ TEST(CompileRung, LengthPastTheSlotsLeavesZeros) {
   Rung& rung = AppendLocal(*state, OpCompare, 40);
   for (auto& slot : rung.Params) slot = {0x77, 0x77, 0x77, 0x77};
   StartImage(*state, 14);
-  CompileRung(*state, 1);
+  CompileRung(*state, 0, 1);
   Bytes data = {128, 0};
   data.insert(data.end(), 32, 0x77);
   data.insert(data.end(), 6, 0);
@@ -199,7 +198,7 @@ TEST(CompileRung, ShortBlockWritesItsLengthOnly) {
   auto state = MakeCompileState();
   FillDistinct(AppendLocal(*state, OpClearWatchdog, 6));
   StartImage(*state, 14);
-  CompileRung(*state, 1);
+  CompileRung(*state, 0, 1);
   EXPECT_EQ(ImageSlice(*state, 14, 40),
             (Bytes{140, 0, 1, 2, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                    0,   0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
@@ -235,7 +234,7 @@ TEST(CompileRung, LinearisationOfTenPoints) {
   TenPointTable(*state);
   Rung& rung = LinearRung(*state, 0);
   StartImage(*state, 100);
-  CompileRung(*state, 1);
+  CompileRung(*state, 0, 1);
   EXPECT_EQ(rung.Params[4], (std::array<std::uint8_t, 4>{0x86, 0x02, 0xC4, 0xC4}));
   EXPECT_EQ(rung.Params[5], (std::array<std::uint8_t, 4>{10, 1, 0xC5, 0xC5}));
   EXPECT_EQ(rung.Params[6], (std::array<std::uint8_t, 4>{0xAE, 0x02, 0xC6, 0xC6}));
@@ -257,7 +256,7 @@ TEST(CompileRung, LinearisationWithTriggerAfterThePoints) {
   rung.TriggerValue1 = 0x1234;
   rung.TriggerValue2 = -2;
   StartImage(*state, 100);
-  CompileRung(*state, 1);
+  CompileRung(*state, 0, 1);
   EXPECT_EQ(ImageSlice(*state, 4, 10), (Bytes{3, 1, 0, 100, 0, 0, 0, 118, 0, 2}));
   EXPECT_EQ(ImageSlice(*state, 134, 4), (Bytes{0, 0, 0, 0}));  // the first input, not the trigger
   EXPECT_EQ(ImageSlice(*state, 214, 4), (Bytes{0x34, 0x12, 0xFE, 0xFF}));
@@ -287,16 +286,16 @@ TEST_P(LinearisationLimitTest, RefusedOrEncoded) {
   rung.TriggerEnabled = c.trigger;
   const Rung before = rung;
   StartImage(*state, 100);
-  CompileRung(*state, 1);
+  const RungResult result = CompileRung(*state, 0, 1);
   if (c.refused) {
-    EXPECT_EQ(state->Compiler.CompileErrorText, "Error");
+    EXPECT_EQ(result.error, "Error");
     EXPECT_EQ(state->Compiler.ImageRecordCount, 0);
     EXPECT_EQ(state->Compiler.ImageBlockCount, 0);
     EXPECT_EQ(state->Compiler.ImageDataEnd, 100);
     EXPECT_EQ(ImageSlice(*state, 0, 400), Bytes(400, 0));
     EXPECT_EQ(rung, before);
   } else {
-    EXPECT_TRUE(state->Compiler.CompileErrorText.empty());
+    EXPECT_TRUE(result.error.empty());
     EXPECT_EQ(state->Compiler.ImageRecordCount, 1);
     EXPECT_EQ(state->Compiler.ImageDataEnd, 100 + 34 + 8 * c.points + (c.trigger ? 4 : 0));
   }
@@ -317,8 +316,7 @@ TEST(CompileRung, PointOutsideSinglePrecisionIsAnError) {
   TenPointTable(*state).Uscita[9] = 1e39;
   LinearRung(*state, 0);
   StartImage(*state, 100);
-  CompileRung(*state, 1);
-  EXPECT_EQ(state->Compiler.CompileErrorText, "Error");
+  EXPECT_EQ(CompileRung(*state, 0, 1).error, "Error");
   EXPECT_EQ(state->Compiler.ImageRecordCount, 0);
   EXPECT_EQ(state->Compiler.ImageDataEnd, 100);
 }
@@ -339,8 +337,7 @@ TEST_P(BlockLengthTest, LengthByteLimit) {
   Rung& rung = AppendLocal(*state, OpCompare, c.length);
   rung.TriggerEnabled = c.trigger;
   StartImage(*state, 14);
-  CompileRung(*state, 1);
-  EXPECT_EQ(state->Compiler.CompileErrorText, c.refused ? "Error" : "");
+  EXPECT_EQ(CompileRung(*state, 0, 1).error, c.refused ? "Error" : "");
   EXPECT_EQ(state->Compiler.ImageRecordCount, c.refused ? 0 : 1);
 }
 
@@ -360,11 +357,8 @@ TEST(CompileRung, NoRecordPastTheHeaderCount) {
   AppendRung(*state).Funzione = ClassWriteSingle;
   StartImage(*state, 3000);
   state->Compiler.ImageRecordCount = 255;
-  CompileRung(*state, 1);
-  EXPECT_EQ(state->Compiler.CompileErrorText, "Error");
-  state->Compiler.CompileErrorText.clear();
-  CompileRung(*state, 2);
-  EXPECT_EQ(state->Compiler.CompileErrorText, "Error");
+  EXPECT_EQ(CompileRung(*state, 0, 1).error, "Error");
+  EXPECT_EQ(CompileRung(*state, 0, 2).error, "Error");
   EXPECT_EQ(state->Compiler.ImageRecordCount, 255);
   EXPECT_EQ(state->Compiler.ImageDataEnd, 3000);
 }
@@ -378,7 +372,7 @@ TEST(CompileRung, DisplayRefreshMarksEverySlot) {
     FillDistinct(rung);
     const Rung before = rung;
     StartImage(*state, 14);
-    CompileRung(*state, 1);
+    CompileRung(*state, 0, 1);
     Bytes data = {3, 0};
     for (int j = 0; j < 8; ++j) {
       data.push_back(254);
@@ -398,7 +392,7 @@ TEST(CompileRung, NothingWrittenPastTheProgramArea) {
   Rung& rung = AppendLocal(*state, OpTimer, 10);
   FillDistinct(rung);
   StartImage(*state, 54);
-  CompileRung(*state, 1);
+  CompileRung(*state, 0, 1);
   EXPECT_EQ(ImageSlice(*state, 54, 10), (Bytes{134, 0, 1, 2, 3, 4, 0, 0, 0, 0}));
   EXPECT_EQ(state->Compiler.ImageDataEnd, 64);
 
@@ -409,7 +403,7 @@ TEST(CompileRung, NothingWrittenPastTheProgramArea) {
   display->Project.Images[0].ByteCount = 10;
   FillDistinct(AppendLocal(*display, OpTimer, 10));
   StartImage(*display, 54);
-  CompileRung(*display, 1);
+  CompileRung(*display, 0, 1);
   EXPECT_EQ(ImageSlice(*display, 54, 16),
             (Bytes{134, 0, 1, 2, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
@@ -443,10 +437,10 @@ TEST_P(ResolveLabelsTest, TargetsInTheirSlots) {
     expected.Params[static_cast<std::size_t>(slot)][0] = target;
     expected.Params[static_cast<std::size_t>(slot)][1] = 0;
   }
-  state->Compiler.CompileErrorText = "left over";
-  EXPECT_TRUE(ResolveRungLabels(*state, 1));
+  const RungResult result = ResolveRungLabels(state->Project, state->Texts, 0, 1);
+  EXPECT_FALSE(result.refused);
   EXPECT_EQ(rung, expected);
-  EXPECT_EQ(state->Compiler.CompileErrorText, c.error);
+  EXPECT_EQ(result.error, c.error);
 }
 
 const ResolveCase kResolveCases[] = {
@@ -473,7 +467,7 @@ TEST(ResolveRungLabels, TargetAboveOneByte) {
   for (int r = 2; r <= 256; ++r) AppendLocal(*state, OpReturn, 2);
   for (int r = 1; r <= 50; ++r) AppendLocal(*state, OpReturn, 2, 0, 1);
   state->Project.Programs[1].Rungs[50].Label = "FAR";  // rung 306 overall
-  EXPECT_TRUE(ResolveRungLabels(*state, 1));
+  EXPECT_FALSE(ResolveRungLabels(state->Project, state->Texts, 0, 1).refused);
   EXPECT_EQ(state->Project.Programs[0].Rungs[1].Params[0],
             (std::array<std::uint8_t, 4>{0x31, 0x01, 0, 0}));
 }
@@ -494,14 +488,15 @@ TEST(ResolveRungLabels, CallPageOverThreePages) {
   FillDistinct(rung);
   AppendLocal(*state, OpReturn, 2);
   AddPagePrograms(*state, 3, 4);  // PAG1 at 3, PAG2 at 7, PAG3 at 11
-  EXPECT_TRUE(ResolveRungLabels(*state, 1));
+  const RungResult result = ResolveRungLabels(state->Project, state->Texts, 0, 1);
+  EXPECT_FALSE(result.refused);
   EXPECT_EQ(rung.Params[0], (std::array<std::uint8_t, 4>{253, 0x02, 0x03, 2}));
   EXPECT_EQ(rung.Params[1], (std::array<std::uint8_t, 4>{2, 0, 0x13, 0x14}));
   EXPECT_EQ(rung.Params[2], (std::array<std::uint8_t, 4>{6, 0, 0x23, 0x24}));
   EXPECT_EQ(rung.Params[3], (std::array<std::uint8_t, 4>{10, 0, 0x33, 0x34}));
   EXPECT_EQ(rung.Params[4], (std::array<std::uint8_t, 4>{0x41, 0x42, 0x43, 0x44}));
   EXPECT_EQ(rung.EncodedLength, 18);
-  EXPECT_TRUE(state->Compiler.CompileErrorText.empty());
+  EXPECT_TRUE(result.error.empty());
 }
 
 TEST(ResolveRungLabels, CallPageStopsAtAMissingPage) {
@@ -510,8 +505,9 @@ TEST(ResolveRungLabels, CallPageStopsAtAMissingPage) {
   FillDistinct(rung);
   AddPagePrograms(*state, 3, 2);
   state->Project.Programs[2].Rungs[1].Label.clear();
-  EXPECT_TRUE(ResolveRungLabels(*state, 1));
-  EXPECT_EQ(state->Compiler.CompileErrorText, "Label Error");
+  const RungResult result = ResolveRungLabels(state->Project, state->Texts, 0, 1);
+  EXPECT_FALSE(result.refused);
+  EXPECT_EQ(result.error, "Label Error");
   EXPECT_EQ(rung.Params[1], (std::array<std::uint8_t, 4>{1, 0, 0x13, 0x14}));
   EXPECT_EQ(rung.Params[2], (std::array<std::uint8_t, 4>{0x21, 0x22, 0x23, 0x24}));
   EXPECT_EQ(rung.Params[3], (std::array<std::uint8_t, 4>{0x31, 0x32, 0x33, 0x34}));
@@ -529,13 +525,13 @@ TEST(ResolveRungLabels, CallPageWithoutRoomForThePages) {
       AppendLocal(*state, OpReturn, 2).Label = "PAG" + std::to_string(r + 1);
     state->Project.DisplayPageCount = static_cast<std::uint8_t>(pages);
     const Rung before = rung;
-    EXPECT_FALSE(ResolveRungLabels(*state, 1));
-    EXPECT_EQ(state->Compiler.CompileErrorText, "Error");
+    const RungResult labels = ResolveRungLabels(state->Project, state->Texts, 0, 1);
+    EXPECT_TRUE(labels.refused);
+    EXPECT_EQ(labels.error, "Error");
     EXPECT_EQ(rung, before);
 
     StartImage(*state, 114);
-    CompileRung(*state, 1);
-    EXPECT_EQ(state->Compiler.CompileErrorText, "Error");
+    EXPECT_EQ(CompileRung(*state, 0, 1).error, "Error");
     EXPECT_EQ(state->Compiler.ImageRecordCount, 0);
   }
 }
@@ -547,12 +543,42 @@ TEST(CompileRung, UnresolvedLabelStillEncoded) {
   rung.ArgTexts[5] = "MISSING";
   AppendLocal(*state, OpReturn, 2).Label = "A";
   StartImage(*state, 24);
-  CompileRung(*state, 1);
-  EXPECT_EQ(state->Compiler.CompileErrorText, "Label Error");
+  EXPECT_EQ(CompileRung(*state, 0, 1).error, "Label Error");
   EXPECT_EQ(ImageSlice(*state, 4, 10), (Bytes{3, 1, 0, 24, 0, 0, 0, 34, 0, 0}));
   EXPECT_EQ(ImageSlice(*state, 24, 18),
             (Bytes{129, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(state->Compiler.ImageDataEnd, 58);
+}
+
+// The rung compiled is the one of the slot given, whatever program the editor shows; a slot
+// or rung outside the tables is refused with nothing written.
+TEST(CompileRung, CompilesTheSlotItIsGiven) {
+  auto state = MakeCompileState();
+  AppendLocal(*state, OpReturn, 2);
+  state->Project.DisplayPageCount = 1;
+  for (int r = 1; r <= 3; ++r) AppendLocal(*state, OpReturn, 2, 0, 1);
+  AppendJump(*state, OpGoto, "DISPLAY", 1);  // rung 4 of the page program
+  AppendLocal(*state, OpTimer, 10, 0, 3);
+  state->Editor.CurrentProgram = 3;
+  StartImage(*state, 64);
+  const RungResult result = CompileRung(*state, 1, 4);
+  EXPECT_TRUE(result.error.empty());
+  EXPECT_FALSE(result.refused);
+  // "DISPLAY" follows the page program's four records, not those of program 3 or the main one.
+  EXPECT_EQ(ImageSlice(*state, 4, 10), (Bytes{3, 1, 0, 64, 0, 0, 0, 6, 0, 0}));
+  EXPECT_EQ(ImageSlice(*state, 64, 8), (Bytes{130, 0, 4, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(state->Editor.CurrentProgram, 3);
+
+  for (const auto& [program, rung] : {std::pair{-1, 1}, std::pair{5, 1}, std::pair{0, 0},
+                                      std::pair{0, 257}}) {
+    SCOPED_TRACE(testing::Message() << program << "/" << rung);
+    StartImage(*state, 64);
+    const RungResult outside = CompileRung(*state, program, rung);
+    EXPECT_EQ(outside.error, "Error");
+    EXPECT_TRUE(outside.refused);
+    EXPECT_EQ(state->Compiler.ImageRecordCount, 0);
+    EXPECT_EQ(state->Compiler.ImageDataEnd, 64);
+  }
 }
 
 // Record numbers: the main program's rungs, then the page programs' rungs.
@@ -564,13 +590,13 @@ TEST(FindLabelRung, CountsMainThenPagePrograms) {
   state->Project.Programs[0].Rungs[2].Label = "Y";
   state->Project.Programs[0].Rungs[4].Label = "Y";
   AppendLocal(*state, OpReturn, 2, 0, 3).Label = "BEYOND";  // slot 3 is not a page program now
-  EXPECT_EQ(FindLabelRung(*state, "X"), 10);
-  EXPECT_EQ(FindLabelRung(*state, "PAG1"), 6);
-  EXPECT_EQ(FindLabelRung(*state, "PAG2"), 9);
-  EXPECT_EQ(FindLabelRung(*state, "Y"), 4);  // the later of two
-  EXPECT_EQ(FindLabelRung(*state, "BEYOND"), 0);
-  EXPECT_EQ(FindLabelRung(*state, "x"), 0);
-  EXPECT_EQ(FindLabelRung(*state, ""), 0);  // unlabelled rungs are not a target
+  EXPECT_EQ(FindLabelRung(state->Project, 0, "X"), 10);
+  EXPECT_EQ(FindLabelRung(state->Project, 0, "PAG1"), 6);
+  EXPECT_EQ(FindLabelRung(state->Project, 0, "PAG2"), 9);
+  EXPECT_EQ(FindLabelRung(state->Project, 0, "Y"), 4);  // the later of two
+  EXPECT_EQ(FindLabelRung(state->Project, 0, "BEYOND"), 0);
+  EXPECT_EQ(FindLabelRung(state->Project, 0, "x"), 0);
+  EXPECT_EQ(FindLabelRung(state->Project, 0, ""), 0);  // unlabelled rungs are not a target
   // Without a display the page programs are searched all the same.
   EXPECT_FALSE(TestDevice(*state).HasDisplay);
 }
@@ -579,12 +605,11 @@ TEST(FindLabelRung, DisplayNamesTheRecordAfterTheCurrentProgram) {
   auto state = MakeCompileState();
   for (int r = 1; r <= 20; ++r) AppendLocal(*state, OpReturn, 2);
   AddPagePrograms(*state, 1, 7);
-  EXPECT_EQ(FindLabelRung(*state, "DISPLAY"), 21);
-  state->Editor.CurrentProgram = 1;
-  EXPECT_EQ(FindLabelRung(*state, "DISPLAY"), 8);
+  EXPECT_EQ(FindLabelRung(state->Project, 0, "DISPLAY"), 21);
+  EXPECT_EQ(FindLabelRung(state->Project, 1, "DISPLAY"), 8);
   // A rung that bears the label wins.
   state->Project.Programs[0].Rungs[3].Label = "DISPLAY";
-  EXPECT_EQ(FindLabelRung(*state, "DISPLAY"), 3);
+  EXPECT_EQ(FindLabelRung(state->Project, 1, "DISPLAY"), 3);
 }
 
 // A page count past the slots never takes the search past slot 4.
@@ -594,12 +619,12 @@ TEST(FindLabelRung, StaysWithinTheFiveSlots) {
   state->Project.DisplayPageCount = 255;
   for (int p = 1; p <= 4; ++p) AppendLocal(*state, OpReturn, 2, 0, p);
   state->Project.Programs[4].Rungs[1].Label = "LAST";
-  EXPECT_EQ(FindLabelRung(*state, "LAST"), 5);
-  EXPECT_EQ(FindLabelRung(*state, "NONE"), 0);
+  EXPECT_EQ(FindLabelRung(state->Project, 0, "LAST"), 5);
+  EXPECT_EQ(FindLabelRung(state->Project, 0, "NONE"), 0);
   // Damaged: at most 256 rungs are read, each with a record.
   for (Rung& rung : state->Project.Programs[0].Rungs) rung.Funzione = ClassWriteSingle;
   state->Project.Programs[0].RungCount = 999;
-  EXPECT_EQ(FindLabelRung(*state, "LAST"), 260);
+  EXPECT_EQ(FindLabelRung(state->Project, 0, "LAST"), 260);
 }
 
 // Only rungs that yield a record are counted; a label on one that yields none names the next.
@@ -652,18 +677,16 @@ TEST(FindLabelRung, EmptyRungsTakeNoRecordNumber) {
   AppendRung(*state, 1).Label = "E";
   AppendLocal(*state, OpReturn, 2, 0, 1).Label = "X";
   AppendRung(*state, 1).Label = "END";
-  EXPECT_EQ(FindLabelRung(*state, "PAG1"), 3);
-  EXPECT_EQ(FindLabelRung(*state, "M"), 3);
-  EXPECT_EQ(FindLabelRung(*state, "E"), 4);
-  EXPECT_EQ(FindLabelRung(*state, "X"), 4);
-  EXPECT_EQ(FindLabelRung(*state, "END"), 0);
-  EXPECT_EQ(FindLabelRung(*state, "DISPLAY"), 3);
-  state->Editor.CurrentProgram = 1;
-  EXPECT_EQ(FindLabelRung(*state, "DISPLAY"), 3);
+  EXPECT_EQ(FindLabelRung(state->Project, 0, "PAG1"), 3);
+  EXPECT_EQ(FindLabelRung(state->Project, 0, "M"), 3);
+  EXPECT_EQ(FindLabelRung(state->Project, 0, "E"), 4);
+  EXPECT_EQ(FindLabelRung(state->Project, 0, "X"), 4);
+  EXPECT_EQ(FindLabelRung(state->Project, 0, "END"), 0);
+  EXPECT_EQ(FindLabelRung(state->Project, 0, "DISPLAY"), 3);
+  EXPECT_EQ(FindLabelRung(state->Project, 1, "DISPLAY"), 3);
   // A "DISPLAY" rung without a record after it is an error, not the first page record.
-  state->Editor.CurrentProgram = 0;
   state->Project.Programs[1].Rungs[4].Label = "DISPLAY";
-  EXPECT_EQ(FindLabelRung(*state, "DISPLAY"), 0);
+  EXPECT_EQ(FindLabelRung(state->Project, 0, "DISPLAY"), 0);
 }
 
 SchedulerTask& CsvTask(AppState& state, std::int16_t headerLength) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "compiler/tables.h"
+#include "model/app_state.h"
 
 namespace qvr {
 namespace {
@@ -24,7 +25,7 @@ TEST_P(LayoutTablesTest, Placement) {
   for (std::size_t i = 0; i < c.points.size(); ++i)
     state->Project.LinTables[i].Npunti = c.points[i];
   state->Project.LinTableCount = static_cast<std::uint8_t>(c.points.size());
-  LayoutTables(*state);
+  LayoutTables(state->Project);
   for (std::size_t i = 0; i < c.placement.size(); ++i) {
     EXPECT_EQ(state->Project.LinTables[i].Placement2, c.placement[i]) << "table " << i;
   }
@@ -51,7 +52,7 @@ TEST(LayoutTables, NoTablesChangesNothing) {
   auto state = std::make_unique<AppState>();
   state->Project.LinTables[0].Npunti = 10;
   state->Project.LinTables[0].Placement2 = 7;
-  LayoutTables(*state);
+  LayoutTables(state->Project);
   EXPECT_EQ(state->Project.LinTables[0].Placement2, 7);
 }
 
@@ -60,7 +61,7 @@ TEST(LayoutTables, CountPastTheTable) {
   auto state = std::make_unique<AppState>();
   for (auto& table : state->Project.LinTables) table.Npunti = 8;
   state->Project.LinTableCount = 200;
-  LayoutTables(*state);
+  LayoutTables(state->Project);
   EXPECT_EQ(state->Project.LinTables[0].Placement2, -21);
   EXPECT_EQ(state->Project.LinTables[8].Placement2, -29);
 }
