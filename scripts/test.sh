@@ -13,7 +13,38 @@ run_edition() {
   shift
   cmake -S . -B "$dir" -G Ninja -DQVR_WERROR=ON -DQVR_BUILD_BENCH=ON "$@"
   cmake --build "$dir" -j "$jobs"
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
+  check_tiers "$dir"
+  # Fast tier first, so that a broken unit fails before the slow tiers start.
+  local tier
+  for tier in unit live window; do
+    echo "-- tier $tier"
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300 -L "^${tier}\$"
+  done
+}
+
+count_tests() {
+  ctest --test-dir "$1" -N "${@:2}" | sed -n 's/^Total Tests: //p'
+}
+
+# Every test carries exactly one tier label: none outside the tiers, and the tiers add up to all.
+check_tiers() {
+  local dir=$1 total unit live window
+  total=$(count_tests "$dir")
+  local untiered
+  untiered=$(count_tests "$dir" -LE '^(unit|live|window)$')
+  if [ "$untiered" != 0 ]; then
+    echo "tests without a tier label (unit, live or window):" >&2
+    ctest --test-dir "$dir" -N -LE '^(unit|live|window)$' >&2
+    exit 1
+  fi
+  unit=$(count_tests "$dir" -L '^unit$')
+  live=$(count_tests "$dir" -L '^live$')
+  window=$(count_tests "$dir" -L '^window$')
+  if [ $((unit + live + window)) != "$total" ]; then
+    echo "tier labels overlap: unit $unit + live $live + window $window != $total tests" >&2
+    exit 1
+  fi
+  echo "tiers: unit $unit, live $live, window $window"
 }
 
 echo "== default edition =="

@@ -5,11 +5,12 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QEventLoop>
 #include <QListView>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -73,6 +74,26 @@ struct DebugAppFixture : ::testing::Test {
     return rows;
   }
 
+  // Runs `action` once, from whichever event loop is waiting, as soon as `ready` holds: the test
+  // acts on what the simulator or the program has reached, never after a guessed delay.
+  void When(std::function<bool()> ready, std::function<void()> action) {
+    auto poll = std::make_unique<QTimer>();
+    QTimer* timer = poll.get();
+    QObject::connect(timer, &QTimer::timeout, [timer, ready = std::move(ready), action = std::move(action)] {
+      if (!ready()) return;
+      timer->stop();  // before the action, which may wait in a loop of its own
+      action();
+    });
+    timer->start(10);
+    polls.push_back(std::move(poll));
+  }
+  // Modbus requests the simulator has received since `before`.
+  long RequestsSince(long before) { return sim->RequestCount() - before; }
+  // Gives the event loop time until the clicks left waiting have run.
+  void UntilNoPendingClicks() {
+    EXPECT_TRUE(QTest::qWaitFor([this] { return program->frame().PendingClicks() == 0; }, 10000));
+  }
+
   // A new project of `rungs` empty rungs, shown in the Program view.
   void NewProgram(int rungs) {
     ASSERT_TRUE(program->projectLifecycle().NewProject());
@@ -83,6 +104,7 @@ struct DebugAppFixture : ::testing::Test {
   std::unique_ptr<test::Simulator> sim;
   std::unique_ptr<AppState> state;
   std::unique_ptr<Application> program;
+  std::vector<std::unique_ptr<QTimer>> polls;  // destroyed before the program they click
 };
 
 TEST_F(DebugAppFixture, ConnectReadsTheDebugModeAndTheKeysFollow) {
@@ -155,7 +177,8 @@ TEST_F(DebugAppFixture, StopClickedDuringAnimateEndsItStopped) {
     if (!rows.empty() && (seen.empty() || seen.back() != rows.front())) seen.push_back(rows.front());
   });
   marks.start(20);
-  QTimer::singleShot(700, Qt::PreciseTimer, [this] { Click("stop"); });
+  // Stop once two steps have moved the mark, whatever the machine's speed.
+  When([&] { return seen.size() >= 3; }, [this] { Click("stop"); });
   const auto start = SteadyClock::now();
   Click("step");
   marks.stop();
@@ -196,7 +219,9 @@ TEST_F(DebugAppFixture, ClickDuringASlowReplyWaitsForIt) {
     Click("stop");
     pendingAtClick = program->frame().PendingClicks();
   });
-  QTimer::singleShot(1200, Qt::PreciseTimer, [&watch] { watch.start(20); });
+  const long before = sim->RequestCount();
+  // Watch from the first refresh's request on: "run" keeps the link busy as well.
+  When([&] { return RequestsSince(before) >= 2; }, [&watch] { watch.start(20); });
   sim->SetFault(test::SimFault::Slow, 600, 2);  // "run" is answered late as well
   Click("run");
   EXPECT_TRUE(linkBusyAtClick);
@@ -219,7 +244,9 @@ TEST_F(DebugAppFixture, ClickDuringAWindowsReadRunsWhenItEnds) {
   Click("run");
   ASSERT_EQ(sim->RunState(), 255);
   std::size_t pendingAtClick = 99;
-  QTimer::singleShot(150, Qt::PreciseTimer, [&] {
+  const long before = sim->RequestCount();
+  // The click lands while the simulator holds back its reply to the read.
+  When([&] { return RequestsSince(before) >= 1 && program->link().IsBusy(); }, [&] {
     Click("stop");
     pendingAtClick = program->frame().PendingClicks();
   });
@@ -227,9 +254,7 @@ TEST_F(DebugAppFixture, ClickDuringAWindowsReadRunsWhenItEnds) {
   program->registers().Command1_Click();
   EXPECT_EQ(pendingAtClick, 1u);
   EXPECT_EQ(sim->RunState(), 255);  // not yet: the read was in flight
-  QEventLoop wait;
-  QTimer::singleShot(300, &wait, &QEventLoop::quit);
-  wait.exec();
+  UntilNoPendingClicks();
   EXPECT_EQ(program->frame().PendingClicks(), 0u);
   EXPECT_EQ(sim->RunState(), 252);
   EXPECT_EQ(Panel(3), "Stop");
@@ -248,7 +273,9 @@ TEST_F(DebugAppFixture, ControllerKeyDuringADownloadWaitsForIt) {
   std::size_t pendingAtClick = 99;
   int runStateAtClick = -1;
   bool runningAtClick = false;
-  QTimer::singleShot(400, Qt::PreciseTimer, [&] {
+  const long before = sim->RequestCount();
+  // Past the halt and the stop, while the program's frames go out.
+  When([&] { return RequestsSince(before) >= 3; }, [&] {
     runningAtClick = dialog->Running();
     Click("pause");
     pendingAtClick = program->frame().PendingClicks();
@@ -261,9 +288,7 @@ TEST_F(DebugAppFixture, ControllerKeyDuringADownloadWaitsForIt) {
   EXPECT_EQ(runStateAtClick, 252);  // the download stopped the controller
   EXPECT_EQ(sim->RunState(), 252);  // still stopped when the download ends
   EXPECT_EQ(program->frame().PendingClicks(), 1u);
-  QEventLoop wait;
-  QTimer::singleShot(300, &wait, &QEventLoop::quit);
-  wait.exec();
+  UntilNoPendingClicks();
   EXPECT_EQ(program->frame().PendingClicks(), 0u);
   EXPECT_EQ(sim->RunState(), 100);  // then the halt runs
 }
@@ -280,8 +305,9 @@ TEST_F(DebugAppFixture, RunToBreakOfAModifiedProjectAsksFirst) {
   Click("runBr");
   EXPECT_EQ(asked, 2);
   EXPECT_EQ(sim->RequestCount(), before);  // declined: nothing sent
-  // The controller reaches its break a little after the first poll.
-  QTimer::singleShot(1200, Qt::PreciseTimer, [this] {
+  // The controller reaches its break once the loop has polled its run state: the command, the
+  // read that follows it, then the loop's first read.
+  When([&] { return RequestsSince(before) >= 3; }, [this] {
     sim->SetInput(13, 2);
     sim->SetInput(0, 100);
   });

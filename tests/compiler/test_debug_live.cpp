@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,12 +57,27 @@ class DebugLive : public SimulatorLive {
     QTimer::singleShot(ms, Qt::PreciseTimer, [action = std::move(action)] { action(); });
   }
 
+  // Runs `action` once, from the loop that waits, as soon as `ready` holds: the test acts on what
+  // the simulator has seen, never after a guessed delay.
+  void When(std::function<bool()> ready, std::function<void()> action) {
+    auto poll = std::make_unique<QTimer>();
+    QTimer* timer = poll.get();
+    QObject::connect(timer, &QTimer::timeout, [timer, ready = std::move(ready), action = std::move(action)] {
+      if (!ready()) return;
+      timer->stop();
+      action();
+    });
+    timer->start(10);
+    polls.push_back(std::move(poll));
+  }
+
   static double Seconds(SteadyClock::duration d) { return std::chrono::duration<double>(d).count(); }
 
   std::unique_ptr<Debugger> debugger;
   int refreshes = 0;
   std::function<void()> afterRefresh;
   std::vector<int> shown;
+  std::vector<std::unique_ptr<QTimer>> polls;
 };
 
 TEST_P(DebugLive, DebugAndReleaseAreWrittenAndReadBack) {
@@ -121,7 +137,9 @@ TEST_P(DebugLive, RunHaltStepAndStopDriveTheController) {
 TEST_P(DebugLive, RunToBreakStopsAtTheBreakRung) {
   state.Project.Programs[0].Rungs[6].Breakpoint = true;
   state.Editor.ProjectModified = false;
-  After(1300, [this] {
+  // Once the loop's first poll is answered: the command, the read after it, then that poll.
+  const long before = sim->RequestCount();
+  When([this, before] { return sim->RequestCount() - before >= 3; }, [this] {
     sim->SetInput(13, 5);
     sim->SetInput(0, CmdHalt);
   });
@@ -142,7 +160,10 @@ TEST_P(DebugLive, RunToBreakStopsAtTheBreakRung) {
 TEST_P(DebugLive, LiveLoopEndsOnStop) {
   state.Editor.RuntimeRegisterUpdate = true;
   sim->SetHolding(3, 1234);
-  After(2500, [this] { state.StopFlag = true; });  // a Stop button half-way through a pause
+  // A Stop button half-way through the pause after the second pass, counted from that pass.
+  afterRefresh = [this] {
+    if (refreshes == 2) After(500, [this] { state.StopFlag = true; });
+  };
   const auto start = SteadyClock::now();
   debugger->Run();
   const double took = Seconds(SteadyClock::now() - start);

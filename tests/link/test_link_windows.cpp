@@ -38,6 +38,19 @@ void Later(QObject* context, int ms, std::function<void()> action) {
   QTimer::singleShot(ms, context, std::move(action));
 }
 
+// A click as soon as `ready` holds, from inside the loop that waits then: the test acts on what
+// the simulator or the window has reached, not after a guessed delay. The poll dies with
+// `context`.
+void When(QObject* context, std::function<bool()> ready, std::function<void()> action) {
+  auto* poll = new QTimer(context);
+  QObject::connect(poll, &QTimer::timeout, [poll, ready = std::move(ready), action = std::move(action)] {
+    if (!ready()) return;
+    poll->stop();
+    action();
+  });
+  poll->start(10);
+}
+
 // A state, a link and the terminal window on it; the link is connected to the simulator by
 // Start, or stays unconnected.
 template <typename Base>
@@ -131,7 +144,7 @@ TEST_P(TerminalAgainstSimulator, SendWritesWhatTheFieldsSay) {
 
 TEST_P(TerminalAgainstSimulator, LoopRepeatsUntilStop) {
   const long before = sim->RequestCount();
-  Later(window.get(), 500, [this] { window->CmdStop()->click(); });
+  When(window.get(), [&] { return sim->RequestCount() - before >= 3; }, [this] { window->CmdStop()->click(); });
   window->CmdStart()->click();
   EXPECT_FALSE(window->Running());
   EXPECT_GE(sim->RequestCount() - before, 3);
@@ -170,7 +183,7 @@ TEST_F(TerminalOverTcp, ContGoesOnPastAFailedExchange) {
   window->ChkErr()->setChecked(true);
   sim->SetFault(SimFault::NoReply, 1);
   const long before = sim->RequestCount();
-  Later(window.get(), 1800, [this] { window->CmdStop()->click(); });
+  When(window.get(), [&] { return sim->RequestCount() - before >= 3; }, [this] { window->CmdStop()->click(); });
   window->Command2()->click();
   EXPECT_GE(sim->RequestCount() - before, 3);
   EXPECT_EQ(ui.log, (Strings{"-- start --", "Com Timeout", "Reconnected after a time-out  [127.0.0.1]"}));
@@ -179,7 +192,9 @@ TEST_F(TerminalOverTcp, ContGoesOnPastAFailedExchange) {
 
 TEST_F(TerminalOverTcp, ClosingTheWindowEndsARepeatAndThenCloses) {
   window->show();
-  Later(window.get(), 400, [this] { window->close(); });
+  const long before = sim->RequestCount();
+  // Closed once a reply is in and the next send has gone out.
+  When(window.get(), [&] { return sim->RequestCount() - before >= 2; }, [this] { window->close(); });
   window->Command2()->click();
   EXPECT_FALSE(window->Running());
   EXPECT_FALSE(window->isVisible());
@@ -204,7 +219,8 @@ TEST_F(TerminalWindowTest, HidingTheFrameAroundItEndsARepeat) {
   auto* inside = new TerminalWindow(*link, {}, &frame);
   frame.show();
   state.Link.Connection.Connected = false;
-  Later(&frame, 300, [&frame] { frame.hide(); });
+  // Hidden once the first pass has logged its lines, inside the pause after it.
+  When(&frame, [this] { return ui.log.size() >= 2; }, [&frame] { frame.hide(); });
   Later(&frame, 3000, [inside] { inside->Stop(); });  // so that a fault fails instead of hanging
   const auto start = SteadyClock::now();
   inside->Command2()->click();
@@ -232,7 +248,8 @@ TEST(MultiConnectionWindowAgainstSimulator, EightConnectionsListEveryReplyAndSto
   window.TxtHost()->setText("127.0.0.1");
   window.TxtPort()->setText(QString::number(sim->Port()));
   int connectedWhileRunning = -1;
-  Later(&window, 2600, [&] {
+  // Stopped in the third cycle: more requests than two cycles of eight can send.
+  When(&window, [&] { return sim->RequestCount() > 16; }, [&] {
     connectedWhileRunning = window.ConnectedCount();
     window.Command2()->click();
   });
@@ -287,7 +304,17 @@ TEST_P(MultiConnectionEnding, EveryConnectionEnds) {
   window.show();
   window.TxtHost()->setText("127.0.0.1");
   window.TxtPort()->setText(QString::number(server.Port()));
-  Later(&window, 1500, [&] { byClose ? (void)window.close() : window.Command2()->click(); });
+  // Ended once every connection has had a send.
+  When(
+      &window,
+      [&] {
+        if (server.received.size() < 8) return false;
+        for (const auto& [socket, bytes] : server.received) {
+          if (bytes.size() < 12) return false;
+        }
+        return true;
+      },
+      [&] { byClose ? (void)window.close() : window.Command2()->click(); });
   window.Command1()->click();
   EXPECT_EQ(server.accepted, 8);
   EXPECT_TRUE(QTest::qWaitFor([&] { return server.ended == 8; }, 3000)) << server.ended;

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,7 +30,10 @@ class WatchWindow : public WindowFixture {
     WindowFixture::SetUp();
     QLocale::setDefault(QLocale::c());
   }
-  void TearDown() override { window.reset(); }
+  void TearDown() override {
+    polls.clear();
+    window.reset();
+  }
 
   frm_watch& Open() {
     window = std::make_unique<frm_watch>(state, *link);
@@ -58,6 +62,22 @@ class WatchWindow : public WindowFixture {
     }
     Disconnect();
   }
+  // Runs `action` once, from the loop that waits, as soon as `ready` holds: the test acts on what
+  // the simulator has seen, never after a guessed delay. Polled sparingly: one test measures the
+  // processor time the loop takes.
+  void When(std::function<bool()> ready, std::function<void()> action) {
+    auto poll = std::make_unique<QTimer>();
+    QTimer* timer = poll.get();
+    QObject::connect(timer, &QTimer::timeout, [timer, ready = std::move(ready), action = std::move(action)] {
+      if (!ready()) return;
+      timer->stop();
+      action();
+    });
+    timer->start(40);
+    polls.push_back(std::move(poll));
+  }
+  // Modbus requests the simulator has received since `before`.
+  long RequestsSince(long before) { return sim->RequestCount() - before; }
   // Runs the continuous refresh (it returns when the loop ends) and gives its wall time.
   double RunContinuous() {
     window->chk_cont()->setChecked(true);
@@ -68,6 +88,7 @@ class WatchWindow : public WindowFixture {
   }
 
   std::unique_ptr<frm_watch> window;
+  std::vector<std::unique_ptr<QTimer>> polls;
 };
 
 TEST_F(WatchWindow, CaptionColumnsAndChooser) {
@@ -168,7 +189,9 @@ TEST_F(WatchWindow, ContinuousRefreshSleepsBetweenPassesUntilUnticked) {
   SetList({5});
   Open();
   const long before = sim->RequestCount();
-  QTimer::singleShot(1000, window.get(), [this] { window->chk_cont()->setChecked(false); });
+  // Unticked once the sixth pass has read: five pauses of 0.2 s lie behind it.
+  When([&] { return RequestsSince(before) >= 6; }, [this] { window->chk_cont()->setChecked(false); });
+  QTimer::singleShot(10000, window.get(), [this] { window->chk_cont()->setChecked(false); });
   const std::clock_t cpu = std::clock();
   const double wall = RunContinuous();
   const double cpuSeconds = static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC;
@@ -269,7 +292,8 @@ TEST_F(WatchWindow, ContinuousRefreshEndsWhenTheToolbarDisconnects) {
   StartSimulator();
   SetList({5});
   Open();
-  QTimer::singleShot(500, window.get(), [this] { DisconnectWhenIdle(); });
+  const long before = sim->RequestCount();
+  When([&] { return RequestsSince(before) >= 2; }, [this] { DisconnectWhenIdle(); });
   QTimer::singleShot(3000, window.get(), [this] { window->chk_cont()->setChecked(false); });
   const double wall = RunContinuous();
   EXPECT_LT(wall, 2.0);
@@ -284,7 +308,8 @@ TEST_F(WatchWindow, ClosingTheWindowEndsTheContinuousRefresh) {
   StartSimulator();
   SetList({5});
   Open();
-  QTimer::singleShot(400, window.get(), [this] { window->close(); });
+  const long before = sim->RequestCount();
+  When([&] { return RequestsSince(before) >= 2; }, [this] { window->close(); });
   QTimer::singleShot(3000, window.get(), [this] { window->chk_cont()->setChecked(false); });
   EXPECT_LT(RunContinuous(), 2.0);
   EXPECT_FALSE(window->LoopRunning());
@@ -295,8 +320,16 @@ TEST_F(WatchWindow, RowsFollowAnAddDuringTheContinuousRefresh) {
   sim->SetHolding(70, 7070);
   SetList({5});
   Open();
-  QTimer::singleShot(300, window.get(), [this] { Add("70"); });
-  QTimer::singleShot(900, window.get(), [this] { window->chk_cont()->setChecked(false); });
+  const long before = sim->RequestCount();
+  long atAdd = 0;
+  When([&] { return RequestsSince(before) >= 2; }, [&] {
+    atAdd = sim->RequestCount();
+    Add("70");
+    // Blocks 0 and 64 take two requests a pass; the third one starts the pass after a whole
+    // pass that read the new row.
+    When([&] { return RequestsSince(atAdd) >= 3; }, [this] { window->chk_cont()->setChecked(false); });
+  });
+  QTimer::singleShot(10000, window.get(), [this] { window->chk_cont()->setChecked(false); });
   RunContinuous();
   ASSERT_EQ(window->Model()->rowCount(), 2);
   EXPECT_EQ(Cell(1, 0), "%R70");
