@@ -1,6 +1,5 @@
 #include "app/application.h"
 
-#include <QGuiApplication>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
@@ -313,13 +312,6 @@ void Application::WireProjectLifecycle() {
     if (!view) return;
     view->CloseWithoutAsking();
     if (auto* sub = qobject_cast<QMdiSubWindow*>(view->parentWidget())) sub->hide();
-  };
-  hooks.setBusy = [](bool busy) {
-    if (busy) {
-      QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    } else {
-      QGuiApplication::restoreOverrideCursor();
-    }
   };
   lifecycle_ = std::make_unique<ProjectLifecycle>(state_, ui_, *storage_, std::move(hooks));
   // After an open the tables get their placement; pages and tasks are compiled by their own

@@ -1,6 +1,7 @@
 #include "app/qt_ui.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
 
 #include "app/log_window.h"
@@ -61,5 +62,13 @@ void QtUi::SetStatusPanel(int panel, const std::string& text) {
 void QtUi::AggiornaStato() { frame_.AggiornaStato(); }
 
 void QtUi::AbilitaPulsanti(const std::string& group, bool enabled) { frame_.AbilitaPulsanti(group, enabled); }
+
+void QtUi::SetBusy(bool busy) {
+  if (busy) {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  } else {
+    QGuiApplication::restoreOverrideCursor();
+  }
+}
 
 }  // namespace qvr

@@ -8,7 +8,7 @@ namespace qvr {
 class Principale;
 
 // The program's Ui: the frame's log window, status bar and enable rules, message boxes over
-// the frame, and the event-loop wait.
+// the frame, the wait cursor, and the event-loop wait.
 class QtUi : public Ui {
  public:
   explicit QtUi(Principale& frame) : frame_(frame) {}
@@ -20,6 +20,7 @@ class QtUi : public Ui {
   void SetStatusPanel(int panel, const std::string& text) override;
   void AggiornaStato() override;
   void AbilitaPulsanti(const std::string& group, bool enabled) override;
+  void SetBusy(bool busy) override;
   void WaitUntil(SteadyClock::time_point deadline, const std::function<bool()>& stop) override {
     wait_.WaitUntil(deadline, stop);
   }

@@ -11,6 +11,7 @@
 
 #include "link/modbus_link.h"
 #include "model/app_state.h"
+#include "util/empty_hooks.h"
 
 // What the settings dialog shows and what its OK does, without widgets.
 namespace qvr {
@@ -59,6 +60,12 @@ struct SettingsForm {
 struct SettingsHooks {
   std::function<bool()> readDebugMode;
   std::function<void()> redraw;
+
+  // The members the running program needs that are still empty.
+  std::vector<std::string> Missing() const {
+    return EmptyHooks(
+        {{"readDebugMode", static_cast<bool>(readDebugMode)}, {"redraw", static_cast<bool>(redraw)}});
+  }
 };
 
 // The dialog as it opens on the current state.

@@ -302,7 +302,7 @@ void SettingsDialog::Ok() {
   cmdOk_->setEnabled(false);
   cmdCancel_->setEnabled(false);
   QPointer<SettingsDialog> self(this);
-  ApplySettingsForm(state_, link_, Form(), folder_, SettingsHooks{readDebugMode, redraw});
+  ApplySettingsForm(state_, link_, Form(), folder_, Hooks());
   if (!self) return;
   applying_ = false;
   cmdOk_->setEnabled(true);
@@ -331,6 +331,12 @@ void SettingsDialog::closeEvent(QCloseEvent* event) {
     return;
   }
   event->accept();
+}
+
+std::vector<std::string> SettingsDialog::MissingHooks() const {
+  std::vector<std::string> missing = Hooks().Missing();
+  if (!setLanguage) missing.emplace_back("setLanguage");
+  return missing;
 }
 
 }  // namespace qvr

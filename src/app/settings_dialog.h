@@ -62,6 +62,11 @@ class SettingsDialog : public QWidget, public LanguageAware {
   std::function<void()> redraw;
   // Told after OK has done its work and the window is closing.
   std::function<void()> applied;
+  // What OK passes on to the settings.
+  SettingsHooks Hooks() const { return {readDebugMode, redraw}; }
+  // The hooks the running program needs that are still empty, the language switch among them;
+  // `applied` is for whoever waits on OK and may stay empty.
+  std::vector<std::string> MissingHooks() const;
 
   // What the controls hold now.
   SettingsForm Form() const;

@@ -12,6 +12,7 @@
 #include "model/app_state.h"
 #include "model/language_aware.h"
 #include "model/ui.h"
+#include "util/empty_hooks.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -32,6 +33,12 @@ struct BlockDialogHooks {
   std::function<std::optional<int>(int position)> chooseTable;
   // After an OK that encoded rung `rung`: repaint the register table and the rung's row.
   std::function<void(int rung)> rungEncoded;
+
+  // The members the running program needs that are still empty; the chooser is optional.
+  std::vector<std::string> Missing() const {
+    return EmptyHooks({{"editBitPattern", static_cast<bool>(editBitPattern)},
+                       {"rungEncoded", static_cast<bool>(rungEncoded)}});
+  }
 };
 
 // The function-block dialog `comandi`: the block palette on the left, the argument rows on
@@ -40,6 +47,7 @@ class BlockDialog : public QWidget, public LanguageAware {
   Q_OBJECT
  public:
   BlockDialog(AppState& state, Ui& ui, BlockDialogHooks hooks, QWidget* parent = nullptr);
+  const BlockDialogHooks& Hooks() const { return hooks_; }
 
   // Captions in the current language.
   void SetRes() override;

@@ -5,6 +5,7 @@
 
 #include "compiler/plc_commands.h"
 #include "link/modbus_link.h"
+#include "util/empty_hooks.h"
 
 // The toolbar's controller commands: connect with the debug-mode read, debug and release mode,
 // and run, run to break, halt, animate and stop with their loops. Plain C++ over the state and
@@ -25,6 +26,13 @@ struct DebugHooks {
   std::function<void(int rung)> showRung;
   // kProgramModifiedText under kProgramModifiedTitle with Abort, Retry and Ignore.
   std::function<MismatchAnswer()> askProgramModified;
+
+  // The members the running program needs that are still empty.
+  std::vector<std::string> Missing() const {
+    return EmptyHooks({{"refreshRegisters", static_cast<bool>(refreshRegisters)},
+                       {"showRung", static_cast<bool>(showRung)},
+                       {"askProgramModified", static_cast<bool>(askProgramModified)}});
+  }
 };
 
 // Why the last loop ended.
@@ -46,6 +54,7 @@ enum class LoopEnd : std::uint8_t {
 class Debugger {
  public:
   Debugger(ModbusLink& link, DebugHooks hooks);
+  const DebugHooks& Hooks() const { return hooks_; }
 
   // "connect": reconnects, identifies the device and reads its debug mode when programmable.
   bool Connect();

@@ -63,7 +63,7 @@ std::vector<ProgramFrame> ProgramFrames(std::int32_t size, const DeviceType& typ
 bool DownloadProgram(ModbusLink& link, std::int32_t size, const TransferView& view, double framePauseSeconds) {
   AppState& state = link.State();
   Ui& ui = link.GetUi();
-  BusyPointer busy(view);
+  BusyScope busy(ui);
   ui.LogStart();
   ui.LogWrite("Downloading ...");
   view.Progress(1);
@@ -97,7 +97,7 @@ bool DownloadProgram(ModbusLink& link, std::int32_t size, const TransferView& vi
 bool UploadProgram(ModbusLink& link, std::int32_t size, const TransferView& view) {
   AppState& state = link.State();
   Ui& ui = link.GetUi();
-  BusyPointer busy(view);
+  BusyScope busy(ui);
   ui.LogStart();
   ui.LogWrite("Uploading ...");
   view.Progress(1);
@@ -180,7 +180,7 @@ DownloadStep RunDownloadSequence(ModbusLink& link, const DownloadChoices& choice
   AppState& state = link.State();
   Ui& ui = link.GetUi();
   const TransferView& view = hooks.view;
-  BusyPointer busy(view);
+  BusyScope busy(ui);
 
   // A running controller is halted first; nothing is written unless it then stopped.
   SendPlcCommand(link, CmdHalt);

@@ -7,6 +7,7 @@
 #include "compiler/memory_images.h"
 #include "link/modbus_link.h"
 #include "model/app_state.h"
+#include "util/empty_hooks.h"
 
 // Program download and read-back, verify, and the download dialog's whole sequence.
 namespace qvr {
@@ -83,6 +84,12 @@ struct DownloadHooks {
   std::function<void()> refreshRegisters;
   double framePauseSeconds = kProgramFramePauseSeconds;
   double runDelaySeconds = kRunDelaySeconds;
+
+  // The members the running program needs that are still empty; the compile has its default.
+  std::vector<std::string> Missing() const {
+    return EmptyHooks({{"view.setProgress", static_cast<bool>(view.setProgress)},
+                       {"refreshRegisters", static_cast<bool>(refreshRegisters)}});
+  }
 };
 
 // Where the sequence ended: the step that failed, or Done.

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -57,18 +56,10 @@ DownloadDialog::DownloadDialog(ModbusLink& link, DownloadHooks hooks, QWidget* p
     layout->addWidget(w);
   }
 
-  // The bar and the pointer are the dialog's; a caller's hooks still hear of them.
+  // The bar is the dialog's; a caller's hooks still hear of it.
   hooks_.view.setProgress = [this, outer = hooks_.view.setProgress](int value) {
     barra_->setValue(std::clamp(value, kBarMin, kBarMax));
     if (outer) outer(value);
-  };
-  hooks_.view.setBusy = [outer = hooks_.view.setBusy](bool busy) {
-    if (busy) {
-      QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    } else {
-      QGuiApplication::restoreOverrideCursor();
-    }
-    if (outer) outer(busy);
   };
   connect(cmdDownload_, &QPushButton::clicked, this, [this] { Download(); });
   FormLoad();

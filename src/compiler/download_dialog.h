@@ -19,9 +19,10 @@ class DownloadDialog : public QWidget {
   Q_OBJECT
  public:
   // `hooks` carries the main window's part (the register refresh, the compile for tests, the
-  // waits); the dialog drives the progress bar and the hourglass itself.
+  // waits); the dialog drives the progress bar itself, the link's Ui the busy pointer.
   DownloadDialog(ModbusLink& link, DownloadHooks hooks, QWidget* parent = nullptr);
   ~DownloadDialog() override;
+  const DownloadHooks& Hooks() const { return hooks_; }
 
   // True: download mode, "Download" shown. The toolbar sets it before every showing.
   bool down = true;

@@ -20,7 +20,7 @@ constexpr int kMaxCsvHeaderText = kCsvHeaderAreaSize - 1;  // room for the NUL
 class Step {
  public:
   Step(ModbusLink& link, bool download, const TransferView& view, const char* progressText)
-      : ui_(link.GetUi()), mode_(download ? "Download" : "Export"), busy_(view) {
+      : ui_(link.GetUi()), mode_(download ? "Download" : "Export"), busy_(ui_) {
     if (download) view.Progress(1);
     ui_.LogStart();
     ui_.LogWrite(mode_ + progressText);
@@ -34,7 +34,7 @@ class Step {
  private:
   Ui& ui_;
   std::string mode_;
-  BusyPointer busy_;
+  BusyScope busy_;
 };
 
 std::vector<std::uint8_t>& Mirror(AppState& state) { return state.Device.DeviceMemory; }

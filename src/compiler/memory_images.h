@@ -12,31 +12,14 @@
 // most 32 bytes, back to back.
 namespace qvr {
 
-// What a running transfer shows besides the log: the download dialog's progress bar (1..101)
-// and the hourglass on the main window. Either may be left empty.
+// What a running transfer shows besides the log and the busy pointer: the download dialog's
+// progress bar (1..101). It may be left empty.
 struct TransferView {
   std::function<void(int)> setProgress;
-  std::function<void(bool)> setBusy;
 
   void Progress(int value) const {
     if (setProgress) setProgress(value);
   }
-};
-
-// The hourglass for the life of the scope.
-class BusyPointer {
- public:
-  explicit BusyPointer(const TransferView& view) : view_(view) {
-    if (view_.setBusy) view_.setBusy(true);
-  }
-  ~BusyPointer() {
-    if (view_.setBusy) view_.setBusy(false);
-  }
-  BusyPointer(const BusyPointer&) = delete;
-  BusyPointer& operator=(const BusyPointer&) = delete;
-
- private:
-  const TransferView& view_;
 };
 
 inline constexpr std::uint16_t kCsvHeaderBase = 0x9E00;

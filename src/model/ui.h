@@ -11,8 +11,8 @@ enum class Buttons { OkCancel, YesNo, YesNoCancel };
 enum class Answer { Ok, Cancel, Yes, No };
 
 // How domain code talks to the user and the main window: log lines, messages and questions,
-// status-bar panels, the enable rules, and waits. The program implements it with windows;
-// a test implements it with a recorder.
+// status-bar panels, the enable rules, the busy pointer, and waits. The program implements it
+// with windows; a test implements it with a recorder.
 class Ui : public EventWait {
  public:
   // "-- " date " --" in the log window.
@@ -30,6 +30,40 @@ class Ui : public EventWait {
   virtual void AggiornaStato() = 0;
   // Enables or disables a toolbar button group ("Puls_Download", "Puls_Debug", ...).
   virtual void AbilitaPulsanti(const std::string& group, bool enabled) = 0;
+
+ protected:
+  // The busy pointer over the whole program on or off. Only BusyScope calls it, once for the
+  // outermost scope, so an implementation never sees two "on" in a row.
+  virtual void SetBusy(bool busy) = 0;
+
+ private:
+  friend class BusyScope;
+  int busyDepth_ = 0;
+};
+
+// The busy pointer for the life of the scope. Scopes nest: the pointer goes on with the first
+// and off when the last one lets go. Set(false) lets go early (a question is asked with the
+// normal pointer) and Set(true) takes the share back.
+class BusyScope {
+ public:
+  explicit BusyScope(Ui& ui) : ui_(ui) { Set(true); }
+  ~BusyScope() { Set(false); }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+  void Set(bool held) {
+    if (held == held_) return;
+    held_ = held;
+    if (held) {
+      if (ui_.busyDepth_++ == 0) ui_.SetBusy(true);
+    } else {
+      if (--ui_.busyDepth_ == 0) ui_.SetBusy(false);
+    }
+  }
+
+ private:
+  Ui& ui_;
+  bool held_ = false;
 };
 
 }  // namespace qvr

@@ -8,6 +8,7 @@
 
 #include "model/app_state.h"
 #include "model/ui.h"
+#include "util/empty_hooks.h"
 
 class QWidget;
 
@@ -28,9 +29,20 @@ struct ProgramEditorHooks {
   std::function<void()> closeProject;
   // After a rung was encoded (the register table repaints from memory).
   std::function<void()> repaintRegisters;
-  // The bit-pattern editor and the table chooser behind the dialog's Set buttons.
+  // The bit-pattern editor and the table chooser behind the dialog's Set buttons. Without a
+  // chooser the dialog offers the row's own list of tables.
   std::function<std::optional<std::string>(const std::string& text)> editBitPattern;
   std::function<std::optional<int>(int position)> chooseTable;
+
+  // The members the running program needs that are still empty; the chooser is optional.
+  std::vector<std::string> Missing() const {
+    return EmptyHooks({{"addChild", static_cast<bool>(addChild)},
+                       {"rungPopupMenu", static_cast<bool>(rungPopupMenu)},
+                       {"beforeModify", static_cast<bool>(beforeModify)},
+                       {"closeProject", static_cast<bool>(closeProject)},
+                       {"repaintRegisters", static_cast<bool>(repaintRegisters)},
+                       {"editBitPattern", static_cast<bool>(editBitPattern)}});
+  }
 };
 
 // Opens and keeps the Program view and the block dialog, and wires them to each other.
@@ -40,6 +52,7 @@ class ProgramEditor {
   ~ProgramEditor();
   ProgramEditor(const ProgramEditor&) = delete;
   ProgramEditor& operator=(const ProgramEditor&) = delete;
+  const ProgramEditorHooks& Hooks() const { return hooks_; }
 
   // View > Program: creates the view when needed, shows it and scrolls the selected rung first.
   ProgramView* OpenProgramView();

@@ -12,6 +12,7 @@
 #include "model/app_state.h"
 #include "model/language_aware.h"
 #include "model/ui.h"
+#include "util/empty_hooks.h"
 
 class QLineEdit;
 class QTabBar;
@@ -26,6 +27,13 @@ struct ProgramViewHooks {
   std::function<void(int rung)> modifyRung;             // a double click on a row
   std::function<void(const QPoint& globalPos)> popupMenu;  // the right button on a row
   std::function<void()> closeProject;                   // the view was closed and OK answered
+
+  // The members the running program needs that are still empty.
+  std::vector<std::string> Missing() const {
+    return EmptyHooks({{"modifyRung", static_cast<bool>(modifyRung)},
+                       {"popupMenu", static_cast<bool>(popupMenu)},
+                       {"closeProject", static_cast<bool>(closeProject)}});
+  }
 };
 
 // One list row per rung of the main program; the rows read the state directly.
@@ -90,6 +98,7 @@ class ProgramView : public QWidget, public LanguageAware {
   Q_OBJECT
  public:
   ProgramView(AppState& state, Ui& ui, ProgramViewHooks hooks, QWidget* parent = nullptr);
+  const ProgramViewHooks& Hooks() const { return hooks_; }
 
   void SetRes() override;
   // The size the window opens with, as a child window of the frame.

@@ -25,23 +25,6 @@ std::string Where(const FileProblem& p) {
   return p.line > 0 ? p.file + ", line " + std::to_string(p.line) + ": " + p.what : p.file + ": " + p.what;
 }
 
-// The busy pointer while files are written or read; off for questions and messages.
-class BusyScope {
- public:
-  explicit BusyScope(const std::function<void(bool)>& busy) : busy_(busy) { Set(true); }
-  ~BusyScope() { Set(false); }
-  BusyScope(const BusyScope&) = delete;
-  BusyScope& operator=(const BusyScope&) = delete;
-  void Set(bool on) {
-    if (on != on_ && busy_) busy_(on);
-    on_ = on;
-  }
-
- private:
-  const std::function<void(bool)>& busy_;
-  bool on_ = false;
-};
-
 // The rung and compile buttons are there only while a project is open.
 void EnableProjectButtons(Ui& ui, bool on) {
   ui.AbilitaPulsanti("Puls_FunctionBlock", on);
@@ -312,7 +295,7 @@ bool ProjectLifecycle::SaveProjectAs(const std::string& chosen) {
   std::string error;
   bool saved = false;
   {
-    BusyScope busy(hooks_.setBusy);
+    BusyScope busy(ui_);
     // Every file is put together in memory first, then written in one go: nothing else runs
     // in between.
     saved = storage_.WriteAll(ProjectFileSet(state_, base), error);
@@ -345,7 +328,7 @@ bool ProjectLifecycle::OpenProjectFrom(const std::string& chosen) {
   reports_.clear();
   reports_.reserve(kProjectExtensions.size());
   OpenedParts read;
-  BusyScope busy(hooks_.setBusy);
+  BusyScope busy(ui_);
 
   // Bytes of one file of the set; nothing when it is missing or cannot be read.
   auto load = [&](const char* extension) -> std::optional<std::string> {

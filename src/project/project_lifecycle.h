@@ -13,6 +13,7 @@
 #include "project/project_files.h"
 #include "project/project_storage.h"
 #include "project/project_text.h"
+#include "util/empty_hooks.h"
 
 // The project's lifecycle: new, open, save and close, and the nine files as one set.
 namespace qvr {
@@ -116,7 +117,8 @@ void ClearCurrentProgram(AppState& state);
 // watch list, text blocks, and the user registers' labels and formats.
 void ClearOpenedParts(AppState& state);
 
-// What the lifecycle asks of the windows. Every member may be left empty.
+// What the lifecycle asks of the windows. Any member may be left empty (a test); the program
+// wires them all.
 struct ProjectWindowHooks {
   // The file dialogs: a full path, or nothing when the user cancelled.
   std::function<std::optional<std::string>()> askSaveName;
@@ -129,8 +131,16 @@ struct ProjectWindowHooks {
   std::function<void()> closeWindows;
   // The register window repaints from the register table.
   std::function<void()> registersChanged;
-  // While files are written or read (the busy pointer).
-  std::function<void(bool busy)> setBusy;
+
+  // The members the running program needs that are still empty.
+  std::vector<std::string> Missing() const {
+    return EmptyHooks({{"askSaveName", static_cast<bool>(askSaveName)},
+                       {"askOpenName", static_cast<bool>(askOpenName)},
+                       {"setCaption", static_cast<bool>(setCaption)},
+                       {"showProgram", static_cast<bool>(showProgram)},
+                       {"closeWindows", static_cast<bool>(closeWindows)},
+                       {"registersChanged", static_cast<bool>(registersChanged)}});
+  }
 };
 
 // Recompilation after an open: the page compiler, the task compiler and the table placement

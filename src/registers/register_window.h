@@ -9,6 +9,7 @@
 #include "model/app_state.h"
 #include "model/language_aware.h"
 #include "registers/register_view_logic.h"
+#include "util/empty_hooks.h"
 
 class QPushButton;
 class QTableView;
@@ -27,6 +28,14 @@ struct RegistriHooks {
   std::function<bool()> blockDialogOpen;
   // Fills the editor's active argument with register `reg` of value format `format`.
   std::function<void(int reg, int format)> pickRegister;
+
+  // The members the running program needs that are still empty.
+  std::vector<std::string> Missing() const {
+    return EmptyHooks({{"editRegister", static_cast<bool>(editRegister)},
+                       {"dismissInputBox", static_cast<bool>(dismissInputBox)},
+                       {"blockDialogOpen", static_cast<bool>(blockDialogOpen)},
+                       {"pickRegister", static_cast<bool>(pickRegister)}});
+  }
 };
 
 // One row per register of the device type; every cell is read from the register table when
@@ -58,6 +67,7 @@ class Registri : public QWidget, public LanguageAware {
  public:
   // Waits and messages go through the link's Ui.
   Registri(AppState& state, ModbusLink& link, RegistriHooks hooks, QWidget* parent = nullptr);
+  const RegistriHooks& Hooks() const { return hooks_; }
 
   // Caption and the four headings.
   void SetRes() override;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QSignalSpy>
@@ -11,6 +13,8 @@
 #include "app/log_window.h"
 #include "app/settings_dialog.h"
 #include "app/startup.h"
+#include "blocks/block_dialog.h"
+#include "compiler/download_dialog.h"
 #include "link/multi_connection_window.h"
 #include "link/terminal_window.h"
 #include "project/program_editor.h"
@@ -189,6 +193,44 @@ TEST_F(ApplicationFixture, NewAndOpenRepaintTheRegisterTable) {
   repainted.clear();
   ASSERT_TRUE(program->projectLifecycle().OpenProjectFrom(name));
   EXPECT_GE(repainted.count(), 1);
+}
+
+// A hook left empty does nothing, silently: every window-to-window hook the running program
+// relies on must be wired by the composition root. Windows made on first use get theirs then.
+TEST_F(ApplicationFixture, EveryHookTheProgramNeedsIsWired) {
+  ProgramView* view = program->programEditor().OpenProgramView();
+  BlockDialog* blockDialog = program->programEditor().Dialog();
+  program->frame().Toolbar1_ButtonClick("download");
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(blockDialog, nullptr);
+  ASSERT_NE(program->downloadDialog(), nullptr);
+
+  const std::pair<const char*, std::vector<std::string>> owners[] = {
+      {"ProgramEditorHooks", program->programEditor().Hooks().Missing()},
+      {"ProgramViewHooks", view->Hooks().Missing()},
+      {"BlockDialogHooks", blockDialog->Hooks().Missing()},
+      {"ProjectWindowHooks", program->projectLifecycle().Hooks().Missing()},
+      {"RegistriHooks", program->registers().Hooks().Missing()},
+      {"SettingsHooks", program->settingsDialog().MissingHooks()},
+      {"DebugHooks", program->debugger().Hooks().Missing()},
+      {"DownloadHooks", program->downloadDialog()->Hooks().Missing()},
+  };
+  for (const auto& [name, missing] : owners) {
+    EXPECT_EQ(missing, std::vector<std::string>{}) << name;
+  }
+  program->downloadDialog()->close();
+}
+
+// The program's busy pointer is the application's wait cursor, gone when the last scope ends.
+TEST_F(ApplicationFixture, BusyScopesShowTheWaitCursor) {
+  ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  {
+    BusyScope outer(program->ui());
+    BusyScope inner(program->ui());
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  }
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 }  // namespace

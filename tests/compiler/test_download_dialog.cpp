@@ -19,6 +19,10 @@ namespace {
 
 class DownloadDialogTest : public TransferFixture {
  protected:
+  DownloadDialogTest() {
+    ui.onBusy = [this](bool busy) { busyDepth += busy ? 1 : -1; };
+  }
+
   DownloadHooks Hooks(int size) {
     DownloadHooks h;
     h.compile = [size](AppState& s, Ui&) {
@@ -30,8 +34,8 @@ class DownloadDialogTest : public TransferFixture {
     h.view.setProgress = [this](int v) {
       progress.push_back(v);
       if (dialog) bar.push_back(dialog->Barra()->value());
+      if (!ui.busy) progressWhileIdle = true;
     };
-    h.view.setBusy = [this](bool busy) { busyDepth += busy ? 1 : -1; };
     return h;
   }
 
@@ -41,6 +45,7 @@ class DownloadDialogTest : public TransferFixture {
   std::vector<int> progress;
   std::vector<int> bar;
   int busyDepth = 0;
+  bool progressWhileIdle = false;
 };
 
 TEST_F(DownloadDialogTest, ShowsTheStepsWithTheirCaptionsAndStartingStates) {
@@ -124,6 +129,9 @@ TEST_F(DownloadDialogTest, DownloadRunsTheTickedStepsMovesTheBarAndCloses) {
   EXPECT_EQ(progress.back(), 101);
   EXPECT_EQ(bar, progress);
   EXPECT_EQ(busyDepth, 0);
+  // The steps' own pointers nest inside the sequence's: on once, off once, on throughout.
+  EXPECT_EQ(ui.busyChanges, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(progressWhileIdle);
   EXPECT_EQ(std::count(ui.log.begin(), ui.log.end(), "Downloading Variables..."), 0);
   EXPECT_EQ(std::count(ui.log.begin(), ui.log.end(), "Verified ! -> OK"), 1);
   EXPECT_EQ(device->slave.RunState(), 255);

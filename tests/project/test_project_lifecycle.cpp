@@ -401,6 +401,46 @@ TEST_F(LifecycleTest, VersionQuestion) {
   EXPECT_TRUE(ui.questions.empty()) << "an earlier version is read without asking";
 }
 
+// The busy pointer covers the files being written and read, never a question or a message:
+// each change notes how many questions and messages the user had seen by then.
+TEST_F(LifecycleTest, BusyPointerWhileFilesAreWrittenOrRead) {
+  std::vector<std::string> changes;
+  ui.onBusy = [&](bool on) {
+    changes.push_back(std::string(on ? "on" : "off") + " q" + std::to_string(ui.questions.size()) + " m" +
+                      std::to_string(ui.messages.size()));
+  };
+  const auto startOver = [&] {
+    changes.clear();
+    ui.questions.clear();
+    ui.messages.clear();
+  };
+  const std::vector<std::string> once = {"on q0 m0", "off q0 m0"};
+  ASSERT_TRUE(lifecycle->NewProject());
+  startOver();
+  ASSERT_TRUE(lifecycle->SaveProjectAs(Path("b.prj").string()));
+  EXPECT_EQ(changes, once);
+
+  WriteBytes(Path("b.prj"), "1.9" + ReadFileBytes(Path("b.prj")).substr(3));
+  startOver();
+  ui.answers = {Answer::Ok};
+  ASSERT_TRUE(lifecycle->OpenProjectFrom(Path("b.prj").string()));
+  ASSERT_EQ(ui.questions.size(), 1u);
+  EXPECT_EQ(changes, (std::vector<std::string>{"on q0 m0", "off q0 m0", "on q1 m0", "off q1 m0"}));
+
+  startOver();
+  ui.answers = {Answer::Cancel};
+  EXPECT_FALSE(lifecycle->OpenProjectFrom(Path("b.prj").string()));
+  EXPECT_EQ(ui.questions.size(), 1u);
+  EXPECT_EQ(changes, once) << "a cancelled open ends off";
+  EXPECT_FALSE(ui.busy);
+
+  startOver();
+  fs::create_directory(Path("busy2.skd"));  // a folder where a file of the set must go
+  EXPECT_FALSE(lifecycle->SaveProjectAs(Path("busy2.prj").string()));
+  EXPECT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(changes, once) << "off before the failure is shown";
+}
+
 TEST_F(LifecycleTest, ADeviceCodeThatDiffersIsLoggedNotApplied) {
   ASSERT_TRUE(lifecycle->NewProject());
   ASSERT_TRUE(lifecycle->SaveProjectAs(Path("d.prj").string()));

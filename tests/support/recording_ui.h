@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,6 +33,13 @@ class RecordingUi : public Ui {
   void AggiornaStato() override { ++stateRefreshes; }
   void AbilitaPulsanti(const std::string& group, bool enabled) override { groups[group] = enabled; }
 
+  // The busy pointer's changes in order; `onBusy` hears each one as it happens.
+  void SetBusy(bool on) override {
+    busy = on;
+    busyChanges.push_back(on);
+    if (onBusy) onBusy(on);
+  }
+
   SteadyClock::time_point Now() const override { return now; }
   void WaitUntil(SteadyClock::time_point deadline, const std::function<bool()>& stop) override {
     ++waits;
@@ -51,6 +59,9 @@ class RecordingUi : public Ui {
   std::map<int, std::string> panels;
   std::map<std::string, bool> groups;
   int stateRefreshes = 0;
+  bool busy = false;
+  std::vector<bool> busyChanges;
+  std::function<void(bool)> onBusy;
   SteadyClock::time_point now{};
   int waits = 0;
   std::function<void()> onWait;
