@@ -13,7 +13,7 @@ namespace {
 constexpr int kBatch = 20;     // entries written between two turns of the event loop
 constexpr int kRefill = 2000;  // lines a run may add before the log is set back to its size
 
-void Fill(LogWindow& log, int lines) {
+void Fill(Log& log, int lines) {
   log.LogClear();
   for (int i = 0; i < lines; ++i) {
     if (i % 500 == 0) log.LogStart();
@@ -26,7 +26,7 @@ void Fill(LogWindow& log, int lines) {
 // the cost must not grow with the lines behind it (100000 against the 1000 anchor: <= 2x).
 void BM_LogWrite(benchmark::State& bench) {
   const int lines = static_cast<int>(bench.range(0));
-  LogWindow log;
+  Log log;
   log.resize(233, 400);
   log.show();
   Fill(log, lines);

@@ -64,7 +64,7 @@ void BM_ProgramViewFill(benchmark::State& bench) {
     slot.RungCount = 0;
     state->Editor.CurrentRung = 0;
     ProgramEditor editor(*state, ui, {});
-    ProgramView* view = editor.OpenProgramView();
+    Program* view = editor.OpenProgramView();
     BlockForm form;
     for (int i = 0; i < rungs; ++i) {
       AddRungRow(*state, ui);

@@ -41,7 +41,7 @@ QString VersionLine(const std::string& buildLetter) {
   return "Version: " + QString::fromStdString(version + buildLetter);
 }
 
-AboutBox::AboutBox(const AppState& state, QWidget* parent)
+frmAbout::frmAbout(const AppState& state, QWidget* parent)
     : QWidget(parent),
       state_(state),
       lblTitle_(new QLabel(this)),
@@ -96,14 +96,14 @@ AboutBox::AboutBox(const AppState& state, QWidget* parent)
       close();
     }
   });
-  connect(cmdSysInfo_, &QPushButton::clicked, this, &AboutBox::StartSysInfo);
+  connect(cmdSysInfo_, &QPushButton::clicked, this, &frmAbout::StartSysInfo);
   connect(label1_, &QLabel::linkActivated, this, [this](const QString& url) {
     if (openUrl) openUrl(url);  // a failing link is not reported
   });
   SetRes();
 }
 
-void AboutBox::SetRes() {
+void frmAbout::SetRes() {
   setWindowTitle(QString("About ") + kProductName);
   lblTitle_->setText(kProductName);
   QStringList info;
@@ -115,7 +115,7 @@ void AboutBox::SetRes() {
   cmdSysInfo_->setText("&System Info...");
 }
 
-void AboutBox::StartSysInfo() {
+void frmAbout::StartSysInfo() {
   const QString path = findExecutable ? FindSysInfoProgram(findExecutable) : QString();
   if (!path.isEmpty() && startProgram && startProgram(path)) return;
   if (showMessage) showMessage(kSysInfoMissing);

@@ -34,10 +34,10 @@ QString FindSysInfoProgram(const std::function<QString(const QString&)>& find);
 QString VersionLine(const std::string& buildLetter);
 
 // frmAbout: name, maker, version, the web link and a system-information button; not modal.
-class AboutBox : public QWidget, public LanguageAware {
+class frmAbout : public QWidget, public LanguageAware {
   Q_OBJECT
  public:
-  explicit AboutBox(const AppState& state, QWidget* parent = nullptr);
+  explicit frmAbout(const AppState& state, QWidget* parent = nullptr);
 
   // The texts are fixed; a language change leaves them as they are.
   void SetRes() override;

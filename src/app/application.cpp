@@ -51,12 +51,12 @@ Application::Application(AppState& state, const SettingsFolder& settingsFolder)
   frame_.LoadToolbarImages();
   frame_.ShowFactoryMenus(state_.Build.Switches.EditionFactory);
   frame_.CreaToolBar();
-  frame_.Log();
+  frame_.LogForm();
   if (settingsFolder) settingsFolder_ = settingsFolder(ui_);
   LoadStartUpFiles(state_, settingsFolder_);
   frame_.ApplyMenuCaptions();
   link_ = std::make_unique<ModbusLink>(state_, ui_);
-  inputBox_ = new InputBox(state_, *link_, &frame_);
+  inputBox_ = new Input_Box(state_, *link_, &frame_);
   inputBox_->hide();
   WireRegisterWindows();
   WireProgramEditor();
@@ -74,7 +74,7 @@ Application::Application(AppState& state, const SettingsFolder& settingsFolder)
 
 Application::~Application() = default;
 
-DownloadDialog* Application::downloadDialog() { return downloadDialog_; }
+frm_Download* Application::downloadDialog() { return downloadDialog_; }
 
 void Application::WireProgramEditor() {
   ProgramEditorHooks hooks;
@@ -99,7 +99,7 @@ void Application::WireProgramEditor() {
   auto addRung = [this](bool after) {
     const bool added = after ? AddRungAfterSelection(state_, ui_) : AddRungBeforeSelection(state_, ui_);
     if (added) {
-      ProgramView* view = programEditor_->View();
+      Program* view = programEditor_->View();
       if (!view || !view->isVisible()) programEditor_->OpenProgramView();
       programEditor_->RowsChanged();
     }
@@ -209,39 +209,39 @@ void Application::WireCompiler() {
   frame_.WireToolbar("download", Refreshing([this] {
     DownloadHooks hooks;
     hooks.refreshRegisters = [this] { registri_->AggiornaRegistri_new(true); };
-    DownloadDialog* dialog = ShowDownloadDialog(downloadDialog_, *link_, hooks, nullptr);
+    frm_Download* dialog = ShowDownloadDialog(downloadDialog_, *link_, hooks, nullptr);
     frame_.OpenChild(dialog);
   }));
 }
 
 void Application::WireTerminals() {
   frame_.WireMenu("mnu_dialoga", [this] {
-    OpenLoaded(frame_, terminal_, [this] { return new TerminalWindow(*link_, settingsFolder_); });
+    OpenLoaded(frame_, terminal_, [this] { return new frm_dialoga(*link_, settingsFolder_); });
   });
   frame_.WireMenu("mnu_MultiSock", [this] {
-    OpenLoaded(frame_, multiConnection_, [this] { return new MultiConnectionWindow(ui_); });
+    OpenLoaded(frame_, multiConnection_, [this] { return new MultiSock(ui_); });
   });
 }
 
 void Application::WireVariablesEditor() {
   frame_.WireMenu("mnu_Format", [this] {
-    OpenLoaded(frame_, variablesEditor_, [this] { return new VariablesEditor(state_, ui_); });
+    OpenLoaded(frame_, variablesEditor_, [this] { return new frm_variabili(state_, ui_); });
   });
 }
 
 void Application::WireLink() {
-  settings_ = new SettingsDialog(state_, *link_, settingsFolder_, &frame_);
+  settings_ = new frm_Settings(state_, *link_, settingsFolder_, &frame_);
   settings_->hide();
   settings_->setLanguage = [this](std::uint8_t language) { SetLanguage(state_, frame_, language); };
   settings_->redraw = [this] { ShowRegisters(); };
-  const auto openSettings = [this](SettingsDialog::Page page) {
+  const auto openSettings = [this](frm_Settings::Page page) {
     return [this, page] {
       settings_->Open(page);
       frame_.OpenChild(settings_);
     };
   };
-  frame_.WireMenu("mnu_controller", openSettings(SettingsDialog::Page::Controller));
-  frame_.WireMenu("mnu_workspace", openSettings(SettingsDialog::Page::Workspace));
+  frame_.WireMenu("mnu_controller", openSettings(frm_Settings::Page::Controller));
+  frame_.WireMenu("mnu_workspace", openSettings(frm_Settings::Page::Workspace));
 }
 
 void Application::WireDebugger() {
@@ -249,7 +249,7 @@ void Application::WireDebugger() {
   hooks.refreshRegisters = [this] { registri_->AggiornaRegistri_new(true); };
   hooks.showRung = [this](int rung) {
     programEditor_->RowsChanged();
-    ProgramView* view = programEditor_->View();
+    Program* view = programEditor_->View();
     if (view && rung > 0) view->ShowRung(rung);
   };
   hooks.askProgramModified = [this] { return AskProgramModified(); };
@@ -298,7 +298,7 @@ void Application::WireProjectLifecycle() {
     frame_.setWindowTitle(QString::fromStdString(basePath));
   };
   hooks.showProgram = [this] {
-    ProgramView* view = programEditor_->OpenProgramView();
+    Program* view = programEditor_->OpenProgramView();
     programEditor_->RowsChanged();
     if (view) view->LayoutProgramView(0);
   };
@@ -308,7 +308,7 @@ void Application::WireProjectLifecycle() {
     // Closing the frame's sub-window would ask the view's "Close Project?" once more: the view
     // closes without it and its sub-window is only hidden, to be shown again by the next project.
     if (variablesEditor_) variablesEditor_->Unload();
-    ProgramView* view = programEditor_->View();
+    Program* view = programEditor_->View();
     if (!view) return;
     view->CloseWithoutAsking();
     if (auto* sub = qobject_cast<QMdiSubWindow*>(view->parentWidget())) sub->hide();

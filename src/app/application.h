@@ -16,17 +16,17 @@
 namespace qvr {
 
 class DiskProjectStorage;
-class InputBox;
+class Input_Box;
 class ModbusLink;
 class ProgramEditor;
 class ProjectLifecycle;
-class SettingsDialog;
-class VariablesEditor;
-class DownloadDialog;
+class frm_Settings;
+class frm_variabili;
+class frm_Download;
 class Registri;
 class frm_watch;
-class TerminalWindow;
-class MultiConnectionWindow;
+class frm_dialoga;
+class MultiSock;
 
 // The running program: the frame, its Ui and the tool windows' owners, wired to the menus and
 // the toolbar. main builds one; a test can build one offscreen.
@@ -45,13 +45,13 @@ class Application {
   ProgramEditor& programEditor() { return *programEditor_; }
   ProjectLifecycle& projectLifecycle() { return *lifecycle_; }
   ModbusLink& link() { return *link_; }
-  SettingsDialog& settingsDialog() { return *settings_; }
-  InputBox& inputBox() { return *inputBox_; }
+  frm_Settings& settingsDialog() { return *settings_; }
+  Input_Box& inputBox() { return *inputBox_; }
   Registri& registers() { return *registri_; }
   frm_watch& watch() { return *watch_; }
   Debugger& debugger() { return *debugger_; }
   // The download dialog while it is loaded, else null.
-  DownloadDialog* downloadDialog();
+  frm_Download* downloadDialog();
   // Replaces the message box of run to break's "Program modified..." (tests answer it).
   void SetProgramModifiedQuestion(std::function<MismatchAnswer()> ask) { askProgramModified_ = std::move(ask); }
 
@@ -78,14 +78,14 @@ class Application {
   Principale frame_;
   QtUi ui_;
   std::unique_ptr<ModbusLink> link_;
-  SettingsDialog* settings_ = nullptr;  // children of the frame
-  InputBox* inputBox_ = nullptr;
-  QPointer<VariablesEditor> variablesEditor_;
-  QPointer<DownloadDialog> downloadDialog_;
+  frm_Settings* settings_ = nullptr;  // children of the frame
+  Input_Box* inputBox_ = nullptr;
+  QPointer<frm_variabili> variablesEditor_;
+  QPointer<frm_Download> downloadDialog_;
   Registri* registri_ = nullptr;  // children of the frame, kept for the program's life
   frm_watch* watch_ = nullptr;
-  QPointer<TerminalWindow> terminal_;
-  QPointer<MultiConnectionWindow> multiConnection_;
+  QPointer<frm_dialoga> terminal_;
+  QPointer<MultiSock> multiConnection_;
   std::unique_ptr<ProgramEditor> programEditor_;
   std::unique_ptr<DiskProjectStorage> storage_;
   std::unique_ptr<ProjectLifecycle> lifecycle_;

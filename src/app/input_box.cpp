@@ -39,7 +39,7 @@ QLabel* SmallCaption(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-InputBox::InputBox(AppState& state, ModbusLink& link, QWidget* parent)
+Input_Box::Input_Box(AppState& state, ModbusLink& link, QWidget* parent)
     : QWidget(parent), state_(state), link_(link), combo1_(new QComboBox(this)),
       cmdOk_(new QPushButton("OK", this)), cmdCancel_(new QPushButton("Annulla", this)) {
   setObjectName("Input_Box");
@@ -111,8 +111,8 @@ InputBox::InputBox(AppState& state, ModbusLink& link, QWidget* parent)
     model_.SelectType(index);
     ShowModel();
   });
-  connect(cmdOk_, &QPushButton::clicked, this, &InputBox::Ok);
-  connect(cmdCancel_, &QPushButton::clicked, this, &InputBox::Cancel);
+  connect(cmdOk_, &QPushButton::clicked, this, &Input_Box::Ok);
+  connect(cmdCancel_, &QPushButton::clicked, this, &Input_Box::Cancel);
 
   SetRes();
   for (int i = 0; i < 32; ++i) ShowBit(i);
@@ -120,22 +120,22 @@ InputBox::InputBox(AppState& state, ModbusLink& link, QWidget* parent)
 
 // A window destroyed with a request open (the frame going away) ends it silently: the callers
 // are going away with it.
-InputBox::~InputBox() = default;
+Input_Box::~Input_Box() = default;
 
-bool InputBox::EndOpenRequest() {
+bool Input_Box::EndOpenRequest() {
   if (writing_) return false;
   while (active_ && !writing_) End(Ending::Dismiss);
   return !writing_;
 }
 
-void InputBox::Begin(InputBoxModel model) {
+void Input_Box::Begin(InputBoxModel model) {
   model_ = std::move(model);
   active_ = true;
   ++generation_;
   ShowModel();
 }
 
-bool InputBox::EditRegister(int indice, std::function<void()> closed) {
+bool Input_Box::EditRegister(int indice, std::function<void()> closed) {
   if (indice < 0 || indice >= kRegisterEntries || !EndOpenRequest()) return false;
   closedCallback_ = std::move(closed);
   valueCallback_ = nullptr;
@@ -143,7 +143,7 @@ bool InputBox::EditRegister(int indice, std::function<void()> closed) {
   return true;
 }
 
-bool InputBox::EditValue(const std::string& text, std::function<void(const std::string&)> done) {
+bool Input_Box::EditValue(const std::string& text, std::function<void(const std::string&)> done) {
   if (!EndOpenRequest()) return false;
   valueIn_ = text;
   valueCallback_ = std::move(done);
@@ -152,23 +152,23 @@ bool InputBox::EditValue(const std::string& text, std::function<void(const std::
   return true;
 }
 
-void InputBox::Ok() {
+void Input_Box::Ok() {
   if (!active_ || writing_) return;
   if (End(Ending::Ok)) CloseFrame();
 }
 
-void InputBox::Cancel() {
+void Input_Box::Cancel() {
   if (!active_ || writing_) return;
   if (End(Ending::Cancel)) CloseFrame();
 }
 
-void InputBox::Dismiss() {
+void Input_Box::Dismiss() {
   if (!active_ || writing_) return;
   if (End(Ending::Dismiss)) CloseFrame();
 }
 
-bool InputBox::End(Ending how) {
-  QPointer<InputBox> self(this);
+bool Input_Box::End(Ending how) {
+  QPointer<Input_Box> self(this);
   const bool valueInput = model_.mode() == InputBoxModel::Mode::ValueInput;
   if (how == Ending::Ok && !valueInput) {
     // The writes wait for the device while events run: nothing may replace the register now.
@@ -189,13 +189,13 @@ bool InputBox::End(Ending how) {
   return self && generation_ == generation;
 }
 
-void InputBox::CloseFrame() {
+void Input_Box::CloseFrame() {
   closingFrame_ = true;
   CloseWithFrame(*this);
   closingFrame_ = false;
 }
 
-void InputBox::closeEvent(QCloseEvent* event) {
+void Input_Box::closeEvent(QCloseEvent* event) {
   if (closingFrame_) {
     event->accept();
     return;
@@ -205,7 +205,7 @@ void InputBox::closeEvent(QCloseEvent* event) {
     return;
   }
   if (active_) {
-    QPointer<InputBox> self(this);
+    QPointer<Input_Box> self(this);
     const bool close = End(Ending::Dismiss);
     if (!self) return;
     if (!close) {
@@ -216,24 +216,24 @@ void InputBox::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void InputBox::showEvent(QShowEvent* event) {
+void Input_Box::showEvent(QShowEvent* event) {
   // The frame's child window only hides when closed; the next request shows it again.
   KeepFrameOnClose(*this);
   QWidget::showEvent(event);
 }
 
-void InputBox::hideEvent(QHideEvent* event) {
+void Input_Box::hideEvent(QHideEvent* event) {
   // The frame around the window went away (the main window closing): a caller waiting for
   // the answer would otherwise wait for ever.
   if (active_ && !writing_ && !window()->isVisible()) {
-    QPointer<InputBox> self(this);
+    QPointer<Input_Box> self(this);
     End(Ending::Dismiss);
     if (!self) return;
   }
   QWidget::hideEvent(event);
 }
 
-bool InputBox::eventFilter(QObject* watched, QEvent* event) {
+bool Input_Box::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -244,7 +244,7 @@ bool InputBox::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void InputBox::SetRes() {
+void Input_Box::SetRes() {
   setWindowTitle(Text(state_, kTitleText));
   label1_[0]->setText(Text(state_, kLabelCaption));
   label1_[1]->setText(Text(state_, kValueCaption));
@@ -252,7 +252,7 @@ void InputBox::SetRes() {
   FillTypeCombo();
 }
 
-void InputBox::FillTypeCombo() {
+void Input_Box::FillTypeCombo() {
   const QSignalBlocker block(combo1_);
   combo1_->clear();
   for (std::uint8_t code : InputBoxModel::kTypeCodes) {
@@ -262,7 +262,7 @@ void InputBox::FillTypeCombo() {
   combo1_->setCurrentIndex(model_.typeIndex().value_or(-1));
 }
 
-void InputBox::ShowModel() {
+void Input_Box::ShowModel() {
   const bool registerEdit = model_.mode() == InputBoxModel::Mode::RegisterEdit;
   label1_[0]->setVisible(registerEdit);
   label1_[2]->setVisible(registerEdit);
@@ -287,7 +287,7 @@ void InputBox::ShowModel() {
   FitFrameToContents(*this);
 }
 
-void InputBox::ShowBit(int i) {
+void Input_Box::ShowBit(int i) {
   QPushButton* b = bits_[static_cast<std::size_t>(i)];
   const bool set = model_.bit(i);
   b->setText(set ? "1" : "0");

@@ -24,11 +24,11 @@ namespace qvr {
 // whenever the request ends: OK, Annulla, Enter, the close box, Dismiss(), or a newer request
 // that replaces it. One window serves every request: closing hides it, and each request
 // starts afresh, so a request never lands on a window about to be destroyed.
-class InputBox : public QWidget, public LanguageAware {
+class Input_Box : public QWidget, public LanguageAware {
   Q_OBJECT
  public:
-  InputBox(AppState& state, ModbusLink& link, QWidget* parent = nullptr);
-  ~InputBox() override;
+  Input_Box(AppState& state, ModbusLink& link, QWidget* parent = nullptr);
+  ~Input_Box() override;
 
   // Register edit of register `indice` (0..2048). `closed` runs when the request ends. A
   // request that is open is ended first, as by Dismiss(). Refused (false, nothing changes)

@@ -36,7 +36,7 @@ void LogLines::Clear() {
   endResetModel();
 }
 
-LogWindow::LogWindow(QWidget* parent)
+Log::Log(QWidget* parent)
     : QWidget(parent), lines_(new LogLines(this)), testo_(new QTableView(this)) {
   setObjectName("Log");
   setWindowTitle("Log");
@@ -70,35 +70,35 @@ LogWindow::LogWindow(QWidget* parent)
   layout->addWidget(testo_);
 }
 
-QAbstractItemView* LogWindow::Testo() const { return testo_; }
+QAbstractItemView* Log::Testo() const { return testo_; }
 
-bool LogWindow::eventFilter(QObject* watched, QEvent* event) {
+bool Log::eventFilter(QObject* watched, QEvent* event) {
   if (watched == testo_->viewport() && event->type() == QEvent::Resize) FitColumn();
   return QWidget::eventFilter(watched, event);
 }
 
-void LogWindow::Measure(const QString& line) {
+void Log::Measure(const QString& line) {
   const int width = testo_->fontMetrics().horizontalAdvance(line);
   if (width <= widestLine_) return;
   widestLine_ = width;
   FitColumn();
 }
 
-void LogWindow::FitColumn() {
+void Log::FitColumn() {
   // The text margins of a cell, as the item delegate draws them.
   const int margin = 2 * (testo_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, testo_) + 1) + 2;
   const int width = std::max(testo_->viewport()->width(), widestLine_ + margin);
   if (testo_->columnWidth(0) != width) testo_->setColumnWidth(0, width);
 }
 
-void LogWindow::LogStart() {
+void Log::LogStart() {
   const QString date = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
   const QString line = "-- " + date + " --";
   lines_->Append(line);
   Measure(line);
 }
 
-void LogWindow::LogWrite(const QString& text) {
+void Log::LogWrite(const QString& text) {
   const QString line = "  " + text;
   lines_->Append(line);
   Measure(line);
@@ -106,7 +106,7 @@ void LogWindow::LogWrite(const QString& text) {
   ScheduleShowSelected();
 }
 
-void LogWindow::LogClear() {
+void Log::LogClear() {
   lines_->Clear();
   selectedRow_ = -1;
   widestLine_ = 0;
@@ -115,13 +115,13 @@ void LogWindow::LogClear() {
 
 // Placing the selection and scrolling to it is a repaint: a burst of lines is shown once, when
 // the events run again, instead of once per line.
-void LogWindow::ScheduleShowSelected() {
+void Log::ScheduleShowSelected() {
   if (showPending_) return;
   showPending_ = true;
-  QMetaObject::invokeMethod(this, &LogWindow::ShowSelected, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, &Log::ShowSelected, Qt::QueuedConnection);
 }
 
-void LogWindow::ShowSelected() {
+void Log::ShowSelected() {
   if (selectedRow_ >= 0 && selectedRow_ < lines_->rowCount()) {
     const QModelIndex row = lines_->index(selectedRow_);
     testo_->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);

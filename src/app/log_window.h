@@ -27,14 +27,14 @@ class LogLines : public QAbstractListModel {
 
 // "Log": a growing list of progress and result lines; nothing removes lines while the
 // program runs.
-class LogWindow : public QWidget {
+class Log : public QWidget {
   Q_OBJECT
  public:
   // The window keeps this width; the user changes only its height.
   static constexpr int kWidthTwips = 3490;
   static constexpr int kStartHeightTwips = 3000;
 
-  explicit LogWindow(QWidget* parent = nullptr);
+  explicit Log(QWidget* parent = nullptr);
 
   // "-- " and today's short date and " --"; the selection does not move.
   void LogStart();

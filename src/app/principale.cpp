@@ -318,15 +318,15 @@ void Principale::OpenChild(QWidget* child) {
   mdi_->setActiveSubWindow(sub);
 }
 
-LogWindow* Principale::Log() {
+Log* Principale::LogForm() {
   if (!log_) {
-    log_ = new LogWindow;
+    log_ = new Log;
     QMdiSubWindow* sub = AddChild(log_);
     sub->setAttribute(Qt::WA_DeleteOnClose, false);  // closing only hides: the lines are kept
     sub->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    sub->setFixedWidth(Twips(LogWindow::kWidthTwips));
-    sub->setGeometry(0, 0, Twips(LogWindow::kWidthTwips), Twips(LogWindow::kStartHeightTwips));
+    sub->setFixedWidth(Twips(Log::kWidthTwips));
+    sub->setGeometry(0, 0, Twips(Log::kWidthTwips), Twips(Log::kStartHeightTwips));
     sub->show();
   } else if (auto* sub = qobject_cast<QMdiSubWindow*>(log_->parentWidget()); sub && sub->isHidden()) {
     // A closed log comes back with the next line, as a freshly loaded one would.
@@ -335,17 +335,17 @@ LogWindow* Principale::Log() {
   return log_;
 }
 
-void Principale::ShowLog() { OpenChild(Log()); }
+void Principale::ShowLog() { OpenChild(LogForm()); }
 
 void Principale::ShowAbout() {
   if (!about_) {
-    about_ = new AboutBox(state_);
+    about_ = new frmAbout(state_);
     AddChild(about_)->adjustSize();
   }
   OpenChild(about_);
 }
 
-AboutBox* Principale::About() const { return about_; }
+frmAbout* Principale::About() const { return about_; }
 
 Answer Principale::AskSaveChanges(const std::string& text) {
   const QString question = QString::fromStdString(text);

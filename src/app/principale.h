@@ -25,8 +25,8 @@ class QToolBar;
 
 namespace qvr {
 
-class AboutBox;
-class LogWindow;
+class frmAbout;
+class Log;
 
 // The product name: the frame's caption and the about box's title.
 inline constexpr const char* kProductName = "QVR Rovozozodiru";
@@ -95,12 +95,12 @@ class Principale : public QMainWindow {
   // Opens a tool window: adds it when it is not a child yet, shows it and brings it to the front.
   void OpenChild(QWidget* child);
   // The log window, loaded (and shown) first when it is not.
-  LogWindow* Log();
+  Log* LogForm();
   // View > Log: the log window in front.
   void ShowLog();
   // Help > About: the about box, loaded afresh when it was closed, in front.
   void ShowAbout();
-  AboutBox* About() const;
+  frmAbout* About() const;
 
   QMdiArea* mdiArea() const { return mdi_; }
 
@@ -144,8 +144,8 @@ class Principale : public QMainWindow {
   QTimer* pendingClicks_;
   std::function<bool()> saveProject_;
   QuestionHook ask_;
-  QPointer<LogWindow> log_;
-  QPointer<AboutBox> about_;
+  QPointer<Log> log_;
+  QPointer<frmAbout> about_;
 };
 
 // Loads `language` and has every open window that shows language texts copy them, in the

@@ -20,9 +20,9 @@ QString BoxText(const std::string& text) {
 
 }  // namespace
 
-void QtUi::LogStart() { frame_.Log()->LogStart(); }
+void QtUi::LogStart() { frame_.LogForm()->LogStart(); }
 
-void QtUi::LogWrite(const std::string& text) { frame_.Log()->LogWrite(QString::fromStdString(text)); }
+void QtUi::LogWrite(const std::string& text) { frame_.LogForm()->LogWrite(QString::fromStdString(text)); }
 
 void QtUi::ShowMessage(const std::string& text, MessageIcon icon, const std::string& title) {
   QMessageBox box(&frame_);

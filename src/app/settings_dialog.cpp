@@ -45,7 +45,7 @@ QStringList AvailableSerialPorts() {
   return ports;
 }
 
-SettingsDialog::SettingsDialog(AppState& state, ModbusLink& link, std::filesystem::path settingsFolder,
+frm_Settings::frm_Settings(AppState& state, ModbusLink& link, std::filesystem::path settingsFolder,
                                QWidget* parent)
     : QWidget(parent),
       state_(state),
@@ -176,15 +176,15 @@ SettingsDialog::SettingsDialog(AppState& state, ModbusLink& link, std::filesyste
     });
   }
   connect(slider1_, &QSlider::valueChanged, this, [this](int v) { lblTempo_->setText(QString::number(v)); });
-  connect(cmdOk_, &QPushButton::clicked, this, &SettingsDialog::Ok);
-  connect(cmdCancel_, &QPushButton::clicked, this, &SettingsDialog::Cancel);
+  connect(cmdOk_, &QPushButton::clicked, this, &frm_Settings::Ok);
+  connect(cmdCancel_, &QPushButton::clicked, this, &frm_Settings::Cancel);
 
   SetRes();
   FormLoad();
   ShowPage(Page::Controller);
 }
 
-void SettingsDialog::FormLoad() {
+void frm_Settings::FormLoad() {
   const SettingsForm f = SettingsFormFromState(state_);
   deviceTypes_ = f.deviceTypes;
   combo1_->clear();
@@ -221,7 +221,7 @@ void SettingsDialog::FormLoad() {
   if (f.language) optLang_[*f.language]->setChecked(true);
 }
 
-void SettingsDialog::SetPortList(const QStringList& ports) {
+void frm_Settings::SetPortList(const QStringList& ports) {
   const QString shown = cmbCom_->currentText();
   cmbCom_->clear();
   cmbCom_->addItems(ports);
@@ -229,7 +229,7 @@ void SettingsDialog::SetPortList(const QStringList& ports) {
   cmbCom_->setEditText(shown);
 }
 
-void SettingsDialog::SetRes() {
+void frm_Settings::SetRes() {
   setWindowTitle(Text(state_, 88));
   frmOpt_[0]->setTitle(Text(state_, 89));
   label5_->setText(Text(state_, 90));
@@ -258,23 +258,23 @@ void SettingsDialog::SetRes() {
   cmdOk_->setText("OK");
 }
 
-void SettingsDialog::Open(Page page) {
+void frm_Settings::Open(Page page) {
   if (!isVisible()) FormLoad();
   ShowPage(page);
 }
 
-void SettingsDialog::ShowPage(Page page) {
+void frm_Settings::ShowPage(Page page) {
   frmOpt_[0]->setVisible(page == Page::Controller);
   frmOpt_[1]->setVisible(page == Page::Workspace);
   if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->adjustSize();
 }
 
-void SettingsDialog::ShowChannel(bool ethernet) {
+void frm_Settings::ShowChannel(bool ethernet) {
   frmTcp_->setVisible(ethernet);
   frmCom_->setVisible(!ethernet);
 }
 
-SettingsForm SettingsDialog::Form() const {
+SettingsForm frm_Settings::Form() const {
   SettingsForm f;
   f.deviceTypes = deviceTypes_;
   if (combo1_->currentIndex() >= 0) f.deviceTypeEntry = combo1_->currentIndex();
@@ -294,14 +294,14 @@ SettingsForm SettingsDialog::Form() const {
   return f;
 }
 
-void SettingsDialog::Ok() {
+void frm_Settings::Ok() {
   if (applying_) return;
   // Reconnecting and identifying wait for the device while events run; the window stays
   // until they are done.
   applying_ = true;
   cmdOk_->setEnabled(false);
   cmdCancel_->setEnabled(false);
-  QPointer<SettingsDialog> self(this);
+  QPointer<frm_Settings> self(this);
   ApplySettingsForm(state_, link_, Form(), folder_, Hooks());
   if (!self) return;
   applying_ = false;
@@ -311,21 +311,21 @@ void SettingsDialog::Ok() {
   if (self) CloseFrame();
 }
 
-void SettingsDialog::Cancel() {
+void frm_Settings::Cancel() {
   if (!applying_) CloseFrame();
 }
 
-void SettingsDialog::CloseFrame() {
+void frm_Settings::CloseFrame() {
   CloseWithFrame(*this);
 }
 
-void SettingsDialog::showEvent(QShowEvent* event) {
+void frm_Settings::showEvent(QShowEvent* event) {
   // The frame's child window only hides when closed; Open fills it again.
   KeepFrameOnClose(*this);
   QWidget::showEvent(event);
 }
 
-void SettingsDialog::closeEvent(QCloseEvent* event) {
+void frm_Settings::closeEvent(QCloseEvent* event) {
   if (applying_) {
     event->ignore();
     return;
@@ -333,7 +333,7 @@ void SettingsDialog::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-std::vector<std::string> SettingsDialog::MissingHooks() const {
+std::vector<std::string> frm_Settings::MissingHooks() const {
   std::vector<std::string> missing = Hooks().Missing();
   if (!setLanguage) missing.emplace_back("setLanguage");
   return missing;

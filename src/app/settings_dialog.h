@@ -32,13 +32,13 @@ QStringList AvailableSerialPorts();
 // time and language ("Workspace"). Not modal. It shows the state as it was when it was opened;
 // OK stores, saves, reconnects and identifies (ApplySettingsForm), Cancel only closes. Closing
 // hides the window; the next Open loads the state's values again.
-class SettingsDialog : public QWidget, public LanguageAware {
+class frm_Settings : public QWidget, public LanguageAware {
   Q_OBJECT
  public:
   enum class Page { Controller = 0, Workspace = 1 };
 
   // `settingsFolder`: where OK saves the settings file; empty saves nothing.
-  SettingsDialog(AppState& state, ModbusLink& link, std::filesystem::path settingsFolder,
+  frm_Settings(AppState& state, ModbusLink& link, std::filesystem::path settingsFolder,
                  QWidget* parent = nullptr);
 
   // Settings > Controller or Settings > Workspace: loads the state's values unless the window

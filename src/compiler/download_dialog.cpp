@@ -24,7 +24,7 @@ QCheckBox* Box(const char* name, const char* caption, bool checked, QWidget* par
 
 }  // namespace
 
-DownloadDialog::DownloadDialog(ModbusLink& link, DownloadHooks hooks, QWidget* parent)
+frm_Download::frm_Download(ModbusLink& link, DownloadHooks hooks, QWidget* parent)
     : QWidget(parent, Qt::Window),
       link_(link),
       hooks_(std::move(hooks)),
@@ -65,9 +65,9 @@ DownloadDialog::DownloadDialog(ModbusLink& link, DownloadHooks hooks, QWidget* p
   FormLoad();
 }
 
-DownloadDialog::~DownloadDialog() = default;
+frm_Download::~frm_Download() = default;
 
-void DownloadDialog::FormLoad() {
+void frm_Download::FormLoad() {
   const DownloadBoxes boxes = InitialDownloadBoxes(link_.State());
   chkDownload_->setChecked(true);
   chkVar_->setChecked(boxes.variablesChecked);
@@ -82,7 +82,7 @@ void DownloadDialog::FormLoad() {
   cmdDownload_->setVisible(down);
 }
 
-DownloadChoices DownloadDialog::Choices() const {
+DownloadChoices frm_Download::Choices() const {
   DownloadChoices c;
   c.application = chkDownload_->isChecked();
   c.variables = chkVar_->isChecked() && chkVar_->isEnabled();
@@ -92,7 +92,7 @@ DownloadChoices DownloadDialog::Choices() const {
   return c;
 }
 
-DownloadStep DownloadDialog::Download() {
+DownloadStep frm_Download::Download() {
   if (running_) return DownloadStep::Done;
   running_ = true;
   cmdDownload_->setEnabled(false);
@@ -100,18 +100,18 @@ DownloadStep DownloadDialog::Download() {
   PauseSeconds(link_.GetUi(), closeDelaySeconds);
   running_ = false;
   // A listener may close the dialog itself.
-  const QPointer<DownloadDialog> self(this);
+  const QPointer<frm_Download> self(this);
   emit finished(step);
   if (self) CloseFrame();
   return step;
 }
 
-void DownloadDialog::CloseFrame() {
+void frm_Download::CloseFrame() {
   // Inside the main window the child frame must go too, or an empty frame stays behind.
   CloseWithFrame(*this);
 }
 
-void DownloadDialog::closeEvent(QCloseEvent* event) {
+void frm_Download::closeEvent(QCloseEvent* event) {
   // The sequence runs on this dialog's stack: it closes itself at the end.
   if (running_) {
     event->ignore();
@@ -120,14 +120,14 @@ void DownloadDialog::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
 }
 
-void DownloadDialog::showEvent(QShowEvent* event) {
+void frm_Download::showEvent(QShowEvent* event) {
   cmdDownload_->setVisible(down);
   QWidget::showEvent(event);
 }
 
-DownloadDialog* ShowDownloadDialog(QPointer<DownloadDialog>& slot, ModbusLink& link, const DownloadHooks& hooks,
+frm_Download* ShowDownloadDialog(QPointer<frm_Download>& slot, ModbusLink& link, const DownloadHooks& hooks,
                                    QWidget* parent) {
-  if (!slot) slot = new DownloadDialog(link, hooks, parent);
+  if (!slot) slot = new frm_Download(link, hooks, parent);
   slot->down = true;
   slot->show();
   slot->raise();

@@ -15,13 +15,13 @@ namespace qvr {
 // frm_Download: the boxes of the download steps, the progress bar and "Download". Not modal;
 // the sequence runs on the user-interface thread with window events running, and the dialog
 // closes itself (and is deleted) at its end. Closing it without "Download" does nothing else.
-class DownloadDialog : public QWidget {
+class frm_Download : public QWidget {
   Q_OBJECT
  public:
   // `hooks` carries the main window's part (the register refresh, the compile for tests, the
   // waits); the dialog drives the progress bar itself, the link's Ui the busy pointer.
-  DownloadDialog(ModbusLink& link, DownloadHooks hooks, QWidget* parent = nullptr);
-  ~DownloadDialog() override;
+  frm_Download(ModbusLink& link, DownloadHooks hooks, QWidget* parent = nullptr);
+  ~frm_Download() override;
   const DownloadHooks& Hooks() const { return hooks_; }
 
   // True: download mode, "Download" shown. The toolbar sets it before every showing.
@@ -75,7 +75,7 @@ class DownloadDialog : public QWidget {
 
 // The toolbar key "download": sets `down`, loads the dialog into `slot` when it is not loaded
 // (with `hooks`), and brings it to the front. Returns the dialog.
-DownloadDialog* ShowDownloadDialog(QPointer<DownloadDialog>& slot, ModbusLink& link, const DownloadHooks& hooks,
+frm_Download* ShowDownloadDialog(QPointer<frm_Download>& slot, ModbusLink& link, const DownloadHooks& hooks,
                                    QWidget* parent);
 
 }  // namespace qvr

@@ -18,7 +18,7 @@
 namespace qvr {
 
 // One Winsock1(i): a TCP socket that hands every data arrival to the window.
-class MultiConnectionWindow::SocketChannel : public MultiSockChannel {
+class MultiSock::SocketChannel : public MultiSockChannel {
  public:
   explicit SocketChannel(std::function<void(std::span<const std::uint8_t>)> arrived)
       : arrived_(std::move(arrived)) {
@@ -45,7 +45,7 @@ class MultiConnectionWindow::SocketChannel : public MultiSockChannel {
   QTcpSocket socket_;
 };
 
-MultiConnectionWindow::MultiConnectionWindow(EventWait& wait, QWidget* parent) : QWidget(parent) {
+MultiSock::MultiSock(EventWait& wait, QWidget* parent) : QWidget(parent) {
   setObjectName("MultiSock");
   setWindowTitle("MultiSock");
 
@@ -86,20 +86,20 @@ MultiConnectionWindow::MultiConnectionWindow(EventWait& wait, QWidget* parent) :
   connect(command2_, &QPushButton::clicked, this, [this] { Stop(); });
 }
 
-MultiConnectionWindow::~MultiConnectionWindow() {
+MultiSock::~MultiSock() {
   // The test goes first: a run still on the stack then leaves the sockets alone.
   test_.reset();
   CloseConnections();
 }
 
-void MultiConnectionWindow::Start() {
+void MultiSock::Start() {
   if (test_->Running()) return;
   bool ok = false;
   const uint port = txtPort_->text().trimmed().toUInt(&ok);
   const std::string host = txtHost_->text().trimmed().toStdString();
   if (!ok || port == 0 || port > 65535 || host.empty()) return;
   list1_->clear();
-  QPointer<MultiConnectionWindow> self(this);
+  QPointer<MultiSock> self(this);
   test_->Run(host, static_cast<std::uint16_t>(port));
   if (!self) return;
   if (closePending_) {
@@ -108,23 +108,23 @@ void MultiConnectionWindow::Start() {
   }
 }
 
-void MultiConnectionWindow::Stop() { test_->Stop(); }
+void MultiSock::Stop() { test_->Stop(); }
 
-int MultiConnectionWindow::ConnectedCount() const {
+int MultiSock::ConnectedCount() const {
   int n = 0;
   for (const auto& socket : winsock1_) n += socket->IsConnected() ? 1 : 0;
   return n;
 }
 
-void MultiConnectionWindow::CloseConnections() {
+void MultiSock::CloseConnections() {
   for (const auto& socket : winsock1_) socket->Close();
 }
 
-void MultiConnectionWindow::CloseNow() {
+void MultiSock::CloseNow() {
   CloseWithFrame(*this);
 }
 
-void MultiConnectionWindow::closeEvent(QCloseEvent* event) {
+void MultiSock::closeEvent(QCloseEvent* event) {
   if (test_->Running()) {
     // The connections end now; the window goes once Start has returned.
     test_->Stop();
@@ -136,7 +136,7 @@ void MultiConnectionWindow::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void MultiConnectionWindow::hideEvent(QHideEvent* event) {
+void MultiSock::hideEvent(QHideEvent* event) {
   if (test_->Running() && !window()->isVisible()) {
     test_->Stop();
     CloseConnections();

@@ -16,12 +16,12 @@ namespace qvr {
 // (prefilled with the test bench's device), the fixed read sent on each about once a second,
 // every reply listed in List1. "Stop" and closing the window end every connection; a close
 // asked for while "Start" runs happens once it has returned.
-class MultiConnectionWindow : public QWidget {
+class MultiSock : public QWidget {
   Q_OBJECT
  public:
   // `wait`: the program's event wait (the Ui), for the pauses of the send loop.
-  explicit MultiConnectionWindow(EventWait& wait, QWidget* parent = nullptr);
-  ~MultiConnectionWindow() override;
+  explicit MultiSock(EventWait& wait, QWidget* parent = nullptr);
+  ~MultiSock() override;
 
   // Command1 "Start": empties the list and runs until Stop. Ignored while running, or when
   // the port field does not hold 1..65535.

@@ -45,7 +45,7 @@ QPushButton* Button(QWidget* parent, const char* caption, const char* name) {
 
 }  // namespace
 
-TerminalWindow::TerminalWindow(ModbusLink& link, std::filesystem::path dataFolder, QWidget* parent)
+frm_dialoga::frm_dialoga(ModbusLink& link, std::filesystem::path dataFolder, QWidget* parent)
     : QWidget(parent) {
   setObjectName("frm_dialoga");
   setWindowTitle("Terminal");
@@ -122,11 +122,11 @@ TerminalWindow::TerminalWindow(ModbusLink& link, std::filesystem::path dataFolde
   connect(command3_, &QPushButton::clicked, this, [this] { TestRandom(); });
 }
 
-TerminalWindow::~TerminalWindow() = default;
+frm_dialoga::~frm_dialoga() = default;
 
 template <typename Handler>
-void TerminalWindow::RunHandler(Handler handler) {
-  QPointer<TerminalWindow> self(this);
+void frm_dialoga::RunHandler(Handler handler) {
+  QPointer<frm_dialoga> self(this);
   ++handlers_;
   handler(*session_);
   if (!self) return;
@@ -137,29 +137,29 @@ void TerminalWindow::RunHandler(Handler handler) {
   }
 }
 
-void TerminalWindow::Send() {
+void frm_dialoga::Send() {
   RunHandler([](TerminalSession& s) { s.Send(); });
 }
 
-void TerminalWindow::Loop() {
+void frm_dialoga::Loop() {
   RunHandler([](TerminalSession& s) { s.Loop(); });
 }
 
-void TerminalWindow::Cont() {
+void frm_dialoga::Cont() {
   RunHandler([](TerminalSession& s) { s.Cont(); });
 }
 
-void TerminalWindow::Stop() { session_->Stop(); }
+void frm_dialoga::Stop() { session_->Stop(); }
 
-void TerminalWindow::TestRandom() {
+void frm_dialoga::TestRandom() {
   RunHandler([](TerminalSession& s) { s.TestRandom(); });
 }
 
-void TerminalWindow::CloseNow() {
+void frm_dialoga::CloseNow() {
   CloseWithFrame(*this);
 }
 
-void TerminalWindow::closeEvent(QCloseEvent* event) {
+void frm_dialoga::closeEvent(QCloseEvent* event) {
   if (handlers_ > 0) {
     if (session_->Running()) session_->Stop();
     closePending_ = true;
@@ -169,23 +169,23 @@ void TerminalWindow::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void TerminalWindow::hideEvent(QHideEvent* event) {
+void frm_dialoga::hideEvent(QHideEvent* event) {
   // The frame around the window has gone: a repeat must not keep the program alive.
   if (session_->Running() && !window()->isVisible()) session_->Stop();
   QWidget::hideEvent(event);
 }
 
-TerminalFields TerminalWindow::Fields() const {
+TerminalFields frm_dialoga::Fields() const {
   TerminalFields fields;
   for (std::size_t i = 0; i < fields.size(); ++i) fields[i] = txtComando_[i]->text().toStdString();
   return fields;
 }
 
-bool TerminalWindow::StopOnError() const { return chkErr_->isChecked(); }
+bool frm_dialoga::StopOnError() const { return chkErr_->isChecked(); }
 
-void TerminalWindow::ShowReply(const std::string& text) { txtBuffRx_->setText(QString::fromStdString(text)); }
+void frm_dialoga::ShowReply(const std::string& text) { txtBuffRx_->setText(QString::fromStdString(text)); }
 
-void TerminalWindow::ShowDuration(std::int64_t ms) {
+void frm_dialoga::ShowDuration(std::int64_t ms) {
   text1_->setText(QString::fromStdString(FormatMilliseconds(ms, QLocale::system().groupSeparator().toStdString())));
 }
 

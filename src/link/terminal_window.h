@@ -19,13 +19,13 @@ namespace qvr {
 // captions. The repeats run inside their button's click and keep events running. Closing the
 // window (or the frame it lives in) ends its repeats like "Stop"; while a handler still runs
 // the close waits for it, so the window never goes from under its own click.
-class TerminalWindow : public QWidget, private TerminalView {
+class frm_dialoga : public QWidget, private TerminalView {
   Q_OBJECT
  public:
   // `dataFolder`: the user's data folder, where "Test Random" keeps log_eventi.csv (empty: no
   // file). The link outlives the window.
-  TerminalWindow(ModbusLink& link, std::filesystem::path dataFolder, QWidget* parent = nullptr);
-  ~TerminalWindow() override;
+  frm_dialoga(ModbusLink& link, std::filesystem::path dataFolder, QWidget* parent = nullptr);
+  ~frm_dialoga() override;
 
   // The buttons' handlers.
   void Send();        // cmd_Invia

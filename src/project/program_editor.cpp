@@ -27,13 +27,13 @@ ProgramEditor::~ProgramEditor() {
   if (dialog_ && !dialog_->parentWidget()) delete dialog_.data();
 }
 
-ProgramView* ProgramEditor::OpenProgramView() {
+Program* ProgramEditor::OpenProgramView() {
   if (!view_) {
     ProgramViewHooks hooks;
     hooks.modifyRung = [this](int rung) { ModifyRung(rung); };
     hooks.popupMenu = hooks_.rungPopupMenu;
     hooks.closeProject = hooks_.closeProject;
-    view_ = new ProgramView(state_, ui_, std::move(hooks));
+    view_ = new Program(state_, ui_, std::move(hooks));
     if (hooks_.addChild) hooks_.addChild(view_);
   }
   view_->Sync();
@@ -42,7 +42,7 @@ ProgramView* ProgramEditor::OpenProgramView() {
   return view_;
 }
 
-ProgramView* ProgramEditor::View() const { return view_; }
+Program* ProgramEditor::View() const { return view_; }
 
 BlockDialog* ProgramEditor::Dialog() {
   if (!dialog_) {

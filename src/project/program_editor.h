@@ -15,7 +15,7 @@ class QWidget;
 namespace qvr {
 
 class BlockDialog;
-class ProgramView;
+class Program;
 
 // What the program editor needs from the main window and the other tool windows.
 struct ProgramEditorHooks {
@@ -55,9 +55,9 @@ class ProgramEditor {
   const ProgramEditorHooks& Hooks() const { return hooks_; }
 
   // View > Program: creates the view when needed, shows it and scrolls the selected rung first.
-  ProgramView* OpenProgramView();
+  Program* OpenProgramView();
   // The view, or null when it is not open.
-  ProgramView* View() const;
+  Program* View() const;
   // The block dialog `comandi`, created (not shown) on first use.
   BlockDialog* Dialog();
   // Opens the block dialog on rung `rung` (double click, "rung_mod", Modify); nothing for a
@@ -74,7 +74,7 @@ class ProgramEditor {
   AppState& state_;
   Ui& ui_;
   ProgramEditorHooks hooks_;
-  QPointer<ProgramView> view_;
+  QPointer<Program> view_;
   QPointer<BlockDialog> dialog_;
 };
 

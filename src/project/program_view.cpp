@@ -211,7 +211,7 @@ void ProgramRowDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptio
 
 // ---- list ----------------------------------------------------------------------------------
 
-ProgramListView::ProgramListView(ProgramView& view, AppState& state)
+ProgramListView::ProgramListView(Program& view, AppState& state)
     : QListView(&view), view_(view), state_(state) {
   setObjectName("prog");
   setUniformItemSizes(true);
@@ -247,7 +247,7 @@ void ProgramListView::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
 
 // ---- view ----------------------------------------------------------------------------------
 
-ProgramView::ProgramView(AppState& state, Ui& ui, ProgramViewHooks hooks, QWidget* parent)
+Program::Program(AppState& state, Ui& ui, ProgramViewHooks hooks, QWidget* parent)
     : QWidget(parent), state_(state), ui_(ui), hooks_(std::move(hooks)) {
   setObjectName("Program");
   // The width always snaps back to the tab strip's.
@@ -287,9 +287,9 @@ ProgramView::ProgramView(AppState& state, Ui& ui, ProgramViewHooks hooks, QWidge
   SetRes();
 }
 
-void ProgramView::SetRes() { setWindowTitle(QString::fromStdString(state_.Texts.UiText[kUiProgramCaption])); }
+void Program::SetRes() { setWindowTitle(QString::fromStdString(state_.Texts.UiText[kUiProgramCaption])); }
 
-void ProgramView::Sync() {
+void Program::Sync() {
   if (model_->Sync()) {
     const int current = state_.Editor.CurrentRung;
     if (current >= 1 && current <= model_->rowCount()) list_->scrollTo(model_->index(current - 1));
@@ -298,11 +298,11 @@ void ProgramView::Sync() {
   list_->viewport()->update();
 }
 
-void ProgramView::LayoutProgramView(int firstRung) {
+void Program::LayoutProgramView(int firstRung) {
   list_->verticalScrollBar()->setValue(std::max(0, firstRung));
 }
 
-void ProgramView::SwitchFormat() {
+void Program::SwitchFormat() {
   ProgramSlot& slot = MainProgram(state_);
   if (slot.ViewFormat == ViewFull) slot.ViewFormat = ViewCompact;
   else if (slot.ViewFormat == ViewCompact) slot.ViewFormat = ViewFull;
@@ -314,31 +314,31 @@ void ProgramView::SwitchFormat() {
   LayoutProgramView(state_.Editor.CurrentRung - 1);
 }
 
-void ProgramView::ShowRung(int rung) {
+void Program::ShowRung(int rung) {
   const QRect r = RowRect(rung);
   if (r.isNull() || !list_->viewport()->rect().contains(r)) LayoutProgramView(rung - 1);
 }
 
-void ProgramView::CloseWithoutAsking() {
+void Program::CloseWithoutAsking() {
   closing_ = true;
   close();
   closing_ = false;
 }
 
-QSize ProgramView::sizeHint() const { return {TwipsToPixels(8335), TwipsToPixels(6480)}; }
+QSize Program::sizeHint() const { return {TwipsToPixels(8335), TwipsToPixels(6480)}; }
 
-int ProgramView::FirstShownRung() const {
+int Program::FirstShownRung() const {
   if (model_->rowCount() == 0) return 0;
   const QModelIndex top = list_->indexAt(QPoint(TwipsToPixels(kRowLeft) + 2, 2));
   return top.isValid() ? top.row() + 1 : list_->verticalScrollBar()->value() + 1;
 }
 
-QRect ProgramView::RowRect(int rung) const {
+QRect Program::RowRect(int rung) const {
   if (rung < 1 || rung > model_->rowCount()) return {};
   return list_->visualRect(model_->index(rung - 1));
 }
 
-void ProgramView::closeEvent(QCloseEvent* event) {
+void Program::closeEvent(QCloseEvent* event) {
   if (closing_) {
     event->accept();
     return;
@@ -351,7 +351,7 @@ void ProgramView::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void ProgramView::RowPressed(int rung, const QPoint& local, Qt::MouseButton button,
+void Program::RowPressed(int rung, const QPoint& local, Qt::MouseButton button,
                              const QPoint& global) {
   const RowPart part = PartAt(MainProgram(state_), rung, local);
   if (TakesNoClick(part)) return;
@@ -368,7 +368,7 @@ void ProgramView::RowPressed(int rung, const QPoint& local, Qt::MouseButton butt
   if (button == Qt::RightButton && hooks_.popupMenu) hooks_.popupMenu(global);
 }
 
-void ProgramView::RowDoubleClicked(int rung, const QPoint& local) {
+void Program::RowDoubleClicked(int rung, const QPoint& local) {
   const RowPart part = PartAt(MainProgram(state_), rung, local);
   if (TakesNoClick(part) || part == RowPart::Comment) return;
   SelectRung(state_, rung);
@@ -376,7 +376,7 @@ void ProgramView::RowDoubleClicked(int rung, const QPoint& local) {
   if (hooks_.modifyRung) hooks_.modifyRung(state_.Editor.CurrentRung);
 }
 
-void ProgramView::UpdateFormatButton() {
+void Program::UpdateFormatButton() {
   // Sync runs on every debugger step: the two icons are drawn once.
   format_->setIcon(formatIcons_[MainProgram(state_).ViewFormat == ViewCompact ? 1 : 0]);
 }

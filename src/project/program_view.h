@@ -73,13 +73,13 @@ class ProgramRowDelegate : public QStyledItemDelegate {
   QFont numberFont_;  // the rung number's font, the same on every row
 };
 
-class ProgramView;
+class Program;
 
 // The list of rows: clicks are told apart by the part of the row they hit.
 class ProgramListView : public QListView {
   Q_OBJECT
  public:
-  ProgramListView(ProgramView& view, AppState& state);
+  ProgramListView(Program& view, AppState& state);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
@@ -88,16 +88,16 @@ class ProgramListView : public QListView {
   void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
-  ProgramView& view_;
+  Program& view_;
   AppState& state_;
 };
 
 // The Program view `Program`: the main program as rows of function blocks, in full rows with
 // the argument grid or in compact one-line rows.
-class ProgramView : public QWidget, public LanguageAware {
+class Program : public QWidget, public LanguageAware {
   Q_OBJECT
  public:
-  ProgramView(AppState& state, Ui& ui, ProgramViewHooks hooks, QWidget* parent = nullptr);
+  Program(AppState& state, Ui& ui, ProgramViewHooks hooks, QWidget* parent = nullptr);
   const ProgramViewHooks& Hooks() const { return hooks_; }
 
   void SetRes() override;

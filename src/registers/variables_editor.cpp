@@ -100,7 +100,7 @@ qsizetype FittingLength(const QString& text, int limit) {
 
 }  // namespace
 
-VariablesEditor::VariablesEditor(AppState& state, Ui& ui, QWidget* parent)
+frm_variabili::frm_variabili(AppState& state, Ui& ui, QWidget* parent)
     : QWidget(parent), state_(state), ui_(ui), cmdSysVar_(new QPushButton("Set System Var", this)),
       command1_(new QPushButton("Set RQ Var", this)), cmdOk_(new QPushButton("OK", this)),
       tabStrip_(new QTabWidget(this)) {
@@ -123,7 +123,7 @@ VariablesEditor::VariablesEditor(AppState& state, Ui& ui, QWidget* parent)
   BuildStringsPage();
   BuildTextPage();
 
-  connect(cmdOk_, &QPushButton::clicked, this, &VariablesEditor::Ok);
+  connect(cmdOk_, &QPushButton::clicked, this, &frm_variabili::Ok);
   connect(cmdSysVar_, &QPushButton::clicked, this, [this] {
     if (!systemVar_) return;
     systemVar_();
@@ -151,9 +151,9 @@ VariablesEditor::VariablesEditor(AppState& state, Ui& ui, QWidget* parent)
   setFixedSize(sizeHint());
 }
 
-VariablesEditor::~VariablesEditor() { EndPicker(); }
+frm_variabili::~frm_variabili() { EndPicker(); }
 
-void VariablesEditor::BuildVariablesPage() {
+void frm_variabili::BuildVariablesPage() {
   pageVariables_ = new QWidget;
   tabStrip_->addTab(pageVariables_, "Variables");
   auto* page = pageVariables_;
@@ -176,10 +176,10 @@ void VariablesEditor::BuildVariablesPage() {
   cmdRemove_->setObjectName("cmd_remove");
   cmdUp_->setObjectName("cmd_up");
   cmdDown_->setObjectName("cmd_down");
-  connect(cmdAdd_, &QPushButton::clicked, this, &VariablesEditor::AddVariable);
-  connect(cmdRemove_, &QPushButton::clicked, this, &VariablesEditor::RemoveVariable);
-  connect(cmdUp_, &QPushButton::clicked, this, &VariablesEditor::MoveUp);
-  connect(cmdDown_, &QPushButton::clicked, this, &VariablesEditor::MoveDown);
+  connect(cmdAdd_, &QPushButton::clicked, this, &frm_variabili::AddVariable);
+  connect(cmdRemove_, &QPushButton::clicked, this, &frm_variabili::RemoveVariable);
+  connect(cmdUp_, &QPushButton::clicked, this, &frm_variabili::MoveUp);
+  connect(cmdDown_, &QPushButton::clicked, this, &frm_variabili::MoveDown);
   auto* buttons = new QVBoxLayout;
   for (QPushButton* b : {cmdAdd_, cmdRemove_, cmdUp_, cmdDown_}) {
     b->setFixedWidth(32);
@@ -208,7 +208,7 @@ void VariablesEditor::BuildVariablesPage() {
   chkSwap_ = new QCheckBox("Swap", panel);
   chkSwap_->setObjectName("chk_swap");
   cmdStoreVariable_ = PencilButton(panel, "cmd_RegistriWEB_0");
-  connect(cmdStoreVariable_, &QPushButton::clicked, this, &VariablesEditor::StoreVariable);
+  connect(cmdStoreVariable_, &QPushButton::clicked, this, &frm_variabili::StoreVariable);
 
   lblId_ = Caption(panel, {}, txtWebReg_[0]);
   lblType_ = Caption(panel, {}, cmbType_);
@@ -291,7 +291,7 @@ void VariablesEditor::BuildVariablesPage() {
   row->addWidget(panel);
 }
 
-void VariablesEditor::BuildStringsPage() {
+void frm_variabili::BuildStringsPage() {
   auto* tab = new QWidget;
   tabStrip_->addTab(tab, "Strings");
   pageStrings_ = new QWidget(tab);
@@ -311,7 +311,7 @@ void VariablesEditor::BuildStringsPage() {
   });
   txtStringa_ = Field(pageStrings_, "txt_stringa", kStringChars);
   cmdSetString_ = PencilButton(pageStrings_, "cmd_SetString_1");
-  connect(cmdSetString_, &QPushButton::clicked, this, &VariablesEditor::StoreString);
+  connect(cmdSetString_, &QPushButton::clicked, this, &frm_variabili::StoreString);
 
   auto* edit = new QHBoxLayout;
   edit->addWidget(txtStringa_, 1);
@@ -321,7 +321,7 @@ void VariablesEditor::BuildStringsPage() {
   layout->addLayout(edit);
 }
 
-void VariablesEditor::BuildTextPage() {
+void frm_variabili::BuildTextPage() {
   auto* tab = new QWidget;
   tabStrip_->addTab(tab, "Text");
   pageText_ = new QWidget(tab);
@@ -346,9 +346,9 @@ void VariablesEditor::BuildTextPage() {
   txtBlock_->setLineWrapMode(QPlainTextEdit::NoWrap);
   txtBlock_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   txtBlock_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  connect(txtBlock_, &QPlainTextEdit::textChanged, this, &VariablesEditor::LimitBlockText);
+  connect(txtBlock_, &QPlainTextEdit::textChanged, this, &frm_variabili::LimitBlockText);
   cmdStoreBlock_ = PencilButton(pageText_, "cmd_RegistriWEB_1");
-  connect(cmdStoreBlock_, &QPushButton::clicked, this, &VariablesEditor::StoreBlock);
+  connect(cmdStoreBlock_, &QPushButton::clicked, this, &frm_variabili::StoreBlock);
   Retain(lblBlockDesc_);
   Retain(txtBlockDesc_);
 
@@ -363,7 +363,7 @@ void VariablesEditor::BuildTextPage() {
   layout->addLayout(right, 1);
 }
 
-void VariablesEditor::SetRes() {
+void frm_variabili::SetRes() {
   setWindowTitle(Text(state_, kCaptionText));
   list1_->setHeaderLabels({Text(state_, kIdText), Text(state_, kRegText), Text(state_, kTypeText),
                            Text(state_, kFormatText), "Label", QString(), "CSV Header"});
@@ -377,20 +377,20 @@ void VariablesEditor::SetRes() {
   ShowPage();
 }
 
-void VariablesEditor::UpdateEditionButtons() {
+void frm_variabili::UpdateEditionButtons() {
   const EditionButtons shown = ShownEditionButtons(state_.Build.Switches);
   // A button with nothing behind it is not offered.
   cmdSysVar_->setVisible(shown.SystemVar && static_cast<bool>(systemVar_));
   command1_->setVisible(shown.RqVar && static_cast<bool>(rqVar_));
 }
 
-void VariablesEditor::SetPresetHandlers(std::function<void()> systemVar, std::function<void()> rqVar) {
+void frm_variabili::SetPresetHandlers(std::function<void()> systemVar, std::function<void()> rqVar) {
   systemVar_ = std::move(systemVar);
   rqVar_ = std::move(rqVar);
   UpdateEditionButtons();
 }
 
-void VariablesEditor::ShowPage() {
+void frm_variabili::ShowPage() {
   const bool texts = HasTextPages(state_);
   pageStrings_->setVisible(texts);
   pageText_->setVisible(texts);
@@ -400,33 +400,33 @@ void VariablesEditor::ShowPage() {
   txtBlockDesc_->setVisible(names);
 }
 
-void VariablesEditor::BeginPicker(std::function<void()> closed) {
+void frm_variabili::BeginPicker(std::function<void()> closed) {
   EndPicker();
   pickerClosed_ = std::move(closed);
 }
 
-void VariablesEditor::EndPicker() {
+void frm_variabili::EndPicker() {
   if (!pickerClosed_) return;
   auto closed = std::exchange(pickerClosed_, nullptr);
   closed();
 }
 
-void VariablesEditor::Ok() {
+void frm_variabili::Ok() {
   state_.Editor.ProjectModified = true;
   Unload();
   EndPicker();  // in case the close did not reach this window
 }
 
-void VariablesEditor::Unload() {
+void frm_variabili::Unload() {
   CloseWithFrame(*this);
 }
 
-void VariablesEditor::closeEvent(QCloseEvent* event) {
+void frm_variabili::closeEvent(QCloseEvent* event) {
   EndPicker();
   event->accept();
 }
 
-void VariablesEditor::Refresh() {
+void frm_variabili::Refresh() {
   const int row = SelectedRow(list1_);
   RefreshVariableList();
   if (row >= 0 && row < state_.Project.VariableCount) SelectVariable(row);
@@ -435,7 +435,7 @@ void VariablesEditor::Refresh() {
   ShowPage();
 }
 
-int VariablesEditor::SelectedRow(const QTreeWidget* list) const {
+int frm_variabili::SelectedRow(const QTreeWidget* list) const {
   const auto items = list->selectedItems();
   if (items.isEmpty()) return -1;
   return list->indexOfTopLevelItem(items.front());
@@ -443,7 +443,7 @@ int VariablesEditor::SelectedRow(const QTreeWidget* list) const {
 
 // ---- variables --------------------------------------------------------------------------
 
-void VariablesEditor::RefreshVariableList() {
+void frm_variabili::RefreshVariableList() {
   filling_ = true;
   list1_->clear();
   for (const std::string& line : VariableListLines(state_)) AddLine(list1_, line);
@@ -454,7 +454,7 @@ void VariablesEditor::RefreshVariableList() {
   cmdDown_->setEnabled(any);
 }
 
-void VariablesEditor::SelectVariable(int row) {
+void frm_variabili::SelectVariable(int row) {
   filling_ = true;
   list1_->clearSelection();
   if (QTreeWidgetItem* item = row >= 0 ? list1_->topLevelItem(row) : nullptr) {
@@ -470,7 +470,7 @@ void VariablesEditor::SelectVariable(int row) {
   ShowForm();
 }
 
-void VariablesEditor::TypeChosen() {
+void frm_variabili::TypeChosen() {
   form_.TypePosition = cmbType_->currentIndex();
   form_.Mask = txtWebReg_[5]->text().toStdString();
   ApplyTypeChoice(form_);
@@ -481,7 +481,7 @@ void VariablesEditor::TypeChosen() {
   ApplyLayout();
 }
 
-void VariablesEditor::ApplyLayout() {
+void frm_variabili::ApplyLayout() {
   const PanelLayout p = LayoutForType(TypeCodeAt(form_.TypePosition));
   lblRegister_->setVisible(p.RegisterField);
   txtWebReg_[1]->setVisible(p.RegisterField);
@@ -495,17 +495,17 @@ void VariablesEditor::ApplyLayout() {
   AlternToggled();
 }
 
-std::array<QWidget*, 6> VariablesEditor::AlternateFields() const {
+std::array<QWidget*, 6> frm_variabili::AlternateFields() const {
   return {lblAlternate_, txtWebReg_[3], lblTrigger_, txtWebReg_[4], lblMask_, txtWebReg_[5]};
 }
 
-void VariablesEditor::AlternToggled() {
+void frm_variabili::AlternToggled() {
   // Only while "Set Altern." is offered does it show the fields behind it.
   const bool on = !chkAltern_->isHidden() && chkAltern_->isChecked();
   for (QWidget* w : AlternateFields()) w->setVisible(on);
 }
 
-void VariablesEditor::ReadForm() {
+void frm_variabili::ReadForm() {
   form_.Id = txtWebReg_[0]->text().toStdString();
   form_.TypePosition = cmbType_->currentIndex();
   form_.Register = txtWebReg_[1]->text().toStdString();
@@ -522,7 +522,7 @@ void VariablesEditor::ReadForm() {
   form_.Mask = txtWebReg_[5]->text().toStdString();
 }
 
-void VariablesEditor::ShowForm() {
+void frm_variabili::ShowForm() {
   filling_ = true;
   txtWebReg_[0]->setText(Q(form_.Id));
   cmbType_->setCurrentIndex(form_.TypePosition);
@@ -542,7 +542,7 @@ void VariablesEditor::ShowForm() {
   ApplyLayout();
 }
 
-void VariablesEditor::StoreVariable() {
+void frm_variabili::StoreVariable() {
   ReadForm();
   switch (qvr::StoreVariable(state_, form_)) {
     case StoreOutcome::NoRecord: return;
@@ -557,14 +557,14 @@ void VariablesEditor::StoreVariable() {
   if (row >= 0) SelectVariable(row);
 }
 
-void VariablesEditor::AddVariable() {
+void frm_variabili::AddVariable() {
   const RowChoice row = qvr::AddVariable(state_);
   if (!row) return;
   RefreshVariableList();
   SelectVariable(*row);
 }
 
-void VariablesEditor::ApplyListChange(const ListChange& change) {
+void frm_variabili::ApplyListChange(const ListChange& change) {
   if (change.KeepList) return;
   RefreshVariableList();
   if (change.ShownRemoved) {
@@ -575,31 +575,31 @@ void VariablesEditor::ApplyListChange(const ListChange& change) {
   SelectVariable(change.Select.value_or(-1));
 }
 
-void VariablesEditor::RemoveVariable() {
+void frm_variabili::RemoveVariable() {
   const int r = SelectedRow(list1_);
   ApplyListChange(qvr::RemoveVariable(state_, r >= 0 ? RowChoice(r) : std::nullopt));
 }
 
-void VariablesEditor::MoveUp() {
+void frm_variabili::MoveUp() {
   const int r = SelectedRow(list1_);
   ApplyListChange(MoveVariableUp(state_, r >= 0 ? RowChoice(r) : std::nullopt));
 }
 
-void VariablesEditor::MoveDown() {
+void frm_variabili::MoveDown() {
   const int r = SelectedRow(list1_);
   ApplyListChange(MoveVariableDown(state_, r >= 0 ? RowChoice(r) : std::nullopt));
 }
 
 // ---- strings and text blocks ------------------------------------------------------------
 
-void VariablesEditor::RefreshStringList() {
+void frm_variabili::RefreshStringList() {
   filling_ = true;
   lstStrings_->clear();
   for (const std::string& line : StringListLines(state_)) AddLine(lstStrings_, line);
   filling_ = false;
 }
 
-void VariablesEditor::SelectString(int row) {
+void frm_variabili::SelectString(int row) {
   if (row < 0 || row >= ShownStringCount(state_)) return;
   if (SelectedRow(lstStrings_) != row) {
     filling_ = true;
@@ -611,13 +611,13 @@ void VariablesEditor::SelectString(int row) {
   txtStringa_->setText(Q(state_.Project.StringTable[static_cast<std::size_t>(row)].Text));
 }
 
-void VariablesEditor::StoreString() {
+void frm_variabili::StoreString() {
   const int row = SelectedRow(lstStrings_);
   qvr::StoreString(state_, row >= 0 ? RowChoice(row) : std::nullopt, txtStringa_->text().toStdString());
   RefreshStringList();
 }
 
-void VariablesEditor::RefreshBlockList(int select) {
+void frm_variabili::RefreshBlockList(int select) {
   filling_ = true;
   lstBlock_->clear();
   for (const std::string& line : BlockListLines(state_)) AddLine(lstBlock_, line);
@@ -626,7 +626,7 @@ void VariablesEditor::RefreshBlockList(int select) {
   if (select >= 0 && select < lstBlock_->topLevelItemCount()) SelectBlock(select);
 }
 
-void VariablesEditor::SelectBlock(int row) {
+void frm_variabili::SelectBlock(int row) {
   if (row < 0 || row >= lstBlock_->topLevelItemCount()) return;
   if (SelectedRow(lstBlock_) != row) {
     filling_ = true;
@@ -640,7 +640,7 @@ void VariablesEditor::SelectBlock(int row) {
   txtBlock_->setPlainText(Q(BlockTextForEditor(b.Text)));
 }
 
-void VariablesEditor::StoreBlock() {
+void frm_variabili::StoreBlock() {
   const int row = SelectedRow(lstBlock_);
   const RowChoice chosen = row >= 0 ? RowChoice(row) : std::nullopt;
   const bool written = StoreTextBlock(state_, chosen, txtBlockDesc_->text().toStdString(),
@@ -648,7 +648,7 @@ void VariablesEditor::StoreBlock() {
   RefreshBlockList(written ? row : -1);
 }
 
-void VariablesEditor::LimitBlockText() {
+void frm_variabili::LimitBlockText() {
   const QString text = txtBlock_->toPlainText();
   const qsizetype fits = FittingLength(text, kBlockTextChars);
   if (fits == text.size()) return;

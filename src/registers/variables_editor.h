@@ -26,11 +26,11 @@ namespace qvr {
 // goes straight into the tables; there is nothing to cancel. Not modal: opened from the menu
 // nothing waits for it; opened as the scheduler's variable picker, the picker's callback runs
 // once when the window closes, however it closes.
-class VariablesEditor : public QWidget, public LanguageAware {
+class frm_variabili : public QWidget, public LanguageAware {
   Q_OBJECT
  public:
-  VariablesEditor(AppState& state, Ui& ui, QWidget* parent = nullptr);
-  ~VariablesEditor() override;
+  frm_variabili(AppState& state, Ui& ui, QWidget* parent = nullptr);
+  ~frm_variabili() override;
 
   // Captions of the current language, the edition buttons and the page of the selected tab.
   void SetRes() override;

@@ -19,7 +19,7 @@ struct AboutFixture : ShownFrameFixture {
   QString Text(const char* control) const { return box->findChild<QLabel*>(control)->text(); }
   QPushButton* Button(const char* control) const { return box->findChild<QPushButton*>(control); }
 
-  AboutBox* box = nullptr;
+  frmAbout* box = nullptr;
 };
 
 TEST_F(AboutFixture, FixedTexts) {
@@ -92,7 +92,7 @@ TEST_F(AboutFixture, WebLinkOpensTheMakersPage) {
 }
 
 TEST_F(AboutFixture, OkUnloadsAndAboutLoadsAfresh) {
-  QPointer<AboutBox> first = box;
+  QPointer<frmAbout> first = box;
   Button("cmdOK")->click();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(first.isNull());

@@ -81,7 +81,7 @@ TEST_F(ApplicationFixture, ConnectKeyIdentifiesTheSimulatedController) {
 
 TEST_F(ApplicationFixture, NewProjectShowsAFullSizeProgramView) {
   ASSERT_TRUE(program->projectLifecycle().NewProject());
-  ProgramView* view = program->programEditor().View();
+  Program* view = program->programEditor().View();
   ASSERT_NE(view, nullptr);
   auto* sub = qobject_cast<QMdiSubWindow*>(view->parentWidget());
   ASSERT_NE(sub, nullptr);
@@ -100,7 +100,7 @@ TEST_F(ApplicationFixture, ViewVariablesOpensTheEditor) {
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->text(), "Variables");
   item->trigger();
-  EXPECT_NE(program->frame().findChild<VariablesEditor*>(), nullptr);
+  EXPECT_NE(program->frame().findChild<frm_variabili*>(), nullptr);
 }
 
 
@@ -112,14 +112,14 @@ TEST_F(ApplicationFixture, MenusReachTheToolWindows) {
   }
   EXPECT_TRUE(program->registers().isVisible());
   EXPECT_TRUE(program->watch().isVisible());
-  EXPECT_NE(program->frame().findChild<TerminalWindow*>(), nullptr);
+  EXPECT_NE(program->frame().findChild<frm_dialoga*>(), nullptr);
 }
 
 TEST_F(ApplicationFixture, CompileKeyReportsInTheLog) {
   ASSERT_TRUE(program->projectLifecycle().NewProject());
   program->frame().Toolbar1_ButtonClick("proj_comp");
   QStringList lines;
-  for (int i = 0; i < program->frame().Log()->LineCount(); ++i) lines << program->frame().Log()->Line(i);
+  for (int i = 0; i < program->frame().LogForm()->LineCount(); ++i) lines << program->frame().LogForm()->Line(i);
   EXPECT_TRUE(lines.filter("Compil").size() > 0) << lines.join("\n").toStdString();
 }
 
@@ -156,7 +156,7 @@ TEST(ApplicationFactoryEdition, ToolsMenuOpensTheMultiConnectionWindow) {
   ASSERT_NE(item, nullptr);
   EXPECT_TRUE(item->isVisible());
   item->trigger();
-  auto* window = program.frame().findChild<MultiConnectionWindow*>();
+  auto* window = program.frame().findChild<MultiSock*>();
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(window->isVisible());
   // Shown, not contacted: nothing starts until "Start".
@@ -177,7 +177,7 @@ TEST_F(ApplicationFixture, LanguageSwitchReachesWindowsNotOpenedYet) {
 }
 
 TEST_F(ApplicationFixture, StartUpShowsTheLogAndTheRegisterTable) {
-  EXPECT_TRUE(program->frame().Log()->isVisible());
+  EXPECT_TRUE(program->frame().LogForm()->isVisible());
   EXPECT_TRUE(program->registers().isVisible());
   EXPECT_FALSE(program->watch().isVisible());
   EXPECT_FALSE(state->Link.Connection.Connected);  // shown, not read: no device is contacted
@@ -198,7 +198,7 @@ TEST_F(ApplicationFixture, NewAndOpenRepaintTheRegisterTable) {
 // A hook left empty does nothing, silently: every window-to-window hook the running program
 // relies on must be wired by the composition root. Windows made on first use get theirs then.
 TEST_F(ApplicationFixture, EveryHookTheProgramNeedsIsWired) {
-  ProgramView* view = program->programEditor().OpenProgramView();
+  Program* view = program->programEditor().OpenProgramView();
   BlockDialog* blockDialog = program->programEditor().Dialog();
   program->frame().Toolbar1_ButtonClick("download");
   ASSERT_NE(view, nullptr);

@@ -61,7 +61,7 @@ struct DebugAppFixture : ::testing::Test {
 
   QStringList Log() const {
     QStringList lines;
-    LogWindow* log = program->frame().Log();
+    auto* log = program->frame().LogForm();
     for (int i = 0; i < log->LineCount(); ++i) lines << log->Line(i);
     return lines;
   }
@@ -165,7 +165,7 @@ TEST_F(DebugAppFixture, StopClickedDuringAnimateEndsItStopped) {
   Click("connect");
   sim->SetInput(13, 29);
   Click("pause");  // halted at the counter 29: rung 30
-  ProgramView* view = program->programEditor().View();
+  Program* view = program->programEditor().View();
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(MarkedRows(), std::vector<int>{30});
   EXPECT_TRUE(view->List()->viewport()->rect().contains(view->RowRect(30)));
@@ -268,7 +268,7 @@ TEST_F(DebugAppFixture, ControllerKeyDuringADownloadWaitsForIt) {
   Click("connect");
   ASSERT_TRUE(state->Link.Connection.DebugMode);
   Click("download");
-  DownloadDialog* dialog = program->downloadDialog();
+  frm_Download* dialog = program->downloadDialog();
   ASSERT_NE(dialog, nullptr);
   std::size_t pendingAtClick = 99;
   int runStateAtClick = -1;

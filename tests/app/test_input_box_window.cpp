@@ -48,17 +48,17 @@ class InputBoxWindow : public ::testing::Test {
     socket = factory->last;
   }
 
-  InputBox& OpenRegister(int reg, std::int32_t value, std::uint8_t format) {
+  Input_Box& OpenRegister(int reg, std::int32_t value, std::uint8_t format) {
     Reg(reg).Value = value;
     Reg(reg).Format = format;
-    if (!box) box = new InputBox(state, *link);
+    if (!box) box = new Input_Box(state, *link);
     EXPECT_TRUE(box->EditRegister(reg, [this] { ++closedCalls; }));
     frame->OpenChild(box);
     return *box;
   }
 
-  InputBox& OpenValue(const std::string& text) {
-    if (!box) box = new InputBox(state, *link);
+  Input_Box& OpenValue(const std::string& text) {
+    if (!box) box = new Input_Box(state, *link);
     EXPECT_TRUE(box->EditValue(text, [this](const std::string& result) { results.push_back(result); }));
     frame->OpenChild(box);
     return *box;
@@ -96,7 +96,7 @@ class InputBoxWindow : public ::testing::Test {
   MemoryTransport* socket = nullptr;
   std::unique_ptr<ModbusLink> link;
   std::unique_ptr<Principale> frame;
-  QPointer<InputBox> box;
+  QPointer<Input_Box> box;
   int closedCalls = 0;
   std::vector<std::string> results;
 };
@@ -181,12 +181,12 @@ TEST_F(InputBoxWindow, EnterActsAsOk) {
   Connect();
   struct Case {
     const char* where;
-    std::function<QWidget*(InputBox&)> widget;
+    std::function<QWidget*(Input_Box&)> widget;
   } cases[] = {
-      {"value field", [](InputBox& b) { return b.Testo(1); }},
-      {"label field", [](InputBox& b) { return b.Testo(0); }},
-      {"type list", [](InputBox& b) { return b.Combo1(); }},
-      {"bit button", [](InputBox& b) { return b.BitButton(3); }},
+      {"value field", [](Input_Box& b) { return b.Testo(1); }},
+      {"label field", [](Input_Box& b) { return b.Testo(0); }},
+      {"type list", [](Input_Box& b) { return b.Combo1(); }},
+      {"bit button", [](Input_Box& b) { return b.BitButton(3); }},
   };
   for (const Case& c : cases) {
     socket->written.clear();
@@ -467,7 +467,7 @@ TEST_F(InputBoxWindow, EachModeShowsAtItsOwnSize) {
 }
 
 TEST_F(InputBoxWindow, RegistersOutsideTheTableAreRefused) {
-  auto* standalone = new InputBox(state, *link);
+  auto* standalone = new Input_Box(state, *link);
   box = standalone;
   EXPECT_FALSE(box->EditRegister(-1));
   EXPECT_FALSE(box->EditRegister(kRegisterEntries));

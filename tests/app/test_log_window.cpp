@@ -22,7 +22,7 @@ QString Header() {
 struct LogFixture : ShownFrameFixture {
   void SetUp() override {
     ShownFrameFixture::SetUp();
-    log = frame->Log();
+    log = frame->LogForm();
     sub = qobject_cast<QMdiSubWindow*>(log->parentWidget());
   }
   bool InView(int row) const {
@@ -30,12 +30,12 @@ struct LogFixture : ShownFrameFixture {
     return rect.isValid() && log->Testo()->viewport()->rect().contains(rect);
   }
 
-  LogWindow* log = nullptr;
+  Log* log = nullptr;
   QMdiSubWindow* sub = nullptr;
 };
 
 TEST_F(LogFixture, LineFormsAndSelection) {
-  EXPECT_EQ(frame->Log(), log);  // loaded once
+  EXPECT_EQ(frame->LogForm(), log);  // loaded once
   EXPECT_EQ(log->windowTitle(), "Log");
   EXPECT_EQ(log->SelectedRow(), -1);
   log->LogWrite("first");
@@ -119,7 +119,7 @@ TEST_F(LogFixture, LongLineCanBeReadWhole) {
   EXPECT_GE(list->visualRect(row).width(), list->fontMetrics().horizontalAdvance("  " + text));
   QScrollBar* across = list->horizontalScrollBar();
   EXPECT_GT(across->maximum(), 0);
-  EXPECT_EQ(sub->width(), Twips(LogWindow::kWidthTwips));
+  EXPECT_EQ(sub->width(), Twips(Log::kWidthTwips));
 
   // Scrolled to its end, the end of the line is in view.
   across->setValue(across->maximum());

@@ -317,7 +317,7 @@ TEST_F(FrameFixture, DispatcherRaisesStopFlagRunsCommandAndRefreshes) {
 
 TEST_F(FrameFixture, ViewLogButtonOpensTheLog) {
   f.frame->show();
-  LogWindow* log = f.frame->Log();
+  Log* log = f.frame->LogForm();
   auto* sub = qobject_cast<QMdiSubWindow*>(log->parentWidget());
   ASSERT_NE(sub, nullptr);
   sub->close();

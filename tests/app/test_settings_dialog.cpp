@@ -39,7 +39,7 @@ namespace {
 
 using test::Hex;
 using test::WithHeader;
-using Page = SettingsDialog::Page;
+using Page = frm_Settings::Page;
 
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -71,10 +71,10 @@ class SettingsWindow : public ::testing::Test {
     link->SetTcpPreSendDelay({});
   }
 
-  SettingsDialog& Open(Page page = Page::Controller) {
+  frm_Settings& Open(Page page = Page::Controller) {
     if (!link) UseMemoryLink();
     if (!dialog) {
-      dialog = new SettingsDialog(state, *link, folder);
+      dialog = new frm_Settings(state, *link, folder);
       dialog->setLanguage = [this](std::uint8_t language) { SetLanguage(state, *frame, language); };
     }
     dialog->Open(page);
@@ -107,7 +107,7 @@ class SettingsWindow : public ::testing::Test {
   MemoryTransportFactory* factory = nullptr;
   std::unique_ptr<ModbusLink> link;
   std::unique_ptr<Principale> frame;
-  QPointer<SettingsDialog> dialog;
+  QPointer<frm_Settings> dialog;
 };
 
 TEST_F(SettingsWindow, CaptionsInBothLanguages) {

@@ -41,7 +41,7 @@ class DownloadDialogTest : public TransferFixture {
 
   static void DeleteLater() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
-  QPointer<DownloadDialog> dialog;
+  QPointer<frm_Download> dialog;
   std::vector<int> progress;
   std::vector<int> bar;
   int busyDepth = 0;
@@ -99,7 +99,7 @@ TEST_F(DownloadDialogTest, TheDisplayControllersOfferNoVariablesAndTypesWithoutS
                         Case{kRowUsb16, true, true}}) {
     SCOPED_TRACE(c.row);
     UseRow(c.row);
-    DownloadDialog d(*link, {});
+    frm_Download d(*link, {});
     d.show();
     EXPECT_EQ(d.chk_var()->isChecked(), c.variables);
     EXPECT_EQ(d.chk_var()->isEnabled(), c.variables);
@@ -116,7 +116,7 @@ TEST_F(DownloadDialogTest, DownloadRunsTheTickedStepsMovesTheBarAndCloses) {
   dialog->chk_var()->setChecked(false);
   dialog->chk_Verify()->setChecked(true);
   dialog->chk_run()->setChecked(true);
-  QSignalSpy finished(dialog.data(), &DownloadDialog::finished);
+  QSignalSpy finished(dialog.data(), &frm_Download::finished);
 
   dialog->cmdDownload()->click();
 

@@ -62,7 +62,7 @@ class TerminalFixture : public Base {
     state.Link.Connection.NodeAddress = 1;
     state.Link.Connection.TimeoutMs = 1000;
     link = std::make_unique<ModbusLink>(state, ui);
-    window = std::make_unique<TerminalWindow>(*link, folder.path().toStdString());
+    window = std::make_unique<frm_dialoga>(*link, folder.path().toStdString());
   }
 
   ~TerminalFixture() override {
@@ -86,7 +86,7 @@ class TerminalFixture : public Base {
   QTemporaryDir folder;
   std::unique_ptr<Simulator> sim;
   std::unique_ptr<ModbusLink> link;
-  std::unique_ptr<TerminalWindow> window;
+  std::unique_ptr<frm_dialoga> window;
 };
 
 using TerminalWindowTest = TerminalFixture<::testing::Test>;
@@ -216,7 +216,7 @@ TEST_F(TerminalWindowTest, WithoutALinkContIsPacedByTheReplyTimeout) {
 
 TEST_F(TerminalWindowTest, HidingTheFrameAroundItEndsARepeat) {
   QWidget frame;
-  auto* inside = new TerminalWindow(*link, {}, &frame);
+  auto* inside = new frm_dialoga(*link, {}, &frame);
   frame.show();
   state.Link.Connection.Connected = false;
   // Hidden once the first pass has logged its lines, inside the pause after it.
@@ -230,7 +230,7 @@ TEST_F(TerminalWindowTest, HidingTheFrameAroundItEndsARepeat) {
 
 TEST(MultiConnectionWindowFields, PrefilledWithTheTestBench) {
   QtEventWait wait;
-  MultiConnectionWindow window(wait);
+  MultiSock window(wait);
   EXPECT_EQ(window.windowTitle(), "MultiSock");
   EXPECT_EQ(window.TxtHost()->text(), "192.168.1.119");
   EXPECT_EQ(window.TxtPort()->text(), "502");
@@ -244,7 +244,7 @@ TEST(MultiConnectionWindowAgainstSimulator, EightConnectionsListEveryReplyAndSto
   ASSERT_TRUE(sim);
   sim->SetInput(1, 42);
   QtEventWait wait;
-  MultiConnectionWindow window(wait);
+  MultiSock window(wait);
   window.TxtHost()->setText("127.0.0.1");
   window.TxtPort()->setText(QString::number(sim->Port()));
   int connectedWhileRunning = -1;
@@ -300,7 +300,7 @@ TEST_P(MultiConnectionEnding, EveryConnectionEnds) {
   CountingServer server;
   ASSERT_NE(server.Port(), 0);
   QtEventWait wait;
-  MultiConnectionWindow window(wait);
+  MultiSock window(wait);
   window.show();
   window.TxtHost()->setText("127.0.0.1");
   window.TxtPort()->setText(QString::number(server.Port()));
@@ -335,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(MultiConnection, MultiConnectionEnding, ::testing::Valu
 
 TEST(MultiConnectionWindowClose, ClosingWhileIdleCloses) {
   QtEventWait wait;
-  MultiConnectionWindow window(wait);
+  MultiSock window(wait);
   window.show();
   EXPECT_TRUE(window.close());
   EXPECT_FALSE(window.isVisible());

@@ -25,7 +25,7 @@ namespace {
 using test::MakeBlockState;
 
 // A point of rung `rung`'s row, given in twips from the row's frame corner.
-QPoint RowPoint(ProgramView& view, int rung, int x, int y) {
+QPoint RowPoint(Program& view, int rung, int x, int y) {
   const QRect row = view.RowRect(rung);
   return row.topLeft() + QPoint((60 + x) / 15, y / 15);
 }
@@ -57,7 +57,7 @@ class ProgramViewTest : public ::testing::Test {
   std::unique_ptr<AppState> state = MakeBlockState();
   test::RecordingUi ui;
   std::unique_ptr<ProgramEditor> editor;
-  ProgramView* view = nullptr;
+  Program* view = nullptr;
   int popups = 0;
   int repaints = 0;
 };
@@ -215,7 +215,7 @@ TEST(ProgramEditorInFrameTest, WindowsLiveInTheFramesSubWindows) {
   hooks.addChild = [&area](QWidget* w) { area.addSubWindow(w); };
   hooks.closeProject = [&closed] { ++closed; };
   ProgramEditor editor(*state, ui, std::move(hooks));
-  ProgramView* view = editor.OpenProgramView();
+  Program* view = editor.OpenProgramView();
   auto* viewWindow = qobject_cast<QMdiSubWindow*>(view->parentWidget());
   ASSERT_NE(viewWindow, nullptr);
   ASSERT_TRUE(AddRungRow(*state, ui));

@@ -46,7 +46,7 @@ struct ProjectCommands : ::testing::Test {
     return (fs::path(dir.path().toStdString()) / name).string();
   }
   bool ViewShown() const {
-    ProgramView* view = program->programEditor().View();
+    Program* view = program->programEditor().View();
     return view && view->isVisible();
   }
 

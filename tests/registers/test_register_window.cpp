@@ -210,8 +210,8 @@ TEST_F(RegistriWindow, DoubleClickFillsTheArgumentAndOpensTheEditDialog) {
 // With the program's register edit dialog: the window never waits for it, and however the
 // dialog's request ends the rows follow.
 TEST_F(RegistriWindow, EditDialogEndsHoweverItCloses) {
-  auto* box = new InputBox(state, *link);
-  std::unique_ptr<InputBox> owner(box);
+  auto* box = new Input_Box(state, *link);
+  std::unique_ptr<Input_Box> owner(box);
   Open();
   RegistriHooks real = hooks;
   real.editRegister = [box](int reg, std::function<void()> closed) {

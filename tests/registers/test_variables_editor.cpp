@@ -35,18 +35,18 @@ class VariablesEditorWindow : public ::testing::Test {
     state->Link.Connection.DeviceIndex = kRowZlv9000Usb9AB2;
   }
 
-  VariablesEditor& Open() {
-    editor = std::make_unique<VariablesEditor>(*state, ui);
+  frm_variabili& Open() {
+    editor = std::make_unique<frm_variabili>(*state, ui);
     return *editor;
   }
 
   std::unique_ptr<AppState> state;
   test::RecordingUi ui;
-  std::unique_ptr<VariablesEditor> editor;
+  std::unique_ptr<frm_variabili> editor;
 };
 
 TEST_F(VariablesEditorWindow, EditsAVariableAStringAndATextBlock) {
-  VariablesEditor& e = Open();
+  frm_variabili& e = Open();
   state->Editor.ProjectModified = false;
 
   // "+" on an empty table creates #000 and shows it.
@@ -113,7 +113,7 @@ TEST_F(VariablesEditorWindow, EditsAVariableAStringAndATextBlock) {
 }
 
 TEST_F(VariablesEditorWindow, StringVariableWithAlternateLocation) {
-  VariablesEditor& e = Open();
+  frm_variabili& e = Open();
   e.CmdAdd()->click();
   e.CmbType()->setCurrentIndex(13);
   EXPECT_EQ(e.RegisterCaption()->text(), "Location Reg (Default)");
@@ -142,7 +142,7 @@ TEST_F(VariablesEditorWindow, StringVariableWithAlternateLocation) {
 }
 
 TEST_F(VariablesEditorWindow, ZeroMaskIsRefusedWithAMessage) {
-  VariablesEditor& e = Open();
+  frm_variabili& e = Open();
   e.CmdAdd()->click();
   const VariableRecord before = state->Project.Variables[0];
   state->Editor.ProjectModified = false;
@@ -159,7 +159,7 @@ TEST_F(VariablesEditorWindow, ZeroMaskIsRefusedWithAMessage) {
 }
 
 TEST_F(VariablesEditorWindow, RemovingTheShownFirstVariableLeavesNothingToStoreInto) {
-  VariablesEditor& e = Open();
+  frm_variabili& e = Open();
   e.CmdAdd()->click();
   e.CmdAdd()->click();
   e.SelectVariable(0);
@@ -174,7 +174,7 @@ TEST_F(VariablesEditorWindow, RemovingTheShownFirstVariableLeavesNothingToStoreI
 }
 
 TEST_F(VariablesEditorWindow, ButtonsMoveAndRemove) {
-  VariablesEditor& e = Open();
+  frm_variabili& e = Open();
   EXPECT_FALSE(e.CmdRemove()->isEnabled());
   EXPECT_FALSE(e.CmdUp()->isEnabled());
   for (int i = 0; i < 3; ++i) e.CmdAdd()->click();
@@ -200,14 +200,14 @@ TEST_F(VariablesEditorWindow, ButtonsMoveAndRemove) {
 
 TEST_F(VariablesEditorWindow, AddStopsAtTheDeviceTypesLimit) {
   state->Link.Connection.DeviceIndex = kRowZlv9000;
-  VariablesEditor& e = Open();
+  frm_variabili& e = Open();
   for (int i = 0; i < 40; ++i) e.CmdAdd()->click();
   EXPECT_EQ(state->Project.VariableCount, 32);
   EXPECT_EQ(e.List1()->topLevelItemCount(), 32);
 }
 
 TEST_F(VariablesEditorWindow, SetResInBothLanguages) {
-  VariablesEditor& e = Open();
+  frm_variabili& e = Open();
   auto heads = [&e] {
     QStringList h;
     for (int c = 0; c < 5; ++c) h << e.List1()->headerItem()->text(c);
@@ -240,7 +240,7 @@ TEST_F(VariablesEditorWindow, SetResInBothLanguages) {
 
 TEST_F(VariablesEditorWindow, StringAndTextPagesOnlyOnTheUsbControllers) {
   state->Link.Connection.DeviceIndex = kRowZlv9000;
-  VariablesEditor& e = Open();
+  frm_variabili& e = Open();
   EXPECT_TRUE(e.StringsPage()->isHidden());
   EXPECT_TRUE(e.TextPage()->isHidden());
 
@@ -254,7 +254,7 @@ TEST_F(VariablesEditorWindow, StringAndTextPagesOnlyOnTheUsbControllers) {
 }
 
 TEST_F(VariablesEditorWindow, BlockTextStopsAt512Characters) {
-  VariablesEditor& e = Open();
+  frm_variabili& e = Open();
   e.TxtBlock()->setPlainText(QString(600, 'x'));
   EXPECT_EQ(e.TxtBlock()->toPlainText().size(), 512);
   e.TxtBlock()->setPlainText(QString(300, 'x') + "\n" + QString(300, 'y'));
@@ -262,7 +262,7 @@ TEST_F(VariablesEditorWindow, BlockTextStopsAt512Characters) {
 }
 
 TEST_F(VariablesEditorWindow, OkEndsThePicker) {
-  VariablesEditor& e = Open();
+  frm_variabili& e = Open();
   e.show();
   int closed = 0;
   e.BeginPicker([&closed] { ++closed; });
@@ -277,7 +277,7 @@ TEST_F(VariablesEditorWindow, OkEndsThePicker) {
 
 TEST_F(VariablesEditorWindow, TheCloseBoxEndsThePicker) {
   QMdiArea area;
-  auto* e = new VariablesEditor(*state, ui);
+  auto* e = new frm_variabili(*state, ui);
   QMdiSubWindow* sub = area.addSubWindow(e);
   sub->show();
   int closed = 0;
@@ -289,7 +289,7 @@ TEST_F(VariablesEditorWindow, TheCloseBoxEndsThePicker) {
 
 TEST_F(VariablesEditorWindow, UnloadEndsThePickerAndClosesTheChildWindow) {
   QMdiArea area;
-  auto* e = new VariablesEditor(*state, ui);
+  auto* e = new frm_variabili(*state, ui);
   QMdiSubWindow* sub = area.addSubWindow(e);
   sub->show();
   int closed = 0;
@@ -301,12 +301,12 @@ TEST_F(VariablesEditorWindow, UnloadEndsThePickerAndClosesTheChildWindow) {
 
 TEST_F(VariablesEditorWindow, DestroyingOrReopeningEndsThePicker) {
   int closed = 0;
-  auto other = std::make_unique<VariablesEditor>(*state, ui);
+  auto other = std::make_unique<frm_variabili>(*state, ui);
   other->BeginPicker([&closed] { ++closed; });
   other.reset();
   EXPECT_EQ(closed, 1);
 
-  VariablesEditor& e = Open();
+  frm_variabili& e = Open();
   int first = 0;
   int second = 0;
   e.BeginPicker([&first] { ++first; });
@@ -319,7 +319,7 @@ TEST_F(VariablesEditorWindow, DestroyingOrReopeningEndsThePicker) {
 }
 
 TEST_F(VariablesEditorWindow, PresetButtonsOnlyWithSomethingBehindThem) {
-  VariablesEditor& e = Open();
+  frm_variabili& e = Open();
   EXPECT_TRUE(e.CmdSysVar()->isHidden());
   EXPECT_TRUE(e.Command1()->isHidden());
 
