@@ -22,8 +22,6 @@ void SetStartValues(AppState& state, const BuildSwitches& switches) {
   BuildDeviceTable(state);
 
   state.Project.Programs[static_cast<std::size_t>(state.Editor.CurrentProgram)].RungCount = 0;
-  state.Editor.SubProgramCount = 0;
-  state.Editor.ProgramViewRows = 0;
   state.Editor.CurrentProgram = 0;
   state.Editor.CurrentRung = 0;
   state.Project.DisplayPageCount = 1;

@@ -46,8 +46,6 @@ struct EditorState {
   bool ProjectModified = false;
   bool RuntimeRegisterUpdate = false;
   std::int32_t AnimatePeriodMs = 0;
-  std::int16_t SubProgramCount = 0;
-  std::int16_t ProgramViewRows = 0;
   std::int16_t CurrentProgram = 0;
   std::int16_t CurrentRung = 0;
   // One-step undo of the last delete or paste, with the row it showed.

@@ -23,7 +23,6 @@ bool AddRungRow(AppState& state, Ui& ui) {
     return false;
   }
   slot->RungCount = static_cast<std::int16_t>(slot->RungCount + 1);
-  state.Editor.ProgramViewRows = slot->RungCount;
   // A record left behind by an earlier delete must not show up in the new, empty row.
   const auto n = static_cast<std::size_t>(slot->RungCount);
   slot->Rungs[n] = Rung{};

@@ -98,7 +98,6 @@ void ApplyFile(const ProgramFile& file, AppState& state, FileReport& report) {
   ProgramSlot& slot = *current;
   // The program holds the file's rungs only: the new project's empty rung goes.
   slot.RungCount = 0;
-  state.Editor.ProgramViewRows = 0;
   state.Editor.CurrentRung = 0;
 
   BlockForm form;
@@ -108,7 +107,6 @@ void ApplyFile(const ProgramFile& file, AppState& state, FileReport& report) {
     // As the editor appends a rung, without its message for a full program: the reader keeps
     // no more rungs than a program holds.
     slot.RungCount = static_cast<std::int16_t>(slot.RungCount + 1);
-    state.Editor.ProgramViewRows = slot.RungCount;
     const int n = slot.RungCount;
     slot.Rungs[static_cast<std::size_t>(n)] = stored.rung;
     slot.Rows[static_cast<std::size_t>(n)] = ProgramViewRow{};
@@ -194,7 +192,6 @@ std::vector<FileContent> ProjectFileSet(const AppState& state, const std::string
 void MakeNewProject(AppState& state, Ui& ui) {
   ProjectTables& p = state.Project;
   ProgramSlot* slot = CurrentProgramSlot(state);
-  state.Editor.ProgramViewRows = 0;
   if (slot) slot->RungCount = 0;
 
   p.DisplayPageCount = 1;
@@ -233,7 +230,6 @@ void ClearCurrentProgram(AppState& state) {
     slot->RungCount = 0;
   }
   state.Project.TaskCount = 0;
-  state.Editor.ProgramViewRows = 0;
   state.Editor.CurrentRung = 0;
 }
 
@@ -381,7 +377,6 @@ void ProjectLifecycle::LogOtherDeviceType(const ProgramFileInfo& program) {
 void ProjectLifecycle::FinishOpen(const OpenedParts& read) {
   if (ProgramSlot* slot = CurrentProgramSlot(state_)) {
     state_.Editor.CurrentRung = slot->RungCount;
-    state_.Editor.ProgramViewRows = slot->RungCount;
   }
   if (recompile_) recompile_(state_, ui_, read);
   ShowProject(hooks_);

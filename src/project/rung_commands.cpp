@@ -77,7 +77,6 @@ void DeleteRung(AppState& state, int rung) {
   RungAt(*program, program->RungCount) = Rung{};
   RowAt(*program, program->RungCount) = ProgramViewRow{};
   --program->RungCount;
-  if (state.Editor.ProgramViewRows > 0) --state.Editor.ProgramViewRows;
   if (state.Editor.CurrentRung > program->RungCount) state.Editor.CurrentRung = program->RungCount;
   state.Editor.ProjectModified = true;
 }

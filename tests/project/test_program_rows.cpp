@@ -23,7 +23,6 @@ class ProgramRowsTest : public ::testing::Test {
 TEST_F(ProgramRowsTest, AppendingToAnEmptyProgramGivesAnEmptyRow) {
   ASSERT_TRUE(AddRungRow(*state, ui));
   EXPECT_EQ(Main().RungCount, 1);
-  EXPECT_EQ(state->Editor.ProgramViewRows, 1);
   EXPECT_EQ(Main().Rungs[1], Rung{});
   EXPECT_EQ(Main().Rows[1], ProgramViewRow{});
   EXPECT_EQ(Main().Rows[1].Comment, "<...>");
@@ -48,7 +47,6 @@ TEST_F(ProgramRowsTest, TheTwoHundredFiftySeventhRungIsRefused) {
   EXPECT_FALSE(AddRungRow(*state, ui));
   EXPECT_EQ(ui.messages, std::vector<std::string>{kProgramFullMessage});
   EXPECT_EQ(Main().RungCount, 256);
-  EXPECT_EQ(state->Editor.ProgramViewRows, 256);
   EXPECT_EQ(state->Editor.CurrentRung, 256);
   EXPECT_EQ(Main().Rungs, before.Rungs);
   EXPECT_EQ(Main().Rows, before.Rows);
