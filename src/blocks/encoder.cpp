@@ -59,37 +59,6 @@ std::optional<double> ArgumentValue(const std::string& text) {
   return ReadNumber(plain);
 }
 
-std::optional<std::int16_t> EncodedLengthFor(std::int16_t Funzione, std::int16_t TipoFunz,
-                                             std::uint8_t Sottofunzione) {
-  switch (Funzione) {
-    case 1: case 2: case 4: case 6: case 7: case 8: case 9: case 12: case 14: case 16:
-      return 0;
-    case ClassLocal:
-      break;
-    default:
-      return std::nullopt;
-  }
-  switch (TipoFunz) {
-    case OpReturn:
-      return 2;
-    case OpGoto: case OpCall: case OpClearWatchdog:
-      return 6;
-    case OpBlockMove: case OpTimer: case OpLogWrite:
-      return 10;
-    case OpWhile:
-      return 18;
-    case OpDisplay:
-      if (Sottofunzione == DisplayRefresh) return 6;
-      if (Sottofunzione == DisplayCallPage) return 34;
-      return std::nullopt;
-    case OpArith: case OpScale: case OpCompare: case OpIfBitGoto: case OpBitwise: case OpTrip:
-    case OpIfBitCall: case OpRelation: case OpPid:
-      return 34;
-    default:
-      return std::nullopt;
-  }
-}
-
 EncodeStatus CompilaComando(BlockForm& form, AppState& state) {
   ProgramSlot* current = CurrentRungProgram(state);
   if (!current) return EncodeStatus::NoRung;
@@ -144,7 +113,7 @@ EncodeStatus CompilaComando(BlockForm& form, AppState& state) {
   row.BlockName = BlockName(state, form.SelectedCode);
   row.BlockColour = info.colour;
 
-  const BlockFamily family = FamilyOf(rung.Funzione, rung.TipoFunz);
+  const BlockFamily family = info.family;
   if (family != BlockFamily::None) {
     // The delay box is read as it stands: a decimal comma ends the number.
     const double delay = ReadNumber(form.DelayText);
@@ -161,9 +130,7 @@ EncodeStatus CompilaComando(BlockForm& form, AppState& state) {
 
     if (delayWord) rung.Delay = *delayWord;
     else if (rung.TipoFunz != OpLogWrite) rung.Delay = 0;
-    if (const auto length = EncodedLengthFor(rung.Funzione, rung.TipoFunz, rung.Sottofunzione)) {
-      rung.EncodedLength = *length;
-    }
+    if (info.encodedLength) rung.EncodedLength = *info.encodedLength;
     WriteRowTexts(form, info.rowText, row);
   }
 

@@ -41,8 +41,4 @@ EncodeStatus ReencodeStoredRung(BlockForm& form, AppState& state, bool blockMove
 // after "," became ".". Nothing for a register text that cannot be read.
 std::optional<double> ArgumentValue(const std::string& text);
 
-// Rung.EncodedLength of a block, or nothing when its encoding leaves the length as it was.
-std::optional<std::int16_t> EncodedLengthFor(std::int16_t Funzione, std::int16_t TipoFunz,
-                                             std::uint8_t Sottofunzione);
-
 }  // namespace qvr

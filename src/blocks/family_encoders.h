@@ -16,19 +16,6 @@
 // only when the family returns Encoded.
 namespace qvr {
 
-enum class BlockFamily : std::uint8_t {
-  None,          // no block-specific part: straight to the common end
-  Modbus,        // plain Modbus reads and writes, and the pointer forms
-  IoDevice,      // Read Device and Write Device
-  Arithmetic,    // arithmetic, Scale and PID
-  Compare,       // Compare, Trip and the relation blocks
-  Bitwise,       // word and bit logic, shifts, edges
-  Flow,          // jumps, calls, loops, watchdog
-  TimerDisplay,  // Timer, Block Move, Log Write and the display blocks
-};
-
-BlockFamily FamilyOf(std::int16_t Funzione, std::int16_t TipoFunz);
-
 struct EncodeContext {
   const BlockForm& form;
   const AppState& state;
