@@ -37,13 +37,11 @@ void WriteRowTexts(const BlockForm& form, const RowText& text, ProgramViewRow& r
   row.Summary = Summary(form, text);
 }
 
-// The current program, when the current rung is one of its rungs.
-ProgramSlot* CurrentRungProgram(AppState& state) {
-  const int program = state.Editor.CurrentProgram;
-  if (program < 0 || program >= kProgramSlots) return nullptr;
-  ProgramSlot& slot = state.Project.Programs[static_cast<std::size_t>(program)];
-  const int number = state.Editor.CurrentRung;
-  if (number < 1 || number > slot.RungCount || number > kMaxRungs) return nullptr;
+// The program of `at`, when `at` names one of its rungs.
+ProgramSlot* ProgramOf(ProjectTables& project, RungAt at) {
+  if (at.program < 0 || at.program >= kProgramSlots) return nullptr;
+  ProgramSlot& slot = project.Programs[static_cast<std::size_t>(at.program)];
+  if (at.rung < 1 || at.rung > slot.RungCount || at.rung > kMaxRungs) return nullptr;
   return &slot;
 }
 
@@ -59,11 +57,15 @@ std::optional<double> ArgumentValue(const std::string& text) {
   return ReadNumber(plain);
 }
 
-EncodeStatus CompilaComando(BlockForm& form, AppState& state) {
-  ProgramSlot* current = CurrentRungProgram(state);
-  if (!current) return EncodeStatus::NoRung;
-  ProgramSlot& slot = *current;
-  const int number = state.Editor.CurrentRung;
+RungAt EditorRung(const AppState& state) {
+  return {state.Editor.CurrentProgram, state.Editor.CurrentRung};
+}
+
+EncodeStatus CompilaComando(BlockForm& form, AppState& state, RungAt at) {
+  ProgramSlot* program = ProgramOf(state.Project, at);
+  if (!program) return EncodeStatus::NoRung;
+  ProgramSlot& slot = *program;
+  const int number = at.rung;
 
   // Everything goes into copies; the rung and its row change only when the block encodes.
   Rung rung = slot.Rungs[static_cast<std::size_t>(number)];
@@ -123,7 +125,7 @@ EncodeStatus CompilaComando(BlockForm& form, AppState& state) {
       if (!delayWord) return EncodeStatus::OutOfRange;
     }
 
-    EncodeContext ctx{form, state, rung, delay};
+    EncodeContext ctx{form, state.Project, rung, delay};
     const EncodeStatus familyStatus = EncoderFor(family)(ctx);
     if (familyStatus != EncodeStatus::Encoded) return familyStatus;
     if (ctx.refused) return EncodeStatus::OutOfRange;
@@ -140,11 +142,11 @@ EncodeStatus CompilaComando(BlockForm& form, AppState& state) {
   return EncodeStatus::Encoded;
 }
 
-EncodeStatus ReencodeStoredRung(BlockForm& form, AppState& state, bool blockMoveOrder) {
-  ProgramSlot* current = CurrentRungProgram(state);
-  if (!current) return EncodeStatus::NoRung;
-  ProgramSlot& slot = *current;
-  const int number = state.Editor.CurrentRung;
+EncodeStatus ReencodeStoredRung(BlockForm& form, AppState& state, RungAt at, bool blockMoveOrder) {
+  ProgramSlot* program = ProgramOf(state.Project, at);
+  if (!program) return EncodeStatus::NoRung;
+  ProgramSlot& slot = *program;
+  const int number = at.rung;
   Rung& stored = slot.Rungs[static_cast<std::size_t>(number)];
 
   // The row shows the stored comment (a description never keeps a comma) and label.
@@ -164,7 +166,7 @@ EncodeStatus ReencodeStoredRung(BlockForm& form, AppState& state, bool blockMove
   if (blockMoveOrder && r.Sottofunzione == 0 && r.Funzione == ClassLocal && r.TipoFunz == OpBlockMove) {
     ChooseType(form, 4, r.Params[1][2]);
   }
-  return CompilaComando(form, state);
+  return CompilaComando(form, state, at);
 }
 
 }  // namespace qvr

@@ -134,7 +134,7 @@ void EncodeAgain(AppState& state, BlockForm& form, bool tagged, int line, FileRe
     slot.Rows[static_cast<std::size_t>(n)].Label = rung.Label;
     return;
   }
-  const EncodeStatus status = ReencodeStoredRung(form, state, tagged);
+  const EncodeStatus status = ReencodeStoredRung(form, state, {state.Editor.CurrentProgram, n}, tagged);
   if (status == EncodeStatus::Encoded) return;
   std::string why = "its arguments cannot be encoded";
   if (status == EncodeStatus::BadRegisterText) why = "a register argument cannot be read";
