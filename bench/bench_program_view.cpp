@@ -77,7 +77,7 @@ void BM_ProgramViewFill(benchmark::State& bench) {
       for (std::size_t a = 0; a < 8; ++a) rung.ArgTexts[a] = stored.texts[a];
       rung.Label = i % 16 == 0 ? "LOOP" : "";
       rung.Valid = true;
-      ReencodeStoredRung(form, *state);
+      ReencodeStoredRung(form, *state, EditorRung(*state));
     }
     editor.RowsChanged();
     QApplication::processEvents();

@@ -312,14 +312,15 @@ void BlockDialog::SetClicked(int i) {
 }
 
 bool BlockDialog::Ok() {
-  const EncodeStatus status = CompilaComando(form_, state_);
+  const RungAt at = EditorRung(state_);
+  const EncodeStatus status = CompilaComando(form_, state_, at);
   Apply();
   if (status != EncodeStatus::Encoded) {
     ui_.ShowMessage(kCheckValuesMessage);
     return false;
   }
   state_.Editor.ProjectModified = true;
-  if (hooks_.rungEncoded) hooks_.rungEncoded(state_.Editor.CurrentRung);
+  if (hooks_.rungEncoded) hooks_.rungEncoded(at.rung);
   Unload();
   return true;
 }

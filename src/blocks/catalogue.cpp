@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <optional>
 
 namespace qvr {
 namespace {
@@ -369,86 +370,106 @@ constexpr RowText kBlockMoveText = Shows({0, 1, 4}, {}, {0, 1, 4});
 
 // ---- The table ----------------------------------------------------------------------------
 
+// Which of a stored rung's codes bring it back to its block.
+enum class Match : std::uint8_t {
+  Never,     // shares its codes with another block, or no rung carries them
+  Class,     // the class alone, whatever the opcode and sub-operation
+  Opcode,    // class and opcode, whatever the sub-operation
+  AllCodes,  // class, opcode and sub-operation
+};
+
+// Opcodes of the Modbus classes: the plain block, or the I/O-module device block.
+constexpr std::int16_t kPlain = 0;
+constexpr std::int16_t kIoModule = 1;
+// The block's encoding leaves Rung.EncodedLength as it was.
+constexpr std::int16_t kKeeps = -1;
+
 struct Line {
   int code;
-  std::int16_t tab;
+  FunctionTab tab;
   std::uint32_t colour;
-  std::int16_t cls, op, sub, icon;
+  FunctionClass cls;
+  std::int16_t op;
+  std::int16_t sub;
+  std::int16_t icon;
   std::int8_t row, column;
   Offer offer;
+  BlockFamily family;
+  std::int16_t length;
+  Match match;
 };
 
 // clang-format off
 constexpr Line kLines[kBlockCodes] = {
-    {0,  TabComm,    kCommColour,  2, 0,   0,   1,  0, 1, Offer::Always},
-    {1,  TabComm,    kCommColour,  1, 0,   0,   2,  1, 1, Offer::Always},
-    {2,  TabComm,    kCommColour,  2, 1,   0,   8,  3, 0, Offer::UnlessBrandC},
-    {3,  TabMath,    kYellow,      3, 2,   0,   5,  1, 1, Offer::Always},
-    {4,  TabMath,    kYellow,      3, 1,   0,   17, 0, 0, Offer::Always},
-    {5,  TabMath,    kYellow,      3, 1,   1,   18, 0, 1, Offer::Always},
-    {6,  TabComp,    kLightOrange, 3, 3,   0,   7,  -1, -1, Offer::Never},
-    {7,  TabMove,    kYellow,      3, 1,   4,   3,  0, 0, Offer::Always},
-    {8,  TabMath,    kYellow,      3, 1,   7,   6,  1, 2, Offer::Always},
-    {9,  TabComm,    kCommColour,  1, 1,   0,   9,  3, 1, Offer::UnlessBrandC},
-    {10, TabComp,    kLightOrange, 3, 128, 0,   10, -1, -1, Offer::Never},
-    {11, TabFlow,    kPaleCyan,    3, 130, 0,   11, 0, 0, Offer::Always},
-    {12, TabMath,    kPaleCyan,    0, 0,   0,   0,  -1, -1, Offer::Never},
-    {13, TabFlow,    kPaleCyan,    3, 129, 0,   12, 0, 1, Offer::Always},
-    {14, TabFlow,    kPaleCyan,    3, 131, 0,   13, 0, 2, Offer::Always},
-    {15, TabFlow,    kPaleCyan,    3, 132, 0,   14, 1, 0, Offer::Always},
-    {16, TabTimers,  kMagenta,     3, 134, 0,   15, 0, 0, Offer::Always},
-    {17, TabMove,    kYellow,      0, 0,   0,   0,  -1, -1, Offer::Never},
-    {18, TabMath,    kYellow,      3, 1,   2,   21, 0, 2, Offer::Always},
-    {19, TabMath,    kYellow,      3, 1,   3,   22, 1, 0, Offer::Always},
-    {20, TabComp,    kLightOrange, 3, 137, 0,   20, 2, 2, Offer::Always},
-    {21, TabBitwise, kCyan,        3, 133, 0,   23, 1, 0, Offer::Always},
-    {22, TabBitwise, kCyan,        3, 133, 1,   24, 1, 1, Offer::Always},
-    {23, TabBitwise, kCyan,        3, 133, 2,   25, 1, 2, Offer::Always},
-    {24, TabBitwise, kCyan,        3, 133, 3,   26, 2, 0, Offer::Always},
-    {25, TabShift,   kCyan,        3, 133, 4,   27, 0, 0, Offer::Always},
-    {26, TabShift,   kCyan,        3, 133, 5,   28, 0, 1, Offer::Always},
-    {27, TabShift,   kCyan,        3, 133, 6,   29, 1, 0, Offer::Always},
-    {28, TabShift,   kCyan,        3, 133, 7,   30, 1, 1, Offer::Always},
-    {29, TabMath,    kYellow,      3, 1,   5,   31, 2, 0, Offer::Always},
-    {30, TabMath,    kYellow,      3, 1,   8,   32, 2, 1, Offer::Always},
-    {31, TabComm,    kCommColour,  2, 0,   0,   33, -1, -1, Offer::Never},
-    {32, TabMath,    kYellow,      3, 1,   9,   34, 2, 2, Offer::Always},
-    {33, TabBitwise, kCyan,        3, 133, 8,   35, 0, 0, Offer::Always},
-    {34, TabBitwise, kCyan,        3, 133, 9,   36, 0, 1, Offer::Always},
-    {35, TabBitwise, kCyan,        3, 133, 10,  37, 0, 2, Offer::Always},
-    {36, TabBitwise, kCyan,        3, 133, 13,  38, 2, 1, Offer::Always},
-    {37, TabBitwise, kCyan,        3, 133, 14,  39, 2, 2, Offer::Always},
-    {38, TabMath,    kYellow,      3, 1,   10,  40, 3, 0, Offer::Always},
-    {39, TabMath,    kYellow,      3, 1,   6,   41, 3, 1, Offer::Always},
-    {40, TabComm,    kCommColour,  4, 0,   0,   4,  0, 0, Offer::Always},
-    {41, TabLogger,  kRed,         3, 138, 0,   42, -1, -1, Offer::Never},
-    {42, TabFlow,    kPaleCyan,    3, 139, 0,   44, 1, 1, Offer::Always},
-    {43, TabDisplay, kRed,         3, 3,   253, 45, 0, 0, Offer::Always},
-    {44, TabDisplay, kRed,         3, 3,   254, 46, -1, -1, Offer::Never},
-    {45, TabFlow,    kPaleCyan,    3, 140, 0,   47, 1, 2, Offer::Always},
-    {46, TabMove,    kYellow,      3, 6,   0,   48, 0, 1, Offer::Always},
-    {47, TabComp,    kLightOrange, 3, 141, 0,   49, 0, 0, Offer::Always},
-    {48, TabComp,    kLightOrange, 3, 141, 1,   50, 0, 1, Offer::Always},
-    {49, TabComp,    kLightOrange, 3, 141, 2,   51, 0, 2, Offer::Always},
-    {50, TabComp,    kLightOrange, 3, 141, 3,   52, 1, 0, Offer::Always},
-    {51, TabComp,    kLightOrange, 3, 141, 4,   53, 1, 1, Offer::Always},
-    {52, TabComp,    kLightOrange, 3, 141, 5,   54, 1, 2, Offer::Always},
-    {53, TabComp,    kLightOrange, 3, 141, 6,   55, 2, 0, Offer::Always},
-    {54, TabComp,    kLightOrange, 3, 141, 7,   56, 2, 1, Offer::Always},
-    {55, TabMath,    kYellow,      3, 142, 0,   57, 3, 2, Offer::Always},
-    {56, TabBitwise, kCyan,        3, 133, 11,  58, 3, 0, Offer::Always},
-    {57, TabBitwise, kCyan,        3, 133, 12,  59, 3, 1, Offer::Always},
-    {58, TabBitwise, kCyan,        3, 133, 15,  60, 4, 0, Offer::Always},
-    {59, TabBitwise, kCyan,        3, 133, 16,  61, 4, 1, Offer::Always},
-    {60, TabComm,    kCommColour,  6, 0,   0,   62, 2, 0, Offer::DeviceCode92A2},
-    {61, TabComm,    kCommColour,  7, 0,   0,   63, 2, 1, Offer::DeviceCode92A2},
-    {62, TabComm,    kCommColour,  8, 0,   0,   64, 2, 2, Offer::DeviceCode92A2},
-    {63, TabComm,    kCommColour,  14, 0,  0,   1,  4, 0, Offer::FactoryEdition},
-    {64, TabComm,    kCommColour,  15, 0,  0,   2,  4, 1, Offer::FactoryEdition},
-    {65, TabComm,    kCommColour,  9, 0,   0,   65, 1, 0, Offer::Always},
-    {66, TabFlow,    kPaleCyan,    3, 147, 0,   66, 2, 0, Offer::Always},
-    {67, TabMath,    kYellow,      3, 1,   11,  67, 4, 0, Offer::Always},
-    {68, TabMath,    kYellow,      3, 1,   12,  68, 4, 1, Offer::Always},
+    {0,  TabComm,    kCommColour,  ClassReadInput,     kPlain,          0,               1,  0,  1,  Offer::Always,         BlockFamily::Modbus,       0,      Match::Opcode},
+    {1,  TabComm,    kCommColour,  ClassWriteMultiple, kPlain,          0,               2,  1,  1,  Offer::Always,         BlockFamily::Modbus,       0,      Match::Opcode},
+    {2,  TabComm,    kCommColour,  ClassReadInput,     kIoModule,       0,               8,  3,  0,  Offer::UnlessBrandC,   BlockFamily::IoDevice,     0,      Match::Opcode},
+    {3,  TabMath,    kYellow,      ClassLocal,         OpScale,         0,               5,  1,  1,  Offer::Always,         BlockFamily::Arithmetic,   34,     Match::Opcode},
+    {4,  TabMath,    kYellow,      ClassLocal,         OpArith,         ArithAdd,        17, 0,  0,  Offer::Always,         BlockFamily::Arithmetic,   34,     Match::AllCodes},
+    {5,  TabMath,    kYellow,      ClassLocal,         OpArith,         ArithSub,        18, 0,  1,  Offer::Always,         BlockFamily::Arithmetic,   34,     Match::AllCodes},
+    {6,  TabComp,    kLightOrange, ClassLocal,         OpDisplay,       0,               7,  -1, -1, Offer::Never,          BlockFamily::TimerDisplay, kKeeps, Match::Never},
+    {7,  TabMove,    kYellow,      ClassLocal,         OpArith,         ArithMove,       3,  0,  0,  Offer::Always,         BlockFamily::Arithmetic,   34,     Match::AllCodes},
+    {8,  TabMath,    kYellow,      ClassLocal,         OpArith,         ArithSqrt,       6,  1,  2,  Offer::Always,         BlockFamily::Arithmetic,   34,     Match::AllCodes},
+    {9,  TabComm,    kCommColour,  ClassWriteMultiple, kIoModule,       0,               9,  3,  1,  Offer::UnlessBrandC,   BlockFamily::IoDevice,     0,      Match::Opcode},
+    {10, TabComp,    kLightOrange, ClassLocal,         OpCompare,       0,               10, -1, -1, Offer::Never,          BlockFamily::Compare,      34,     Match::Opcode},
+    {11, TabFlow,    kPaleCyan,    ClassLocal,         OpGoto,          0,               11, 0,  0,  Offer::Always,         BlockFamily::Flow,         6,      Match::Opcode},
+    {12, TabMath,    kPaleCyan,    ClassNone,          kPlain,          0,               0,  -1, -1, Offer::Never,          BlockFamily::None,         kKeeps, Match::Never},
+    {13, TabFlow,    kPaleCyan,    ClassLocal,         OpIfBitGoto,     0,               12, 0,  1,  Offer::Always,         BlockFamily::Flow,         34,     Match::Opcode},
+    {14, TabFlow,    kPaleCyan,    ClassLocal,         OpCall,          0,               13, 0,  2,  Offer::Always,         BlockFamily::Flow,         6,      Match::Opcode},
+    {15, TabFlow,    kPaleCyan,    ClassLocal,         OpReturn,        0,               14, 1,  0,  Offer::Always,         BlockFamily::Flow,         2,      Match::Opcode},
+    {16, TabTimers,  kMagenta,     ClassLocal,         OpTimer,         0,               15, 0,  0,  Offer::Always,         BlockFamily::TimerDisplay, 10,     Match::Opcode},
+    {17, TabMove,    kYellow,      ClassNone,          kPlain,          0,               0,  -1, -1, Offer::Never,          BlockFamily::None,         kKeeps, Match::Never},
+    {18, TabMath,    kYellow,      ClassLocal,         OpArith,         ArithMult,       21, 0,  2,  Offer::Always,         BlockFamily::Arithmetic,   34,     Match::AllCodes},
+    {19, TabMath,    kYellow,      ClassLocal,         OpArith,         ArithDiv,        22, 1,  0,  Offer::Always,         BlockFamily::Arithmetic,   34,     Match::AllCodes},
+    {20, TabComp,    kLightOrange, ClassLocal,         OpTrip,          0,               20, 2,  2,  Offer::Always,         BlockFamily::Compare,      34,     Match::Opcode},
+    {21, TabBitwise, kCyan,        ClassLocal,         OpBitwise,       BitAndWord,      23, 1,  0,  Offer::Always,         BlockFamily::Bitwise,      34,     Match::AllCodes},
+    {22, TabBitwise, kCyan,        ClassLocal,         OpBitwise,       BitOrWord,       24, 1,  1,  Offer::Always,         BlockFamily::Bitwise,      34,     Match::AllCodes},
+    {23, TabBitwise, kCyan,        ClassLocal,         OpBitwise,       BitXorWord,      25, 1,  2,  Offer::Always,         BlockFamily::Bitwise,      34,     Match::AllCodes},
+    {24, TabBitwise, kCyan,        ClassLocal,         OpBitwise,       BitNot,          26, 2,  0,  Offer::Always,         BlockFamily::Bitwise,      34,     Match::AllCodes},
+    {25, TabShift,   kCyan,        ClassLocal,         OpBitwise,       BitShiftRight,   27, 0,  0,  Offer::Always,         BlockFamily::Bitwise,      34,     Match::AllCodes},
+    {26, TabShift,   kCyan,        ClassLocal,         OpBitwise,       BitShiftLeft,    28, 0,  1,  Offer::Always,         BlockFamily::Bitwise,      34,     Match::AllCodes},
+    {27, TabShift,   kCyan,        ClassLocal,         OpBitwise,       BitRotateRight,  29, 1,  0,  Offer::Always,         BlockFamily::Bitwise,      34,     Match::AllCodes},
+    {28, TabShift,   kCyan,        ClassLocal,         OpBitwise,       BitRotateLeft,   30, 1,  1,  Offer::Always,         BlockFamily::Bitwise,      34,     Match::AllCodes},
+    {29, TabMath,    kYellow,      ClassLocal,         OpArith,         ArithAverage,    31, 2,  0,  Offer::Always,         BlockFamily::Arithmetic,   34,     Match::AllCodes},
+    {30, TabMath,    kYellow,      ClassLocal,         OpArith,         ArithLinearize,  32, 2,  1,  Offer::Always,         BlockFamily::Arithmetic,   34,     Match::AllCodes},
+    {31, TabComm,    kCommColour,  ClassReadInput,     kPlain,          0,               33, -1, -1, Offer::Never,          BlockFamily::Modbus,       0,      Match::Never},
+    {32, TabMath,    kYellow,      ClassLocal,         OpArith,         ArithAbs,        34, 2,  2,  Offer::Always,         BlockFamily::Arithmetic,   34,     Match::AllCodes},
+    {33, TabBitwise, kCyan,        ClassLocal,         OpBitwise,       BitAndBit,       35, 0,  0,  Offer::Always,         BlockFamily::Bitwise,      34,     Match::AllCodes},
+    {34, TabBitwise, kCyan,        ClassLocal,         OpBitwise,       BitOrBit,        36, 0,  1,  Offer::Always,         BlockFamily::Bitwise,      34,     Match::AllCodes},
+    {35, TabBitwise, kCyan,        ClassLocal,         OpBitwise,       BitXorBit,       37, 0,  2,  Offer::Always,         BlockFamily::Bitwise,      34,     Match::AllCodes},
+    {36, TabBitwise, kCyan,        ClassLocal,         OpBitwise,       BitSet,          38, 2,  1,  Offer::Always,         BlockFamily::Bitwise,      34,     Match::AllCodes},
+    {37, TabBitwise, kCyan,        ClassLocal,         OpBitwise,       BitReset,        39, 2,  2,  Offer::Always,         BlockFamily::Bitwise,      34,     Match::AllCodes},
+    {38, TabMath,    kYellow,      ClassLocal,         OpArith,         ArithExp,        40, 3,  0,  Offer::Always,         BlockFamily::Arithmetic,   34,     Match::AllCodes},
+    {39, TabMath,    kYellow,      ClassLocal,         OpArith,         ArithPower,      41, 3,  1,  Offer::Always,         BlockFamily::Arithmetic,   34,     Match::AllCodes},
+    {40, TabComm,    kCommColour,  ClassReadHolding,   kPlain,          0,               4,  0,  0,  Offer::Always,         BlockFamily::Modbus,       0,      Match::Class},
+    {41, TabLogger,  kRed,         ClassLocal,         OpLogWrite,      0,               42, -1, -1, Offer::Never,          BlockFamily::TimerDisplay, 10,     Match::Opcode},
+    {42, TabFlow,    kPaleCyan,    ClassLocal,         OpIfBitCall,     0,               44, 1,  1,  Offer::Always,         BlockFamily::Flow,         34,     Match::Opcode},
+    {43, TabDisplay, kRed,         ClassLocal,         OpDisplay,       DisplayCallPage, 45, 0,  0,  Offer::Always,         BlockFamily::TimerDisplay, 34,     Match::AllCodes},
+    {44, TabDisplay, kRed,         ClassLocal,         OpDisplay,       DisplayRefresh,  46, -1, -1, Offer::Never,          BlockFamily::TimerDisplay, 6,      Match::AllCodes},
+    {45, TabFlow,    kPaleCyan,    ClassLocal,         OpClearWatchdog, 0,               47, 1,  2,  Offer::Always,         BlockFamily::Flow,         6,      Match::Opcode},
+    {46, TabMove,    kYellow,      ClassLocal,         OpBlockMove,     0,               48, 0,  1,  Offer::Always,         BlockFamily::TimerDisplay, 10,     Match::Opcode},
+    {47, TabComp,    kLightOrange, ClassLocal,         OpRelation,      RelEqual,        49, 0,  0,  Offer::Always,         BlockFamily::Compare,      34,     Match::AllCodes},
+    {48, TabComp,    kLightOrange, ClassLocal,         OpRelation,      RelNotEqual,     50, 0,  1,  Offer::Always,         BlockFamily::Compare,      34,     Match::AllCodes},
+    {49, TabComp,    kLightOrange, ClassLocal,         OpRelation,      RelGreater,      51, 0,  2,  Offer::Always,         BlockFamily::Compare,      34,     Match::AllCodes},
+    {50, TabComp,    kLightOrange, ClassLocal,         OpRelation,      RelLess,         52, 1,  0,  Offer::Always,         BlockFamily::Compare,      34,     Match::AllCodes},
+    {51, TabComp,    kLightOrange, ClassLocal,         OpRelation,      RelGreaterEqual, 53, 1,  1,  Offer::Always,         BlockFamily::Compare,      34,     Match::AllCodes},
+    {52, TabComp,    kLightOrange, ClassLocal,         OpRelation,      RelLessEqual,    54, 1,  2,  Offer::Always,         BlockFamily::Compare,      34,     Match::AllCodes},
+    {53, TabComp,    kLightOrange, ClassLocal,         OpRelation,      RelLimitInside,  55, 2,  0,  Offer::Always,         BlockFamily::Compare,      34,     Match::AllCodes},
+    {54, TabComp,    kLightOrange, ClassLocal,         OpRelation,      RelLimitOutside, 56, 2,  1,  Offer::Always,         BlockFamily::Compare,      34,     Match::AllCodes},
+    {55, TabMath,    kYellow,      ClassLocal,         OpPid,           0,               57, 3,  2,  Offer::Always,         BlockFamily::Arithmetic,   34,     Match::Opcode},
+    {56, TabBitwise, kCyan,        ClassLocal,         OpBitwise,       BitPos,          58, 3,  0,  Offer::Always,         BlockFamily::Bitwise,      34,     Match::AllCodes},
+    {57, TabBitwise, kCyan,        ClassLocal,         OpBitwise,       BitNeg,          59, 3,  1,  Offer::Always,         BlockFamily::Bitwise,      34,     Match::AllCodes},
+    {58, TabBitwise, kCyan,        ClassLocal,         OpBitwise,       BitToggleUp,     60, 4,  0,  Offer::Always,         BlockFamily::Bitwise,      34,     Match::AllCodes},
+    {59, TabBitwise, kCyan,        ClassLocal,         OpBitwise,       BitToggleDown,   61, 4,  1,  Offer::Always,         BlockFamily::Bitwise,      34,     Match::AllCodes},
+    {60, TabComm,    kCommColour,  ClassReadCoils,     kPlain,          0,               62, 2,  0,  Offer::DeviceCode92A2, BlockFamily::Modbus,       0,      Match::Class},
+    {61, TabComm,    kCommColour,  ClassWriteCoils,    kPlain,          0,               63, 2,  1,  Offer::DeviceCode92A2, BlockFamily::Modbus,       0,      Match::Class},
+    {62, TabComm,    kCommColour,  ClassWriteCoil,     kPlain,          0,               64, 2,  2,  Offer::DeviceCode92A2, BlockFamily::Modbus,       0,      Match::Class},
+    {63, TabComm,    kCommColour,  ClassReadPointer,   kPlain,          0,               1,  4,  0,  Offer::FactoryEdition, BlockFamily::Modbus,       0,      Match::Class},
+    {64, TabComm,    kCommColour,  ClassWritePointer,  kPlain,          0,               2,  4,  1,  Offer::FactoryEdition, BlockFamily::None,         kKeeps, Match::Class},
+    {65, TabComm,    kCommColour,  ClassWriteSingle,   kPlain,          0,               65, 1,  0,  Offer::Always,         BlockFamily::Modbus,       0,      Match::Class},
+    {66, TabFlow,    kPaleCyan,    ClassLocal,         OpWhile,         0,               66, 2,  0,  Offer::Always,         BlockFamily::Flow,         18,     Match::AllCodes},
+    {67, TabMath,    kYellow,      ClassLocal,         OpArith,         ArithMin,        67, 4,  0,  Offer::Always,         BlockFamily::Arithmetic,   34,     Match::AllCodes},
+    {68, TabMath,    kYellow,      ClassLocal,         OpArith,         ArithMax,        68, 4,  1,  Offer::Always,         BlockFamily::Arithmetic,   34,     Match::AllCodes},
 };
 // clang-format on
 
@@ -461,6 +482,8 @@ constexpr std::array<BlockInfo, kCatalogueSize> MakeCatalogue() {
     b.paletteRow = l.row;
     b.paletteColumn = l.column;
     b.offer = l.offer;
+    b.family = l.family;
+    if (l.length != kKeeps) b.encodedLength = l.length;
   }
   const auto set = [&c](std::initializer_list<int> codes, std::span<const RowTemplate> rows,
                         RowText text) {
@@ -521,9 +544,27 @@ const std::string kNoName;
 constexpr const char* kTabCaptions[kPaletteTabs + 1] = {
     "", "Comm", "Move", "Bitwise", "Shift", "Math", "Comp", "Flow", "Timers", "Display"};
 
-constexpr std::uint8_t kArithCodes[] = {4, 5, 18, 19, 7, 29, 39, 8, 30, 32, 38, 67, 68};
-constexpr std::uint8_t kBitCodes[] = {21, 22, 23, 24, 25, 26, 27, 28, 33,
-                                      34, 35, 56, 57, 36, 37, 58, 59};
+// Stored codes that bring a rung back to a block other than by that block's own row.
+struct Alias {
+  FunctionClass cls;
+  std::int16_t op;
+  std::uint8_t code;
+};
+constexpr Alias kAliases[] = {
+    {ClassLocal, 4, 8},  // an early SQRT opcode, still found in stored rungs
+};
+
+constexpr bool Matches(const Line& l, std::int16_t Funzione, std::int16_t TipoFunz,
+                       std::uint8_t Sottofunzione) {
+  switch (l.match) {
+    case Match::Never: return false;
+    case Match::Class: return Funzione == l.cls;
+    case Match::Opcode: return Funzione == l.cls && TipoFunz == l.op;
+    case Match::AllCodes:
+      return Funzione == l.cls && TipoFunz == l.op && Sottofunzione == l.sub;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -544,43 +585,23 @@ const char* TabCaption(int tab) {
 }
 
 std::uint8_t FunzToOpt(std::int16_t Funzione, std::int16_t TipoFunz, std::uint8_t Sottofunzione) {
-  switch (Funzione) {
-    case 1: return TipoFunz == 0 ? 1 : TipoFunz == 1 ? 9 : 0;
-    case 2: return TipoFunz == 1 ? 2 : 0;
-    case 4: return 40;
-    case 6: return 60;
-    case 7: return 61;
-    case 8: return 62;
-    case 9: return 65;
-    case 14: return 63;
-    case 15: return 64;
-    case 3: break;
-    default: return 0;
+  for (const Alias& a : kAliases) {
+    if (Funzione == a.cls && TipoFunz == a.op) return a.code;
   }
-  switch (TipoFunz) {
-    case OpArith:
-      return Sottofunzione < std::size(kArithCodes) ? kArithCodes[Sottofunzione] : 0;
-    case OpScale: return 3;
-    case OpDisplay: return Sottofunzione == DisplayCallPage ? 43 : Sottofunzione == DisplayRefresh ? 44 : 0;
-    case 4: return 8;  // an early SQRT opcode, still found in stored rungs
-    case OpBlockMove: return 46;
-    case OpCompare: return 10;
-    case OpIfBitGoto: return 13;
-    case OpGoto: return 11;
-    case OpCall: return 14;
-    case OpReturn: return 15;
-    case OpBitwise:
-      return Sottofunzione < std::size(kBitCodes) ? kBitCodes[Sottofunzione] : 0;
-    case OpTimer: return 16;
-    case OpTrip: return 20;
-    case OpLogWrite: return 41;
-    case OpIfBitCall: return 42;
-    case OpClearWatchdog: return 45;
-    case OpPid: return 55;
-    case OpRelation: return Sottofunzione <= RelLimitOutside ? static_cast<std::uint8_t>(47 + Sottofunzione) : 0;
-    case OpWhile: return Sottofunzione == 0 ? 66 : 0;
-    default: return 0;
+  for (const Line& l : kLines) {
+    if (Matches(l, Funzione, TipoFunz, Sottofunzione)) return static_cast<std::uint8_t>(l.code);
   }
+  return 0;
+}
+
+std::optional<std::int16_t> EncodedLengthFor(std::int16_t Funzione, std::int16_t TipoFunz,
+                                             std::uint8_t Sottofunzione) {
+  for (const Line& l : kLines) {
+    if (l.cls == Funzione && l.op == TipoFunz && l.sub == Sottofunzione) {
+      return CatalogueInfo(l.code).encodedLength;
+    }
+  }
+  return std::nullopt;
 }
 
 bool PaletteOffers(int code, const AppState& state) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -121,6 +122,18 @@ enum DisplaySubOp : std::uint8_t {
   DisplayRefresh = 254,
 };
 
+// The encoder part that writes a block's parameter slots.
+enum class BlockFamily : std::uint8_t {
+  None,          // no block-specific part: straight to the common end
+  Modbus,        // plain Modbus reads and writes, and the pointer forms
+  IoDevice,      // Read Device and Write Device
+  Arithmetic,    // arithmetic, Scale and PID
+  Compare,       // Compare, Trip and the relation blocks
+  Bitwise,       // word and bit logic, shifts, edges
+  Flow,          // jumps, calls, loops, watchdog
+  TimerDisplay,  // Timer, Block Move, Log Write and the display blocks
+};
+
 // What a rung of a block carries, and its picture.
 struct BlockCatalogueEntry {
   std::int16_t Tab = 0;
@@ -207,6 +220,9 @@ struct BlockInfo {
   std::span<const char* const> bareCaptions;  // SetUpStyle::Bare: captions of rows 0..7
   bool delayBox = false;  // the delay box is shown with "10"
   RowText rowText;
+  BlockFamily family = BlockFamily::None;
+  // Rung.EncodedLength the encoding stores; nothing where it leaves the length as it was.
+  std::optional<std::int16_t> encodedLength;
 };
 
 // The block of `code` (0..70); codes outside give the empty entry.
@@ -220,9 +236,15 @@ const std::string& BlockName(const AppState& state, int code);
 // Key and caption of tab 1..9; empty for others.
 const char* TabCaption(int tab);
 
-// The catalogue code of a stored rung's class, opcode and sub-operation; 0 when no rule
-// matches. Not a full inverse of the catalogue.
+// The catalogue code of a stored rung's class, opcode and sub-operation; 0 when no block
+// matches. Not a full inverse of the catalogue: blocks sharing their codes with another come
+// back as one of them, and a few old codes come back as the block that replaced them.
 std::uint8_t FunzToOpt(std::int16_t Funzione, std::int16_t TipoFunz, std::uint8_t Sottofunzione);
+
+// Rung.EncodedLength of the block with exactly these codes, or nothing when its encoding
+// leaves the length as it was (or no block carries them).
+std::optional<std::int16_t> EncodedLengthFor(std::int16_t Funzione, std::int16_t TipoFunz,
+                                             std::uint8_t Sottofunzione);
 
 struct PalettePlacement {
   int code = 0;

@@ -37,13 +37,11 @@ void WriteRowTexts(const BlockForm& form, const RowText& text, ProgramViewRow& r
   row.Summary = Summary(form, text);
 }
 
-// The current program, when the current rung is one of its rungs.
-ProgramSlot* CurrentRungProgram(AppState& state) {
-  const int program = state.Editor.CurrentProgram;
-  if (program < 0 || program >= kProgramSlots) return nullptr;
-  ProgramSlot& slot = state.Project.Programs[static_cast<std::size_t>(program)];
-  const int number = state.Editor.CurrentRung;
-  if (number < 1 || number > slot.RungCount || number > kMaxRungs) return nullptr;
+// The program of `at`, when `at` names one of its rungs.
+ProgramSlot* ProgramOf(ProjectTables& project, RungAt at) {
+  if (at.program < 0 || at.program >= kProgramSlots) return nullptr;
+  ProgramSlot& slot = project.Programs[static_cast<std::size_t>(at.program)];
+  if (at.rung < 1 || at.rung > slot.RungCount || at.rung > kMaxRungs) return nullptr;
   return &slot;
 }
 
@@ -59,42 +57,15 @@ std::optional<double> ArgumentValue(const std::string& text) {
   return ReadNumber(plain);
 }
 
-std::optional<std::int16_t> EncodedLengthFor(std::int16_t Funzione, std::int16_t TipoFunz,
-                                             std::uint8_t Sottofunzione) {
-  switch (Funzione) {
-    case 1: case 2: case 4: case 6: case 7: case 8: case 9: case 12: case 14: case 16:
-      return 0;
-    case ClassLocal:
-      break;
-    default:
-      return std::nullopt;
-  }
-  switch (TipoFunz) {
-    case OpReturn:
-      return 2;
-    case OpGoto: case OpCall: case OpClearWatchdog:
-      return 6;
-    case OpBlockMove: case OpTimer: case OpLogWrite:
-      return 10;
-    case OpWhile:
-      return 18;
-    case OpDisplay:
-      if (Sottofunzione == DisplayRefresh) return 6;
-      if (Sottofunzione == DisplayCallPage) return 34;
-      return std::nullopt;
-    case OpArith: case OpScale: case OpCompare: case OpIfBitGoto: case OpBitwise: case OpTrip:
-    case OpIfBitCall: case OpRelation: case OpPid:
-      return 34;
-    default:
-      return std::nullopt;
-  }
+RungAt EditorRung(const AppState& state) {
+  return {state.Editor.CurrentProgram, state.Editor.CurrentRung};
 }
 
-EncodeStatus CompilaComando(BlockForm& form, AppState& state) {
-  ProgramSlot* current = CurrentRungProgram(state);
-  if (!current) return EncodeStatus::NoRung;
-  ProgramSlot& slot = *current;
-  const int number = state.Editor.CurrentRung;
+EncodeStatus CompilaComando(BlockForm& form, AppState& state, RungAt at) {
+  ProgramSlot* program = ProgramOf(state.Project, at);
+  if (!program) return EncodeStatus::NoRung;
+  ProgramSlot& slot = *program;
+  const int number = at.rung;
 
   // Everything goes into copies; the rung and its row change only when the block encodes.
   Rung rung = slot.Rungs[static_cast<std::size_t>(number)];
@@ -144,7 +115,7 @@ EncodeStatus CompilaComando(BlockForm& form, AppState& state) {
   row.BlockName = BlockName(state, form.SelectedCode);
   row.BlockColour = info.colour;
 
-  const BlockFamily family = FamilyOf(rung.Funzione, rung.TipoFunz);
+  const BlockFamily family = info.family;
   if (family != BlockFamily::None) {
     // The delay box is read as it stands: a decimal comma ends the number.
     const double delay = ReadNumber(form.DelayText);
@@ -154,16 +125,14 @@ EncodeStatus CompilaComando(BlockForm& form, AppState& state) {
       if (!delayWord) return EncodeStatus::OutOfRange;
     }
 
-    EncodeContext ctx{form, state, rung, delay};
+    EncodeContext ctx{form, state.Project, rung, delay};
     const EncodeStatus familyStatus = EncoderFor(family)(ctx);
     if (familyStatus != EncodeStatus::Encoded) return familyStatus;
     if (ctx.refused) return EncodeStatus::OutOfRange;
 
     if (delayWord) rung.Delay = *delayWord;
     else if (rung.TipoFunz != OpLogWrite) rung.Delay = 0;
-    if (const auto length = EncodedLengthFor(rung.Funzione, rung.TipoFunz, rung.Sottofunzione)) {
-      rung.EncodedLength = *length;
-    }
+    if (info.encodedLength) rung.EncodedLength = *info.encodedLength;
     WriteRowTexts(form, info.rowText, row);
   }
 
@@ -173,11 +142,11 @@ EncodeStatus CompilaComando(BlockForm& form, AppState& state) {
   return EncodeStatus::Encoded;
 }
 
-EncodeStatus ReencodeStoredRung(BlockForm& form, AppState& state, bool blockMoveOrder) {
-  ProgramSlot* current = CurrentRungProgram(state);
-  if (!current) return EncodeStatus::NoRung;
-  ProgramSlot& slot = *current;
-  const int number = state.Editor.CurrentRung;
+EncodeStatus ReencodeStoredRung(BlockForm& form, AppState& state, RungAt at, bool blockMoveOrder) {
+  ProgramSlot* program = ProgramOf(state.Project, at);
+  if (!program) return EncodeStatus::NoRung;
+  ProgramSlot& slot = *program;
+  const int number = at.rung;
   Rung& stored = slot.Rungs[static_cast<std::size_t>(number)];
 
   // The row shows the stored comment (a description never keeps a comma) and label.
@@ -197,7 +166,7 @@ EncodeStatus ReencodeStoredRung(BlockForm& form, AppState& state, bool blockMove
   if (blockMoveOrder && r.Sottofunzione == 0 && r.Funzione == ClassLocal && r.TipoFunz == OpBlockMove) {
     ChooseType(form, 4, r.Params[1][2]);
   }
-  return CompilaComando(form, state);
+  return CompilaComando(form, state, at);
 }
 
 }  // namespace qvr

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "blocks/block_form.h"
+#include "blocks/slot_encoding.h"
 #include "model/app_state.h"
 
 // The rung encoder: turns what a BlockForm holds into the current rung and its Program view
@@ -14,7 +15,7 @@ inline constexpr const char* kCheckValuesMessage = "Error: Check Values";
 
 enum class EncodeStatus : std::uint8_t {
   Encoded,
-  NoRung,              // CurrentProgram or CurrentRung names no rung of the program
+  NoRung,              // the rung named is no rung of its program
   BadRegisterText,     // "%" alone, or a register text longer than 255 characters
   OutOfRange,          // a value the rung cannot hold (delay, trigger, slot value, a count
                        // or Modbus address past a byte, a table not in the project, an
@@ -24,25 +25,26 @@ enum class EncodeStatus : std::uint8_t {
                        // of its list
 };
 
-// Encodes the form into rung CurrentRung of program CurrentProgram. The rung and its row are
+// The rung the editor has selected: what the block dialog encodes into.
+RungAt EditorRung(const AppState& state);
+
+// Encodes the form into rung `at`. The rung and its row are
 // written only when the whole block encodes: any refusal leaves both exactly as they were.
 // The form's argument texts get their decimal commas turned into points and the descriptors
 // the parsed values, refused or not. On success the rung is valid.
-EncodeStatus CompilaComando(BlockForm& form, AppState& state);
+EncodeStatus CompilaComando(BlockForm& form, AppState& state, RungAt at);
 
-// The project loader's re-encoding of a stored rung (CurrentRung, already read from the file
+// The project loader's re-encoding of a stored rung (`at`, already read from the file
 // and marked valid): its row shows the stored comment and label, the form is set up for the
-// stored block and texts as a user would, and the rung is encoded again. `blockMoveOrder`
+// stored block and texts as a user would (the set-up reads the editor's current rung, so `at`
+// is that rung), and the rung is encoded again. `blockMoveOrder`
 // also restores a Block Move's word order from the stored bytes (the tagged file layout).
-EncodeStatus ReencodeStoredRung(BlockForm& form, AppState& state, bool blockMoveOrder = true);
+EncodeStatus ReencodeStoredRung(BlockForm& form, AppState& state, RungAt at,
+                                bool blockMoveOrder = true);
 
 // The value a register text or a plain text stands for, as the encoder reads argument texts:
 // "%" and any character, then the number ("%R12" gives 12); otherwise the leading number
 // after "," became ".". Nothing for a register text that cannot be read.
 std::optional<double> ArgumentValue(const std::string& text);
-
-// Rung.EncodedLength of a block, or nothing when its encoding leaves the length as it was.
-std::optional<std::int16_t> EncodedLengthFor(std::int16_t Funzione, std::int16_t TipoFunz,
-                                             std::uint8_t Sottofunzione);
 
 }  // namespace qvr

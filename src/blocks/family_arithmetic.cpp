@@ -79,12 +79,12 @@ EncodeStatus EncodeArith(EncodeContext& ctx) {
     case ArithGroup::Linearize: {
       // The table is the position of the chosen name among the project's tables.
       const ArgumentRow& row = ctx.form.Rows[1];
-      const int tables = std::min<int>(ctx.state.Project.LinTableCount, kLinTableSlots);
+      const int tables = std::min<int>(ctx.project.LinTableCount, kLinTableSlots);
       const int t = row.ValueIndex;
       if (t < 0 || t >= tables || t >= static_cast<int>(row.Values.size())) {
         return EncodeStatus::OutOfRange;
       }
-      ctx.SetByte(5, 0, ctx.state.Project.LinTables[static_cast<std::size_t>(t)].Npunti);
+      ctx.SetByte(5, 0, ctx.project.LinTables[static_cast<std::size_t>(t)].Npunti);
       ctx.Put(2, t, FmtUInt);
       break;
     }

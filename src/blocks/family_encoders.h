@@ -11,27 +11,14 @@
 // The block-specific part of the encoder, one function per block family. The frame
 // (CompilaComando) has already parsed the argument texts into form.FbArguments[i].Value and
 // written the texts, label, trigger, class, opcode and sub-operation into `rung`, a copy of the
-// current rung; a family writes the parameter slots of that copy. The frame then writes Delay,
+// rung being encoded; a family writes the parameter slots of that copy. The frame then writes Delay,
 // EncodedLength and the row's captions and summary from the catalogue, and commits the copy
 // only when the family returns Encoded.
 namespace qvr {
 
-enum class BlockFamily : std::uint8_t {
-  None,          // no block-specific part: straight to the common end
-  Modbus,        // plain Modbus reads and writes, and the pointer forms
-  IoDevice,      // Read Device and Write Device
-  Arithmetic,    // arithmetic, Scale and PID
-  Compare,       // Compare, Trip and the relation blocks
-  Bitwise,       // word and bit logic, shifts, edges
-  Flow,          // jumps, calls, loops, watchdog
-  TimerDisplay,  // Timer, Block Move, Log Write and the display blocks
-};
-
-BlockFamily FamilyOf(std::int16_t Funzione, std::int16_t TipoFunz);
-
 struct EncodeContext {
   const BlockForm& form;
-  const AppState& state;
+  const ProjectTables& project;  // the linearisation tables
   Rung& rung;          // the copy being encoded
   double delay = 0.0;  // the delay box read as a number (Modbus and device blocks)
 

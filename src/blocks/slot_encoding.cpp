@@ -58,10 +58,9 @@ SlotWrite Write(double& valore, std::uint8_t formato, Rung& rung, int slot, bool
   return SlotWrite::Written;
 }
 
-Rung* CurrentProgramRung(AppState& state, int rung) {
-  const int program = state.Editor.CurrentProgram;
+Rung* ProgramRung(ProjectTables& project, int program, int rung) {
   if (program < 0 || program >= kProgramSlots || rung < 0 || rung > kMaxRungs) return nullptr;
-  return &state.Project.Programs[static_cast<std::size_t>(program)]
+  return &project.Programs[static_cast<std::size_t>(program)]
               .Rungs[static_cast<std::size_t>(rung)];
 }
 
@@ -75,14 +74,15 @@ SlotWrite TrasfSwap(double& valore, std::uint8_t Formato, Rung& rung, int N_Par)
   return Write(valore, Formato, rung, N_Par, true);
 }
 
-SlotWrite Trasf(AppState& state, double& valore, std::uint8_t Formato, int N_Rung, int N_Par) {
-  Rung* rung = CurrentProgramRung(state, N_Rung);
+SlotWrite Trasf(ProjectTables& project, int program, double& valore, std::uint8_t Formato, int N_Rung,
+                int N_Par) {
+  Rung* rung = ProgramRung(project, program, N_Rung);
   return rung ? Trasf(valore, Formato, *rung, N_Par) : SlotWrite::Refused;
 }
 
-SlotWrite TrasfSwap(AppState& state, double& valore, std::uint8_t Formato, int N_Rung,
-                    int N_Par) {
-  Rung* rung = CurrentProgramRung(state, N_Rung);
+SlotWrite TrasfSwap(ProjectTables& project, int program, double& valore, std::uint8_t Formato,
+                    int N_Rung, int N_Par) {
+  Rung* rung = ProgramRung(project, program, N_Rung);
   return rung ? TrasfSwap(valore, Formato, *rung, N_Par) : SlotWrite::Refused;
 }
 

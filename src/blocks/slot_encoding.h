@@ -2,14 +2,20 @@
 
 #include <cstdint>
 
-#include "model/app_state.h"
 #include "model/project.h"
+#include "model/value_format.h"
 
 // The slot writers every block encoder uses: one number into one 4-byte parameter slot of a
 // rung, in the encoding its value format chooses.
 namespace qvr {
 
 inline constexpr int kParamSlots = 9;
+
+// A rung of a program: the program slot and the rung number in it.
+struct RungAt {
+  int program = 0;
+  int rung = 0;
+};
 
 enum class SlotWrite : std::uint8_t {
   Written,     // the four bytes now hold the value
@@ -29,9 +35,10 @@ SlotWrite Trasf(double& valore, std::uint8_t Formato, Rung& rung, int N_Par);
 // first); the single is stored as Trasf stores it.
 SlotWrite TrasfSwap(double& valore, std::uint8_t Formato, Rung& rung, int N_Par);
 
-// On rung `N_Rung` of the current program.
-SlotWrite Trasf(AppState& state, double& valore, std::uint8_t Formato, int N_Rung, int N_Par);
-SlotWrite TrasfSwap(AppState& state, double& valore, std::uint8_t Formato, int N_Rung,
-                    int N_Par);
+// On rung `N_Rung` of program slot `program` of the project.
+SlotWrite Trasf(ProjectTables& project, int program, double& valore, std::uint8_t Formato, int N_Rung,
+                int N_Par);
+SlotWrite TrasfSwap(ProjectTables& project, int program, double& valore, std::uint8_t Formato,
+                    int N_Rung, int N_Par);
 
 }  // namespace qvr

@@ -37,10 +37,11 @@ void ShowProject(const ProjectWindowHooks& hooks) {
   if (hooks.registersChanged) hooks.registersChanged();
 }
 
-// The encoder works on the current program's rung `n`.
+// Rung `n` of the current program; the block choice still restores its rows from the
+// editor's selected rung, so the selection follows.
 EncodeStatus EncodeStoredRung(BlockForm& form, AppState& state, int n, bool blockMoveOrder) {
-  state.Editor.CurrentRung = n;
-  return ReencodeStoredRung(form, state, blockMoveOrder);
+  state.Editor.CurrentRung = static_cast<std::int16_t>(n);
+  return ReencodeStoredRung(form, state, {state.Editor.CurrentProgram, n}, blockMoveOrder);
 }
 
 // Rung `n` of the current program, just stored from the file, encoded again from its texts as

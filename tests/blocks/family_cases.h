@@ -162,7 +162,7 @@ inline void ExpectEncodes(const SlotCase& c) {
   BlockForm form;
   FillForm(form, *state, c);
   FillWithEarlierBytes(CurrentRung(*state));
-  ASSERT_EQ(CompilaComando(form, *state), EncodeStatus::Encoded);
+  ASSERT_EQ(CompilaComando(form, *state, EditorRung(*state)), EncodeStatus::Encoded);
   ExpectRung(c, CurrentRung(*state));
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -193,6 +194,57 @@ TEST(FunzToOptTest, EveryBlockAStoredRungCanHoldComesBack) {
     if (shared) EXPECT_EQ(back, 0) << code;
     else EXPECT_EQ(back, code);
   }
+}
+
+// The compiled length each block stores, by block: 2 + 4 per parameter slot it uses, 0 for
+// the Modbus blocks, and nothing for the blocks whose encoding leaves it alone.
+TEST(CatalogueColumnsTest, EncodedLengthOfEveryBlock) {
+  const std::map<int, std::optional<std::int16_t>> groups[] = {
+      {{0, 0}, {1, 0}, {2, 0}, {9, 0}, {31, 0}, {40, 0}, {60, 0}, {61, 0}, {62, 0}, {63, 0},
+       {65, 0}},
+      {{15, 2}},
+      {{11, 6}, {14, 6}, {45, 6}, {44, 6}},
+      {{16, 10}, {41, 10}, {46, 10}},
+      {{66, 18}},
+      {{3, 34}, {10, 34}, {13, 34}, {20, 34}, {42, 34}, {43, 34}, {55, 34}},
+      {{6, std::nullopt}, {12, std::nullopt}, {17, std::nullopt}, {64, std::nullopt}},
+  };
+  std::set<int> seen;
+  for (const auto& group : groups) {
+    for (const auto& [code, length] : group) {
+      EXPECT_EQ(CatalogueInfo(code).encodedLength, length) << code;
+      seen.insert(code);
+    }
+  }
+  // Every arithmetic, bitwise and relation block: 34.
+  for (int code = 0; code < kBlockCodes; ++code) {
+    if (seen.count(code)) continue;
+    const BlockCatalogueEntry e = FbCatalogue(code);
+    ASSERT_EQ(e.Funzione, ClassLocal) << code;
+    EXPECT_TRUE(e.TipoFunz == OpArith || e.TipoFunz == OpBitwise || e.TipoFunz == OpRelation) << code;
+    EXPECT_EQ(CatalogueInfo(code).encodedLength, 34) << code;
+  }
+}
+
+// The encoder part each block runs; Write (pointer) and the blank entries run none.
+TEST(CatalogueColumnsTest, FamilyOfEveryBlock) {
+  const std::map<BlockFamily, std::set<int>> families = {
+      {BlockFamily::None, {12, 17, 64}},
+      {BlockFamily::Modbus, {0, 1, 31, 40, 60, 61, 62, 63, 65}},
+      {BlockFamily::IoDevice, {2, 9}},
+      {BlockFamily::Arithmetic, {3, 4, 5, 7, 8, 18, 19, 29, 30, 32, 38, 39, 55, 67, 68}},
+      {BlockFamily::Compare, {10, 20, 47, 48, 49, 50, 51, 52, 53, 54}},
+      {BlockFamily::Bitwise, {21, 22, 23, 24, 25, 26, 27, 28, 33, 34, 35, 36, 37, 56, 57, 58, 59}},
+      {BlockFamily::Flow, {11, 13, 14, 15, 42, 45, 66}},
+      {BlockFamily::TimerDisplay, {6, 16, 41, 43, 44, 46}},
+  };
+  int listed = 0;
+  for (const auto& [family, codes] : families) {
+    for (int code : codes) EXPECT_EQ(CatalogueInfo(code).family, family) << code;
+    listed += static_cast<int>(codes.size());
+  }
+  EXPECT_EQ(listed, kBlockCodes);
+  EXPECT_EQ(CatalogueInfo(69).family, BlockFamily::None);
 }
 
 TEST(CatalogueRowsTest, BlocksWithoutArgumentRows) {

@@ -33,7 +33,7 @@ class EncoderTest : public ::testing::Test {
 
 TEST_F(EncoderTest, ArgumentTextsAreReadAsTheEncoderReadsThem) {
   BlockForm form = Form(3, {{1, "3,5"}, {2, "%R100"}, {4, "%R"}, {5, "%X12"}, {6, "%12"}, {0, ""}});
-  ASSERT_EQ(CompilaComando(form, *state), EncodeStatus::Encoded);
+  ASSERT_EQ(CompilaComando(form, *state, EditorRung(*state)), EncodeStatus::Encoded);
   EXPECT_EQ(form.Rows[1].Text, "3.5");
   EXPECT_DOUBLE_EQ(form.FbArguments[1].Value, 3.5);
   EXPECT_DOUBLE_EQ(form.FbArguments[2].Value, 100);
@@ -48,11 +48,30 @@ TEST_F(EncoderTest, ArgumentTextsAreReadAsTheEncoderReadsThem) {
   EXPECT_EQ(CurrentRow(*state).ArgValues[1], "3.5");
 }
 
+// The rung encoded is the one named, whatever rung the editor has selected.
+TEST_F(EncoderTest, EncodesTheRungItIsGiven) {
+  BlockForm form = Form(16, {{0, "1"}, {1, "500"}});
+  const Rung selectedBefore = state->Project.Programs[0].Rungs[2];
+  ASSERT_EQ(CompilaComando(form, *state, RungAt{0, 3}), EncodeStatus::Encoded);
+  const Rung& third = state->Project.Programs[0].Rungs[3];
+  EXPECT_TRUE(third.Valid);
+  EXPECT_EQ(third.Funzione, ClassLocal);
+  EXPECT_EQ(third.TipoFunz, OpTimer);
+  EXPECT_EQ(third.EncodedLength, 10);
+  EXPECT_EQ(third.ArgTexts[1], "500");
+  EXPECT_EQ(state->Project.Programs[0].Rows[3].ArgValues[1], "500");
+  const Rung& selected = state->Project.Programs[0].Rungs[2];
+  EXPECT_FALSE(selected.Valid);
+  EXPECT_EQ(selected.Funzione, selectedBefore.Funzione);
+  EXPECT_EQ(selected.ArgTexts[1], selectedBefore.ArgTexts[1]);
+  EXPECT_EQ(CompilaComando(form, *state, RungAt{0, 4}), EncodeStatus::NoRung);
+}
+
 TEST_F(EncoderTest, HiddenRowsAreParsedAndStoredToo) {
   BlockForm form = Form(16);  // Timer: rows 0..2
   SetRowText(form, 6, "77");
   ASSERT_FALSE(form.Rows[6].ValueVisible);
-  ASSERT_EQ(CompilaComando(form, *state), EncodeStatus::Encoded);
+  ASSERT_EQ(CompilaComando(form, *state, EditorRung(*state)), EncodeStatus::Encoded);
   EXPECT_EQ(CurrentRung(*state).ArgTexts[6], "77");
   EXPECT_DOUBLE_EQ(form.FbArguments[6].Value, 77);
   EXPECT_FALSE(CurrentRow(*state).ValueVisible[6]);
@@ -68,7 +87,7 @@ TEST_F(EncoderTest, TriggerFields) {
   BlockForm form = Form(16);
   form.TriggerChecked = false;
   form.TriggerReg = "9";
-  ASSERT_EQ(CompilaComando(form, *state), EncodeStatus::Encoded);
+  ASSERT_EQ(CompilaComando(form, *state, EditorRung(*state)), EncodeStatus::Encoded);
   EXPECT_FALSE(rung.TriggerEnabled);
   EXPECT_EQ(rung.TriggerValue1, 0);
   EXPECT_EQ(rung.TriggerValue2, 0);
@@ -76,7 +95,7 @@ TEST_F(EncoderTest, TriggerFields) {
   form.TriggerChecked = true;
   form.TriggerReg = "7";
   form.TriggerMask = "2.5";
-  ASSERT_EQ(CompilaComando(form, *state), EncodeStatus::Encoded);
+  ASSERT_EQ(CompilaComando(form, *state, EditorRung(*state)), EncodeStatus::Encoded);
   EXPECT_TRUE(rung.TriggerEnabled);
   EXPECT_EQ(rung.TriggerValue1, 7);
   EXPECT_EQ(rung.TriggerValue2, 2);
@@ -94,7 +113,7 @@ TEST_F(EncoderTest, BlockWithoutItsOwnPartKeepsSlotsLengthDelayAndRowTexts) {
     const Rung paramsBefore = rung;
     BlockForm form = Form(code);
     form.Label = "HERE";
-    ASSERT_EQ(CompilaComando(form, *state), EncodeStatus::Encoded) << code;
+    ASSERT_EQ(CompilaComando(form, *state, EditorRung(*state)), EncodeStatus::Encoded) << code;
     const BlockCatalogueEntry e = FbCatalogue(code);
     EXPECT_EQ(rung.Funzione, e.Funzione);
     EXPECT_EQ(rung.TipoFunz, e.TipoFunz);
@@ -139,7 +158,7 @@ TEST_P(EncoderRefusalTest, LeavesTheRungAndItsRowExactlyAsTheyWere) {
   // A rung holding an earlier block.
   BlockForm earlier = Form(4);
   earlier.Label = "OLD";
-  ASSERT_EQ(CompilaComando(earlier, *state), EncodeStatus::Encoded);
+  ASSERT_EQ(CompilaComando(earlier, *state, EditorRung(*state)), EncodeStatus::Encoded);
   CurrentRung(*state).Params[5] = {9, 9, 9, 9};
   const Rung rungBefore = CurrentRung(*state);
   const ProgramViewRow rowBefore = CurrentRow(*state);
@@ -152,7 +171,7 @@ TEST_P(EncoderRefusalTest, LeavesTheRungAndItsRowExactlyAsTheyWere) {
     form.TriggerReg = c.triggerReg;
     form.TriggerMask = "1";
   }
-  EXPECT_EQ(CompilaComando(form, *state), c.status);
+  EXPECT_EQ(CompilaComando(form, *state, EditorRung(*state)), c.status);
   EXPECT_EQ(CurrentRung(*state), rungBefore);
   EXPECT_EQ(CurrentRow(*state), rowBefore);
 }
@@ -163,19 +182,19 @@ INSTANTIATE_TEST_SUITE_P(Texts, EncoderRefusalTest, ::testing::ValuesIn(kRefusal
 TEST_F(EncoderTest, LongestRegisterTextIsRead) {
   BlockForm form = Form(16, {{2, ("%R" + std::string(252, '0') + "5").c_str()}});
   ASSERT_EQ(form.Rows[2].Text.size(), 255u);
-  EXPECT_EQ(CompilaComando(form, *state), EncodeStatus::Encoded);
+  EXPECT_EQ(CompilaComando(form, *state, EditorRung(*state)), EncodeStatus::Encoded);
   EXPECT_DOUBLE_EQ(form.FbArguments[2].Value, 5);
 }
 
 TEST_F(EncoderTest, NoRungToEncodeInto) {
   BlockForm form = Form(16);
   state->Editor.CurrentRung = 0;  // the copy buffer is not part of the program
-  EXPECT_EQ(CompilaComando(form, *state), EncodeStatus::NoRung);
+  EXPECT_EQ(CompilaComando(form, *state, EditorRung(*state)), EncodeStatus::NoRung);
   state->Editor.CurrentRung = 4;
-  EXPECT_EQ(CompilaComando(form, *state), EncodeStatus::NoRung);
+  EXPECT_EQ(CompilaComando(form, *state, EditorRung(*state)), EncodeStatus::NoRung);
   state->Editor.CurrentRung = 1;
   state->Editor.CurrentProgram = 5;
-  EXPECT_EQ(CompilaComando(form, *state), EncodeStatus::NoRung);
+  EXPECT_EQ(CompilaComando(form, *state, EditorRung(*state)), EncodeStatus::NoRung);
   EXPECT_FALSE(state->Project.Programs[0].Rungs[0].Valid);
 }
 
@@ -248,7 +267,7 @@ TEST_P(EncoderFamilyTest, FrameWritesCodesDelayLengthAndRowTexts) {
   ChooseBlock(form, c.code, *state);
   for (const auto& [r, text] : c.texts) SetRowText(form, r, text);
   form.DelayText = c.delay;
-  ASSERT_EQ(CompilaComando(form, *state), EncodeStatus::Encoded);
+  ASSERT_EQ(CompilaComando(form, *state, EditorRung(*state)), EncodeStatus::Encoded);
 
   EXPECT_EQ(rung.Funzione, c.funzione);
   EXPECT_EQ(rung.TipoFunz, c.tipo);
@@ -292,7 +311,7 @@ TEST_F(EncoderTest, ReopenedRungEncodesToTheSameRungAndRow) {
     form.TriggerChecked = true;
     form.TriggerReg = "40";
     form.TriggerMask = "3";
-    ASSERT_EQ(CompilaComando(form, *state), EncodeStatus::Encoded) << c.code;
+    ASSERT_EQ(CompilaComando(form, *state, EditorRung(*state)), EncodeStatus::Encoded) << c.code;
     const Rung first = CurrentRung(*state);
     const ProgramViewRow firstRow = CurrentRow(*state);
 
@@ -302,7 +321,7 @@ TEST_F(EncoderTest, ReopenedRungEncodesToTheSameRungAndRow) {
     EXPECT_EQ(again.Label, first.Label);
     EXPECT_TRUE(again.TriggerChecked);
     EXPECT_EQ(again.TriggerReg, "40");
-    ASSERT_EQ(CompilaComando(again, *state), EncodeStatus::Encoded) << c.code;
+    ASSERT_EQ(CompilaComando(again, *state, EditorRung(*state)), EncodeStatus::Encoded) << c.code;
     EXPECT_EQ(CurrentRung(*state), first) << c.code;
     EXPECT_EQ(CurrentRow(*state), firstRow) << c.code;
   }
@@ -317,7 +336,7 @@ TEST_F(EncoderTest, StoredRungIsEncodedAgainAsTheLoaderDoes) {
   rung.Params[4] = {25, 0, 0, 0};
   rung.Valid = true;
   BlockForm form;
-  ASSERT_EQ(ReencodeStoredRung(form, *state), EncodeStatus::Encoded);
+  ASSERT_EQ(ReencodeStoredRung(form, *state, EditorRung(*state)), EncodeStatus::Encoded);
   EXPECT_EQ(rung.Description, "pumpstart");
   EXPECT_EQ(CurrentRow(*state).Comment, "pump,start");
   EXPECT_EQ(CurrentRow(*state).Label, "P1");
@@ -342,7 +361,7 @@ TEST_F(EncoderTest, StoredDelayPastOneByteSurvivesTheLoader) {
     rung.Params[5] = {c.high, 0, 0, 0};
     rung.Valid = true;
     BlockForm form;
-    ASSERT_EQ(ReencodeStoredRung(form, *state), EncodeStatus::Encoded);
+    ASSERT_EQ(ReencodeStoredRung(form, *state, EditorRung(*state)), EncodeStatus::Encoded);
     EXPECT_EQ(rung.Delay, c.delay);
     EXPECT_EQ(rung.Params[4][0], c.low);
     EXPECT_EQ(rung.Params[5][0], c.high);
@@ -377,7 +396,7 @@ TEST_F(EncoderTest, StoredModbusFieldsPastTheirRangeAreRefusedAgain) {
     rung.Valid = true;
     const Rung stored = rung;
     BlockForm form;
-    EXPECT_EQ(ReencodeStoredRung(form, *state), c.status);
+    EXPECT_EQ(ReencodeStoredRung(form, *state, EditorRung(*state)), c.status);
     EXPECT_EQ(rung, stored);
   }
 }
@@ -390,7 +409,7 @@ TEST_F(EncoderTest, StoredBlockMoveKeepsItsWordOrderInTheTaggedLayout) {
     rung.TipoFunz = 6;
     rung.Params[1] = {8, 0, 1, 0};
     BlockForm form;
-    ASSERT_EQ(ReencodeStoredRung(form, *state, tagged), EncodeStatus::Encoded);
+    ASSERT_EQ(ReencodeStoredRung(form, *state, EditorRung(*state), tagged), EncodeStatus::Encoded);
     EXPECT_EQ(CurrentRow(*state).ArgCaptions[4], tagged ? "Dest (Swap)" : "Dest (Direct)");
   }
 }

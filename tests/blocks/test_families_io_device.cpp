@@ -139,7 +139,7 @@ TEST_P(IoChannelRefusalTest, IsRefusedAndChangesNothing) {
   BlockForm earlier;
   FillForm(earlier, *state, 0, {{0, "3"}, {1, "100"}, {2, "10"}, {4, "%R40"}}, {}, "10",
            NoFeatures);
-  ASSERT_EQ(CompilaComando(earlier, *state), EncodeStatus::Encoded);
+  ASSERT_EQ(CompilaComando(earlier, *state, EditorRung(*state)), EncodeStatus::Encoded);
   FillWithEarlierBytes(CurrentRung(*state));
   const Rung rungBefore = CurrentRung(*state);
   const ProgramViewRow rowBefore = CurrentRow(*state);
@@ -147,7 +147,7 @@ TEST_P(IoChannelRefusalTest, IsRefusedAndChangesNothing) {
   BlockForm form;
   FillForm(form, *state, c.code, c.texts, {}, "10", NoFeatures);
   if (c.limits) form.Limits = *c.limits;
-  EXPECT_EQ(CompilaComando(form, *state), EncodeStatus::ChannelCheckFailed);
+  EXPECT_EQ(CompilaComando(form, *state, EditorRung(*state)), EncodeStatus::ChannelCheckFailed);
   EXPECT_EQ(CurrentRung(*state), rungBefore);
   EXPECT_EQ(CurrentRow(*state), rowBefore);
   EXPECT_STREQ(kCheckValuesMessage, "Error: Check Values");

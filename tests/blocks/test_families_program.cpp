@@ -64,7 +64,7 @@ void BuildAndCheckProgram(const BuildSwitches& switches, const char* deviceCode,
       BlockForm form;
       FillForm(form, *state, c);
       FillWithEarlierBytes(CurrentRung(*state));
-      ASSERT_EQ(CompilaComando(form, *state), EncodeStatus::Encoded) << c.name;
+      ASSERT_EQ(CompilaComando(form, *state, EditorRung(*state)), EncodeStatus::Encoded) << c.name;
       program.push_back(&c);
     }
   }
@@ -120,7 +120,7 @@ TEST_P(StoredRungTest, ReopensWithItsTextsAndTypesAndEncodesTheSame) {
   FillForm(form, *state, c);
   form.Label = "L1";
   FillWithEarlierBytes(CurrentRung(*state));
-  ASSERT_EQ(CompilaComando(form, *state), EncodeStatus::Encoded);
+  ASSERT_EQ(CompilaComando(form, *state, EditorRung(*state)), EncodeStatus::Encoded);
   const Rung stored = CurrentRung(*state);
   const ProgramViewRow storedRow = CurrentRow(*state);
 
@@ -136,7 +136,7 @@ TEST_P(StoredRungTest, ReopensWithItsTextsAndTypesAndEncodesTheSame) {
       EXPECT_EQ(reopened.Rows[i].TypeText(), form.Rows[i].TypeText()) << "row " << i;
     }
   }
-  ASSERT_EQ(CompilaComando(reopened, *state), EncodeStatus::Encoded);
+  ASSERT_EQ(CompilaComando(reopened, *state, EditorRung(*state)), EncodeStatus::Encoded);
   EXPECT_EQ(SlotsText(CurrentRung(*state)), SlotsText(stored));
   EXPECT_EQ(CurrentRung(*state), stored);
   EXPECT_EQ(CurrentRow(*state), storedRow);
@@ -144,7 +144,7 @@ TEST_P(StoredRungTest, ReopensWithItsTextsAndTypesAndEncodesTheSame) {
   // The project loader takes the delay from slot 4's first byte: a delay that fits it.
   if (stored.Delay >= 0 && stored.Delay <= 255) {
     BlockForm loader;
-    ASSERT_EQ(ReencodeStoredRung(loader, *state), EncodeStatus::Encoded);
+    ASSERT_EQ(ReencodeStoredRung(loader, *state, EditorRung(*state)), EncodeStatus::Encoded);
     EXPECT_EQ(SlotsText(CurrentRung(*state)), SlotsText(stored));
     EXPECT_EQ(CurrentRung(*state), stored);
   }

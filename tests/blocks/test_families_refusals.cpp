@@ -75,7 +75,7 @@ TEST_P(FamilyRefusalTest, IsRefusedAndChangesNothing) {
   BlockForm earlier;
   FillForm(earlier, *state, 16, {{0, "3"}, {1, "1000"}, {2, "%R40"}}, {}, "", NoFeatures);
   earlier.Label = "OLD";
-  ASSERT_EQ(CompilaComando(earlier, *state), EncodeStatus::Encoded);
+  ASSERT_EQ(CompilaComando(earlier, *state, EditorRung(*state)), EncodeStatus::Encoded);
   FillWithEarlierBytes(CurrentRung(*state));
   const Rung rungBefore = CurrentRung(*state);
   const ProgramViewRow rowBefore = CurrentRow(*state);
@@ -83,7 +83,7 @@ TEST_P(FamilyRefusalTest, IsRefusedAndChangesNothing) {
   BlockForm form;
   FillForm(form, *state, c.code, c.texts, c.types, "", c.device);
   form.Label = "NEW";
-  EXPECT_EQ(CompilaComando(form, *state), EncodeStatus::OutOfRange);
+  EXPECT_EQ(CompilaComando(form, *state, EditorRung(*state)), EncodeStatus::OutOfRange);
   EXPECT_EQ(CurrentRung(*state), rungBefore);
   EXPECT_EQ(CurrentRow(*state), rowBefore);
 }

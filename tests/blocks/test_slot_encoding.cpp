@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "blocks/slot_encoding.h"
+#include "model/app_state.h"
 
 namespace qvr {
 namespace {
@@ -135,13 +136,13 @@ TEST(SlotEncodingTest, StateFormWritesTheRungOfTheCurrentProgram) {
   auto state = std::make_unique<AppState>();
   state->Editor.CurrentProgram = 2;
   double v = 0x0102;
-  ASSERT_EQ(Trasf(*state, v, FmtUInt, 256, 0), SlotWrite::Written);
+  ASSERT_EQ(Trasf(state->Project, state->Editor.CurrentProgram, v, FmtUInt, 256, 0), SlotWrite::Written);
   EXPECT_EQ(state->Project.Programs[2].Rungs[256].Params[0], (Bytes{2, 1, 0, 0}));
   EXPECT_EQ(state->Project.Programs[0].Rungs[256].Params[0], (Bytes{0, 0, 0, 0}));
 
-  EXPECT_EQ(TrasfSwap(*state, v, FmtUInt, 257, 0), SlotWrite::Refused);
+  EXPECT_EQ(TrasfSwap(state->Project, state->Editor.CurrentProgram, v, FmtUInt, 257, 0), SlotWrite::Refused);
   state->Editor.CurrentProgram = 5;
-  EXPECT_EQ(Trasf(*state, v, FmtUInt, 1, 0), SlotWrite::Refused);
+  EXPECT_EQ(Trasf(state->Project, state->Editor.CurrentProgram, v, FmtUInt, 1, 0), SlotWrite::Refused);
 }
 
 }  // namespace

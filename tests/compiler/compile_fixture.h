@@ -85,7 +85,7 @@ inline Rung& AppendEncoded(AppState& state, int code,
   BlockForm form;
   FillForm(form, state, code, texts, types, "", NoFeatures);
   form.Label = label;
-  EXPECT_EQ(CompilaComando(form, state), EncodeStatus::Encoded);
+  EXPECT_EQ(CompilaComando(form, state, EditorRung(state)), EncodeStatus::Encoded);
   return CurrentRung(state);
 }
 

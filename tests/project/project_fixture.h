@@ -85,7 +85,7 @@ inline EncodeStatus AddBlockRung(AppState& state, int code, const std::string& l
     if (row.ValueVisible && row.Text.empty()) SetRowText(form, i, "1");
   }
   form.Label = label;
-  const EncodeStatus status = CompilaComando(form, state);
+  const EncodeStatus status = CompilaComando(form, state, EditorRung(state));
   slot.Rows[static_cast<std::size_t>(slot.RungCount)].Comment = comment;
   slot.Rungs[static_cast<std::size_t>(slot.RungCount)].Description = comment;
   return status;
