@@ -179,7 +179,7 @@ void Application::WireRegisterWindows() {
   };
   hooks.dismissInputBox = [this] { inputBox_->Dismiss(); };
   hooks.blockDialogOpen = [this] {
-    BlockDialog* dialog = programEditor_ ? programEditor_->Dialog() : nullptr;
+    comandi* dialog = programEditor_ ? programEditor_->Dialog() : nullptr;
     return dialog && dialog->Loaded() && dialog->isVisible();
   };
   hooks.pickRegister = [this](int reg, int format) {

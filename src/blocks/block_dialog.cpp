@@ -29,7 +29,7 @@ constexpr int kUiDelay = 68;
 
 }  // namespace
 
-BlockDialog::BlockDialog(AppState& state, Ui& ui, BlockDialogHooks hooks, QWidget* parent)
+comandi::comandi(AppState& state, Ui& ui, BlockDialogHooks hooks, QWidget* parent)
     : QWidget(parent), state_(state), ui_(ui), hooks_(std::move(hooks)) {
   setObjectName("comandi");
   QFont small = font();
@@ -45,7 +45,7 @@ BlockDialog::BlockDialog(AppState& state, Ui& ui, BlockDialogHooks hooks, QWidge
   Apply();
 }
 
-void BlockDialog::SetRes() {
+void comandi::SetRes() {
   const auto& ui = state_.Texts.UiText;
   setWindowTitle(Q(ui[kUiFunctionsCaption]));
   palette_->setTitle(Q(ui[kUiFunctionsFrame]));
@@ -53,7 +53,7 @@ void BlockDialog::SetRes() {
   delayCaption_->setText(Q(ui[kUiDelay]));
 }
 
-void BlockDialog::BuildPalette() {
+void comandi::BuildPalette() {
   palette_ = new QGroupBox(this);
   palette_->setObjectName("f_Funzioni");
   tabs_ = new QTabBar(palette_);
@@ -102,7 +102,7 @@ void BlockDialog::BuildPalette() {
   connect(tabs_, &QTabBar::currentChanged, this, [this](int index) { LayOutTab(index + 1); });
 }
 
-void BlockDialog::LayOutTab(int tab) {
+void comandi::LayOutTab(int tab) {
   for (QPushButton* b : buttons_) b->hide();
   for (const PalettePlacement& p : PaletteLayout(tab, state_)) {
     QPushButton* b = buttons_[static_cast<std::size_t>(p.code)];
@@ -112,7 +112,7 @@ void BlockDialog::LayOutTab(int tab) {
   }
 }
 
-void BlockDialog::BuildArguments() {
+void comandi::BuildArguments() {
   arguments_ = new QGroupBox(this);
   arguments_->setObjectName("f_argomenti");
   arguments_->setGeometry(TwipsRect(3780, 60, 6375, 5235).translated(paletteWidening_, 0));
@@ -209,7 +209,7 @@ void BlockDialog::BuildArguments() {
   connect(ok_, &QPushButton::clicked, this, [this] { Ok(); });
 }
 
-void BlockDialog::ApplyRow(int i) {
+void comandi::ApplyRow(int i) {
   const auto n = static_cast<std::size_t>(i);
   const ArgumentRow& row = form_.Rows[n];
   const bool wasApplying = applying_;
@@ -239,7 +239,7 @@ void BlockDialog::ApplyRow(int i) {
   applying_ = wasApplying;
 }
 
-void BlockDialog::Apply() {
+void comandi::Apply() {
   applying_ = true;
   for (int i = 0; i < kArgumentRows; ++i) ApplyRow(i);
   blockName_->setText(Q(form_.BlockName));
@@ -256,12 +256,12 @@ void BlockDialog::Apply() {
   applying_ = false;
 }
 
-void BlockDialog::ChooseBlock(int code) {
+void comandi::ChooseBlock(int code) {
   ::qvr::ChooseBlock(form_, code, state_);
   Apply();
 }
 
-void BlockDialog::EditRung(int rung) {
+void comandi::EditRung(int rung) {
   LoadRungIntoForm(form_, state_, rung);
   Apply();
   loaded_ = true;
@@ -270,7 +270,7 @@ void BlockDialog::EditRung(int rung) {
   activateWindow();
 }
 
-bool BlockDialog::PickRegister(int registerNumber, std::uint8_t format) {
+bool comandi::PickRegister(int registerNumber, std::uint8_t format) {
   if (!loaded_) return false;
   if (!::qvr::PickRegister(form_, registerNumber, format, state_)) return false;
   ApplyRow(form_.ArgomentoAttivo);
@@ -279,7 +279,7 @@ bool BlockDialog::PickRegister(int registerNumber, std::uint8_t format) {
 
 // A Set button shows only where a window answers it: without the table editor, a table is
 // chosen from the row's own list of the project's tables.
-bool BlockDialog::SetAnswered(int i) const {
+bool comandi::SetAnswered(int i) const {
   switch (SetButtonAction(form_, i)) {
     case SetAction::BitPattern: return static_cast<bool>(hooks_.editBitPattern);
     case SetAction::TableChooser: return static_cast<bool>(hooks_.chooseTable);
@@ -288,7 +288,7 @@ bool BlockDialog::SetAnswered(int i) const {
   return false;
 }
 
-void BlockDialog::SetClicked(int i) {
+void comandi::SetClicked(int i) {
   switch (SetButtonAction(form_, i)) {
     case SetAction::BitPattern:
       if (hooks_.editBitPattern) {
@@ -311,7 +311,7 @@ void BlockDialog::SetClicked(int i) {
   }
 }
 
-bool BlockDialog::Ok() {
+bool comandi::Ok() {
   const RungAt at = EditorRung(state_);
   const EncodeStatus status = CompilaComando(form_, state_, at);
   Apply();
@@ -325,22 +325,22 @@ bool BlockDialog::Ok() {
   return true;
 }
 
-void BlockDialog::Unload() {
+void comandi::Unload() {
   CloseWithFrame(*this);
   loaded_ = false;
 }
 
-void BlockDialog::closeEvent(QCloseEvent* event) {
+void comandi::closeEvent(QCloseEvent* event) {
   loaded_ = false;
   QWidget::closeEvent(event);
 }
 
-void BlockDialog::showEvent(QShowEvent* event) {
+void comandi::showEvent(QShowEvent* event) {
   loaded_ = true;
   QWidget::showEvent(event);
 }
 
-bool BlockDialog::eventFilter(QObject* watched, QEvent* event) {
+bool comandi::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusIn) {
     for (int i = 0; i < kArgumentRows; ++i) {
       const auto n = static_cast<std::size_t>(i);

@@ -43,10 +43,10 @@ struct BlockDialogHooks {
 
 // The function-block dialog `comandi`: the block palette on the left, the argument rows on
 // the right. It shows a BlockForm and runs the encoder on OK; it is not modal.
-class BlockDialog : public QWidget, public LanguageAware {
+class comandi : public QWidget, public LanguageAware {
   Q_OBJECT
  public:
-  BlockDialog(AppState& state, Ui& ui, BlockDialogHooks hooks, QWidget* parent = nullptr);
+  comandi(AppState& state, Ui& ui, BlockDialogHooks hooks, QWidget* parent = nullptr);
   const BlockDialogHooks& Hooks() const { return hooks_; }
 
   // Captions in the current language.

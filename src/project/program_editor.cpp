@@ -44,7 +44,7 @@ Program* ProgramEditor::OpenProgramView() {
 
 Program* ProgramEditor::View() const { return view_; }
 
-BlockDialog* ProgramEditor::Dialog() {
+comandi* ProgramEditor::Dialog() {
   if (!dialog_) {
     BlockDialogHooks hooks;
     hooks.editBitPattern = hooks_.editBitPattern;
@@ -53,7 +53,7 @@ BlockDialog* ProgramEditor::Dialog() {
       if (hooks_.repaintRegisters) hooks_.repaintRegisters();
       RowsChanged();
     };
-    dialog_ = new BlockDialog(state_, ui_, std::move(hooks));
+    dialog_ = new comandi(state_, ui_, std::move(hooks));
     if (hooks_.addChild) hooks_.addChild(dialog_);
     dialog_->hide();
     if (QWidget* sub = qobject_cast<QMdiSubWindow*>(dialog_->parentWidget())) {
@@ -68,7 +68,7 @@ void ProgramEditor::ModifyRung(int rung) {
   const ProgramSlot& slot = state_.Project.Programs[0];
   if (rung < 1 || rung > slot.RungCount) return;
   if (hooks_.beforeModify) hooks_.beforeModify();
-  BlockDialog* dialog = Dialog();
+  comandi* dialog = Dialog();
   dialog->EditRung(rung);
   Show(dialog);
   RowsChanged();

@@ -14,7 +14,7 @@ class QWidget;
 
 namespace qvr {
 
-class BlockDialog;
+class comandi;
 class Program;
 
 // What the program editor needs from the main window and the other tool windows.
@@ -59,7 +59,7 @@ class ProgramEditor {
   // The view, or null when it is not open.
   Program* View() const;
   // The block dialog `comandi`, created (not shown) on first use.
-  BlockDialog* Dialog();
+  comandi* Dialog();
   // Opens the block dialog on rung `rung` (double click, "rung_mod", Modify); nothing for a
   // number that names no rung of the program.
   void ModifyRung(int rung);
@@ -75,7 +75,7 @@ class ProgramEditor {
   Ui& ui_;
   ProgramEditorHooks hooks_;
   QPointer<Program> view_;
-  QPointer<BlockDialog> dialog_;
+  QPointer<comandi> dialog_;
 };
 
 }  // namespace qvr

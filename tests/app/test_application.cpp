@@ -199,7 +199,7 @@ TEST_F(ApplicationFixture, NewAndOpenRepaintTheRegisterTable) {
 // relies on must be wired by the composition root. Windows made on first use get theirs then.
 TEST_F(ApplicationFixture, EveryHookTheProgramNeedsIsWired) {
   Program* view = program->programEditor().OpenProgramView();
-  BlockDialog* blockDialog = program->programEditor().Dialog();
+  comandi* blockDialog = program->programEditor().Dialog();
   program->frame().Toolbar1_ButtonClick("download");
   ASSERT_NE(view, nullptr);
   ASSERT_NE(blockDialog, nullptr);

@@ -16,7 +16,7 @@ namespace {
 TEST(BlockDialogPalette, EveryTabIsShownWhole) {
   auto state = test::MakeBlockState();
   test::RecordingUi ui;
-  BlockDialog dialog(*state, ui, {});
+  comandi dialog(*state, ui, {});
   dialog.show();
   auto* tabs = dialog.findChild<QTabBar*>("Tab_Funzioni");
   ASSERT_NE(tabs, nullptr);

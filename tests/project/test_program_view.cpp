@@ -69,7 +69,7 @@ TEST_F(ProgramViewTest, AddRungDoubleClickChooseBlockFillArgumentsOk) {
 
   // A double click on the row's panel opens the dialog on the rung.
   QTest::mouseDClick(Viewport(), Qt::LeftButton, {}, RowPoint(*view, 1, 5000, 700));
-  BlockDialog* dialog = editor->Dialog();
+  comandi* dialog = editor->Dialog();
   ASSERT_TRUE(dialog->isVisible());
   EXPECT_TRUE(dialog->Loaded());
   EXPECT_EQ(dialog->Form().SelectedCode, 0);  // an empty rung opens as Read Input
@@ -121,7 +121,7 @@ TEST_F(ProgramViewTest, AddRungDoubleClickChooseBlockFillArgumentsOk) {
 TEST_F(ProgramViewTest, RefusedOkKeepsTheDialogOpenAndTheRung) {
   AddRungs(1);
   editor->ModifyRung(1);
-  BlockDialog* dialog = editor->Dialog();
+  comandi* dialog = editor->Dialog();
   dialog->ChooseBlock(16);
   auto* box = dialog->findChild<QComboBox*>("txt_Var_2");
   box->lineEdit()->selectAll();
@@ -222,7 +222,7 @@ TEST(ProgramEditorInFrameTest, WindowsLiveInTheFramesSubWindows) {
   editor.RowsChanged();
 
   editor.ModifyRung(1);
-  BlockDialog* dialog = editor.Dialog();
+  comandi* dialog = editor.Dialog();
   auto* dialogWindow = qobject_cast<QMdiSubWindow*>(dialog->parentWidget());
   ASSERT_NE(dialogWindow, nullptr);
   EXPECT_TRUE(dialogWindow->isVisible());
@@ -260,7 +260,7 @@ TEST(BlockDialogSetButtons, ShowOnlyWhereAWindowAnswers) {
   ASSERT_TRUE(AddRungRow(*state, ui));
   editor.RowsChanged();
   editor.ModifyRung(1);
-  BlockDialog* dialog = editor.Dialog();
+  comandi* dialog = editor.Dialog();
 
   dialog->ChooseBlock(21);  // AND(word): the mask is entered through the bit pattern
   EXPECT_FALSE(dialog->findChild<QPushButton*>("cmd_Set_5")->isHidden());
