@@ -24,6 +24,7 @@
 #include "project/program_view.h"
 #include "project/project_lifecycle.h"
 #include "registers/register_window.h"
+#include "support/when_ready.h"
 #include "support/simulator.h"
 
 namespace qvr {
@@ -74,19 +75,6 @@ struct DebugAppFixture : ::testing::Test {
     return rows;
   }
 
-  // Runs `action` once, from whichever event loop is waiting, as soon as `ready` holds: the test
-  // acts on what the simulator or the program has reached, never after a guessed delay.
-  void When(std::function<bool()> ready, std::function<void()> action) {
-    auto poll = std::make_unique<QTimer>();
-    QTimer* timer = poll.get();
-    QObject::connect(timer, &QTimer::timeout, [timer, ready = std::move(ready), action = std::move(action)] {
-      if (!ready()) return;
-      timer->stop();  // before the action, which may wait in a loop of its own
-      action();
-    });
-    timer->start(10);
-    polls.push_back(std::move(poll));
-  }
   // Modbus requests the simulator has received since `before`.
   long RequestsSince(long before) { return sim->RequestCount() - before; }
   // Gives the event loop time until the clicks left waiting have run.
@@ -104,7 +92,8 @@ struct DebugAppFixture : ::testing::Test {
   std::unique_ptr<test::Simulator> sim;
   std::unique_ptr<AppState> state;
   std::unique_ptr<Application> program;
-  std::vector<std::unique_ptr<QTimer>> polls;  // destroyed before the program they click
+  // Acts when the simulator or the program gets there; destroyed before what its actions touch.
+  test::WhenReady When{10};
 };
 
 TEST_F(DebugAppFixture, ConnectReadsTheDebugModeAndTheKeysFollow) {

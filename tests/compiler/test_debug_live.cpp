@@ -13,6 +13,7 @@
 #include "compiler/debug_loops.h"
 #include "live_fixture.h"
 #include "registers/register_view_logic.h"
+#include "support/when_ready.h"
 
 namespace qvr::test {
 namespace {
@@ -57,19 +58,6 @@ class DebugLive : public SimulatorLive {
     QTimer::singleShot(ms, Qt::PreciseTimer, [action = std::move(action)] { action(); });
   }
 
-  // Runs `action` once, from the loop that waits, as soon as `ready` holds: the test acts on what
-  // the simulator has seen, never after a guessed delay.
-  void When(std::function<bool()> ready, std::function<void()> action) {
-    auto poll = std::make_unique<QTimer>();
-    QTimer* timer = poll.get();
-    QObject::connect(timer, &QTimer::timeout, [timer, ready = std::move(ready), action = std::move(action)] {
-      if (!ready()) return;
-      timer->stop();
-      action();
-    });
-    timer->start(10);
-    polls.push_back(std::move(poll));
-  }
 
   static double Seconds(SteadyClock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -77,7 +65,8 @@ class DebugLive : public SimulatorLive {
   int refreshes = 0;
   std::function<void()> afterRefresh;
   std::vector<int> shown;
-  std::vector<std::unique_ptr<QTimer>> polls;
+  // Acts when the simulator or the program gets there; destroyed before what its actions touch.
+  WhenReady When{10};
 };
 
 TEST_P(DebugLive, DebugAndReleaseAreWrittenAndReadBack) {

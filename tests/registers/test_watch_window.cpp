@@ -16,6 +16,7 @@
 #include "link/device_access.h"
 #include "model/value_format.h"
 #include "registers/watch_window.h"
+#include "support/when_ready.h"
 #include "watch_list.h"
 #include "window_fixture.h"
 
@@ -31,7 +32,7 @@ class WatchWindow : public WindowFixture {
     QLocale::setDefault(QLocale::c());
   }
   void TearDown() override {
-    polls.clear();
+    When.Clear();
     window.reset();
   }
 
@@ -62,20 +63,6 @@ class WatchWindow : public WindowFixture {
     }
     Disconnect();
   }
-  // Runs `action` once, from the loop that waits, as soon as `ready` holds: the test acts on what
-  // the simulator has seen, never after a guessed delay. Polled sparingly: one test measures the
-  // processor time the loop takes.
-  void When(std::function<bool()> ready, std::function<void()> action) {
-    auto poll = std::make_unique<QTimer>();
-    QTimer* timer = poll.get();
-    QObject::connect(timer, &QTimer::timeout, [timer, ready = std::move(ready), action = std::move(action)] {
-      if (!ready()) return;
-      timer->stop();
-      action();
-    });
-    timer->start(40);
-    polls.push_back(std::move(poll));
-  }
   // Modbus requests the simulator has received since `before`.
   long RequestsSince(long before) { return sim->RequestCount() - before; }
   // Runs the continuous refresh (it returns when the loop ends) and gives its wall time.
@@ -88,7 +75,9 @@ class WatchWindow : public WindowFixture {
   }
 
   std::unique_ptr<frm_watch> window;
-  std::vector<std::unique_ptr<QTimer>> polls;
+  // Acts when the simulator or the program gets there; destroyed before what its actions touch.
+  // Polled sparingly: one test measures the processor time the loop takes.
+  WhenReady When{40};
 };
 
 TEST_F(WatchWindow, CaptionColumnsAndChooser) {

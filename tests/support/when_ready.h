@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace qvr::test {
+
+// Runs an action once, from whichever event loop is waiting, as soon as its condition holds:
+// a test acts on what the simulator or the program has reached, never after a guessed delay.
+// The polls die with this object, so it must go before whatever its actions touch.
+class WhenReady {
+ public:
+  explicit WhenReady(int pollMs) : pollMs_(pollMs) {}
+
+  void operator()(std::function<bool()> ready, std::function<void()> action) {
+    auto poll = std::make_unique<QTimer>();
+    QTimer* timer = poll.get();
+    QObject::connect(timer, &QTimer::timeout, [timer, ready = std::move(ready), action = std::move(action)] {
+      if (!ready()) return;
+      timer->stop();  // before the action, which may wait in a loop of its own
+      action();
+    });
+    timer->start(pollMs_);
+    polls_.push_back(std::move(poll));
+  }
+
+  void Clear() { polls_.clear(); }
+
+ private:
+  int pollMs_;
+  std::vector<std::unique_ptr<QTimer>> polls_;
+};
+
+}  // namespace qvr::test
