@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/display.h"
+#include "model/project.h"
+
+class QImage;
+
+namespace qvr {
+
+// A picture converted to the display's one-bit layout (see ImageRecord::Data).
+struct DisplayBitmap {
+  std::uint8_t Width = 0;
+  std::uint8_t Height = 0;
+  std::vector<std::uint8_t> Bytes;  // Width x ceil(Height / 8)
+};
+
+// A conversion either gives a bitmap or says why the picture was refused.
+struct BitmapConversion {
+  DisplayBitmap Bitmap;
+  std::string Error;  // empty on success
+  bool Ok() const { return Error.empty(); }
+};
+
+// Messages of a refused picture or store; the image dialog shows them as they are.
+inline constexpr const char* kImageUnreadable = "The picture file cannot be read.";
+inline constexpr const char* kImageTooWide = "The picture is wider than 132 pixels.";
+inline constexpr const char* kImageTooTall = "The picture is taller than 32 pixels.";
+inline constexpr const char* kImageTableFull = "The image list is full: it holds nine images.";
+
+// Width and height are the picture's own pixel size; a pixel is lit only when it is opaque
+// and exactly black.
+BitmapConversion ConvertPicture(const QImage& picture);
+
+// Loads the file with the platform's picture loader, then converts it.
+BitmapConversion ConvertPictureFile(const std::string& path);
+
+// Where a store put the bitmap, or why it did not.
+struct ImageStoreResult {
+  int Index = -1;
+  std::string Error;  // empty on success
+  bool Ok() const { return Error.empty(); }
+};
+
+// The image dialog's ">>": the entry `selected` (-1 for none) is replaced when its path is
+// `path`, keeping its name; otherwise the bitmap is appended under `name`. A refused store
+// leaves the table unchanged.
+ImageStoreResult StoreImage(ProjectTables& project, int selected, const std::string& name,
+                            const std::string& path, const DisplayBitmap& bitmap);
+
+// The names of the entries in use, in table order: the dialog's list.
+std::vector<std::string> ImageNames(const ProjectTables& project);
+
+}  // namespace qvr
