@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -157,9 +158,10 @@ TEST(ConvertPictureFile, ReadsABitmapFileAndRefusesAnUnreadableOne) {
 }
 
 // A table with `count` entries named "img<i>" from "/pics/<i>.bmp", each byte equal to its
-// entry number.
-ProjectTables TableOf(int count) {
-  ProjectTables project;
+// entry number. On the heap: the project's tables are large.
+std::unique_ptr<ProjectTables> TableOf(int count) {
+  auto tables = std::make_unique<ProjectTables>();
+  ProjectTables& project = *tables;
   for (int i = 0; i < count; ++i) {
     ImageRecord& entry = project.Images[static_cast<std::size_t>(i)];
     entry.Name = "img" + std::to_string(i);
@@ -171,7 +173,7 @@ ProjectTables TableOf(int count) {
     entry.DeviceAddress = static_cast<std::int16_t>(5000 + i);
   }
   project.ImageCount = static_cast<std::uint8_t>(count);
-  return project;
+  return tables;
 }
 
 DisplayBitmap Bitmap(std::uint8_t width, std::uint8_t height, std::uint8_t fill) {
@@ -197,8 +199,9 @@ TEST(StoreImage, AppendsOrReplacesByTheSelectedEntrysPath) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ProjectTables project = TableOf(3);
-    const ProjectTables before = project;
+    const auto tables = TableOf(3);
+    ProjectTables& project = *tables;
+    const auto before = project.Images;
     const ImageStoreResult result = StoreImage(project, c.selected, "typed", c.path, Bitmap(4, 12, 0x5A));
     ASSERT_TRUE(result.Ok()) << result.Error;
     EXPECT_EQ(result.Index, c.index);
@@ -211,16 +214,17 @@ TEST(StoreImage, AppendsOrReplacesByTheSelectedEntrysPath) {
     EXPECT_EQ(entry.ByteCount, 8);
     for (int k = 0; k < 8; ++k) EXPECT_EQ(entry.Data[static_cast<std::size_t>(k)], 0x5A) << "byte " << k;
     // The compiler alone writes device addresses.
-    EXPECT_EQ(entry.DeviceAddress, before.Images[static_cast<std::size_t>(c.index)].DeviceAddress);
+    EXPECT_EQ(entry.DeviceAddress, before[static_cast<std::size_t>(c.index)].DeviceAddress);
     for (int i = 0; i < kImageSlots; ++i) {
       if (i == c.index) continue;
-      EXPECT_EQ(project.Images[static_cast<std::size_t>(i)], before.Images[static_cast<std::size_t>(i)]) << "entry " << i;
+      EXPECT_EQ(project.Images[static_cast<std::size_t>(i)], before[static_cast<std::size_t>(i)]) << "entry " << i;
     }
   }
 }
 
 TEST(StoreImage, AReplacedEntryKeepsTheBytesPastItsNewCount) {
-  ProjectTables project = TableOf(1);
+  const auto tables = TableOf(1);
+  ProjectTables& project = *tables;
   ASSERT_TRUE(StoreImage(project, 0, "", "/pics/0.bmp", Bitmap(2, 8, 0x11)).Ok());
   const ImageRecord& entry = project.Images[0];
   EXPECT_EQ(entry.ByteCount, 2);
@@ -230,7 +234,8 @@ TEST(StoreImage, AReplacedEntryKeepsTheBytesPastItsNewCount) {
 }
 
 TEST(StoreImage, ATenthImageIsRefusedAndTheListStaysAsItWas) {
-  ProjectTables project = TableOf(9);
+  const auto tables = TableOf(9);
+  ProjectTables& project = *tables;
   const auto images = project.Images;
   for (int selected : {-1, 0, 8}) {
     SCOPED_TRACE(selected);
@@ -248,7 +253,8 @@ TEST(StoreImage, ATenthImageIsRefusedAndTheListStaysAsItWas) {
 }
 
 TEST(StoreImage, RefusesABitmapLargerThanTheDisplay) {
-  ProjectTables project = TableOf(2);
+  const auto tables = TableOf(2);
+  ProjectTables& project = *tables;
   const auto images = project.Images;
   EXPECT_EQ(StoreImage(project, -1, "wide", "/pics/w.bmp", Bitmap(133, 8, 0)).Error, kImageTooWide);
   EXPECT_EQ(StoreImage(project, -1, "tall", "/pics/t.bmp", Bitmap(8, 33, 0)).Error, kImageTooTall);
@@ -257,8 +263,9 @@ TEST(StoreImage, RefusesABitmapLargerThanTheDisplay) {
 }
 
 TEST(ImageNames, ListsTheEntriesInUseInTableOrder) {
-  EXPECT_TRUE(ImageNames(TableOf(0)).empty());
-  ProjectTables project = TableOf(2);
+  EXPECT_TRUE(ImageNames(*TableOf(0)).empty());
+  const auto tables = TableOf(2);
+  ProjectTables& project = *tables;
   ASSERT_TRUE(StoreImage(project, -1, "logo", "/pics/logo.bmp", Bitmap(8, 8, 0)).Ok());
   EXPECT_EQ(ImageNames(project), (std::vector<std::string>{"img0", "img1", "logo"}));
 }
