@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "blocks/catalogue.h"
+#include "compiler/download.h"
+#include "compiler/live_fixture.h"
+#include "display/images.h"
+
+// Two pictures converted and stored as the image dialog does, compiled into the top of the
+// program area, downloaded to the device simulator and read back by the verify.
+namespace qvr::test {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class ImagesLive : public SimulatorLive {
+ protected:
+  ImagesLive() : SimulatorLive(1) {}
+
+  void SetUp() override {
+    SimulatorLive::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ConnectLink(*link);
+    ASSERT_TRUE(state.Link.Connection.Connected);
+  }
+};
+
+QImage WhitePicture(int width, int height) {
+  QImage picture(width, height, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  return picture;
+}
+
+TEST_P(ImagesLive, BitmapsReachTheTopOfTheProgramAreaAndVerify) {
+  DeviceType& device = state.Device.DeviceTypes[kRowUsb32];
+  device.HasDisplay = true;
+  ASSERT_EQ(device.ProgramMaxSize, 5634);
+  ASSERT_EQ(device.ProgramBase, 512);
+
+  // One rung that writes a register to a slave: a program to carry the bitmaps.
+  ProgramSlot& main = state.Project.Programs[0];
+  main.RungCount = 1;
+  Rung& write = main.Rungs[1];
+  write.Funzione = ClassWriteSingle;
+  write.Params[0] = {5, 0, 0, 0};
+  write.Params[1] = {0x20, 0x01, 0, 0};
+  write.Valid = true;
+
+  // 8 x 8 diagonal: 8 bytes. 10 x 10 black at (3, 8) and (0, 0): 20 bytes.
+  QImage diagonal = WhitePicture(8, 8);
+  for (int i = 0; i < 8; ++i) diagonal.setPixel(i, i, qRgb(0, 0, 0));
+  QImage corner = WhitePicture(10, 10);
+  corner.setPixel(0, 0, qRgb(0, 0, 0));
+  corner.setPixel(3, 8, qRgb(0, 0, 0));
+  const BitmapConversion first = ConvertPicture(diagonal);
+  const BitmapConversion second = ConvertPicture(corner);
+  ASSERT_TRUE(first.Ok() && second.Ok());
+  ASSERT_TRUE(StoreImage(state.Project, -1, "diagonal", "/pics/diagonal.bmp", first.Bitmap).Ok());
+  ASSERT_TRUE(StoreImage(state.Project, 0, "corner", "/pics/corner.bmp", second.Bitmap).Ok());
+  ASSERT_EQ(state.Project.ImageCount, 2);
+
+  DownloadChoices choices;
+  choices.variables = false;
+  choices.verify = true;
+  DownloadHooks hooks;
+  hooks.framePauseSeconds = 0.01;
+  hooks.runDelaySeconds = 0.1;
+  ASSERT_EQ(RunDownloadSequence(*link, choices, hooks), DownloadStep::Done) << ::testing::PrintToString(ui.log);
+  EXPECT_EQ(std::count(ui.log.begin(), ui.log.end(), "Verified ! -> OK"), 1);
+
+  // The first bitmap highest: 5634 - 8 and 5634 - 8 - 20, at program base 512 in the device.
+  EXPECT_EQ(state.Project.Images[0].DeviceAddress, 5626);
+  EXPECT_EQ(state.Project.Images[1].DeviceAddress, 5606);
+  EXPECT_EQ(sim->ReadMemory(6138, 8), (Bytes{0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80}));
+  Bytes cornerBytes(20, 0);
+  cornerBytes[0] = 0x01;
+  cornerBytes[13] = 0x01;
+  EXPECT_EQ(sim->ReadMemory(6118, 20), cornerBytes);
+  // Nothing between the program's data and the lower bitmap.
+  EXPECT_EQ(sim->ReadMemory(6118 - 16, 16), Bytes(16, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ImagesLive, ::testing::Values(Over::Tcp, Over::Rtu), OverName);
+
+}  // namespace
+}  // namespace qvr::test
