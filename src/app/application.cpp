@@ -12,6 +12,7 @@
 #include "compiler/download_dialog.h"
 #include "compiler/plc_commands.h"
 #include "compiler/tables.h"
+#include "display/page_compiler.h"
 #include "link/modbus_link.h"
 #include "link/multi_connection_window.h"
 #include "link/terminal_window.h"
@@ -314,10 +315,11 @@ void Application::WireProjectLifecycle() {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(view->parentWidget())) sub->hide();
   };
   lifecycle_ = std::make_unique<ProjectLifecycle>(state_, ui_, *storage_, std::move(hooks));
-  // After an open the tables get their placement; pages and tasks are compiled by their own
-  // editors once those exist.
+  // After an open the tables get their placement and the pages their page programs; tasks are
+  // compiled by their own editor once it exists.
   lifecycle_->SetRecompileAfterOpen([](AppState& state, Ui&, const OpenedParts& read) {
     if (read.tables) LayoutTables(state.Project);
+    if (read.pages) CompilaOggetti(state.Project);
   });
 
   const auto newProject = [this] { lifecycle_->NewProject(); };

@@ -8,6 +8,7 @@
 #include "blocks/catalogue.h"
 #include "compiler/compile_rung.h"
 #include "compiler/compile_texts.h"
+#include "display/page_compiler.h"
 
 namespace qvr {
 namespace {
@@ -132,6 +133,9 @@ std::int32_t CompileProject(AppState& state, Ui& ui) {
   const DeviceType& device = state.CurrentDeviceType();
   const std::int32_t maxSize = device.ProgramMaxSize;
 
+  // The pages as they stand now, never the page programs of an earlier edit.
+  CompilaOggetti(project);
+
   state.Editor.CurrentProgram = 0;
   c.CompileErrorCount = 0;
   c.CompileErrors.fill(CompileError{});
@@ -238,6 +242,14 @@ std::int32_t CompileProject(AppState& state, Ui& ui) {
     if (used <= maxSize) {
       ui.LogWrite(Text(texts, kTextCompiled));
       return downloadSize;
+    }
+    const std::int32_t bitmapStart = maxSize - bitmapBytes;
+    if (bitmapBytes > 0 && c.ImageDataEnd > bitmapStart) {
+      failed();
+      ui.LogWrite(" - The function blocks would reach the display images: blocks end at " +
+                  std::to_string(c.ImageDataEnd) + ", images start at " +
+                  std::to_string(bitmapStart));
+      return 0;
     }
   }
   return failed();

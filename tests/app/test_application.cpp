@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -144,6 +145,29 @@ TEST_F(ApplicationFixture, OpeningAProjectPlacesItsTables) {
   EXPECT_EQ(state->Project.LinTables[0].Placement2, -22);
 }
 
+
+// The page programs come from the display-page file as it was read, not from what the slots
+// held before the open.
+TEST_F(ApplicationFixture, OpeningAProjectCompilesItsPages) {
+  ASSERT_TRUE(program->projectLifecycle().NewProject());
+  DisplayPage& page = state->Project.DisplayPages[0];
+  page.ObjectCount = 1;
+  page.Objects[1].Kind = KindLabelSmall;
+  page.Objects[1].Texts[0] = "ABC";
+  QTemporaryDir dir;
+  const std::string name = dir.filePath("panel.prj").toStdString();
+  ASSERT_TRUE(program->projectLifecycle().SaveProjectAs(name));
+  ASSERT_TRUE(QFile::exists(dir.filePath("panel.dsp")));
+
+  state->Project.Programs[1] = ProgramSlot{};
+  ASSERT_TRUE(program->projectLifecycle().OpenProjectFrom(name));
+  const ProgramSlot& slot = state->Project.Programs[1];
+  ASSERT_EQ(slot.RungCount, 2);
+  EXPECT_EQ(slot.Rungs[1].Label, "PAG1");
+  EXPECT_EQ(slot.Rungs[1].Params[0], (std::array<std::uint8_t, 4>{1, 0, 0, 0}));
+  EXPECT_EQ(slot.Rungs[1].Params[2], (std::array<std::uint8_t, 4>{0x41, 0x42, 0x43, 0}));
+  EXPECT_EQ(slot.Rungs[2].TipoFunz, 132);
+}
 
 TEST(ApplicationFactoryEdition, ToolsMenuOpensTheMultiConnectionWindow) {
   AppState state;

@@ -165,18 +165,23 @@ TEST(CompileGolden, PagesTaskAndBitmaps) {
   SetSlot(callPage, 0, {253, 0x55, 0x66, 0x77});
   AppendJump(*state, OpGoto, "DISPLAY");
 
-  // The page program as the page compiler leaves it.
+  // A progress bar on the one page; its program slot holds an older build, which the compile
+  // replaces.
   project.DisplayPageCount = 1;
   project.DisplayPages[0].ObjectCount = 1;
-  Rung& object = AppendLocal(*state, OpDisplay, 34, 6, 1);
-  object.Label = "PAG1";
-  for (int j = 0; j < 8; ++j) {
-    for (int i = 0; i < 4; ++i) {
-      object.Params[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)] =
-          static_cast<std::uint8_t>(1 + 4 * j + i);
-    }
-  }
-  SetSlot(object, 8, {0xEE, 0xEE, 0xEE, 0xEE});
+  DisplayObject& bar = project.DisplayPages[0].Objects[1];
+  bar.Kind = KindProgressBar;
+  bar.X = 5;
+  bar.Y = 6;
+  bar.Width = 40;
+  bar.Height = 8;
+  bar.Register = 300;
+  bar.RegisterType = 4;
+  bar.Max = 100.0;
+  bar.Min = -1.0;
+  bar.Negated = bar.Bit1Flag = bar.Bit2Flag = bar.Vertical = true;
+  Rung& stale = AppendLocal(*state, OpDisplay, 34, 6, 1);
+  for (auto& slot : stale.Params) slot = {0xEE, 0xEE, 0xEE, 0xEE};
   AppendLocal(*state, OpReturn, 2, 0, 1);
 
   project.TaskCount = 1;
@@ -206,8 +211,16 @@ TEST(CompileGolden, PagesTaskAndBitmaps) {
   RecordingUi ui;
   // With bitmaps the download reaches the top of the program area.
   EXPECT_EQ(CompileProject(*state, ui), kProgramMax);
-  Bytes pageObject = {3, 0};
-  for (int i = 1; i <= 32; ++i) pageObject.push_back(static_cast<std::uint8_t>(i));
+  // Kind 16 at 5, 6, all four flags; 40 x 8; type Float; %R300; 100.0 and -1.0 as singles.
+  const Bytes pageObject = {3,    0,                       // opcode
+                            16,   5,    6,    15,          // P0..P3
+                            40,   8,    0,    0,           // P4..P7
+                            0,    0,    0,    0,           // P8..P11
+                            4,    0,    0,    0,           // P12..P15
+                            0x2C, 0x01, 0,    0,           // P16..P19
+                            0,    0,    0,    0,           // P20..P23
+                            0,    0,    0xC8, 0x42,        // P24..P27
+                            0,    0,    0x80, 0xBF};       // P28..P31
   Bytes taskData = {138, 0};
   for (int i = 0; i < 52; ++i) taskData.push_back(static_cast<std::uint8_t>(i));
   // 4 main rungs, 2 page rungs and 1 task: data from 74.

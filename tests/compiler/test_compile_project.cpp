@@ -187,7 +187,7 @@ TEST(CompileProject, JumpTargets) {
   EXPECT_EQ(ImageSlice(*state, 210, 6), (Bytes{130, 0, 20, 0, 0, 0}));
 }
 
-// Without a display the pages, page programs and bitmaps are left alone.
+// Without a display the page programs are rebuilt but stay out of the image, as do the bitmaps.
 TEST(CompileProject, NoDisplayNoPagesNoBitmaps) {
   auto state = MakeCompileState();
   AppendLocal(*state, OpReturn, 2);
@@ -202,12 +202,13 @@ TEST(CompileProject, NoDisplayNoPagesNoBitmaps) {
   RecordingUi ui;
   EXPECT_EQ(CompileProject(*state, ui), 24 + 2 + 44);
   EXPECT_EQ(ImageSlice(*state, 0, 4), (Bytes{1, 0, 1, 0}));
-  EXPECT_EQ(state->Project.Programs[1].RungCount, 1);
+  EXPECT_EQ(state->Project.Programs[1].RungCount, 4);
   EXPECT_EQ(state->Project.Images[0].DeviceAddress, 1234);
   EXPECT_EQ(state->Compiler.ControllerImage[kProgramMax - 4], 0);
 }
 
-// The page program takes its rung count from the page; compiling leaves the main program current.
+// The page programs are rebuilt from the pages, whatever their slots held, and follow the main
+// program; compiling leaves the main program current.
 TEST(CompileProject, PageProgramsFollowTheMainProgram) {
   auto state = MakeCompileState();
   TestDevice(*state).HasDisplay = true;
@@ -222,11 +223,11 @@ TEST(CompileProject, PageProgramsFollowTheMainProgram) {
   AppendJump(*state, OpGoto, "MISSING", 2);
   state->Editor.CurrentProgram = 2;
   RecordingUi ui;
-  EXPECT_EQ(CompileProject(*state, ui), 0);
-  EXPECT_EQ(ui.log,
-            FailureLog({"-- start --", "Compiling"}, {" - Function Block 2 : Label Error"}));
+  EXPECT_EQ(CompileProject(*state, ui), 84);
+  EXPECT_EQ(ui.log, SuccessLog("  84 / 5634 Bytes (1%)"));
   EXPECT_EQ(state->Project.Programs[1].RungCount, 1);
   EXPECT_EQ(state->Project.Programs[2].RungCount, 2);
+  EXPECT_EQ(state->Project.Programs[2].Rungs[2].TipoFunz, OpReturn);  // the jump is gone
   EXPECT_EQ(state->Editor.CurrentProgram, 0);
   // Records: main, page 1, page 2 (two rungs); data from 44.
   EXPECT_EQ(ImageSlice(*state, 0, 4), (Bytes{4, 0, 0, 0}));
@@ -234,28 +235,20 @@ TEST(CompileProject, PageProgramsFollowTheMainProgram) {
 }
 
 // A "DISPLAY" jump in a page program follows that page program's records: main 2, page 3.
+// The compile rebuilds page programs from the pages, so the jump is resolved on its own.
 TEST(CompileProject, DisplayJumpInAPageProgram) {
   auto state = MakeCompileState();
   TestDevice(*state).HasDisplay = true;
   AppendLocal(*state, OpReturn, 2);
   AppendLocal(*state, OpReturn, 2);
   state->Project.DisplayPageCount = 1;
-  state->Project.DisplayPages[0].ObjectCount = 2;
   AppendLocal(*state, OpReturn, 2, 0, 1).Label = "PAG1";
   AppendLocal(*state, OpReturn, 2, 0, 1);
-  AppendJump(*state, OpGoto, "DISPLAY", 1);
-  RecordingUi ui;
-  EXPECT_EQ(CompileProject(*state, ui), 68);
-  EXPECT_EQ(ui.log, SuccessLog("  68 / 5634 Bytes (1%)"));
-  ExpectImage(*state, 80,
-              {{0, {5, 0, 0, 0}},
-               {4, {3, 1, 0, 54, 0, 0, 0, 2, 0, 0}},
-               {14, {3, 2, 0, 56, 0, 0, 0, 2, 0, 0}},
-               {24, {3, 3, 0, 58, 0, 0, 0, 2, 0, 0}},
-               {34, {3, 4, 0, 60, 0, 0, 0, 2, 0, 0}},
-               {44, {3, 5, 0, 62, 0, 0, 0, 6, 0, 0}},
-               {54, {132, 0, 132, 0, 132, 0, 132, 0}},
-               {62, {130, 0, 3, 0, 0, 0}}});
+  Rung& jump = AppendJump(*state, OpGoto, "DISPLAY", 1);
+  EXPECT_EQ(FindLabelRung(state->Project, 1, "DISPLAY"), 4);
+  EXPECT_EQ(FindLabelRung(state->Project, 0, "DISPLAY"), 3);
+  EXPECT_TRUE(ResolveRungLabels(state->Project, state->Texts, 1, 3).error.empty());
+  EXPECT_EQ(jump.Params[0], (std::array<std::uint8_t, 4>{3, 0, 0, 0}));
 }
 
 // More pages than page programs: the compile fails before any rung is written.
@@ -369,7 +362,9 @@ TEST(CompileProject, BitmapAtTheTopStaysIntact) {
   EXPECT_EQ(CompileProject(*tooBig, over), 0);
   EXPECT_EQ(over.log, (std::vector<std::string>{"-- start --", "Compiling", "Error check : OK",
                                                 "Resource usage :", "  5696 / 5634 Bytes (101%)",
-                                                "Error check : Error", "Impossible to compile"}));
+                                                "Error check : Error", "Impossible to compile",
+                                                " - The function blocks would reach the display "
+                                                "images: blocks end at 5196, images start at 5134"}));
   EXPECT_EQ(ImageSlice(*tooBig, 5134, 500), BitmapPattern(500));
   EXPECT_EQ(tooBig->Compiler.ControllerImage[5133], 0x77);
 }

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "model/display.h"
+#include "model/project.h"
+
+// The page compiler: display page p becomes the page program in program slot p + 1, one
+// display block per object and a closing return, its first rung labelled "PAG" and p + 1.
+namespace qvr {
+
+// The 36 parameter bytes of an object's rung, P0..P35 (P0..P31 reach the controller).
+using ObjectOperands = std::array<std::uint8_t, 36>;
+
+// The operand bytes of one object. Texts are cut so that their closing 0 lies inside
+// P4..P31, and a bit number outside 0..15 gives the mask 00 00.
+ObjectOperands EncodeObject(const DisplayObject& object);
+
+// Rebuilds the page programs of pages 0 .. DisplayPageCount - 1 (at most four). Every rung is
+// written whole, so nothing of what the slot held before survives except each rung's
+// breakpoint. Slots past the page count are left as they are.
+void CompilaOggetti(ProjectTables& project);
+
+}  // namespace qvr
