@@ -12,6 +12,7 @@
 #include "compiler/download_dialog.h"
 #include "compiler/plc_commands.h"
 #include "compiler/tables.h"
+#include "display/image_dialog.h"
 #include "display/page_compiler.h"
 #include "link/modbus_link.h"
 #include "link/multi_connection_window.h"
@@ -65,6 +66,7 @@ Application::Application(AppState& state, const SettingsFolder& settingsFolder)
   WireProjectLifecycle();
   WireLink();
   WireVariablesEditor();
+  WireDisplayImages();
   WireCompiler();
   WireTerminals();
   WireDebugger();
@@ -229,6 +231,15 @@ void Application::WireVariablesEditor() {
     OpenLoaded(frame_, variablesEditor_, [this] { return new frm_variabili(state_, ui_); });
   });
 }
+
+void Application::WireDisplayImages() {
+  // Not waited for: the dialog works beside the other windows. A closed one opens afresh.
+  frame_.WireMenu("mnu_images", [this] {
+    OpenLoaded(frame_, imageDialog_, [this] { return new Input_Img(state_.Project, ui_); });
+  });
+}
+
+Input_Img* Application::imageDialog() { return imageDialog_; }
 
 void Application::WireLink() {
   settings_ = new frm_Settings(state_, *link_, settingsFolder_, &frame_);

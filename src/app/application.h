@@ -17,6 +17,7 @@ namespace qvr {
 
 class DiskProjectStorage;
 class Input_Box;
+class Input_Img;
 class ModbusLink;
 class ProgramEditor;
 class ProjectLifecycle;
@@ -52,6 +53,8 @@ class Application {
   Debugger& debugger() { return *debugger_; }
   // The download dialog while it is loaded, else null.
   frm_Download* downloadDialog();
+  // The image dialog while it is open, else null.
+  Input_Img* imageDialog();
   // Replaces the message box of run to break's "Program modified..." (tests answer it).
   void SetProgramModifiedQuestion(std::function<MismatchAnswer()> ask) { askProgramModified_ = std::move(ask); }
 
@@ -61,6 +64,7 @@ class Application {
   void WireProjectLifecycle();
   void WireLink();
   void WireVariablesEditor();
+  void WireDisplayImages();
   void WireRegisterWindows();
   void WireCompiler();
   void WireTerminals();
@@ -82,6 +86,7 @@ class Application {
   Input_Box* inputBox_ = nullptr;
   QPointer<frm_variabili> variablesEditor_;
   QPointer<frm_Download> downloadDialog_;
+  QPointer<Input_Img> imageDialog_;
   Registri* registri_ = nullptr;  // children of the frame, kept for the program's life
   frm_watch* watch_ = nullptr;
   QPointer<frm_dialoga> terminal_;

@@ -28,8 +28,8 @@ struct MenuEntry {
   MenuShown shown;
 };
 
-// The main window's 50 menu controls, parents before their children, in menu order.
-inline constexpr std::array<MenuEntry, 51> kMenuTree = {{
+// The main window's menu controls, parents before their children, in menu order.
+inline constexpr std::array<MenuEntry, 52> kMenuTree = {{
     {"mnu_project", nullptr, MenuKind::Menu, "Project", MenuShown::Always},
     {"mnu_new", "mnu_project", MenuKind::Item, "New", MenuShown::Always},
     {"mnu_openProj", "mnu_project", MenuKind::Item, "Open...", MenuShown::Always},
@@ -54,6 +54,8 @@ inline constexpr std::array<MenuEntry, 51> kMenuTree = {{
     {"mnu_3000", "mnu_tools", MenuKind::Item, "Config", MenuShown::Always},
     {"mnu_dialoga", "mnu_tools", MenuKind::Item, "Modbus", MenuShown::Always},
     {"mnu_display", "mnu_tools", MenuKind::Item, "Display", MenuShown::ByDeviceType},
+    // The display's bitmaps: shown with Display; its caption is the same in every language.
+    {"mnu_images", "mnu_tools", MenuKind::Item, "Images", MenuShown::ByDeviceType},
     {"mnu_Tables", "mnu_tools", MenuKind::Item, "Tables", MenuShown::Always},
 
     {"mnu_collaudo", nullptr, MenuKind::Menu, "Collaudo", MenuShown::FactoryEdition},

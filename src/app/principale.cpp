@@ -266,6 +266,7 @@ void Principale::AggiornaStato() {
   for (const GroupSwitch& g : update.groups) AbilitaPulsanti(g.group, g.enabled);
   menus_["mnu_program"].allowed = update.showProgram;
   menus_["mnu_display"].allowed = update.showDisplay;
+  menus_["mnu_images"].allowed = update.showDisplay;
   UpdateMenuVisibility();
   for (int p = 1; p <= kPanelCount; ++p) {
     if (const auto& text = update.panels[static_cast<std::size_t>(p)]) {

@@ -92,7 +92,7 @@ TEST_F(FrameFixture, MenuTreeHasEveryControlUnderItsParent) {
     ASSERT_NE(parent, nullptr) << e.parent;
     EXPECT_TRUE(parent->actions().contains(action)) << e.name << " in " << e.parent;
   }
-  EXPECT_EQ(names.size(), 51u);  // with View > Variables
+  EXPECT_EQ(names.size(), 52u);  // with View > Variables and Tools > Images
 
   // Menu bar order: Project, Settings, View, Tools, the factory menu, "?".
   QStringList bar;
@@ -123,6 +123,7 @@ TEST_F(FrameFixture, CaptionsFollowTheLanguageAndFixedOnesStay) {
       {"mnu_help", "?", "?"},                  {"mnu_About", "About", "Informazioni"},
       // Fixed captions, the same in both languages.
       {"mnu_print", "Print", "Print"},         {"mnu_Watch", "Watch", "Watch"},
+      {"mnu_images", "Images", "Images"},
       {"mnu_collaudo", "Collaudo", "Collaudo"}, {"mnu_eeprom", "EEprom", "EEprom"},
       {"mnu_coll_tools", "Tools", "Tools"},    {"mnu_boot", "Boot Loader", "Boot Loader"},
       {"mnu_FB_Break", "Toggle Break", "Toggle Break"}, {"mnu_FB_Insert_Before", "Insert Before", "Insert Before"},
@@ -205,21 +206,25 @@ TEST(FrameEditions, FactoryMenusAndDeviceTypeItems) {
     // Hidden from start until the first refresh.
     EXPECT_FALSE(f.Shown("mnu_program"));
     EXPECT_FALSE(f.Shown("mnu_display"));
+    EXPECT_FALSE(f.Shown("mnu_images"));
 
     // Row 48 (an I/O module): programmable only in the factory edition, no display.
     f.frame->AggiornaStato();
     EXPECT_EQ(f.Shown("mnu_program"), factory);
     EXPECT_EQ(f.Shown("mnu_display"), factory);
+    EXPECT_EQ(f.Shown("mnu_images"), factory);
     // Row 9: a controller with a display, whether connected or not.
     f.state->Link.Connection.DeviceIndex = 9;
     f.frame->AggiornaStato();
     EXPECT_TRUE(f.Shown("mnu_program"));
     EXPECT_TRUE(f.Shown("mnu_display"));
+    EXPECT_TRUE(f.Shown("mnu_images"));
     // Row 0: programmable, no display.
     f.state->Link.Connection.DeviceIndex = 0;
     f.frame->AggiornaStato();
     EXPECT_TRUE(f.Shown("mnu_program"));
     EXPECT_EQ(f.Shown("mnu_display"), factory);
+    EXPECT_EQ(f.Shown("mnu_images"), factory);
 
     // The other language: captions change, what is shown does not.
     SetLanguage(*f.state, *f.frame, LangItalian);
@@ -232,6 +237,7 @@ TEST(FrameEditions, FactoryMenusAndDeviceTypeItems) {
     EXPECT_EQ(f.Shown("mnu_print"), factory);
     EXPECT_TRUE(f.Shown("mnu_program"));
     EXPECT_EQ(f.Shown("mnu_display"), factory);
+    EXPECT_EQ(f.Shown("mnu_images"), factory);
   }
 }
 

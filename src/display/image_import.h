@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+#include "display/images.h"
+#include "model/project.h"
+
+class QImage;
+
+namespace qvr {
+
+// ">>" with no picture loaded in this opening of the dialog.
+inline constexpr const char* kImageNothingLoaded = "Load a picture first.";
+
+// What the image dialog holds between "Load from File" and ">>" in one opening: the picture
+// converted at load time, so ">>" never converts an empty view.
+class ImageImport {
+ public:
+  // Converts `picture`, read from `path`. A refused picture changes nothing and returns the
+  // message to show; an accepted one replaces the loaded picture and returns "".
+  std::string Load(const std::string& path, const QImage& picture);
+
+  // ">>" is offered only once a picture was loaded.
+  bool CanStore() const { return loaded_; }
+
+  // Stores the loaded picture into `project`'s images (see StoreImage); refused when nothing
+  // was loaded.
+  ImageStoreResult Store(ProjectTables& project, int selected, const std::string& name) const;
+
+  const std::string& Path() const { return path_; }
+  const DisplayBitmap& Bitmap() const { return bitmap_; }
+
+ private:
+  bool loaded_ = false;
+  std::string path_;
+  DisplayBitmap bitmap_;
+};
+
+}  // namespace qvr
