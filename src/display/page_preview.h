@@ -19,7 +19,8 @@ class PagePreview : public QWidget {
  public:
   explicit PagePreview(QWidget* parent = nullptr);
 
-  // Draws `page` as it stands now; the page is read again when a selection follows "Remove All".
+  // Draws `page` as it stands now. The page must outlive the drawing: it is read again when a
+  // selection follows "Remove All".
   void DrawDisplay(const DisplayPage& page);
   // "Remove All": the boxes go, the objects stay.
   void RemoveAll();

@@ -19,9 +19,6 @@ TwipRect DotBox(const DisplayObject& o, double width_twips, double height_twips)
           height_twips};
 }
 
-// Vertical text puts each next character 8 x 41 twips lower, whatever the size.
-constexpr int kVerticalStepTwips = 8 * kTwipsPerDotX;
-
 MonoBitmap Blank(int width, int height) {
   return {width, height, std::vector<bool>(static_cast<std::size_t>(width * height), false)};
 }
@@ -138,7 +135,7 @@ ObjectBox LayoutObject(const DisplayObject& o) {
     // that row taller than the text.
     if (o.Vertical) {
       box.Content = PreviewContent::VerticalText;
-      const double tall = box.Text.empty() ? 0 : (count - 1) * kVerticalStepTwips + cell_height;
+      const double tall = box.Text.empty() ? 0 : (count - 1) * kVerticalTextStepTwips + cell_height;
       box.Box = DotBox(o, cell_height, kTwipsPerDotY + tall);
     } else {
       box.Content = PreviewContent::Text;

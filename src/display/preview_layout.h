@@ -17,6 +17,8 @@ inline constexpr int kTwipsPerDotY = 45;
 inline constexpr int kTwipsPerScreenPixel = 15;
 inline constexpr int kPreviewWidthTwips = kDisplayWidth * kTwipsPerDotX;    // 5412
 inline constexpr int kPreviewHeightTwips = kDisplayHeight * kTwipsPerDotY;  // 1440
+// Vertical text puts each next character this much lower, whatever its size.
+inline constexpr int kVerticalTextStepTwips = 8 * kTwipsPerDotX;
 
 struct TwipRect {
   double X = 0;

@@ -144,7 +144,7 @@ void PreviewPainter::PaintText(QPainter& painter, const ObjectBox& box) const {
     painter.scale(sx, sy);
     painter.drawText(QPointF(0, font.Ascent), text);
   } else {
-    const double step = 8.0 * kTwipsPerDotX * kPixelsPerTwip;
+    const double step = kVerticalTextStepTwips * kPixelsPerTwip;
     for (qsizetype i = 0; i < text.size(); ++i) {
       painter.save();
       painter.translate(area.left(), top + static_cast<double>(i) * step);
