@@ -36,4 +36,4 @@ BENCHMARK(BM_CompilePages)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// main() is the preview benchmark's: it needs a QGuiApplication.
