@@ -1,0 +1,391 @@
+#include "display/designer_logic.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+#include "blocks/number_text.h"
+#include "display/page_compiler.h"
+
+namespace qvr {
+namespace {
+
+// Language text offsets of the panel's captions.
+constexpr int kTextReg = 158;
+constexpr int kTextType = 159;
+constexpr int kTextFormat = 160;
+constexpr int kTextLabel = 161;
+constexpr int kTextBit = 169;
+constexpr int kTextPicture = 170;
+constexpr int kTextAlternative = 207;
+constexpr int kTextLength = 208;
+constexpr int kTextWidth = 209;
+constexpr int kTextLineWidth = 210;
+
+constexpr int kGridCellWidth = 6;
+constexpr int kGridCellHeight = 8;
+constexpr int kMaxPictureId = 1;  // two built-in pictures per size
+
+enum class Family { Label, Number, Date, Time, Picture, Image, ProgressBar, Rectangle, Graph, Other };
+
+Family FamilyOf(std::uint8_t kind) {
+  if (kind <= KindLabelMedium) return Family::Label;
+  if (kind <= KindNumberMedium) return Family::Number;
+  if (kind == KindImage) return Family::Image;
+  if (kind <= KindDateMedium) return Family::Date;
+  if (kind <= KindTimeMedium) return Family::Time;
+  if (kind <= KindPictureMedium) return Family::Picture;
+  if (kind == KindProgressBar) return Family::ProgressBar;
+  if (kind == KindRectangle) return Family::Rectangle;
+  if (kind == KindGraph) return Family::Graph;
+  return Family::Other;
+}
+
+// The kind of the Large member of a sized family.
+std::optional<std::uint8_t> FamilyBase(Family family) {
+  switch (family) {
+    case Family::Label: return KindLabelLarge;
+    case Family::Number: return KindNumberLarge;
+    case Family::Date: return KindDateLarge;
+    case Family::Time: return KindTimeLarge;
+    case Family::Picture: return KindPictureLarge;
+    default: return std::nullopt;
+  }
+}
+
+// The size list reads Small, Medium, Large; the kinds go base + 1, + 2, + 0.
+int SizePositionOf(std::uint8_t kind) {
+  const auto base = FamilyBase(FamilyOf(kind));
+  if (!base) return -1;
+  return (kind - *base + 2) % 3;
+}
+
+std::uint8_t KindAt(std::uint8_t base, int sizePosition) {
+  return static_cast<std::uint8_t>(base + (sizePosition + 1) % 3);
+}
+
+const std::string& Text(const LanguageTexts& texts, int offset) {
+  return texts.UiText[static_cast<std::size_t>(offset)];
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The whole text as a whole number: blanks around it, an optional sign, digits, nothing else.
+std::optional<long long> WholeNumber(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return std::nullopt;
+  long long value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return negative ? -value : value;
+}
+
+std::optional<std::uint8_t> WholeByte(const std::string& text) {
+  const auto value = WholeNumber(text);
+  if (!value || *value < 0 || *value > 255) return std::nullopt;
+  return static_cast<std::uint8_t>(*value);
+}
+
+std::optional<std::int16_t> WholeInt16(const std::string& text) {
+  const auto value = WholeNumber(text);
+  if (!value || *value < -32768 || *value > 32767) return std::nullopt;
+  return static_cast<std::int16_t>(*value);
+}
+
+// The leading number, halves to the even neighbour.
+std::optional<std::int16_t> LeadingInt16(const std::string& text) {
+  return RoundToInt16(ReadNumber(text));
+}
+
+std::optional<std::uint8_t> LeadingByte(const std::string& text) {
+  const auto value = LeadingInt16(text);
+  if (!value || *value < 0 || *value > 255) return std::nullopt;
+  return static_cast<std::uint8_t>(*value);
+}
+
+std::optional<std::int16_t> LeadingBit(const std::string& text) {
+  const auto value = LeadingInt16(text);
+  if (!value || *value < 0 || *value > 15) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::string PanelFieldCaption(PanelField field, const LanguageTexts& texts) {
+  switch (field) {
+    case PanelField::X: return "X";
+    case PanelField::Y: return "Y";
+    case PanelField::Width: return Text(texts, kTextLength);
+    case PanelField::Height: return Text(texts, kTextWidth);
+    case PanelField::LineWidth: return Text(texts, kTextLineWidth);
+    case PanelField::Register: return Text(texts, kTextReg);
+    case PanelField::Bit: return Text(texts, kTextBit);
+  }
+  return {};
+}
+
+ParameterPanel ShowObject(const DisplayObject& object, const LanguageTexts& texts) {
+  ParameterPanel panel;
+  panel.RegisterCaption = Text(texts, kTextReg);
+  panel.RegisterTypeCaption = Text(texts, kTextType);
+  panel.BitCaption = Text(texts, kTextBit);
+  panel.LabelCaption = Text(texts, kTextLabel);
+  panel.AltTextCaption = Text(texts, kTextAlternative);
+  panel.SizeListCaption = Text(texts, kTextFormat);
+  panel.PictureCaption = Text(texts, kTextPicture);
+  panel.WidthCaption = Text(texts, kTextLength);
+  panel.HeightCaption = Text(texts, kTextWidth);
+  panel.LineWidthCaption = Text(texts, kTextLineWidth);
+
+  panel.Register = std::to_string(object.Register);
+  panel.RegisterTypePosition = object.RegisterType <= 4 ? object.RegisterType : -1;
+  panel.Bit = std::to_string(object.Bit);
+  panel.X = std::to_string(object.X);
+  panel.Y = std::to_string(object.Y);
+  panel.Width = std::to_string(object.Width);
+  panel.Height = std::to_string(object.Height);
+  panel.LineWidth = std::to_string(object.Border);
+  panel.Max = NumberText(object.Max);
+  panel.Min = NumberText(object.Min);
+  panel.PictureIds = {object.PictureOff, object.PictureOn};
+  panel.Negated = object.Negated;
+  panel.Vertical = object.Vertical;
+  panel.Texts = object.Texts;
+  panel.AltText = object.AltText;
+  panel.SizePosition = SizePositionOf(object.Kind);
+
+  switch (FamilyOf(object.Kind)) {
+    case Family::Label:
+      panel.KindName = "Label";
+      panel.TypeGroupVisible = panel.TextGroupVisible = panel.AltTextVisible = true;
+      panel.RegisterGroupVisible = panel.BitVisible = true;
+      break;
+    case Family::Number:
+      panel.KindName = "Number";
+      panel.TypeGroupVisible = panel.TextGroupVisible = true;
+      panel.RegisterGroupVisible = panel.RegisterTypeVisible = true;
+      break;
+    case Family::Date:
+      panel.KindName = "dd/mm/yy";
+      panel.TypeGroupVisible = panel.TextGroupVisible = true;
+      break;
+    case Family::Time:
+      panel.KindName = "hh/mm/ss";
+      panel.TypeGroupVisible = panel.TextGroupVisible = true;
+      break;
+    case Family::Picture:
+      panel.KindName = "Picture";
+      panel.TypeGroupVisible = panel.RegisterGroupVisible = panel.BitVisible = true;
+      panel.PictureGroupVisible = true;
+      break;
+    case Family::ProgressBar:
+      panel.KindName = "Progress Bar";
+      panel.RegisterGroupVisible = panel.RegisterTypeVisible = true;
+      panel.SizeGroupVisible = panel.MaxMinVisible = true;
+      break;
+    case Family::Rectangle:
+      panel.KindName = "Rectangle";
+      panel.SizeGroupVisible = panel.LineWidthVisible = true;
+      break;
+    case Family::Graph:
+      panel.KindName = "Graph";
+      panel.SizeGroupVisible = panel.LineWidthVisible = true;
+      break;
+    case Family::Image:
+    case Family::Other:
+      break;
+  }
+  return panel;
+}
+
+std::optional<ParameterPanel> ViewPar(const ProjectTables& project, int page, int object,
+                                      const LanguageTexts& texts) {
+  if (page < 0 || page >= kDisplayPageSlots || object < 1 || object >= kDisplayObjectSlots) {
+    return std::nullopt;
+  }
+  const DisplayPage& p = project.DisplayPages[static_cast<std::size_t>(page)];
+  if (object > p.ObjectCount) return std::nullopt;
+  return ShowObject(p.Objects[static_cast<std::size_t>(object)], texts);
+}
+
+int TextBoxLimit(const ParameterPanel& panel, int index) {
+  if (index == 0) return panel.AltText ? kAltLabelTextLimit : kLabelTextLimit;
+  return kAltLabelTextLimit;
+}
+
+void StepPictureId(ParameterPanel& panel, int index, int direction) {
+  if (index < 0 || index > 1) return;
+  int& id = panel.PictureIds[static_cast<std::size_t>(index)];
+  if (direction < 0 && id > 0) --id;
+  if (direction > 0 && id < kMaxPictureId && panel.SizePosition >= 0) ++id;
+}
+
+std::optional<int> PictureBitmapId(int sizePosition, int id) {
+  constexpr std::array<int, 3> kFirstBitmap = {400, 402, 404};  // Small, Medium, Large
+  if (sizePosition < 0 || sizePosition > 2) return std::nullopt;
+  return kFirstBitmap[static_cast<std::size_t>(sizePosition)] + id;
+}
+
+std::vector<std::string> ImageChoices(const ProjectTables& project) {
+  std::vector<std::string> entries;
+  const int count = std::min<int>(project.ImageCount, kImageSlots);
+  for (int i = 0; i < count; ++i) {
+    const ImageRecord& image = project.Images[static_cast<std::size_t>(i)];
+    entries.push_back(image.Name.empty() ? image.Path : image.Name);
+  }
+  return entries;
+}
+
+std::optional<PanelField> StorePanel(const ParameterPanel& panel, DisplayObject& object,
+                                     const ProjectTables& project) {
+  const Family family = FamilyOf(object.Kind);
+
+  const auto x = WholeByte(panel.X);
+  if (!x) return PanelField::X;
+  const auto y = WholeByte(panel.Y);
+  if (!y) return PanelField::Y;
+  const auto width = WholeByte(panel.Width);
+  if (!width) return PanelField::Width;
+  const auto height = WholeByte(panel.Height);
+  if (!height) return PanelField::Height;
+
+  std::optional<std::int16_t> reg;
+  std::optional<std::int16_t> bit;
+  std::optional<std::uint8_t> border;
+  switch (family) {
+    case Family::Label:
+    case Family::Picture:
+      reg = LeadingInt16(panel.Register);
+      if (!reg) return PanelField::Register;
+      bit = LeadingBit(panel.Bit);
+      if (!bit) return PanelField::Bit;
+      break;
+    case Family::Number:
+      reg = WholeInt16(panel.Register);
+      if (!reg) return PanelField::Register;
+      break;
+    case Family::ProgressBar:
+      reg = LeadingInt16(panel.Register);
+      if (!reg) return PanelField::Register;
+      break;
+    case Family::Rectangle:
+      border = LeadingByte(panel.LineWidth);
+      if (!border) return PanelField::LineWidth;
+      break;
+    default:
+      break;
+  }
+
+  // Everything checked: from here on nothing is refused.
+  object.Texts = panel.Texts;
+  object.PictureOff = static_cast<std::uint8_t>(panel.PictureIds[0]);
+  object.PictureOn = static_cast<std::uint8_t>(panel.PictureIds[1]);
+  object.Vertical = panel.Vertical;
+  object.X = *x;
+  object.Y = *y;
+  object.Width = *width;
+  object.Height = *height;
+  object.Negated = panel.Negated;
+
+  const auto base = FamilyBase(family);
+  const bool sized = base && panel.SizePosition >= 0 && panel.SizePosition <= 2;
+  if (sized) object.Kind = KindAt(*base, panel.SizePosition);
+  const bool typed = panel.RegisterTypePosition >= 0 && panel.RegisterTypePosition <= 4;
+
+  switch (family) {
+    case Family::Label:
+      object.Register = *reg;
+      object.RegisterType = 0;
+      object.Bit = *bit;
+      object.AltText = panel.AltText;
+      break;
+    case Family::Number:
+      object.Register = *reg;
+      if (typed) object.RegisterType = static_cast<std::uint8_t>(panel.RegisterTypePosition);
+      break;
+    case Family::Picture: {
+      if (sized) {
+        constexpr std::array<std::uint8_t, 3> kSide = {8, 16, 32};  // Small, Medium, Large
+        object.Width = object.Height = kSide[static_cast<std::size_t>(panel.SizePosition)];
+      }
+      object.Register = *reg;
+      object.Bit = *bit;
+      object.RegisterType = 0;
+      // The picture ids are always stored as 1 and 0: the selector only previews.
+      object.PictureOn = 1;
+      object.PictureOff = 0;
+      break;
+    }
+    case Family::ProgressBar:
+      object.Register = *reg;
+      if (typed) object.RegisterType = static_cast<std::uint8_t>(panel.RegisterTypePosition);
+      object.Max = ReadNumber(panel.Max);
+      object.Min = ReadNumber(panel.Min);
+      break;
+    case Family::Rectangle:
+      object.Border = *border;
+      break;
+    case Family::Image: {
+      const int count = std::min<int>(project.ImageCount, kImageSlots);
+      if (panel.ImageChoice >= 0 && panel.ImageChoice < count) {
+        const ImageRecord& image = project.Images[static_cast<std::size_t>(panel.ImageChoice)];
+        object.Width = image.Width;
+        object.Height = image.Height;
+        object.Texts[0] = image.Path;
+        object.Register = image.DeviceAddress;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return std::nullopt;
+}
+
+StoreOutcome StoreSelected(const ParameterPanel& panel, ProjectTables& project,
+                           const DesignerSelection& selection, bool& projectModified) {
+  StoreOutcome outcome;
+  const int page = selection.PaginaAttiva;
+  const int object = selection.OggettoAttivo;
+  if (page >= std::min<int>(project.DisplayPageCount, kMaxDisplayPages) || object < 1) {
+    return outcome;
+  }
+  DisplayPage& target = project.DisplayPages[static_cast<std::size_t>(page)];
+  if (object > std::min<int>(target.ObjectCount, kMaxDisplayObjects)) return outcome;
+  outcome.Refused = StorePanel(panel, target.Objects[static_cast<std::size_t>(object)], project);
+  outcome.Stored = !outcome.Refused;
+  if (outcome.Stored) projectModified = true;
+  return outcome;
+}
+
+bool PressKey(int index, int pageCount, DesignerSelection& selection) {
+  constexpr int kKeyUp = 4;
+  constexpr int kKeyDown = 5;
+  if ((index != kKeyUp && index != kKeyDown) || pageCount < 1) return false;
+  const int current = std::min<int>(selection.PaginaAttiva, pageCount - 1);
+  const int next = index == kKeyUp ? (current + pageCount - 1) % pageCount : (current + 1) % pageCount;
+  selection.PaginaAttiva = static_cast<std::uint8_t>(next);
+  selection.OggettoAttivo = 0;
+  return true;
+}
+
+GridLines DesignerGrid() {
+  GridLines grid;
+  for (int x = 0; x <= kDisplayWidth; x += kGridCellWidth) grid.Columns.push_back(x);
+  for (int y = 0; y <= kDisplayHeight; y += kGridCellHeight) grid.Rows.push_back(y);
+  return grid;
+}
+
+void CloseDesigner(ProjectTables& project, bool& projectModified) {
+  CompilaOggetti(project);
+  projectModified = true;
+}
+
+}  // namespace qvr
