@@ -7,6 +7,7 @@
 
 #include "blocks/number_text.h"
 #include "display/page_compiler.h"
+#include "display/preview_layout.h"
 
 namespace qvr {
 namespace {
@@ -25,7 +26,6 @@ constexpr int kTextLineWidth = 210;
 
 constexpr int kGridCellWidth = 6;
 constexpr int kGridCellHeight = 8;
-constexpr int kMaxPictureId = 1;  // two built-in pictures per size
 
 enum class Family { Label, Number, Date, Time, Picture, Image, ProgressBar, Rectangle, Graph, Other };
 
@@ -223,14 +223,14 @@ int TextBoxLimit(const ParameterPanel& panel, int index) {
 void StepPictureId(ParameterPanel& panel, int index, int direction) {
   if (index < 0 || index > 1) return;
   int& id = panel.PictureIds[static_cast<std::size_t>(index)];
-  if (direction < 0 && id > 0) --id;
-  if (direction > 0 && id < kMaxPictureId && panel.SizePosition >= 0) ++id;
+  // The preview's selector steps by the same rule.
+  id = StepPictureId(panel.SizePosition, id, direction).Id;
 }
 
 std::optional<int> PictureBitmapId(int sizePosition, int id) {
-  constexpr std::array<int, 3> kFirstBitmap = {400, 402, 404};  // Small, Medium, Large
-  if (sizePosition < 0 || sizePosition > 2) return std::nullopt;
-  return kFirstBitmap[static_cast<std::size_t>(sizePosition)] + id;
+  const PictureSelection shown = StepPictureId(sizePosition, id, 0);
+  if (shown.BitmapId == 0) return std::nullopt;
+  return shown.BitmapId;
 }
 
 std::vector<std::string> ImageChoices(const ProjectTables& project) {
