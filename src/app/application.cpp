@@ -12,6 +12,7 @@
 #include "compiler/download_dialog.h"
 #include "compiler/plc_commands.h"
 #include "compiler/tables.h"
+#include "display/designer_window.h"
 #include "display/image_dialog.h"
 #include "display/page_compiler.h"
 #include "link/modbus_link.h"
@@ -67,6 +68,7 @@ Application::Application(AppState& state, const SettingsFolder& settingsFolder)
   WireLink();
   WireVariablesEditor();
   WireDisplayImages();
+  WireDisplayDesigner();
   WireCompiler();
   WireTerminals();
   WireDebugger();
@@ -240,6 +242,16 @@ void Application::WireDisplayImages() {
 }
 
 Input_Img* Application::imageDialog() { return imageDialog_; }
+
+void Application::WireDisplayDesigner() {
+  frame_.WireMenu("mnu_display", [this] {
+    OpenLoaded(frame_, designer_, [this] {
+      return new frm_display(state_.Project, state_.Editor.ProjectModified, state_.Texts, ui_);
+    });
+  });
+}
+
+frm_display* Application::designer() { return designer_; }
 
 void Application::WireLink() {
   settings_ = new frm_Settings(state_, *link_, settingsFolder_, &frame_);

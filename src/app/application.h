@@ -18,6 +18,7 @@ namespace qvr {
 class DiskProjectStorage;
 class Input_Box;
 class Input_Img;
+class frm_display;
 class ModbusLink;
 class ProgramEditor;
 class ProjectLifecycle;
@@ -55,6 +56,8 @@ class Application {
   frm_Download* downloadDialog();
   // The image dialog while it is open, else null.
   Input_Img* imageDialog();
+  // The page designer while it is open, else null.
+  frm_display* designer();
   // Replaces the message box of run to break's "Program modified..." (tests answer it).
   void SetProgramModifiedQuestion(std::function<MismatchAnswer()> ask) { askProgramModified_ = std::move(ask); }
 
@@ -65,6 +68,7 @@ class Application {
   void WireLink();
   void WireVariablesEditor();
   void WireDisplayImages();
+  void WireDisplayDesigner();
   void WireRegisterWindows();
   void WireCompiler();
   void WireTerminals();
@@ -87,6 +91,7 @@ class Application {
   QPointer<frm_variabili> variablesEditor_;
   QPointer<frm_Download> downloadDialog_;
   QPointer<Input_Img> imageDialog_;
+  QPointer<frm_display> designer_;
   Registri* registri_ = nullptr;  // children of the frame, kept for the program's life
   frm_watch* watch_ = nullptr;
   QPointer<frm_dialoga> terminal_;

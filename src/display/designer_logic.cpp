@@ -349,9 +349,9 @@ std::optional<PanelField> StorePanel(const ParameterPanel& panel, DisplayObject&
   return std::nullopt;
 }
 
-StoreOutcome StoreSelected(const ParameterPanel& panel, ProjectTables& project,
+PanelStoreOutcome StoreSelected(const ParameterPanel& panel, ProjectTables& project,
                            const DesignerSelection& selection, bool& projectModified) {
-  StoreOutcome outcome;
+  PanelStoreOutcome outcome;
   const int page = selection.PaginaAttiva;
   const int object = selection.OggettoAttivo;
   if (page >= std::min<int>(project.DisplayPageCount, kMaxDisplayPages) || object < 1) {

@@ -97,11 +97,11 @@ std::optional<PanelField> StorePanel(const ParameterPanel& panel, DisplayObject&
 
 // The store button: the panel into the selected object. False with nothing selected.
 // Marks the project modified when something was stored.
-struct StoreOutcome {
+struct PanelStoreOutcome {
   bool Stored = false;
   std::optional<PanelField> Refused;
 };
-StoreOutcome StoreSelected(const ParameterPanel& panel, ProjectTables& project,
+PanelStoreOutcome StoreSelected(const ParameterPanel& panel, ProjectTables& project,
                            const DesignerSelection& selection, bool& projectModified);
 
 // The keypad: "^" (4) the previous page, from the first the last; "v" (5) the next, from the

@@ -326,7 +326,7 @@ TEST(StoreRules, StoreSelectedMarksModified) {
   ASSERT_TRUE(AppendObject(*project, selection, NewObject(ObjectButton::Rectangle)));
   ParameterPanel refusedPanel = ShowObject(project->DisplayPages[0].Objects[1], EnglishTexts());
   refusedPanel.X = "300";
-  const StoreOutcome refused = StoreSelected(refusedPanel, *project, selection, modified);
+  const PanelStoreOutcome refused = StoreSelected(refusedPanel, *project, selection, modified);
   EXPECT_FALSE(refused.Stored);
   EXPECT_EQ(refused.Refused, PanelField::X);
   EXPECT_FALSE(modified);

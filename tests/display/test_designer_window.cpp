@@ -1,0 +1,230 @@
+// The page designer window offscreen: designing a page through its controls, the panel's
+// refusals, the text boxes' limits, the keypad, and the Tools menu item that opens it.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+#include <string>
+
+#include "app/application.h"
+#include "app/language.h"
+#include "app/startup.h"
+#include "display/designer_window.h"
+#include "support/recording_ui.h"
+
+namespace qvr::test {
+namespace {
+
+// Operand byte k of a rung: the parameter slots one after the other.
+std::uint8_t Operand(const Rung& rung, int k) { return rung.Params[k / 4][k % 4]; }
+
+struct DesignerFixture : ::testing::Test {
+  void SetUp() override {
+    state = std::make_unique<AppState>();
+    SetStartValues(*state, BuildSwitches{});
+    LoadLanguage(*state, LangEnglish);
+    state->Project.DisplayPageCount = 0;
+    designer = std::make_unique<frm_display>(state->Project, state->Editor.ProjectModified, state->Texts, ui);
+    designer->show();
+  }
+  // A page with one new label, selected in the panel.
+  void AddPageWithLabel() {
+    designer->cmd_page_Click(0);
+    designer->opt_Type_Click(ObjectButton::Label);
+    designer->cmd_Ogg_Click(0);
+  }
+  const DisplayObject& Object(int page, int number) const {
+    return state->Project.DisplayPages[static_cast<std::size_t>(page)].Objects[static_cast<std::size_t>(number)];
+  }
+
+  std::unique_ptr<AppState> state;
+  RecordingUi ui;
+  std::unique_ptr<frm_display> designer;
+};
+
+TEST_F(DesignerFixture, PanelEditStoredAndCompiledIntoSlotOneOnClose) {
+  EXPECT_FALSE(designer->Frame2()->isVisible());
+  AddPageWithLabel();
+  ASSERT_EQ(state->Project.DisplayPageCount, 1);
+  ASSERT_EQ(state->Project.DisplayPages[0].ObjectCount, 1);
+  ASSERT_EQ(designer->Selection().OggettoAttivo, 1);
+  ASSERT_TRUE(designer->Frame2()->isVisible());
+  EXPECT_EQ(designer->txt_format(0)->text(), "New Label 0");
+  EXPECT_EQ(designer->txt_format(1)->text(), "New Label 1");
+  EXPECT_FALSE(designer->chk_altern()->isChecked());
+  EXPECT_EQ(designer->lst_Ogg()->count(), 1);
+
+  designer->txt_PosX()->setText("12");
+  designer->txt_PosY()->setText("8");
+  designer->chk_altern()->click();
+  designer->txt_format(0)->setText("ON");
+  designer->txt_format(1)->setText("OFF");
+  designer->txt_reg()->setText("300");
+  designer->txt_bit()->setText("3");
+  state->Editor.ProjectModified = false;
+  designer->cmd_Set()->click();
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_TRUE(state->Editor.ProjectModified);
+  EXPECT_EQ(Object(0, 1).X, 12);
+  EXPECT_EQ(Object(0, 1).Texts[0], "ON");
+  EXPECT_TRUE(Object(0, 1).AltText);
+  // Nothing reaches the page program until the window closes.
+  EXPECT_EQ(state->Project.Programs[1].RungCount, 0);
+
+  designer->Command4()->click();
+  EXPECT_FALSE(designer->isVisible());
+  const ProgramSlot& slot = state->Project.Programs[1];
+  ASSERT_EQ(slot.RungCount, 2);  // the label and the closing return
+  const Rung& label = slot.Rungs[1];
+  EXPECT_EQ(label.Label, "PAG1");
+  EXPECT_EQ(label.Funzione, 3);
+  EXPECT_EQ(label.TipoFunz, 3);
+  EXPECT_EQ(label.EncodedLength, 34);
+  // Kind 1 (small label) at 12, 8; register 300 = 2C 01 and the mask of bit 3 = 00 08; the
+  // texts from P8 and P20, each with its NUL.
+  std::vector<int> expected = {1, 12, 8, -1, 0x2C, 0x01, 0x00, 0x08, 'O', 'N', 0};
+  expected.resize(20, -1);
+  expected.insert(expected.end(), {'O', 'F', 'F', 0});
+  for (std::size_t k = 0; k < expected.size(); ++k) {
+    if (expected[k] >= 0) {
+      EXPECT_EQ(Operand(label, static_cast<int>(k)), expected[k]) << "P" << k;
+    }
+  }
+}
+
+TEST_F(DesignerFixture, RefusedFieldIsNamedAndNothingIsStored) {
+  struct Case {
+    const char* name;
+    ObjectButton kind;
+    QLineEdit* (frm_display::*box)() const;
+    const char* input;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"X past a byte", ObjectButton::Label, &frm_display::txt_PosX, "256", "X: 256"},
+      {"Y not a number", ObjectButton::Label, &frm_display::txt_PosY, "top", "Y: top"},
+      {"bit 16", ObjectButton::Label, &frm_display::txt_bit, "16", "Bit [0\u00F715]: 16"},
+      {"number register with letters", ObjectButton::Number, &frm_display::txt_reg, "12abc", "Reg: 12abc"},
+      {"label register past 16 bits", ObjectButton::Label, &frm_display::txt_reg, "70000", "Reg: 70000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    ui.messages.clear();
+    designer->cmd_page_Click(0);
+    designer->opt_Type_Click(c.kind);
+    designer->cmd_Ogg_Click(0);
+    const DisplayObject before = Object(0, 1);
+    state->Editor.ProjectModified = false;
+    // A good edit beside the refused one is not stored either.
+    designer->txt_format(0)->setText("Changed");
+    (designer.get()->*c.box)()->setText(QString::fromUtf8(c.input));
+    designer->cmd_Set()->click();
+    EXPECT_EQ(ui.messages, (std::vector<std::string>{c.message}));
+    EXPECT_EQ(Object(0, 1), before);
+    EXPECT_FALSE(state->Editor.ProjectModified);
+  }
+}
+
+TEST_F(DesignerFixture, AlternateTextLimitsNewInputButKeepsLongerText) {
+  AddPageWithLabel();
+  QLineEdit* text = designer->txt_format(0);
+  text->setText("");
+  QTest::keyClicks(text, QString(25, 'a'));
+  EXPECT_EQ(text->text(), QString(22, 'a'));
+
+  designer->chk_altern()->click();
+  EXPECT_TRUE(designer->txt_format(1)->isEnabled());
+  EXPECT_EQ(text->text(), QString(22, 'a'));  // kept, though past 11
+  QTest::keyClicks(text, "b");
+  EXPECT_EQ(text->text(), QString(22, 'a'));
+  QTest::keyClick(text, Qt::Key_Backspace);
+  EXPECT_EQ(text->text(), QString(21, 'a'));
+
+  text->setText("");
+  QTest::keyClicks(text, QString(15, 'c'));
+  EXPECT_EQ(text->text(), QString(11, 'c'));
+}
+
+TEST_F(DesignerFixture, PagesAndKeypadDeselectAndWrapAround) {
+  AddPageWithLabel();
+  designer->cmd_page_Click(0);
+  designer->cmd_page_Click(0);
+  ASSERT_EQ(state->Project.DisplayPageCount, 3);
+  EXPECT_FALSE(designer->Frame2()->isVisible());
+
+  designer->lst_page_Click(0);
+  designer->SelectObject(1);
+  EXPECT_TRUE(designer->Frame2()->isVisible());
+  struct Step {
+    int key;
+    int page;
+  };
+  const Step steps[] = {{4, 2}, {5, 0}, {5, 1}, {0, 1}, {7, 1}};
+  for (const Step& s : steps) {
+    designer->Command2_Click(s.key);
+    EXPECT_EQ(designer->Selection().PaginaAttiva, s.page) << "key " << s.key;
+    EXPECT_EQ(designer->lst_page()->currentRow(), s.page);
+    EXPECT_EQ(designer->Selection().OggettoAttivo, 0);
+    EXPECT_FALSE(designer->Frame2()->isVisible());
+  }
+}
+
+// The Tools menu item, through the program's own wiring.
+struct DisplayMenuFixture : ::testing::Test {
+  void SetUp() override {
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    state = std::make_unique<AppState>();
+    SetStartValues(*state, BuildSwitches{});
+    program = std::make_unique<Application>(*state, Application::SettingsFolder{});
+    program->frame().show();
+  }
+  std::unique_ptr<AppState> state;
+  std::unique_ptr<Application> program;
+};
+
+TEST_F(DisplayMenuFixture, ToolsDisplayOpensTheDesignerAndAnyCloseCompilesThePages) {
+  QAction* item = program->frame().MenuItem("mnu_display");
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(program->designer(), nullptr);
+  item->trigger();
+  frm_display* designer = program->designer();
+  ASSERT_NE(designer, nullptr);
+  EXPECT_TRUE(designer->isVisible());
+  auto* frame = qobject_cast<QMdiSubWindow*>(designer->parentWidget());
+  ASSERT_NE(frame, nullptr);
+  item->trigger();
+  EXPECT_EQ(program->designer(), designer);
+
+  state->Project.DisplayPageCount = 0;
+  state->Project.Programs[1] = {};
+  designer->cmd_page_Click(0);
+  designer->opt_Type_Click(ObjectButton::Label);
+  designer->cmd_Ogg_Click(0);
+  state->Editor.ProjectModified = false;
+
+  // Closed by the frame's own close, not the window's button: the pages are compiled all the same.
+  frame->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(program->designer(), nullptr);
+  EXPECT_TRUE(state->Editor.ProjectModified);
+  ASSERT_EQ(state->Project.Programs[1].RungCount, 2);
+  EXPECT_EQ(state->Project.Programs[1].Rungs[1].Label, "PAG1");
+  EXPECT_EQ(Operand(state->Project.Programs[1].Rungs[1], 8), 'N');  // "New Label 0"
+
+  item->trigger();
+  ASSERT_NE(program->designer(), nullptr);
+  EXPECT_TRUE(program->designer()->isVisible());
+}
+
+}  // namespace
+}  // namespace qvr::test
