@@ -16,6 +16,7 @@
 #include <string>
 
 #include "app/application.h"
+#include "app/shown_frame_fixture.h"
 #include "app/language.h"
 #include "app/startup.h"
 #include "display/designer_window.h"
@@ -180,17 +181,7 @@ TEST_F(DesignerFixture, PagesAndKeypadDeselectAndWrapAround) {
 }
 
 // The Tools menu item, through the program's own wiring.
-struct DisplayMenuFixture : ::testing::Test {
-  void SetUp() override {
-    QGuiApplication::setQuitOnLastWindowClosed(false);
-    state = std::make_unique<AppState>();
-    SetStartValues(*state, BuildSwitches{});
-    program = std::make_unique<Application>(*state, Application::SettingsFolder{});
-    program->frame().show();
-  }
-  std::unique_ptr<AppState> state;
-  std::unique_ptr<Application> program;
-};
+struct DisplayMenuFixture : ShownProgramFixture {};
 
 TEST_F(DisplayMenuFixture, ToolsDisplayOpensTheDesignerAndAnyCloseCompilesThePages) {
   QAction* item = program->frame().MenuItem("mnu_display");

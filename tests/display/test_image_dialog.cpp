@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/shown_frame_fixture.h"
 #include "app/startup.h"
 #include "display/image_dialog.h"
 #include "display/image_import.h"
@@ -201,17 +202,7 @@ TEST(ImageImport, StoreBeforeAnyLoadIsRefused) {
 }
 
 // The Tools menu item, through the program's own wiring.
-struct ImagesMenuFixture : ::testing::Test {
-  void SetUp() override {
-    QGuiApplication::setQuitOnLastWindowClosed(false);
-    state = std::make_unique<AppState>();
-    SetStartValues(*state, BuildSwitches{});
-    program = std::make_unique<Application>(*state, Application::SettingsFolder{});
-    program->frame().show();
-  }
-  std::unique_ptr<AppState> state;
-  std::unique_ptr<Application> program;
-};
+struct ImagesMenuFixture : ShownProgramFixture {};
 
 TEST_F(ImagesMenuFixture, ToolsImagesOpensTheDialogInsideTheFrame) {
   QAction* item = program->frame().MenuItem("mnu_images");
