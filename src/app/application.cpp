@@ -257,7 +257,12 @@ void Application::WireLink() {
   settings_ = new frm_Settings(state_, *link_, settingsFolder_, &frame_);
   settings_->hide();
   settings_->setLanguage = [this](std::uint8_t language) { SetLanguage(state_, frame_, language); };
-  settings_->redraw = [this] { ShowRegisters(); };
+  // The identification may have changed the type: the status bar and the menus that follow
+  // it are refreshed with the register rows.
+  settings_->redraw = [this] {
+    ShowRegisters();
+    frame_.AggiornaStato();
+  };
   const auto openSettings = [this](frm_Settings::Page page) {
     return [this, page] {
       settings_->Open(page);

@@ -6,6 +6,10 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <memory>
@@ -79,6 +83,36 @@ TEST_F(ApplicationFixture, ConnectKeyIdentifiesTheSimulatedController) {
   EXPECT_EQ(program->frame().StatusPanel(1), "Not Connected");
 }
 
+
+// A type change accepted after Settings OK reaches the status bar and the menus that follow
+// the device type, not only the register rows.
+TEST_F(ApplicationFixture, TypeChangeOnSettingsOkRefreshesStatusAndMenus) {
+  auto sim = test::Simulator::StartTcp({"--type", "9550"});
+  ASSERT_NE(sim, nullptr);
+  state->Link.Connection.DeviceIndex = 0;  // "9040": no display
+  program->frame().AggiornaStato();
+  ASSERT_FALSE(program->frame().MenuItem("mnu_display")->isVisible());
+
+  frm_Settings& dialog = program->settingsDialog();
+  dialog.Open(frm_Settings::Page::Controller);
+  dialog.TxtIp()->setText("127.0.0.1");
+  dialog.TxtPort()->setText(QString::number(sim->Port()));
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      box->button(QMessageBox::Yes)->click();
+    }
+  });
+  answer.start(20);
+  dialog.OkButton()->click();
+  answer.stop();
+
+  EXPECT_EQ(state->CurrentDeviceType().Code, "9550");
+  EXPECT_EQ(program->frame().StatusPanel(6), "QVR500");
+  EXPECT_TRUE(program->frame().MenuItem("mnu_display")->isVisible());
+  state->StopFlag = true;
+  program->frame().Toolbar1_ButtonClick("disconnect");
+}
 
 TEST_F(ApplicationFixture, NewProjectShowsAFullSizeProgramView) {
   ASSERT_TRUE(program->projectLifecycle().NewProject());
