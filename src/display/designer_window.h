@@ -6,6 +6,7 @@
 
 #include "display/designer_logic.h"
 #include "display/pages.h"
+#include "model/language_aware.h"
 #include "model/language_texts.h"
 #include "model/project.h"
 #include "model/ui.h"
@@ -28,7 +29,7 @@ class PictureIdSelector;
 // frm_display: the page designer. Every handler is a call into the designer logic; the window
 // keeps only the selection and the panel's controls. Closing it, however, rebuilds the page
 // programs.
-class frm_display : public QWidget {
+class frm_display : public QWidget, public LanguageAware {
   Q_OBJECT
  public:
   frm_display(ProjectTables& project, bool& projectModified, const LanguageTexts& texts, Ui& ui,
@@ -37,7 +38,7 @@ class frm_display : public QWidget {
   const DesignerSelection& Selection() const { return selection_; }
 
   // Captions and visibility from the language texts (also after a language change).
-  void SetRes();
+  void SetRes() override;
   // The panel for object `ogg` of page `pag`; object 0 hides it.
   void ViewPar(int pag, int ogg);
 

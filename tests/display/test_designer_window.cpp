@@ -217,5 +217,22 @@ TEST_F(DisplayMenuFixture, ToolsDisplayOpensTheDesignerAndAnyCloseCompilesThePag
   EXPECT_TRUE(program->designer()->isVisible());
 }
 
+TEST_F(DisplayMenuFixture, LanguageSwitchRenamesTheOpenDesigner) {
+  program->frame().MenuItem("mnu_display")->trigger();
+  frm_display* designer = program->designer();
+  ASSERT_NE(designer, nullptr);
+  const auto frameTitles = [designer] {
+    QStringList titles;
+    for (const QGroupBox* box : designer->findChildren<QGroupBox*>()) titles << box->title();
+    return titles;
+  };
+  EXPECT_FALSE(frameTitles().contains("Pagine"));
+  SetLanguage(*state, program->frame(), LangItalian);
+  EXPECT_TRUE(frameTitles().contains("Pagine"));
+  EXPECT_TRUE(frameTitles().contains("Oggetti"));
+  SetLanguage(*state, program->frame(), LangEnglish);
+  EXPECT_FALSE(frameTitles().contains("Pagine"));
+}
+
 }  // namespace
 }  // namespace qvr::test
