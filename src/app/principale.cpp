@@ -1,5 +1,7 @@
 #include "app/principale.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -307,6 +309,9 @@ QMdiSubWindow* Principale::AddChild(QWidget* child) {
   QMdiSubWindow* sub = mdi_->addSubWindow(child);
   child->show();
   sub->show();
+  // The area places a window larger than itself partly above or left of its edge, out of reach
+  // of the mouse: its title bar is kept inside.
+  if (sub->x() < 0 || sub->y() < 0) sub->move(std::max(0, sub->x()), std::max(0, sub->y()));
   return sub;
 }
 

@@ -1,5 +1,6 @@
 #include "display/designer_window.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -7,6 +8,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -35,18 +37,31 @@ struct KindButton {
   ObjectButton Button;
   const char* Tooltip;
   bool Shown;
+  const char* Icon;
 };
 constexpr std::array<KindButton, 9> kKindButtons = {{
-    {ObjectButton::Label, "Label", true},
-    {ObjectButton::Number, "Number", true},
-    {ObjectButton::Date, "Date", false},
-    {ObjectButton::Time, "Time", false},
-    {ObjectButton::ProgressBar, "ProgressBar", true},
-    {ObjectButton::Rectangle, "Rectangle", true},
-    {ObjectButton::Picture, "Picture", true},
-    {ObjectButton::Image, "Image", false},
-    {ObjectButton::Graph, "Graph", false},
+    {ObjectButton::Label, "Label", true, "disp_label"},
+    {ObjectButton::Number, "Number", true, "disp_number"},
+    {ObjectButton::Date, "Date", false, "disp_date"},
+    {ObjectButton::Time, "Time", false, "disp_clock"},
+    {ObjectButton::ProgressBar, "ProgressBar", true, "disp_progBar"},
+    {ObjectButton::Rectangle, "Rectangle", true, "disp_Line"},
+    {ObjectButton::Picture, "Picture", true, "disp_led"},
+    {ObjectButton::Image, "Image", false, "disp_image"},
+    {ObjectButton::Graph, "Graph", false, "disp_progBar"},
 }};
+
+// Add, delete, up and down: the same pictures for pages and objects.
+constexpr std::array<const char*, 4> kListButtonIcons = {"rung_new_after", "rung_delete", "rung_move_up",
+                                                         "rung_move_down"};
+
+// The program's picture of that name; without the resources (a bare test) the caption stays.
+void SetPicture(QAbstractButton* button, const char* icon, bool keepCaption) {
+  const QIcon picture(QString(":/icons/%1.svg").arg(icon));
+  if (picture.availableSizes().isEmpty() && picture.pixmap(16, 16).isNull()) return;
+  button->setIcon(picture);
+  if (!keepCaption) button->setText({});
+}
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 std::string S(const QLineEdit* box) { return box->text().toStdString(); }
@@ -104,6 +119,7 @@ frm_display::frm_display(ProjectTables& project, bool& projectModified, const La
   for (int i = 0; i < 4; ++i) {
     pageButtons_[i] = Button(pageCaptions[i], pagesFrame_, QString("cmd_page_%1").arg(i));
     pageButtons_[i]->setToolTip(pageTips[i]);
+    SetPicture(pageButtons_[i], kListButtonIcons[static_cast<std::size_t>(i)], false);
     pagesLayout->addWidget(pageButtons_[i], 1, i);
     connect(pageButtons_[i], &QPushButton::clicked, this, [this, i] { cmd_page_Click(i); });
   }
@@ -119,6 +135,7 @@ frm_display::frm_display(ProjectTables& project, bool& projectModified, const La
     kindButtons_[i] = new QRadioButton(kKindButtons[i].Tooltip, objectsFrame_);
     kindButtons_[i]->setObjectName(QString("opt_Type_%1").arg(i));
     kindButtons_[i]->setToolTip(kKindButtons[i].Tooltip);
+    SetPicture(kindButtons_[i], kKindButtons[i].Icon, true);
     kindGroup_->addButton(kindButtons_[i], static_cast<int>(i));
     kinds->addWidget(kindButtons_[i]);
     const ObjectButton button = kKindButtons[i].Button;
@@ -138,6 +155,7 @@ frm_display::frm_display(ProjectTables& project, bool& projectModified, const La
   }
   objectButtons_[0]->setToolTip("Add");
   objectButtons_[1]->setToolTip("Delete");
+  for (int i = 0; i < 4; ++i) SetPicture(objectButtons_[i], kListButtonIcons[static_cast<std::size_t>(i)], false);
 
   // The parameter panel.
   panel_ = new QGroupBox(this);

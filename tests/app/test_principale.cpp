@@ -457,5 +457,19 @@ TEST_F(FrameFixture, ChildWindowsOpenInsideTheFrame) {
   EXPECT_NE(qobject_cast<QMdiSubWindow*>(f.frame->About()->parentWidget()), nullptr);
 }
 
+TEST_F(FrameFixture, AWindowLargerThanTheAreaKeepsItsTitleBarInside) {
+  f.frame->resize(800, 600);
+  f.frame->show();
+  // A window already there moves the area's next placement to the right.
+  f.frame->OpenChild(new QWidget);
+  auto* wide = new QWidget;
+  wide->setMinimumSize(1500, 1000);
+  f.frame->OpenChild(wide);
+  auto* sub = qobject_cast<QMdiSubWindow*>(wide->parentWidget());
+  ASSERT_NE(sub, nullptr);
+  EXPECT_GE(sub->x(), 0);
+  EXPECT_GE(sub->y(), 0);
+}
+
 }  // namespace
 }  // namespace qvr
