@@ -139,7 +139,9 @@ TEST_F(ConfigWindow, LoopStopsOnStopAndAWriteRunsBetweenReads) {
   frm_Config2& d = Open();
   const long before = sim->RequestCount();
   bool wrote = false;
-  when([&] { return d.LoopRunning() && sim->RequestCount() >= before + 4; },
+  // Typed between two reads: a read that ends after the typing would show the device's value
+  // again before the queued write takes the box.
+  when([&] { return d.LoopRunning() && sim->RequestCount() >= before + 4 && !link->IsBusy(); },
        [&] {
          EXPECT_FALSE(d.cmd_start()->isEnabled());
          EXPECT_FALSE(d.cmd_Read()->isEnabled());
