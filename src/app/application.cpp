@@ -12,6 +12,7 @@
 #include "compiler/download_dialog.h"
 #include "compiler/plc_commands.h"
 #include "compiler/tables.h"
+#include "config/config_window.h"
 #include "display/designer_window.h"
 #include "display/image_dialog.h"
 #include "display/page_compiler.h"
@@ -72,6 +73,7 @@ Application::Application(AppState& state, const SettingsFolder& settingsFolder)
   WireCompiler();
   WireTerminals();
   WireDebugger();
+  WireConfig();
   // Start-up ends with the register table of the selected device type on screen, beside the
   // log; it reads nothing until a device is connected.
   ShowRegisters();
@@ -252,6 +254,21 @@ void Application::WireDisplayDesigner() {
 }
 
 frm_display* Application::designer() { return designer_; }
+
+void Application::WireConfig() {
+  // Tools > "Config" opens and reads; the factory entry only opens.
+  const auto open = [this] {
+    OpenLoaded(frame_, config_, [this] { return new frm_Config2(state_, *link_); });
+    config_->SetModello = state_.CurrentDeviceType().Name;
+  };
+  frame_.WireMenu("mnu_3000", [this, open] {
+    open();
+    config_->cmd_read_Click(0);
+  });
+  frame_.WireMenu("mnu_config2", open);
+}
+
+frm_Config2* Application::configDialog() { return config_; }
 
 void Application::WireLink() {
   settings_ = new frm_Settings(state_, *link_, settingsFolder_, &frame_);

@@ -29,6 +29,7 @@ class Registri;
 class frm_watch;
 class frm_dialoga;
 class MultiSock;
+class frm_Config2;
 
 // The running program: the frame, its Ui and the tool windows' owners, wired to the menus and
 // the toolbar. main builds one; a test can build one offscreen.
@@ -58,6 +59,8 @@ class Application {
   Input_Img* imageDialog();
   // The page designer while it is open, else null.
   frm_display* designer();
+  // The configuration dialog while it is open, else null.
+  frm_Config2* configDialog();
   // Replaces the message box of run to break's "Program modified..." (tests answer it).
   void SetProgramModifiedQuestion(std::function<MismatchAnswer()> ask) { askProgramModified_ = std::move(ask); }
 
@@ -73,6 +76,7 @@ class Application {
   void WireCompiler();
   void WireTerminals();
   void WireDebugger();
+  void WireConfig();
   MismatchAnswer AskProgramModified();
   // A rung command ran: the rows, the paste and undo keys follow.
   void AfterRungCommand();
@@ -92,6 +96,7 @@ class Application {
   QPointer<frm_Download> downloadDialog_;
   QPointer<Input_Img> imageDialog_;
   QPointer<frm_display> designer_;
+  QPointer<frm_Config2> config_;
   Registri* registri_ = nullptr;  // children of the frame, kept for the program's life
   frm_watch* watch_ = nullptr;
   QPointer<frm_dialoga> terminal_;

@@ -20,6 +20,7 @@
 #include "app/startup.h"
 #include "blocks/block_dialog.h"
 #include "compiler/download_dialog.h"
+#include "config/config_window.h"
 #include "link/multi_connection_window.h"
 #include "link/terminal_window.h"
 #include "project/program_editor.h"
@@ -112,6 +113,31 @@ TEST_F(ApplicationFixture, TypeChangeOnSettingsOkRefreshesStatusAndMenus) {
   EXPECT_TRUE(program->frame().MenuItem("mnu_display")->isVisible());
   state->StopFlag = true;
   program->frame().Toolbar1_ButtonClick("disconnect");
+}
+
+TEST_F(ApplicationFixture, ConfigEntriesOpenTheDialogAndToolsReads) {
+  auto sim = test::Simulator::StartTcp({"--type", "9550"});
+  ASSERT_NE(sim, nullptr);
+  sim->SetHolding(3, 0x4142);
+  sim->SetHolding(4, 0x4344);
+  state->Link.Connection.LinkType = LinkEthernet;
+  state->Link.Connection.IpAddress = "127.0.0.1";
+  state->Link.Connection.Port = sim->Port();
+  state->Link.Connection.NodeAddress = 10;
+  state->Link.Connection.DeviceIndex = 9;  // "9550", so no change of type is offered
+  program->frame().Toolbar1_ButtonClick("connect");
+  ASSERT_TRUE(state->Link.Connection.Connected);
+
+  // The factory entry opens without reading.
+  const long before = sim->RequestCount();
+  program->frame().MenuItem("mnu_config2")->trigger();
+  ASSERT_NE(program->configDialog(), nullptr);
+  EXPECT_EQ(program->configDialog()->txt_nome()->text(), "abcd");
+  EXPECT_EQ(sim->RequestCount(), before);
+
+  program->frame().MenuItem("mnu_3000")->trigger();
+  EXPECT_EQ(program->configDialog()->txt_nome()->text(), "BADC");
+  EXPECT_EQ(program->configDialog()->SetModello, state->CurrentDeviceType().Name);
 }
 
 TEST_F(ApplicationFixture, NewProjectShowsAFullSizeProgramView) {

@@ -1,0 +1,218 @@
+#include "config/config_device.h"
+
+#include <vector>
+
+#include "link/device_access.h"
+#include "link/modbus_frame.h"
+#include "util/codepage.h"
+
+namespace qvr {
+namespace {
+
+constexpr const char* kFieldNode = "Address";
+constexpr const char* kWatchdogNotReadText = "WatchDog timeout not read: nothing written";
+
+// Device-memory blocks the DL-IO model reads first: address and byte count.
+struct MemoryBlock {
+  std::int32_t address;
+  int count;
+};
+constexpr std::array<MemoryBlock, 3> kDlioMemoryBlocks = {{{128, 20}, {185, 4}, {156, 17}}};
+constexpr std::uint16_t kRegDlioClock = 22;
+constexpr std::uint16_t kRegDlioInputs = 8;
+constexpr std::uint16_t kRegFlagsFirst = 9;
+
+WriteOutcome Refuse(Ui& ui, const std::string& text, MessageIcon icon = MessageIcon::Exclamation) {
+  ui.ShowMessage(text, icon);
+  return WriteOutcome::Refused;
+}
+
+// Registers first .. first + count - 1 from one function-4 request; the exchange has checked
+// that the reply carries exactly them.
+std::optional<std::vector<std::uint16_t>> ReadRegisters(ModbusLink& link, std::uint8_t node, std::uint16_t first,
+                                                        std::uint16_t count) {
+  if (SendRequest(link, ReadRequest(node, FnReadInputRegisters, first, count)) != ComOk) return std::nullopt;
+  const auto& rx = link.State().Link.ModbusRxBuffer;
+  std::vector<std::uint16_t> regs(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    regs[i] = static_cast<std::uint16_t>(rx[3 + 2 * i] << 8 | rx[4 + 2 * i]);
+  }
+  return regs;
+}
+
+bool Send(ModbusLink& link, const std::vector<std::uint8_t>& request) { return SendRequest(link, request) == ComOk; }
+
+void Pause(ModbusLink& link) { PauseSeconds(link.GetUi(), kConfigWritePauseSeconds); }
+
+WriteOutcome Sent(bool ok) { return ok ? WriteOutcome::Done : WriteOutcome::Failed; }
+
+}  // namespace
+
+std::string CheckValuesText(const std::string& field) { return "Error: Check Values (" + field + ")"; }
+
+ConfigRead ReadConfiguration(ModbusLink& link, std::uint8_t node, bool dlio) {
+  AppState& state = link.State();
+  Ui& ui = link.GetUi();
+  ConfigRead read;
+  if (!state.Link.Connection.Connected) {
+    ui.ShowMessage(kNotConnectedText, MessageIcon::Critical, kConfigBoxTitle);
+    state.StopFlag = true;
+    return read;
+  }
+  const auto fail = [&] {
+    ui.ShowMessage("", MessageIcon::Critical, kConfigBoxTitle);
+    state.StopFlag = true;
+    return read;
+  };
+  if (dlio) {
+    // Not shown and not tested: a failed block only reports itself.
+    for (const MemoryBlock& b : kDlioMemoryBlocks) ReadDeviceBytes(link, node, b.address, 0, b.count);
+  }
+
+  const auto id = ReadRegisters(link, node, kRegIdentityFirst, kRegIdentityCount);
+  if (!id) return fail();
+  const auto& r = *id;
+  IdentityValues v;
+  v.firmware = FirmwareText(r[1], r[2]);
+  v.name = ModuleNameBytes(r[3], r[4]);
+  v.address = static_cast<std::uint8_t>(r[kRegNodeAddress] & 0xFF);
+  v.watchdog = static_cast<std::uint8_t>(r[kRegWatchdog] & 0xFF);
+  v.port1 = DecodeSerialSettingsByte(static_cast<std::uint8_t>(r[kRegPort1Settings] & 0xFF));
+  v.port1Delay = static_cast<std::uint8_t>(r[kRegPort1Delay] & 0xFF);
+  read.identity = v;
+
+  const auto p0 = ReadRegisters(link, node, kRegPort0, 2);
+  if (!p0) return fail();
+  read.port0 = Port0Values{DecodeSerialSettingsByte(static_cast<std::uint8_t>((*p0)[0] >> 8)),
+                           static_cast<std::uint8_t>((*p0)[0] & 0xFF)};
+
+  if (dlio && !ReadRegisters(link, node, kRegDlioClock, 4)) return fail();
+
+  const auto flags = ReadRegisters(link, node, kRegFlagsFirst, 3);
+  if (!flags) return fail();
+  read.flags = EventFlags((*flags)[kRegFlags - kRegFlagsFirst]);
+
+  if (dlio && !ReadRegisters(link, node, kRegDlioInputs, 2)) return fail();
+  read.ok = true;
+  return read;
+}
+
+WriteOutcome WriteModuleName(ModbusLink& link, std::string_view nodeText, std::string_view nameUtf8) {
+  Ui& ui = link.GetUi();
+  const auto node = NodeFromText(nodeText);
+  if (!node) return Refuse(ui, CheckValuesText(kFieldNode));
+  const std::string name = Utf8ToCp1252(nameUtf8);
+  // A character the code page cannot hold would go out as '?'.
+  if (Cp1252ToUtf8(name) != nameUtf8) return Refuse(ui, CheckValuesText("Nome Modulo"));
+  if (name.size() < 4) return Refuse(ui, kNameLengthText, MessageIcon::None);
+  const auto c = [&](std::size_t i) { return static_cast<std::uint8_t>(name[i]); };
+  const std::uint8_t data[4] = {c(1), c(0), c(3), c(2)};
+  if (!Send(link, WriteMultipleRegistersRequest(*node, kRegName, data))) return WriteOutcome::Failed;
+  Pause(link);
+  return WriteOutcome::Done;
+}
+
+WriteOutcome WriteNodeAddress(ModbusLink& link, std::string_view nodeText, std::string_view addressText) {
+  Ui& ui = link.GetUi();
+  const auto node = NodeFromText(nodeText);
+  if (!node) return Refuse(ui, CheckValuesText(kFieldNode));
+  const auto address = NewAddressField(addressText);
+  if (!address) return Refuse(ui, kAddressRangeText, MessageIcon::None);
+  return Sent(Send(link, WriteSingleRegisterRequest(*node, kRegNodeAddress, *address)));
+}
+
+WriteOutcome WriteWatchdog(ModbusLink& link, std::string_view nodeText, std::string_view watchdogText) {
+  Ui& ui = link.GetUi();
+  const auto node = NodeFromText(nodeText);
+  if (!node) return Refuse(ui, CheckValuesText(kFieldNode));
+  const auto w = ByteField(watchdogText);
+  if (!w) return Refuse(ui, CheckValuesText("Timeout"));
+  Pause(link);
+  return Sent(Send(link, WriteSingleRegisterRequest(*node, kRegWatchdog, *w)));
+}
+
+WriteOutcome WritePort0(ModbusLink& link, std::string_view nodeText, const Port0Fields& fields) {
+  Ui& ui = link.GetUi();
+  const auto node = NodeFromText(nodeText);
+  if (!node) return Refuse(ui, CheckValuesText(kFieldNode));
+  if (!fields.parity) return Refuse(ui, CheckValuesText("Par"));
+  if (!fields.stop) return Refuse(ui, CheckValuesText("Stop bit"));
+  const auto delay = ByteField(fields.delayText);
+  if (!delay) return Refuse(ui, CheckValuesText("Delay"));
+  std::optional<std::uint8_t> watchdog;
+  if (fields.watchdogText) {
+    watchdog = ByteField(*fields.watchdogText);
+    if (!watchdog) return Refuse(ui, CheckValuesText("Timeout"));
+  } else {
+    // The register is written back after the settings: without a value the dialog knows,
+    // it gets what the device holds rather than 0.
+    const auto held = ReadInputRegister(link, *node, kRegWatchdog);
+    if (!held) {
+      ui.ShowMessage(kWatchdogNotReadText, MessageIcon::Exclamation);
+      return WriteOutcome::Failed;
+    }
+    watchdog = static_cast<std::uint8_t>(*held & 0xFF);
+  }
+  const std::uint8_t s0 = SerialSettingsByte({BaudCodeOfText(fields.baudText), *fields.parity, *fields.stop});
+  const std::uint8_t data[4] = {s0, *delay, s0, *delay};
+  if (!Send(link, WriteMultipleRegistersRequest(*node, kRegPort0, data))) return WriteOutcome::Failed;
+  Pause(link);
+  Pause(link);
+  return Sent(Send(link, WriteSingleRegisterRequest(*node, kRegWatchdog, *watchdog)));
+}
+
+WriteOutcome WritePort1(ModbusLink& link, std::string_view nodeText, const Port1Fields& fields) {
+  Ui& ui = link.GetUi();
+  const auto node = NodeFromText(nodeText);
+  if (!node) return Refuse(ui, CheckValuesText(kFieldNode));
+  if (!fields.baud) return Refuse(ui, CheckValuesText("Baud Rate"));
+  if (!fields.parity) return Refuse(ui, CheckValuesText("Par"));
+  if (!fields.stop) return Refuse(ui, CheckValuesText("Stop bit"));
+  const auto delay = ByteField(fields.delayText);
+  if (!delay) return Refuse(ui, CheckValuesText("Timeout (ms)"));
+  const std::uint8_t s1 = SerialSettingsByte({*fields.baud, *fields.parity, *fields.stop});
+  if (!Send(link, WriteSingleRegisterRequest(*node, kRegPort1Settings, s1))) return WriteOutcome::Failed;
+  Pause(link);
+  return Sent(Send(link, WriteSingleRegisterRequest(*node, kRegPort1Delay, *delay)));
+}
+
+WriteOutcome ToggleEventFlag(ModbusLink& link, std::string_view nodeText, std::array<bool, 3>& flags, int index) {
+  const auto node = NodeFromText(nodeText);
+  if (!node || index < 0 || index > 2) return Refuse(link.GetUi(), CheckValuesText(kFieldNode));
+  auto& flag = flags[static_cast<std::size_t>(index)];
+  flag = !flag;
+  const auto word = static_cast<std::uint16_t>(EventMask(flags) << 8);
+  if (Send(link, WriteSingleRegisterRequest(*node, kRegFlags, word))) return WriteOutcome::Done;
+  // The device did not take it: the LED keeps showing what the device holds.
+  flag = !flag;
+  return WriteOutcome::Failed;
+}
+
+RepeatEnd RunRepeatRead(ModbusLink& link, const std::function<bool()>& readOnce,
+                        const std::function<void()>& between, const std::function<bool()>& closed) {
+  AppState& state = link.State();
+  state.StopFlag = false;
+  RepeatEnd end = RepeatEnd::Stopped;
+  while (true) {
+    const bool ok = readOnce();
+    if (between) between();
+    if (closed && closed()) {
+      end = RepeatEnd::Closed;
+      break;
+    }
+    if (!ok) {
+      end = RepeatEnd::Failed;
+      break;
+    }
+    if (state.StopFlag) break;
+    // A closed link raises no StopFlag on its failed exchange.
+    if (!state.Link.Connection.Connected) {
+      end = RepeatEnd::Disconnected;
+      break;
+    }
+  }
+  state.StopFlag = true;
+  return end;
+}
+
+}  // namespace qvr
