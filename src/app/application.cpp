@@ -16,6 +16,7 @@
 #include "display/designer_window.h"
 #include "display/image_dialog.h"
 #include "display/page_compiler.h"
+#include "display/task_compiler.h"
 #include "link/modbus_link.h"
 #include "link/multi_connection_window.h"
 #include "link/terminal_window.h"
@@ -360,11 +361,12 @@ void Application::WireProjectLifecycle() {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(view->parentWidget())) sub->hide();
   };
   lifecycle_ = std::make_unique<ProjectLifecycle>(state_, ui_, *storage_, std::move(hooks));
-  // After an open the tables get their placement and the pages their page programs; tasks are
-  // compiled by their own editor once it exists.
+  // After an open the tables get their placement, the pages their page programs and the tasks
+  // their compiled bytes.
   lifecycle_->SetRecompileAfterOpen([](AppState& state, Ui&, const OpenedParts& read) {
     if (read.tables) LayoutTables(state.Project);
     if (read.pages) CompilaOggetti(state.Project);
+    if (read.tasks) CompileTasks(state.Project, state.CurrentDeviceType());
   });
 
   const auto newProject = [this] { lifecycle_->NewProject(); };

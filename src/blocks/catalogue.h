@@ -67,6 +67,11 @@ enum BlockOpcode : std::int16_t {
   OpClearWatchdog = 140,
   OpRelation = 141,
   OpPid = 142,
+  // Scheduler task blocks: they reach the image only as task records.
+  OpEmail = 143,
+  OpLogFormat = 144,
+  OpSchedule = 145,
+  OpLogXml = 146,
   OpWhile = 147,
 };
 

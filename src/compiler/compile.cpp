@@ -9,6 +9,8 @@
 #include "compiler/compile_rung.h"
 #include "compiler/compile_texts.h"
 #include "display/page_compiler.h"
+#include "display/task_compiler.h"
+#include "util/codepage.h"
 
 namespace qvr {
 namespace {
@@ -135,6 +137,8 @@ std::int32_t CompileProject(AppState& state, Ui& ui) {
 
   // The pages as they stand now, never the page programs of an earlier edit.
   CompilaOggetti(project);
+  // Likewise the tasks: their bytes follow the list as it stands.
+  CompileTasks(project, device);
 
   state.Editor.CurrentProgram = 0;
   c.CompileErrorCount = 0;
@@ -146,7 +150,8 @@ std::int32_t CompileProject(AppState& state, Ui& ui) {
     ui.LogWrite(Text(texts, kTextCannotCompile));
     for (int i = 0; i < c.CompileErrorCount; ++i) {
       const CompileError& e = c.CompileErrors[static_cast<std::size_t>(i)];
-      ui.LogWrite(" - Function Block " + std::to_string(e.Rung) + " : " + e.Message);
+      ui.LogWrite((e.Task ? " - Task " : " - Function Block ") + std::to_string(e.Rung) + " : " +
+                  e.Message);
     }
     return 0;
   };
@@ -162,6 +167,14 @@ std::int32_t CompileProject(AppState& state, Ui& ui) {
     return true;
   };
 
+  // A task error names the task in the log.
+  const auto taskError = [&](int task, std::string message) {
+    if (c.CompileErrorCount >= kMaxCompileErrors) return;
+    c.CompileErrors[static_cast<std::size_t>(c.CompileErrorCount)] =
+        CompileError{static_cast<std::int16_t>(task), std::move(message), true};
+    ++c.CompileErrorCount;
+  };
+
   ProgramSlot& mainProgram = project.Programs[0];
   if (mainProgram.RungCount < 1) {
     ui.LogWrite(Text(texts, kTextErrorCheck) + " : " + Text(texts, kTextNoBlocks));
@@ -174,6 +187,10 @@ std::int32_t CompileProject(AppState& state, Ui& ui) {
   const int pages = project.DisplayPageCount;
   if (display && pages > kMaxDisplayPages) return failed();
   if (project.TaskCount > kMaxTaskCount) return failed();
+  if (project.TaskCount > device.MaxTasks) {
+    taskError(std::max<int>(device.MaxTasks, 0) + 1,
+              "more tasks than the device type takes (" + std::to_string(device.MaxTasks) + ")");
+  }
   int records = mainProgram.RungCount;
   if (display) {
     for (int p = 0; p < pages; ++p)
@@ -218,6 +235,17 @@ std::int32_t CompileProject(AppState& state, Ui& ui) {
 
   for (int t = 1; t <= project.TaskCount; ++t) {
     if (!CompileTask(state, t)) return failed();
+  }
+  // The USB download gives each of tasks 1..8 one area for its header line and its closing 0.
+  if (device.HasUsb) {
+    for (int t = 1; t <= std::min<int>(project.TaskCount, kCsvHeaderTasks); ++t) {
+      const std::size_t length =
+          Utf8ToCp1252(project.Tasks[static_cast<std::size_t>(t)].CsvHeader).size();
+      if (length > static_cast<std::size_t>(kCsvHeaderAreaSize - 1)) {
+        taskError(t, "CSV header line of " + std::to_string(length) + " characters (at most " +
+                         std::to_string(kCsvHeaderAreaSize - 1) + ")");
+      }
+    }
   }
 
   if (BitmapRegionStart(device, project) >= kImageHeaderBytes) {

@@ -15,6 +15,12 @@ inline constexpr int kMaxImageRecords = 255;  // the header counts them in one b
 inline constexpr int kBlockBytes = 34;        // opcode, 0 and eight parameter slots
 inline constexpr int kMaxBlockLength = 255;   // record byte 7
 
+// Device memory of the CSV header lines that USB types download: one area per task, for its
+// line and the closing 0. The compile refuses a longer line.
+inline constexpr std::uint16_t kCsvHeaderBase = 0x9E00;
+inline constexpr int kCsvHeaderAreaSize = 512;
+inline constexpr int kCsvHeaderTasks = 8;  // tasks 1..8 have an area
+
 // Image offset of record k (1-based).
 constexpr std::int32_t RecordOffset(int k) { return kImageHeaderBytes + kRecordBytes * (k - 1); }
 

@@ -106,6 +106,7 @@ void BuildString(AppState& state, int index) {
 
 int BuildCsvHeader(AppState& state, int task) {
   const std::string bytes = Utf8ToCp1252(state.Project.Tasks[static_cast<std::size_t>(task)].CsvHeader);
+  // The compile refuses a longer line; the bound only guards the next task's area.
   const std::size_t n = std::min<std::size_t>(bytes.size(), kMaxCsvHeaderText);
   const auto at = static_cast<std::size_t>(kCsvHeaderBase + kCsvHeaderAreaSize * (task - 1));
   PutBytes(Mirror(state), at, bytes.substr(0, n), n + 1);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "compiler/compile_rung.h"
 #include "link/modbus_link.h"
 #include "model/app_state.h"
 
@@ -22,9 +23,6 @@ struct TransferView {
   }
 };
 
-inline constexpr std::uint16_t kCsvHeaderBase = 0x9E00;
-inline constexpr int kCsvHeaderAreaSize = 512;  // one per task
-inline constexpr int kCsvHeaderTasks = 8;       // tasks 1..8 have an area
 inline constexpr int kStringSize = 32;
 inline constexpr int kVariableRecordBytes = 26;  // built; the rest of a 32-byte slot is left alone
 inline constexpr int kCustomerFirstTextBlock = 16;

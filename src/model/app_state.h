@@ -59,6 +59,7 @@ struct EditorState {
 struct CompileError {
   std::int16_t Rung = 0;  // rung within its program, or the task number
   std::string Message;
+  bool Task = false;  // Rung is a task number: the log names the task
 };
 
 // The controller image and the state of the last compile.

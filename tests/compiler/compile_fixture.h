@@ -29,12 +29,14 @@ inline void LoadUiTexts(AppState& state, std::uint8_t language) {
   state.Language = language;
 }
 
-// A controller without display, enable flag or USB: 5634 bytes of program from address 512.
+// A controller without display, enable flag or USB: 5634 bytes of program from address 512,
+// room for every task.
 inline std::unique_ptr<AppState> MakeCompileState() {
   auto state = MakeBlockState();
   DeviceType& device = TestDevice(*state);
   device.ProgramBase = kProgramBase;
   device.ProgramMaxSize = kProgramMax;
+  device.MaxTasks = kMaxTaskCount;
   return state;
 }
 

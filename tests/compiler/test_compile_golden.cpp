@@ -184,13 +184,14 @@ TEST(CompileGolden, PagesTaskAndBitmaps) {
   for (auto& slot : stale.Params) slot = {0xEE, 0xEE, 0xEE, 0xEE};
   AppendLocal(*state, OpReturn, 2, 0, 1);
 
+  // A CSV logger of variables 0 and 2, compiled at the start of the compile; the bytes it
+  // held before do not survive.
+  device.MaxVariables = 255;
   project.TaskCount = 1;
   SchedulerTask& task = project.Tasks[1];
-  task.BlockHeader.Funzione = ClassLocal;
-  task.BlockHeader.TipoFunz = OpLogWrite;
+  task.Kind = TaskLoggerCsv;
   task.BlockHeader.EncodedLength = 10;
   for (std::size_t i = 0; i < 52; ++i) task.Params[i] = static_cast<std::uint8_t>(i);
-  task.Params[52] = 0xEE;
   task.EnableByBit = true;  // no enable flag on this device: no extension
   task.ItemCount = 2;
   task.Items[0] = 0;
@@ -221,8 +222,11 @@ TEST(CompileGolden, PagesTaskAndBitmaps) {
                             0,    0,    0,    0,           // P20..P23
                             0,    0,    0xC8, 0x42,        // P24..P27
                             0,    0,    0x80, 0xBF};       // P28..P31
+  // Zero times, flags and register; trigger bit 0 is the mask 00 01; items 0 and 2, then the
+  // end marker 255: L = 3.
   Bytes taskData = {138, 0};
-  for (int i = 0; i < 52; ++i) taskData.push_back(static_cast<std::uint8_t>(i));
+  for (int i = 0; i < 41; ++i) taskData.push_back(0);
+  taskData.insert(taskData.end(), {1, 0, 2, 255});
   // 4 main rungs, 2 page rungs and 1 task: data from 74.
   ExpectImage(*state, kProgramMax,
               {{0, {6, 0, 1, 0}},
@@ -232,7 +236,7 @@ TEST(CompileGolden, PagesTaskAndBitmaps) {
                {34, {3, 4, 0, 112, 0, 0, 0, 6, 0, 0}},
                {44, {3, 5, 0, 118, 0, 0, 0, 34, 0, 0}},
                {54, {3, 6, 0, 152, 0, 0, 0, 2, 0, 0}},
-               {64, {3, 7, 0, 154, 0, 0, 0, 54, 0, 0}},
+               {64, {3, 7, 0, 154, 0, 0, 0, 47, 0, 0}},
                // Timer 3, 1000 ms, %R40.
                {74, {134, 0, 3, 0, 0, 0, 0xE8, 0x03, 0x28, 0x00}},
                // While: types Int and K_Flt, %R30, 100.0, calls record 0.
@@ -245,8 +249,8 @@ TEST(CompileGolden, PagesTaskAndBitmaps) {
                {152, {132, 0}},
                {154, taskData},
                {5629, {0xB1, 0xB2, 0xA1, 0xA2, 0xA3}}});
-  EXPECT_EQ(ui.log, SuccessLog("  213 / 5634 Bytes (3%)"));
-  EXPECT_EQ(state->Compiler.ImageDataEnd, 208);
+  EXPECT_EQ(ui.log, SuccessLog("  206 / 5634 Bytes (3%)"));
+  EXPECT_EQ(state->Compiler.ImageDataEnd, 201);
   EXPECT_EQ(project.Images[0].DeviceAddress, 5631);
   EXPECT_EQ(project.Images[1].DeviceAddress, 5629);
   EXPECT_EQ(project.Programs[0].Rungs[3].EncodedLength, 10);

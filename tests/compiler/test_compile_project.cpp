@@ -149,6 +149,8 @@ TEST(CompileProject, HeaderWithTasks) {
   auto state = MakeCompileState();
   for (int i = 0; i < 12; ++i) AppendLocal(*state, OpReturn, 2);
   state->Project.TaskCount = 3;
+  // Trend tasks compile to an empty block: 44 bytes each.
+  for (int t = 1; t <= 3; ++t) state->Project.Tasks[static_cast<std::size_t>(t)].Kind = TaskTrend;
   RecordingUi ui;
   EXPECT_EQ(CompileProject(*state, ui), 154 + 12 * 2 + 3 * 44);
   EXPECT_EQ(ImageSlice(*state, 0, 4), (Bytes{12, 0, 3, 0}));
@@ -199,6 +201,7 @@ TEST(CompileProject, NoDisplayNoPagesNoBitmaps) {
   state->Project.Images[0].Data[0] = 0x99;
   state->Project.Images[0].DeviceAddress = 1234;
   state->Project.TaskCount = 1;
+  state->Project.Tasks[1].Kind = TaskTrend;  // an empty block of 44 bytes
   RecordingUi ui;
   EXPECT_EQ(CompileProject(*state, ui), 24 + 2 + 44);
   EXPECT_EQ(ImageSlice(*state, 0, 4), (Bytes{1, 0, 1, 0}));
@@ -313,8 +316,10 @@ TEST(CompileProject, ErrorListLimit) {
 TEST(CompileProject, TaskTooLong) {
   auto state = MakeCompileState();
   AppendJump(*state, OpGoto, "NOWHERE");
+  // A CSV logger of 211 items: L = 212, one byte more than a record can say.
+  TestDevice(*state).MaxVariables = 255;
   state->Project.TaskCount = 1;
-  state->Project.Tasks[1].BlockHeader.EncodedLength = 212;
+  state->Project.Tasks[1].ItemCount = 211;
   RecordingUi ui;
   EXPECT_EQ(CompileProject(*state, ui), 0);
   EXPECT_EQ(ui.log, FailureLog({}, {" - Function Block 1 : Label Error"}));

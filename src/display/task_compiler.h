@@ -1,0 +1,22 @@
+#pragma once
+
+#include "model/device_type.h"
+#include "model/project.h"
+
+// The task compiler: each task's block header and parameter bytes, kept in its own record and
+// copied unchanged into a task record of the controller image.
+namespace qvr {
+
+// Characters of a task's directory that reach the controller; the panel refuses more.
+inline constexpr int kTaskDirectoryChars = 12;
+
+// Compiles one task at list position `position` (1-based). Every kind starts from cleared
+// parameter bytes, so nothing of a task that was in the record before survives. Trend and SMS
+// tasks get block code 0 and length 0, keeping their place in the image. RepeatNumber takes
+// the position, keeping its repeat count. A CSV logger is cut to MaxVariables items.
+void CompileTask(SchedulerTask& task, int position, const DeviceType& device);
+
+// Compiles tasks 1..TaskCount.
+void CompileTasks(ProjectTables& project, const DeviceType& device);
+
+}  // namespace qvr

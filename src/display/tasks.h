@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "model/device_type.h"
+#include "model/project.h"
+
+// The scheduler's task list: adding a task of a kind with that kind's defaults, deleting and
+// moving tasks, and the list lines. Tasks 1..TaskCount; record 0 is the swap slot.
+namespace qvr {
+
+// The kind buttons of the scheduler, in their order on the window.
+enum class TaskButton : std::uint8_t {
+  LoggerCsv = 0,
+  LoggerXml = 1,
+  Sms = 2,  // hidden: it sets no kind
+  Email = 3,
+  Schedule = 4,
+  LoggerCsvFormat = 5,
+};
+
+// Name of a kind in the task list.
+std::string TaskKindName(std::uint8_t kind);
+
+// List line of task n (1-based): "[n] " and the kind's name.
+std::string TaskListLine(const ProjectTables& project, int n);
+
+// Appends a task of the button's kind, cleared and then given the kind's defaults. Returns
+// its number, or 0 when the device type's task limit (or the table) is reached.
+int AddTask(ProjectTables& project, const DeviceType& device, TaskButton button);
+
+// Copies record `from` whole onto record `to` (both 0..36).
+void CopyTask(ProjectTables& project, int from, int to);
+
+// Deletes task `n`, moving the later ones up. Returns the task to select afterwards: `selected`
+// clamped to the new count (0 when none is left).
+int DeleteTask(ProjectTables& project, int n, int selected);
+
+// Swap task n with the one before (up) or after (down) through the swap slot. Returns the
+// moved task's new number, or n when it is at the list's edge.
+int MoveTaskUp(ProjectTables& project, int n);
+int MoveTaskDown(ProjectTables& project, int n);
+
+}  // namespace qvr
