@@ -19,6 +19,8 @@ class DiskProjectStorage;
 class Input_Box;
 class Input_Img;
 class frm_display;
+class Input_Tab;
+struct TablesSession;
 class ModbusLink;
 class ProgramEditor;
 class ProjectLifecycle;
@@ -58,6 +60,8 @@ class Application {
   Input_Img* imageDialog();
   // The page designer while it is open, else null.
   frm_display* designer();
+  // The tables window while it is open, else null.
+  Input_Tab* tablesWindow();
   // Replaces the message box of run to break's "Program modified..." (tests answer it).
   void SetProgramModifiedQuestion(std::function<MismatchAnswer()> ask) { askProgramModified_ = std::move(ask); }
 
@@ -69,6 +73,12 @@ class Application {
   void WireVariablesEditor();
   void WireDisplayImages();
   void WireDisplayDesigner();
+  void WireTables();
+  // The tables window in front, loaded when needed.
+  Input_Tab* OpenTables();
+  // The tables window as the block dialog's picker, waiting (events running) until it closes:
+  // OK hands back its selection, any other close the block dialog's own `position`.
+  std::optional<int> ChooseTable(int position);
   void WireRegisterWindows();
   void WireCompiler();
   void WireTerminals();
@@ -92,6 +102,8 @@ class Application {
   QPointer<frm_Download> downloadDialog_;
   QPointer<Input_Img> imageDialog_;
   QPointer<frm_display> designer_;
+  QPointer<Input_Tab> tables_;
+  std::unique_ptr<TablesSession> tablesSession_;  // outlives the window's openings
   Registri* registri_ = nullptr;  // children of the frame, kept for the program's life
   frm_watch* watch_ = nullptr;
   QPointer<frm_dialoga> terminal_;
