@@ -275,7 +275,8 @@ std::optional<int> Application::ChooseTable(int position) {
   QPointer<Input_Tab> window = OpenTables();
   bool closed = false;
   window->SetOnClosed([&closed] { closed = true; });
-  const auto ended = [&closed, &window] { return closed || !window; };
+  // A second Set click meanwhile takes the close notice over: a hidden window ends this wait too.
+  const auto ended = [&closed, &window] { return closed || !window || window->isHidden(); };
   while (!ended()) ui_.WaitUntil(ui_.Now() + std::chrono::seconds(1), ended);
   if (window) window->SetOnClosed(nullptr);
   return tablesSession_->TabAttiva;

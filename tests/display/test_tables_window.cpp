@@ -248,6 +248,7 @@ struct TablesProgramFixture : ShownProgramFixture {
 TEST_F(TablesProgramFixture, ToolsTablesOpensTheOneWindow) {
   QAction* item = program->frame().MenuItem("mnu_Tables");
   ASSERT_NE(item, nullptr);
+  EXPECT_TRUE(item->isVisible());
   EXPECT_EQ(program->tablesWindow(), nullptr);
   item->trigger();
   Input_Tab* w = program->tablesWindow();
