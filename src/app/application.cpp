@@ -17,6 +17,7 @@
 #include "display/image_dialog.h"
 #include "display/page_compiler.h"
 #include "display/task_compiler.h"
+#include "display/tables_window.h"
 #include "link/modbus_link.h"
 #include "link/multi_connection_window.h"
 #include "link/terminal_window.h"
@@ -71,6 +72,7 @@ Application::Application(AppState& state, const SettingsFolder& settingsFolder)
   WireVariablesEditor();
   WireDisplayImages();
   WireDisplayDesigner();
+  WireTables();
   WireCompiler();
   WireTerminals();
   WireDebugger();
@@ -93,6 +95,7 @@ void Application::WireProgramEditor() {
     AfterRungCommand();
   };
   hooks.editBitPattern = [this](const std::string& text) { return EditValue(text); };
+  hooks.chooseTable = [this](int position) { return ChooseTable(position); };
   hooks.repaintRegisters = [this] { registri_->AggiornaRegistri_new(false); };
   // The view asked "Close Project?" itself and closes whatever the save question gets.
   hooks.closeProject = [this] {
@@ -270,6 +273,33 @@ void Application::WireConfig() {
 }
 
 frm_Config2* Application::configDialog() { return config_; }
+void Application::WireTables() {
+  tablesSession_ = std::make_unique<TablesSession>();
+  frame_.WireMenu("mnu_Tables", [this] { OpenTables(); });
+}
+
+Input_Tab* Application::OpenTables() {
+  OpenLoaded(frame_, tables_, [this] {
+    return new Input_Tab(state_.Project, state_.Editor.ProjectModified, *tablesSession_, state_.Texts, ui_);
+  });
+  return tables_;
+}
+
+std::optional<int> Application::ChooseTable(int position) {
+  tablesSession_->TabAttiva = position;
+  // An open window becomes the picker: opened again on the block dialog's table.
+  if (tables_) tables_->Form_Load();
+  QPointer<Input_Tab> window = OpenTables();
+  bool closed = false;
+  window->SetOnClosed([&closed] { closed = true; });
+  // A second Set click meanwhile takes the close notice over: a hidden window ends this wait too.
+  const auto ended = [&closed, &window] { return closed || !window || window->isHidden(); };
+  while (!ended()) ui_.WaitUntil(ui_.Now() + std::chrono::seconds(1), ended);
+  if (window) window->SetOnClosed(nullptr);
+  return tablesSession_->TabAttiva;
+}
+
+Input_Tab* Application::tablesWindow() { return tables_; }
 
 void Application::WireLink() {
   settings_ = new frm_Settings(state_, *link_, settingsFolder_, &frame_);

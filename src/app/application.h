@@ -19,6 +19,8 @@ class DiskProjectStorage;
 class Input_Box;
 class Input_Img;
 class frm_display;
+class Input_Tab;
+struct TablesSession;
 class ModbusLink;
 class ProgramEditor;
 class ProjectLifecycle;
@@ -61,6 +63,8 @@ class Application {
   frm_display* designer();
   // The configuration dialog while it is open, else null.
   frm_Config2* configDialog();
+  // The tables window while it is open, else null.
+  Input_Tab* tablesWindow();
   // Replaces the message box of run to break's "Program modified..." (tests answer it).
   void SetProgramModifiedQuestion(std::function<MismatchAnswer()> ask) { askProgramModified_ = std::move(ask); }
 
@@ -72,6 +76,12 @@ class Application {
   void WireVariablesEditor();
   void WireDisplayImages();
   void WireDisplayDesigner();
+  void WireTables();
+  // The tables window in front, loaded when needed.
+  Input_Tab* OpenTables();
+  // The tables window as the block dialog's picker, waiting (events running) until it closes:
+  // OK hands back its selection, any other close the block dialog's own `position`.
+  std::optional<int> ChooseTable(int position);
   void WireRegisterWindows();
   void WireCompiler();
   void WireTerminals();
@@ -97,6 +107,8 @@ class Application {
   QPointer<Input_Img> imageDialog_;
   QPointer<frm_display> designer_;
   QPointer<frm_Config2> config_;
+  QPointer<Input_Tab> tables_;
+  std::unique_ptr<TablesSession> tablesSession_;  // outlives the window's openings
   Registri* registri_ = nullptr;  // children of the frame, kept for the program's life
   frm_watch* watch_ = nullptr;
   QPointer<frm_dialoga> terminal_;
