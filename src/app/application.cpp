@@ -10,6 +10,8 @@
 #include "blocks/block_dialog.h"
 #include "compiler/compile.h"
 #include "compiler/download_dialog.h"
+#include "compiler/export_dialog.h"
+#include "compiler/export_image.h"
 #include "compiler/plc_commands.h"
 #include "compiler/tables.h"
 #include "config/config_window.h"
@@ -77,6 +79,7 @@ Application::Application(AppState& state, const SettingsFolder& settingsFolder)
   WireTerminals();
   WireDebugger();
   WireConfig();
+  WireExport();
   // Start-up ends with the register table of the selected device type on screen, beside the
   // log; it reads nothing until a device is connected.
   ShowRegisters();
@@ -223,6 +226,11 @@ void Application::WireCompiler() {
     frm_Download* dialog = ShowDownloadDialog(downloadDialog_, *link_, hooks, nullptr);
     frame_.OpenChild(dialog);
   }));
+}
+
+void Application::WireExport() {
+  chooseExportFile_ = [this] { return AskExportFileName(&frame_, state_.Build.Switches); };
+  frame_.WireMenu("mnu_Export", [this] { ExportImage(*link_, true, true, chooseExportFile_); });
 }
 
 void Application::WireTerminals() {

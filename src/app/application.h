@@ -67,6 +67,8 @@ class Application {
   Input_Tab* tablesWindow();
   // Replaces the message box of run to break's "Program modified..." (tests answer it).
   void SetProgramModifiedQuestion(std::function<MismatchAnswer()> ask) { askProgramModified_ = std::move(ask); }
+  // Replaces the save dialog of "Export" (tests answer it with a path, or "" to cancel).
+  void SetExportFileChooser(std::function<std::string()> choose) { chooseExportFile_ = std::move(choose); }
 
  private:
   void WireProgramEditor();
@@ -87,6 +89,7 @@ class Application {
   void WireTerminals();
   void WireDebugger();
   void WireConfig();
+  void WireExport();
   MismatchAnswer AskProgramModified();
   // A rung command ran: the rows, the paste and undo keys follow.
   void AfterRungCommand();
@@ -118,6 +121,7 @@ class Application {
   std::unique_ptr<ProjectLifecycle> lifecycle_;
   std::unique_ptr<Debugger> debugger_;
   std::function<MismatchAnswer()> askProgramModified_;
+  std::function<std::string()> chooseExportFile_;
 };
 
 }  // namespace qvr
