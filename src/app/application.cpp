@@ -31,6 +31,7 @@
 #include "project/project_storage.h"
 #include "project/rung_commands.h"
 #include "registers/register_window.h"
+#include "registers/variable_presets.h"
 #include "registers/variables_editor.h"
 #include "registers/watch_window.h"
 
@@ -244,7 +245,12 @@ void Application::WireTerminals() {
 
 void Application::WireVariablesEditor() {
   frame_.WireMenu("mnu_Format", [this] {
-    OpenLoaded(frame_, variablesEditor_, [this] { return new frm_variabili(state_, ui_); });
+    OpenLoaded(frame_, variablesEditor_, [this] {
+      auto* editor = new frm_variabili(state_, ui_);
+      editor->SetPresetHandlers([this] { AskSetSystemVar(state_, ui_); },
+                                [this] { SetRQVar(state_, ui_); });
+      return editor;
+    });
   });
 }
 

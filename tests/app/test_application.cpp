@@ -3,8 +3,13 @@
 #include <QAction>
 #include <QCursor>
 #include <QFile>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPushButton>
@@ -12,6 +17,7 @@
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <deque>
 #include <memory>
 
 #include "app/application.h"
@@ -164,6 +170,53 @@ TEST_F(ApplicationFixture, ViewVariablesOpensTheEditor) {
   EXPECT_NE(program->frame().findChild<frm_variabili*>(), nullptr);
 }
 
+
+// The preset buttons of the editor opened from the menu fill the table, and the list follows.
+TEST_F(ApplicationFixture, PresetButtonsFillTheVariableTable) {
+  constexpr int kRowWith255Variables = 32;
+  state->Link.Connection.DeviceIndex = kRowWith255Variables;
+  state->Project.VariableCount = 10;
+  state->Editor.ProjectModified = false;
+  program->frame().MenuItem("mnu_Format")->trigger();
+  auto* editor = program->frame().findChild<frm_variabili*>();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_EQ(editor->List1()->topLevelItemCount(), 10);
+
+  // "Overwrite system variables?" is answered No, then Yes.
+  std::deque<QMessageBox::StandardButton> answers{QMessageBox::No, QMessageBox::Yes};
+  QStringList questions;
+  QTimer answerTimer;
+  QObject::connect(&answerTimer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || answers.empty()) return;
+    questions << box->text();
+    box->button(answers.front())->click();
+    answers.pop_front();
+  });
+  answerTimer.start(20);
+
+  ASSERT_FALSE(editor->CmdSysVar()->isHidden());
+  editor->CmdSysVar()->click();
+  EXPECT_EQ(state->Project.VariableCount, 10);
+  EXPECT_FALSE(state->Editor.ProjectModified);
+  editor->CmdSysVar()->click();
+  EXPECT_EQ(questions, QStringList({"Overwrite system variables?", "Overwrite system variables?"}));
+  EXPECT_EQ(state->Project.VariableCount, 39);
+  EXPECT_TRUE(state->Editor.ProjectModified);
+  ASSERT_EQ(editor->List1()->topLevelItemCount(), 39);
+  EXPECT_TRUE(editor->List1()->topLevelItem(24)->data(0, Qt::UserRole).toString().contains("ddnsSta"));
+
+  // The customer edition offers "Set RQ Var", which does not ask.
+  state->Build.Switches.EditionBrandA = false;
+  state->Build.Switches.EditionCustomerRQ = true;
+  editor->SetRes();
+  ASSERT_FALSE(editor->Command1()->isHidden());
+  editor->Command1()->click();
+  EXPECT_EQ(questions.size(), 2);
+  ASSERT_EQ(editor->List1()->topLevelItemCount(), 165);
+  EXPECT_TRUE(editor->List1()->topLevelItem(164)->data(0, Qt::UserRole).toString().contains("HV3r25"));
+  editor->close();
+}
 
 TEST_F(ApplicationFixture, MenusReachTheToolWindows) {
   for (const char* name : {"mnu_Registri", "mnu_Watch", "mnu_dialoga"}) {
