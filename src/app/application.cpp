@@ -10,6 +10,7 @@
 #include "blocks/block_dialog.h"
 #include "compiler/compile.h"
 #include "compiler/download_dialog.h"
+#include "compiler/eeprom_dialog.h"
 #include "compiler/plc_commands.h"
 #include "compiler/tables.h"
 #include "display/designer_window.h"
@@ -72,6 +73,7 @@ Application::Application(AppState& state, const SettingsFolder& settingsFolder)
   WireCompiler();
   WireTerminals();
   WireDebugger();
+  WireEeprom();
   // Start-up ends with the register table of the selected device type on screen, beside the
   // log; it reads nothing until a device is connected.
   ShowRegisters();
@@ -252,6 +254,15 @@ void Application::WireDisplayDesigner() {
 }
 
 frm_display* Application::designer() { return designer_; }
+
+void Application::WireEeprom() {
+  hexImage_ = std::make_unique<HexImage>();
+  frame_.WireMenu("mnu_eeprom", [this] {
+    OpenLoaded(frame_, eepromDialog_, [this] { return new frm_eeprom(*link_, *hexImage_); });
+  });
+}
+
+frm_eeprom* Application::eepromDialog() { return eepromDialog_; }
 
 void Application::WireLink() {
   settings_ = new frm_Settings(state_, *link_, settingsFolder_, &frame_);

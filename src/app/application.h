@@ -29,6 +29,8 @@ class Registri;
 class frm_watch;
 class frm_dialoga;
 class MultiSock;
+class frm_eeprom;
+struct HexImage;
 
 // The running program: the frame, its Ui and the tool windows' owners, wired to the menus and
 // the toolbar. main builds one; a test can build one offscreen.
@@ -58,6 +60,8 @@ class Application {
   Input_Img* imageDialog();
   // The page designer while it is open, else null.
   frm_display* designer();
+  // The device memory dialog while it is open, else null.
+  frm_eeprom* eepromDialog();
   // Replaces the message box of run to break's "Program modified..." (tests answer it).
   void SetProgramModifiedQuestion(std::function<MismatchAnswer()> ask) { askProgramModified_ = std::move(ask); }
 
@@ -73,6 +77,7 @@ class Application {
   void WireCompiler();
   void WireTerminals();
   void WireDebugger();
+  void WireEeprom();
   MismatchAnswer AskProgramModified();
   // A rung command ran: the rows, the paste and undo keys follow.
   void AfterRungCommand();
@@ -96,6 +101,8 @@ class Application {
   frm_watch* watch_ = nullptr;
   QPointer<frm_dialoga> terminal_;
   QPointer<MultiSock> multiConnection_;
+  QPointer<frm_eeprom> eepromDialog_;
+  std::unique_ptr<HexImage> hexImage_;  // the EEPROM transfers' buffer, kept while the program runs
   std::unique_ptr<ProgramEditor> programEditor_;
   std::unique_ptr<DiskProjectStorage> storage_;
   std::unique_ptr<ProjectLifecycle> lifecycle_;
