@@ -12,6 +12,7 @@
 #include "compiler/download_dialog.h"
 #include "compiler/export_dialog.h"
 #include "compiler/export_image.h"
+#include "compiler/eeprom_dialog.h"
 #include "compiler/plc_commands.h"
 #include "compiler/tables.h"
 #include "config/config_window.h"
@@ -81,6 +82,7 @@ Application::Application(AppState& state, const SettingsFolder& settingsFolder)
   WireDebugger();
   WireConfig();
   WireExport();
+  WireEeprom();
   // Start-up ends with the register table of the selected device type on screen, beside the
   // log; it reads nothing until a device is connected.
   ShowRegisters();
@@ -287,6 +289,7 @@ void Application::WireConfig() {
 }
 
 frm_Config2* Application::configDialog() { return config_; }
+
 void Application::WireTables() {
   tablesSession_ = std::make_unique<TablesSession>();
   frame_.WireMenu("mnu_Tables", [this] { OpenTables(); });
@@ -314,6 +317,15 @@ std::optional<int> Application::ChooseTable(int position) {
 }
 
 Input_Tab* Application::tablesWindow() { return tables_; }
+
+void Application::WireEeprom() {
+  hexImage_ = std::make_unique<HexImage>();
+  frame_.WireMenu("mnu_eeprom", [this] {
+    OpenLoaded(frame_, eepromDialog_, [this] { return new frm_eeprom(*link_, *hexImage_); });
+  });
+}
+
+frm_eeprom* Application::eepromDialog() { return eepromDialog_; }
 
 void Application::WireLink() {
   settings_ = new frm_Settings(state_, *link_, settingsFolder_, &frame_);

@@ -32,6 +32,8 @@ class frm_watch;
 class frm_dialoga;
 class MultiSock;
 class frm_Config2;
+class frm_eeprom;
+struct HexImage;
 
 // The running program: the frame, its Ui and the tool windows' owners, wired to the menus and
 // the toolbar. main builds one; a test can build one offscreen.
@@ -65,6 +67,8 @@ class Application {
   frm_Config2* configDialog();
   // The tables window while it is open, else null.
   Input_Tab* tablesWindow();
+  // The device memory dialog while it is open, else null.
+  frm_eeprom* eepromDialog();
   // Replaces the message box of run to break's "Program modified..." (tests answer it).
   void SetProgramModifiedQuestion(std::function<MismatchAnswer()> ask) { askProgramModified_ = std::move(ask); }
   // Replaces the save dialog of "Export" (tests answer it with a path, or "" to cancel).
@@ -90,6 +94,7 @@ class Application {
   void WireDebugger();
   void WireConfig();
   void WireExport();
+  void WireEeprom();
   MismatchAnswer AskProgramModified();
   // A rung command ran: the rows, the paste and undo keys follow.
   void AfterRungCommand();
@@ -116,6 +121,8 @@ class Application {
   frm_watch* watch_ = nullptr;
   QPointer<frm_dialoga> terminal_;
   QPointer<MultiSock> multiConnection_;
+  QPointer<frm_eeprom> eepromDialog_;
+  std::unique_ptr<HexImage> hexImage_;  // the EEPROM transfers' buffer, kept while the program runs
   std::unique_ptr<ProgramEditor> programEditor_;
   std::unique_ptr<DiskProjectStorage> storage_;
   std::unique_ptr<ProjectLifecycle> lifecycle_;

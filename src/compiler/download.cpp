@@ -27,25 +27,17 @@ bool SizeSound(std::int32_t size, const DeviceType& type) { return size >= 0 && 
 
 int Percent(std::size_t done, std::size_t total) { return 1 + static_cast<int>(100 * done / total); }
 
-// The frame pause already keeps the requests apart, so the link's own gap before each TCP
-// request is cut by it for the length of the download.
-class FramePauseCoversGap {
- public:
-  FramePauseCoversGap(ModbusLink& link, double pauseSeconds) : link_(link), saved_(link.TcpPreSendDelay()) {
-    const auto pause = std::chrono::duration_cast<SteadyClock::duration>(
-        std::chrono::duration<double>(std::max(pauseSeconds, 0.0)));
-    link.SetTcpPreSendDelay(saved_ > pause ? saved_ - pause : SteadyClock::duration::zero());
-  }
-  ~FramePauseCoversGap() { link_.SetTcpPreSendDelay(saved_); }
-  FramePauseCoversGap(const FramePauseCoversGap&) = delete;
-  FramePauseCoversGap& operator=(const FramePauseCoversGap&) = delete;
-
- private:
-  ModbusLink& link_;
-  SteadyClock::duration saved_;
-};
 
 }  // namespace
+
+FramePauseCoversGap::FramePauseCoversGap(ModbusLink& link, double pauseSeconds)
+    : link_(link), saved_(link.TcpPreSendDelay()) {
+  const auto pause = std::chrono::duration_cast<SteadyClock::duration>(
+      std::chrono::duration<double>(std::max(pauseSeconds, 0.0)));
+  link.SetTcpPreSendDelay(saved_ > pause ? saved_ - pause : SteadyClock::duration::zero());
+}
+
+FramePauseCoversGap::~FramePauseCoversGap() { link_.SetTcpPreSendDelay(saved_); }
 
 std::vector<ProgramFrame> ProgramFrames(std::int32_t size, const DeviceType& type) {
   std::vector<ProgramFrame> frames;

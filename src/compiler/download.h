@@ -30,6 +30,20 @@ struct ProgramFrame {
   bool operator==(const ProgramFrame&) const = default;
 };
 
+// A pause before every frame already keeps the requests apart, so the link's own gap before
+// each TCP request is cut by it for the life of the scope.
+class FramePauseCoversGap {
+ public:
+  FramePauseCoversGap(ModbusLink& link, double pauseSeconds);
+  ~FramePauseCoversGap();
+  FramePauseCoversGap(const FramePauseCoversGap&) = delete;
+  FramePauseCoversGap& operator=(const FramePauseCoversGap&) = delete;
+
+ private:
+  ModbusLink& link_;
+  SteadyClock::duration saved_;
+};
+
 // The frames that carry an image of `size` bytes: size / 32 + 1 frames of 32 bytes from offset
 // 0 (a size that is a multiple of 32 gets one more), none of them reaching past the program
 // area of `type`: the last is shortened there, and one starting beyond it is not sent.

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The ".hex" byte list (one decimal byte value per line, not Intel HEX) and the raw file of the
+// EEPROM transfers: their texts, their reader and the saving of either.
+namespace qvr {
+
+// A device's byte-addressed memory: entry i stands for address i. One buffer belongs to
+// whoever runs transfers with it and is handed to each transfer; nothing clears it.
+struct HexImage {
+  static constexpr std::size_t kSize = 65536;
+  std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(kSize, 0);
+};
+
+// Each byte as one blank, its decimal digits and CR LF.
+std::string HexByteListText(std::span<const std::uint8_t> bytes);
+// The bytes themselves, then CR LF.
+std::string RawFileText(std::span<const std::uint8_t> bytes);
+
+// One value of a byte list and the line (from 1) it stands on.
+struct HexValue {
+  std::uint8_t value = 0;
+  int line = 0;
+
+  bool operator==(const HexValue&) const = default;
+};
+
+struct HexList {
+  std::vector<HexValue> values;
+  int lastLine = 0;  // the line of the last value; 0 for a list without values
+};
+
+// Reads the numbers of `text`, separated by line ends, commas or blanks. A value that is not a
+// whole number 0..255 ends the reading with false and `error` naming `fileName` and its line.
+bool ReadHexByteList(std::string_view text, std::string_view fileName, HexList& list, std::string& error);
+
+// Reads the file at `path` (UTF-8) as a byte list; false with `error` naming the file when it
+// cannot be read or holds a bad value.
+bool ReadHexByteListFile(const std::string& path, HexList& list, std::string& error);
+
+// Replaces the file at `path` with `content` whole: a failed write leaves the old file.
+bool SaveTransferFile(const std::string& path, std::string_view content, std::string& error);
+
+}  // namespace qvr
