@@ -10,6 +10,7 @@
 
 #include "blocks/catalogue.h"
 #include "compiler/export_image.h"
+#include "display/tasks.h"
 #include "model/device_table.h"
 #include "resources/string_table.h"
 #include "transfer_fixture.h"
@@ -165,8 +166,15 @@ class ExportLayouts : public ExportImageTest {
     p.Variables[0].Label = "Flow";
     p.StringTable[0].Text = "Hi";
     p.StringTable[128].Text = "Last";
-    p.TaskCount = 2;
-    p.Tasks[1].CsvHeader = "T;V";
+    // Task 1 logs variables 1 and 2: the compile builds its header line from theirs.
+    p.Variables[1].CsvHeader = "T";
+    p.Variables[2].CsvHeader = "V";
+    const DeviceType& type = state.CurrentDeviceType();
+    AddTask(p, type, TaskButton::LoggerCsv);
+    p.Tasks[1].ItemCount = 2;
+    p.Tasks[1].Items[0] = 1;
+    p.Tasks[1].Items[1] = 2;
+    AddTask(p, type, TaskButton::Schedule);
     p.TextBlocks[8].Text = "Eight";
     p.TextBlocks[16].Text = "Sixteen";
   }
@@ -181,7 +189,7 @@ TEST_F(ExportLayouts, LayoutBPutsEveryRegionAtItsOffsetAndZeroesTheRest) {
   EXPECT_EQ(Slice(file, 7424, 3), (Bytes{0x23, 0x01, 0x01}));  // record 0: location, format
   EXPECT_EQ(Slice(file, 35584, 3), (Bytes{'H', 'i', 0}));     // string 0 at 0x8C00
   EXPECT_EQ(Slice(file, 35584 + 128 * 32, 5), (Bytes{'L', 'a', 's', 't', 0}));
-  EXPECT_EQ(Slice(file, 40192, 4), (Bytes{'T', ';', 'V', 0}));  // task 1's header at 0x9E00
+  EXPECT_EQ(Slice(file, 40192, 5), (Bytes{'T', ';', 'V', ';', 0}));  // task 1's header at 0x9E00
   EXPECT_EQ(Slice(file, 48896, 6), (Bytes{'E', 'i', 'g', 'h', 't', 0}));  // block 8 at 0xC000
 
   // The zero regions 1, 3, 5, 7 and 9, over a mirror full of stale bytes.
