@@ -12,6 +12,7 @@
 #include "compiler/download_dialog.h"
 #include "compiler/plc_commands.h"
 #include "compiler/tables.h"
+#include "config/module3011_window.h"
 #include "display/designer_window.h"
 #include "display/image_dialog.h"
 #include "display/page_compiler.h"
@@ -72,6 +73,7 @@ Application::Application(AppState& state, const SettingsFolder& settingsFolder)
   WireCompiler();
   WireTerminals();
   WireDebugger();
+  WireModule3011();
   // Start-up ends with the register table of the selected device type on screen, beside the
   // log; it reads nothing until a device is connected.
   ShowRegisters();
@@ -252,6 +254,14 @@ void Application::WireDisplayDesigner() {
 }
 
 frm_display* Application::designer() { return designer_; }
+
+void Application::WireModule3011() {
+  frame_.WireMenu("mnu_config_3011", [this] {
+    OpenLoaded(frame_, module3011_, [this] { return new ConfZLV3011(*link_); });
+  });
+}
+
+ConfZLV3011* Application::module3011Dialog() { return module3011_; }
 
 void Application::WireLink() {
   settings_ = new frm_Settings(state_, *link_, settingsFolder_, &frame_);

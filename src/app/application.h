@@ -29,6 +29,7 @@ class Registri;
 class frm_watch;
 class frm_dialoga;
 class MultiSock;
+class ConfZLV3011;
 
 // The running program: the frame, its Ui and the tool windows' owners, wired to the menus and
 // the toolbar. main builds one; a test can build one offscreen.
@@ -58,6 +59,8 @@ class Application {
   Input_Img* imageDialog();
   // The page designer while it is open, else null.
   frm_display* designer();
+  // The 3011 module dialog while it is open, else null.
+  ConfZLV3011* module3011Dialog();
   // Replaces the message box of run to break's "Program modified..." (tests answer it).
   void SetProgramModifiedQuestion(std::function<MismatchAnswer()> ask) { askProgramModified_ = std::move(ask); }
 
@@ -73,6 +76,7 @@ class Application {
   void WireCompiler();
   void WireTerminals();
   void WireDebugger();
+  void WireModule3011();
   MismatchAnswer AskProgramModified();
   // A rung command ran: the rows, the paste and undo keys follow.
   void AfterRungCommand();
@@ -96,6 +100,7 @@ class Application {
   frm_watch* watch_ = nullptr;
   QPointer<frm_dialoga> terminal_;
   QPointer<MultiSock> multiConnection_;
+  QPointer<ConfZLV3011> module3011_;
   std::unique_ptr<ProgramEditor> programEditor_;
   std::unique_ptr<DiskProjectStorage> storage_;
   std::unique_ptr<ProjectLifecycle> lifecycle_;
