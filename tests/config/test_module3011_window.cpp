@@ -116,20 +116,22 @@ TEST_F(Module3011Window, PresetsAndReadingsFillTheBoxes) {
 }
 
 TEST_F(Module3011Window, AClickDuringAnExchangeRunsAfterIt) {
-  // "->" of channel 3 clicked while "Out 0" waits for its reply.
+  // "->" of channel 3 clicked while "Out 0" waits for its reply, which comes after the click.
   int waits = 0;
   ui.onWait = [&] {
     if (++waits != 1) return;
     ASSERT_TRUE(link->IsBusy());
     dialog->WriteK(3)->click();
     EXPECT_EQ(serial->written.size(), 1u);
+    serial->Arrive(RtuFrame(Hex("0A 14 04")));
+    Answer("F7 14 04");
   };
-  Answer("0A 14 04");
-  Answer("F7 14 04");
   dialog->Command(3)->click();
   ui.onWait = nullptr;
   EXPECT_TRUE(ui.messages.empty());
-  QTRY_COMPARE(serial->written.size(), std::size_t{2});
+  // Queued, it runs once events run with the link free.
+  for (int i = 0; i < 200 && serial->written.size() < 2; ++i) QTest::qWait(10);
+  ASSERT_EQ(serial->written.size(), 2u);
   EXPECT_EQ(serial->written[0], Hex("0A 14 04 00 00 18 04 00 00 38 4A 35 93"));
   EXPECT_EQ(serial->written[1], Hex("F7 14 04 00 00 34 03 00 80 3F AA BD"));
   EXPECT_TRUE(ui.messages.empty());
