@@ -16,6 +16,7 @@
 #include "compiler/plc_commands.h"
 #include "compiler/tables.h"
 #include "config/config_window.h"
+#include "config/module3011_window.h"
 #include "display/designer_window.h"
 #include "display/image_dialog.h"
 #include "display/page_compiler.h"
@@ -83,6 +84,7 @@ Application::Application(AppState& state, const SettingsFolder& settingsFolder)
   WireConfig();
   WireExport();
   WireEeprom();
+  WireModule3011();
   // Start-up ends with the register table of the selected device type on screen, beside the
   // log; it reads nothing until a device is connected.
   ShowRegisters();
@@ -326,6 +328,14 @@ void Application::WireEeprom() {
 }
 
 frm_eeprom* Application::eepromDialog() { return eepromDialog_; }
+
+void Application::WireModule3011() {
+  frame_.WireMenu("mnu_config_3011", [this] {
+    OpenLoaded(frame_, module3011_, [this] { return new ConfZLV3011(*link_); });
+  });
+}
+
+ConfZLV3011* Application::module3011Dialog() { return module3011_; }
 
 void Application::WireLink() {
   settings_ = new frm_Settings(state_, *link_, settingsFolder_, &frame_);

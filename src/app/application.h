@@ -34,6 +34,7 @@ class MultiSock;
 class frm_Config2;
 class frm_eeprom;
 struct HexImage;
+class ConfZLV3011;
 
 // The running program: the frame, its Ui and the tool windows' owners, wired to the menus and
 // the toolbar. main builds one; a test can build one offscreen.
@@ -69,6 +70,8 @@ class Application {
   Input_Tab* tablesWindow();
   // The device memory dialog while it is open, else null.
   frm_eeprom* eepromDialog();
+  // The 3011 module dialog while it is open, else null.
+  ConfZLV3011* module3011Dialog();
   // Replaces the message box of run to break's "Program modified..." (tests answer it).
   void SetProgramModifiedQuestion(std::function<MismatchAnswer()> ask) { askProgramModified_ = std::move(ask); }
   // Replaces the save dialog of "Export" (tests answer it with a path, or "" to cancel).
@@ -95,6 +98,7 @@ class Application {
   void WireConfig();
   void WireExport();
   void WireEeprom();
+  void WireModule3011();
   MismatchAnswer AskProgramModified();
   // A rung command ran: the rows, the paste and undo keys follow.
   void AfterRungCommand();
@@ -123,6 +127,7 @@ class Application {
   QPointer<MultiSock> multiConnection_;
   QPointer<frm_eeprom> eepromDialog_;
   std::unique_ptr<HexImage> hexImage_;  // the EEPROM transfers' buffer, kept while the program runs
+  QPointer<ConfZLV3011> module3011_;
   std::unique_ptr<ProgramEditor> programEditor_;
   std::unique_ptr<DiskProjectStorage> storage_;
   std::unique_ptr<ProjectLifecycle> lifecycle_;

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <deque>
+#include <functional>
+#include <memory>
+
+#include "config/module3011.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+namespace qvr {
+
+// ConfZLV3011: reads, presets, writes and hand-calibrates the 3011 input module's configuration
+// area, and calibrates and tests the analog outputs of the device on the link. The boxes are
+// copied into a Module3011Form around every command. A click made while an exchange waits runs
+// once the link is free. Closing while a command runs stops the blink test and closes when the
+// command has returned.
+class ConfZLV3011 : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ConfZLV3011(ModbusLink& link, QWidget* parent = nullptr);
+  ~ConfZLV3011() override;
+
+  // `cmd_WriteProg_Click`, `SetDefault_Click` and `ScriviK`, as the buttons run them.
+  void cmd_WriteProg_Click(int index);
+  void SetDefault_Click(int index);
+  void ScriviK(int first, int last);
+
+  // The controls, by their form names.
+  QLineEdit* AddSlave() const { return addSlave_; }
+  QLabel* Label7() const { return label7_; }
+  QLineEdit* txt_Input_offset(int i) const { return offset_[i]; }
+  QLineEdit* txt_Input_OffsetCJC() const { return offsetCjc_; }
+  QComboBox* cmb_InputType(int i) const { return typeList_[i]; }
+  QLineEdit* txt_Input_Type(int i) const { return typeText_[i]; }
+  QLineEdit* txt_nCelle() const { return cells_; }
+  QLineEdit* txt_nMisure() const { return measures_; }
+  QLineEdit* txt_reg(int i) const { return enable_[i]; }
+  // chk_Mux<bit>(channel).
+  QCheckBox* chk_Mux(int bit, int channel) const { return mux_[bit][channel]; }
+  QLineEdit* txt_guadagno(int i) const { return gain_[i]; }
+  QLineEdit* txt_Input_Mis(int i) const { return measured_[i]; }
+  QLineEdit* txt_Input_K(int i) const { return k_[i]; }
+  QPushButton* WriteK(int i) const { return writeK_[i]; }
+  // Text1 .. Text7.
+  QLineEdit* Text(int n) const { return texts_[n]; }
+  // Command1 .. Command11; Command2 is "Read".
+  QPushButton* Command(int n) const { return commands_[n]; }
+  QPushButton* cmd_WriteProg(int i) const { return writeProg_[i]; }
+  QPushButton* SetDefault(int i) const { return presets_[i]; }
+  QPushButton* En_9011(int i) const { return enable9011_[i]; }
+  // Ends the blink test.
+  QPushButton* StopButton() const { return stop_; }
+
+  const Module3011Form& Form() const { return form_; }
+  bool Running() const { return handlers_ > 0; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  // Boxes to form and back.
+  void Pull();
+  void Push();
+  void PaintMux(int bit, int channel);
+  // Runs `command` now, or once the link is free when an exchange waits.
+  void Click(std::function<void()> command);
+  void RunPending();
+  void RunNow(const std::function<void()>& command);
+  void ReadingChanged(int channel);
+
+  ModbusLink& link_;
+  Module3011Form form_;
+  std::unique_ptr<Module3011Commands> commands3011_;
+  std::deque<std::function<void()>> pending_;
+  QTimer* pendingTimer_;
+  int handlers_ = 0;
+  bool closePending_ = false;
+  bool pushing_ = false;
+
+  QLineEdit* addSlave_;
+  QLabel* label7_;
+  std::array<QLineEdit*, kChannels3011> offset_{};
+  QLineEdit* offsetCjc_;
+  std::array<QComboBox*, kChannels3011> typeList_{};
+  std::array<QLineEdit*, kChannels3011> typeText_{};
+  QLineEdit* cells_;
+  QLineEdit* measures_;
+  std::array<QLineEdit*, kChannels3011> enable_{};
+  std::array<std::array<QCheckBox*, kChannels3011>, 8> mux_{};
+  std::array<QLineEdit*, kChannels3011> gain_{};
+  std::array<QLineEdit*, kChannels3011> measured_{};
+  std::array<QLineEdit*, kChannels3011> k_{};
+  std::array<QPushButton*, kChannels3011> writeK_{};
+  std::array<QLineEdit*, 8> texts_{};
+  std::array<QPushButton*, 12> commands_{};
+  std::array<QPushButton*, 2> writeProg_{};
+  std::array<QPushButton*, 9> presets_{};
+  std::array<QPushButton*, 2> enable9011_{};
+  QPushButton* stop_;
+};
+
+}  // namespace qvr
