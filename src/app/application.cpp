@@ -12,6 +12,7 @@
 #include "compiler/download_dialog.h"
 #include "compiler/plc_commands.h"
 #include "compiler/tables.h"
+#include "config/module7010_dialog.h"
 #include "display/designer_window.h"
 #include "display/image_dialog.h"
 #include "display/page_compiler.h"
@@ -67,6 +68,7 @@ Application::Application(AppState& state, const SettingsFolder& settingsFolder)
   WireProjectLifecycle();
   WireLink();
   WireVariablesEditor();
+  WireModule7010();
   WireDisplayImages();
   WireDisplayDesigner();
   WireCompiler();
@@ -242,6 +244,12 @@ void Application::WireDisplayImages() {
 }
 
 Input_Img* Application::imageDialog() { return imageDialog_; }
+
+void Application::WireModule7010() {
+  frame_.WireMenu("mnu_coll_7010", [this] {
+    OpenLoaded(frame_, module7010_, [this] { return new ConfZLV7010(*link_); });
+  });
+}
 
 void Application::WireDisplayDesigner() {
   frame_.WireMenu("mnu_display", [this] {

@@ -18,6 +18,7 @@ namespace qvr {
 class DiskProjectStorage;
 class Input_Box;
 class Input_Img;
+class ConfZLV7010;
 class frm_display;
 class ModbusLink;
 class ProgramEditor;
@@ -56,6 +57,7 @@ class Application {
   frm_Download* downloadDialog();
   // The image dialog while it is open, else null.
   Input_Img* imageDialog();
+  ConfZLV7010* module7010Dialog() { return module7010_; }
   // The page designer while it is open, else null.
   frm_display* designer();
   // Replaces the message box of run to break's "Program modified..." (tests answer it).
@@ -73,6 +75,7 @@ class Application {
   void WireCompiler();
   void WireTerminals();
   void WireDebugger();
+  void WireModule7010();
   MismatchAnswer AskProgramModified();
   // A rung command ran: the rows, the paste and undo keys follow.
   void AfterRungCommand();
@@ -91,6 +94,7 @@ class Application {
   QPointer<frm_variabili> variablesEditor_;
   QPointer<frm_Download> downloadDialog_;
   QPointer<Input_Img> imageDialog_;
+  QPointer<ConfZLV7010> module7010_;
   QPointer<frm_display> designer_;
   Registri* registri_ = nullptr;  // children of the frame, kept for the program's life
   frm_watch* watch_ = nullptr;
