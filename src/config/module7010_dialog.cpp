@@ -19,7 +19,7 @@ QLineEdit* Box(const char* text, QWidget* parent) {
   return box;
 }
 
-std::string Text(const QLineEdit* box) { return box->text().toStdString(); }
+std::string BoxText(const QLineEdit* box) { return box->text().toStdString(); }
 
 }  // namespace
 
@@ -168,12 +168,12 @@ void ConfZLV7010::RunPending() {
 
 void ConfZLV7010::Refuse() { link_.GetUi().ShowMessage(kRefused7010, MessageIcon::Critical); }
 
-std::optional<std::uint8_t> ConfZLV7010::Node() const { return BoxByte(Text(node_)); }
+std::optional<std::uint8_t> ConfZLV7010::Node() const { return BoxByte(BoxText(node_)); }
 
 std::optional<std::array<std::uint8_t, 4>> ConfZLV7010::Types() const {
   std::array<std::uint8_t, 4> types{};
   for (std::size_t ch = 0; ch < 4; ++ch) {
-    const auto code = BoxByte(Text(types_[ch]));
+    const auto code = BoxByte(BoxText(types_[ch]));
     if (!code) return std::nullopt;
     types[ch] = *code;
   }
@@ -200,7 +200,7 @@ void ConfZLV7010::input_ty_Click() {
 }
 
 void ConfZLV7010::Command1_Click() {
-  const auto k = CalcK7010(Text(texts_[0]), Text(texts_[1]));
+  const auto k = CalcK7010(BoxText(texts_[0]), BoxText(texts_[1]));
   if (!k) {
     Refuse();
     return;
@@ -260,7 +260,7 @@ void ConfZLV7010::Command5_Click() { link_.State().StopFlag = true; }
 void ConfZLV7010::WriteOffset_Click(int slot) {
   Run([this, slot] {
     const auto node = Node();
-    const auto value = BoxNumber(Text(offsets_[static_cast<std::size_t>(slot)]));
+    const auto value = BoxNumber(BoxText(offsets_[static_cast<std::size_t>(slot)]));
     const auto byte = value ? OffsetByte(*value) : std::nullopt;
     if (!node || !byte) {
       Refuse();
@@ -273,7 +273,7 @@ void ConfZLV7010::WriteOffset_Click(int slot) {
 void ConfZLV7010::WriteCJC_Click(int j) {
   Run([this, j] {
     const auto node = Node();
-    const auto value = BoxNumber(Text(cjc_[static_cast<std::size_t>(j)]));
+    const auto value = BoxNumber(BoxText(cjc_[static_cast<std::size_t>(j)]));
     const auto byte = value ? OffsetByte(*value) : std::nullopt;
     if (!node || !byte) {
       Refuse();
@@ -286,7 +286,7 @@ void ConfZLV7010::WriteCJC_Click(int j) {
 void ConfZLV7010::WriteK_Click(int slot) {
   Run([this, slot] {
     const auto node = Node();
-    const auto value = BoxNumber(Text(gains_[static_cast<std::size_t>(slot)]));
+    const auto value = BoxNumber(BoxText(gains_[static_cast<std::size_t>(slot)]));
     const auto bytes = value ? GainKBytes7010(*value) : std::nullopt;
     if (!node || !bytes) {
       Refuse();
