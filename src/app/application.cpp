@@ -251,6 +251,8 @@ void Application::WireModule7010() {
   });
 }
 
+ConfZLV7010* Application::module7010Dialog() { return module7010_; }
+
 void Application::WireDisplayDesigner() {
   frame_.WireMenu("mnu_display", [this] {
     OpenLoaded(frame_, designer_, [this] {

@@ -57,7 +57,7 @@ class Application {
   frm_Download* downloadDialog();
   // The image dialog while it is open, else null.
   Input_Img* imageDialog();
-  ConfZLV7010* module7010Dialog() { return module7010_; }
+  ConfZLV7010* module7010Dialog();
   // The page designer while it is open, else null.
   frm_display* designer();
   // Replaces the message box of run to break's "Program modified..." (tests answer it).
