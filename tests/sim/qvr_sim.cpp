@@ -38,7 +38,7 @@ struct Options {
   std::string rtuDevice;
   std::uint8_t node = 10;
   bool nodeGiven = false;
-  std::optional<std::vector<SimNodeSpec>> nodes;
+  std::optional<std::vector<SimNodeEntry>> nodes;
   std::array<std::uint16_t, 2> type{0x090A, 0x0B02};
   std::uint16_t rungs = 0;
   bool echo = false;
@@ -339,7 +339,7 @@ int Run(int argc, char** argv) {
   SimEngine engine = options->nodes ? SimEngine(*options->nodes, options->type)
                                     : SimEngine(options->node, options->type);
   if (options->nodes) {
-    for (const auto& spec : *options->nodes) engine.DeviceAt(spec.address)->SetRungCount(options->rungs);
+    for (const auto& entry : *options->nodes) engine.DeviceAt(entry.address)->SetRungCount(options->rungs);
   } else {
     engine.Device().SetRungCount(options->rungs);
   }

@@ -59,11 +59,11 @@ std::optional<SimNodeKind> KindFromName(std::string_view name) {
 
 }  // namespace
 
-std::optional<std::vector<SimNodeSpec>> ParseNodeList(std::string_view text) {
+std::optional<std::vector<SimNodeEntry>> ParseNodeList(std::string_view text) {
   using K = SimNodeKind;
-  if (text == "io3011") return std::vector<SimNodeSpec>{{10, K::Controller}, {1, K::Controller}, {247, K::Io3011}, {246, K::Io3011}};
-  if (text == "io7010") return std::vector<SimNodeSpec>{{10, K::Controller}, {247, K::Io7010}};
-  std::vector<SimNodeSpec> nodes;
+  if (text == "io3011") return std::vector<SimNodeEntry>{{10, K::Controller}, {1, K::Controller}, {247, K::Io3011}, {246, K::Io3011}};
+  if (text == "io7010") return std::vector<SimNodeEntry>{{10, K::Controller}, {247, K::Io7010}};
+  std::vector<SimNodeEntry> nodes;
   while (!text.empty()) {
     const std::size_t comma = text.find(',');
     const std::string_view entry = text.substr(0, comma);
@@ -88,10 +88,10 @@ SimEngine::SimEngine(std::uint8_t node, std::array<std::uint16_t, 2> typeRegiste
   nodes_.push_back(Station{node, DeviceSlave(typeRegisters), {}, 0, {}});
 }
 
-SimEngine::SimEngine(const std::vector<SimNodeSpec>& nodes, std::array<std::uint16_t, 2> typeRegisters)
+SimEngine::SimEngine(const std::vector<SimNodeEntry>& nodes, std::array<std::uint16_t, 2> typeRegisters)
     : multi_(true) {
-  for (const auto& spec : nodes)
-    nodes_.push_back(Station{spec.address, DeviceSlave(spec.kind, typeRegisters), {}, 0, {}});
+  for (const auto& entry : nodes)
+    nodes_.push_back(Station{entry.address, DeviceSlave(entry.kind, typeRegisters), {}, 0, {}});
 }
 
 SimEngine::Station* SimEngine::Find(std::uint8_t address) {

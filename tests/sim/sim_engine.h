@@ -24,16 +24,16 @@ struct SimDelivery {
 };
 
 // One node of a multi-node link.
-struct SimNodeSpec {
+struct SimNodeEntry {
   std::uint8_t address = 0;
   SimNodeKind kind = SimNodeKind::Controller;
-  bool operator==(const SimNodeSpec&) const = default;
+  bool operator==(const SimNodeEntry&) const = default;
 };
 
 // A node list: "ADDR:KIND" entries joined by commas (KIND controller, io3011 or io7010; no
 // address twice, none 0), or a named set: "io3011" is the link device 10, node 1 and the 3011
 // sub-nodes 247 and 246; "io7010" is the link device 10 and a 7010 module at 247.
-std::optional<std::vector<SimNodeSpec>> ParseNodeList(std::string_view text);
+std::optional<std::vector<SimNodeEntry>> ParseNodeList(std::string_view text);
 
 class SimEngine {
  public:
@@ -46,7 +46,7 @@ class SimEngine {
   // Several devices on one link, each answering only its own address (255 included) or unit
   // id, with registers, memory, faults and counters of its own. Controllers report
   // `typeRegisters`. The first node is selected for the control commands.
-  SimEngine(const std::vector<SimNodeSpec>& nodes, std::array<std::uint16_t, 2> typeRegisters);
+  SimEngine(const std::vector<SimNodeEntry>& nodes, std::array<std::uint16_t, 2> typeRegisters);
 
   // The node that the control commands address ("node N" selects it).
   DeviceSlave& Device() { return nodes_[selected_].device; }

@@ -493,7 +493,7 @@ TEST(SimNodeList, NamedSetsAndExplicitLists) {
   using K = SimNodeKind;
   struct Good {
     const char* text;
-    std::vector<SimNodeSpec> nodes;
+    std::vector<SimNodeEntry> nodes;
   } good[] = {
       {"io3011", {{10, K::Controller}, {1, K::Controller}, {247, K::Io3011}, {246, K::Io3011}}},
       {"io7010", {{10, K::Controller}, {247, K::Io7010}}},
