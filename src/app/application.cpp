@@ -17,6 +17,7 @@
 #include "compiler/tables.h"
 #include "config/config_window.h"
 #include "config/module3011_window.h"
+#include "config/module7010_dialog.h"
 #include "display/designer_window.h"
 #include "display/image_dialog.h"
 #include "display/page_compiler.h"
@@ -85,6 +86,7 @@ Application::Application(AppState& state, const SettingsFolder& settingsFolder)
   WireExport();
   WireEeprom();
   WireModule3011();
+  WireModule7010();
   // Start-up ends with the register table of the selected device type on screen, beside the
   // log; it reads nothing until a device is connected.
   ShowRegisters();
@@ -266,6 +268,14 @@ void Application::WireDisplayImages() {
 }
 
 Input_Img* Application::imageDialog() { return imageDialog_; }
+
+void Application::WireModule7010() {
+  frame_.WireMenu("mnu_coll_7010", [this] {
+    OpenLoaded(frame_, module7010_, [this] { return new ConfZLV7010(*link_); });
+  });
+}
+
+ConfZLV7010* Application::module7010Dialog() { return module7010_; }
 
 void Application::WireDisplayDesigner() {
   frame_.WireMenu("mnu_display", [this] {

@@ -18,6 +18,7 @@ namespace qvr {
 class DiskProjectStorage;
 class Input_Box;
 class Input_Img;
+class ConfZLV7010;
 class frm_display;
 class Input_Tab;
 struct TablesSession;
@@ -62,6 +63,7 @@ class Application {
   frm_Download* downloadDialog();
   // The image dialog while it is open, else null.
   Input_Img* imageDialog();
+  ConfZLV7010* module7010Dialog();
   // The page designer while it is open, else null.
   frm_display* designer();
   // The configuration dialog while it is open, else null.
@@ -99,6 +101,7 @@ class Application {
   void WireExport();
   void WireEeprom();
   void WireModule3011();
+  void WireModule7010();
   MismatchAnswer AskProgramModified();
   // A rung command ran: the rows, the paste and undo keys follow.
   void AfterRungCommand();
@@ -117,6 +120,7 @@ class Application {
   QPointer<frm_variabili> variablesEditor_;
   QPointer<frm_Download> downloadDialog_;
   QPointer<Input_Img> imageDialog_;
+  QPointer<ConfZLV7010> module7010_;
   QPointer<frm_display> designer_;
   QPointer<frm_Config2> config_;
   QPointer<Input_Tab> tables_;

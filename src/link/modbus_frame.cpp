@@ -23,8 +23,10 @@ bool IsMemoryRead(std::uint8_t op) {
 
 }  // namespace
 
-std::optional<std::size_t> ExpectedReplyLength(std::span<const std::uint8_t> request) {
+std::optional<std::size_t> ExpectedReplyLength(std::span<const std::uint8_t> request,
+                                               std::optional<std::size_t> replyDataBytes) {
   if (request.size() < 2) return std::nullopt;
+  if (replyDataBytes) return 3 + *replyDataBytes;
   const auto rule = RuleFor(request[1]);
   if (!rule) return std::nullopt;
   switch (*rule) {
@@ -73,13 +75,14 @@ bool RtuCrcMatches(std::span<const std::uint8_t> frame) {
 }
 
 bool RtuReplyComplete(std::span<const std::uint8_t> request,
-                      std::span<const std::uint8_t> received) {
+                      std::span<const std::uint8_t> received,
+                      std::optional<std::size_t> replyDataBytes) {
   if (request.size() < 2 || received.size() < 2 + kCrcSize) return false;
   std::optional<std::size_t> needed;
   if (received[1] == (request[1] | kExceptionFlag)) {
     needed = kExceptionReplyLength + kCrcSize;
   } else if (received[1] == request[1]) {
-    if (const auto length = ExpectedReplyLength(request)) needed = *length + kCrcSize;
+    if (const auto length = ExpectedReplyLength(request, replyDataBytes)) needed = *length + kCrcSize;
   }
   if (needed && received.size() != *needed) return false;
   return RtuCrcMatches(received);
@@ -97,10 +100,15 @@ TcpReply FrameTcpReply(std::span<const std::uint8_t> received) {
   return {TcpReply::Complete, n};
 }
 
-ReplyFault CheckReply(std::span<const std::uint8_t> request, std::span<const std::uint8_t> reply) {
+ReplyFault CheckReply(std::span<const std::uint8_t> request, std::span<const std::uint8_t> reply,
+                      std::optional<std::size_t> replyDataBytes) {
   if (request.size() < 2 || reply.size() < 2) return ReplyFault::Length;
   if (reply[0] != request[0]) return ReplyFault::Address;
   if (reply[1] != request[1]) return ReplyFault::Function;
+  if (replyDataBytes) {
+    const bool fits = reply.size() == 3 + *replyDataBytes && reply[2] == *replyDataBytes;
+    return fits ? ReplyFault::None : ReplyFault::Length;
+  }
   const auto rule = RuleFor(request[1]);
   if (!rule) return ReplyFault::None;  // a raw request: nothing known beyond address and function
   const auto expected = ExpectedReplyLength(request);

@@ -73,7 +73,11 @@ inline constexpr std::array<ReplyLengthRule, 9> kReplyLengthTable{{
 // Length of the reply (address, function, data; no CRC, no TCP header) a correct device sends
 // to `request`; nullopt when the request does not fix it: an unknown function code, a memory
 // write, or a request too short to carry its count.
-std::optional<std::size_t> ExpectedReplyLength(std::span<const std::uint8_t> request);
+// `replyDataBytes`, when given, overrides the request: the reply is node, function, a byte
+// count equal to it and that many data bytes. It serves requests that reuse a function code
+// with a layout of their own (the 7010 module's raw read, [node, 4, T0, T1, T2, T3]).
+std::optional<std::size_t> ExpectedReplyLength(std::span<const std::uint8_t> request,
+                                               std::optional<std::size_t> replyDataBytes = std::nullopt);
 
 // The request followed by its CRC-16, low byte first.
 std::vector<std::uint8_t> RtuFrame(std::span<const std::uint8_t> request);
@@ -90,7 +94,8 @@ bool RtuCrcMatches(std::span<const std::uint8_t> frame);
 // length for its function code (5 bytes for an exception) with a matching CRC. For a reply
 // whose length the request does not fix, a matching CRC over 4 bytes or more ends it.
 bool RtuReplyComplete(std::span<const std::uint8_t> request,
-                      std::span<const std::uint8_t> received);
+                      std::span<const std::uint8_t> received,
+                      std::optional<std::size_t> replyDataBytes = std::nullopt);
 
 // A TCP reply framed by its header.
 struct TcpReply {
@@ -111,7 +116,9 @@ enum class ReplyFault : std::uint8_t {
 };
 
 // Checks a reply (address, function, data; no CRC, no header) against its request.
-ReplyFault CheckReply(std::span<const std::uint8_t> request, std::span<const std::uint8_t> reply);
+// With `replyDataBytes` the reply must carry exactly that byte count and that many bytes.
+ReplyFault CheckReply(std::span<const std::uint8_t> request, std::span<const std::uint8_t> reply,
+                      std::optional<std::size_t> replyDataBytes = std::nullopt);
 
 // Request builders (no CRC, no header). Multi-byte numbers go high byte first.
 std::vector<std::uint8_t> ReadRequest(std::uint8_t node, std::uint8_t function, std::uint16_t first,

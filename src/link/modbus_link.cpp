@@ -51,8 +51,8 @@ bool StoreReply(LinkState& link, std::span<const std::uint8_t> reply) {
 
 // Only the serial transport names the wrong field in a box.
 Outcome Judge(std::span<const std::uint8_t> request, std::span<const std::uint8_t> reply,
-              bool serial) {
-  switch (CheckReply(request, reply)) {
+              bool serial, std::optional<std::size_t> replyDataBytes) {
+  switch (CheckReply(request, reply, replyDataBytes)) {
     case ReplyFault::None:
       return Success();
     case ReplyFault::Address:
@@ -68,7 +68,8 @@ Outcome Judge(std::span<const std::uint8_t> request, std::span<const std::uint8_
 // Collects serial bytes until they form a whole reply to `request`, 50 ms pass without a new
 // byte, or the overall time-out ends. `skip` bytes (the echo) come before the reply.
 std::vector<std::uint8_t> ReceiveRtu(Ui& ui, Transport& port, std::span<const std::uint8_t> request,
-                                     std::size_t skip, std::int32_t timeoutSec) {
+                                     std::size_t skip, std::int32_t timeoutSec,
+                                     std::optional<std::size_t> replyDataBytes) {
   const auto end = ui.Now() + Seconds(timeoutSec);
   std::vector<std::uint8_t> received;
   std::optional<SteadyClock::time_point> lastArrival;
@@ -79,7 +80,7 @@ std::vector<std::uint8_t> ReceiveRtu(Ui& ui, Transport& port, std::span<const st
     if (received.size() > before) {
       lastArrival = now;
       if (received.size() > skip &&
-          RtuReplyComplete(request, std::span(received).subspan(skip))) {
+          RtuReplyComplete(request, std::span(received).subspan(skip), replyDataBytes)) {
         return received;
       }
     }
@@ -91,7 +92,7 @@ std::vector<std::uint8_t> ReceiveRtu(Ui& ui, Transport& port, std::span<const st
   return received;
 }
 
-Outcome RtuExchange(LinkState& link, Ui& ui, Transport* port) {
+Outcome RtuExchange(LinkState& link, Ui& ui, Transport* port, std::optional<std::size_t> replyDataBytes) {
   const auto n = static_cast<std::size_t>(std::max(link.ModbusTxLength, 0));
   if (n < 2 || n + kCrcSize > link.ModbusTxBuffer.size()) return Failed("Request length out of range");
   const std::vector<std::uint8_t> request(link.ModbusTxBuffer.begin(),
@@ -110,7 +111,7 @@ Outcome RtuExchange(LinkState& link, Ui& ui, Transport* port) {
   const bool echo = link.Connection.EchoRemove;
   if (!echo) link.ModbusTxLength = 0;
   const std::size_t skip = echo ? frame.size() : 0;
-  const std::vector<std::uint8_t> received = ReceiveRtu(ui, *port, request, skip, link.SerialTimeoutSec);
+  const std::vector<std::uint8_t> received = ReceiveRtu(ui, *port, request, skip, link.SerialTimeoutSec, replyDataBytes);
   if (received.empty()) return TimedOut();
   if (received.size() < skip) return Failed("Reply shorter than the echo of the request");
   const auto reply = std::span(received).subspan(skip);
@@ -120,10 +121,11 @@ Outcome RtuExchange(LinkState& link, Ui& ui, Transport* port) {
   const bool crcOk = CheckRtuCrc(reply, [&ui](std::string_view text) { ui.ShowMessage(std::string(text)); });
   // Fewer than 4 bytes cannot hold an address, a function code and a CRC.
   if (!crcOk || reply.size() < 2 + kCrcSize) return {ComTimeout, "CheckSum Rx Errato"};
-  return Judge(request, reply.first(reply.size() - kCrcSize), true);
+  return Judge(request, reply.first(reply.size() - kCrcSize), true, replyDataBytes);
 }
 
-Outcome TcpExchange(LinkState& link, Ui& ui, Transport* socket, SteadyClock::duration preSendDelay) {
+Outcome TcpExchange(LinkState& link, Ui& ui, Transport* socket, SteadyClock::duration preSendDelay,
+                    std::optional<std::size_t> replyDataBytes) {
   const auto n = static_cast<std::size_t>(std::max(link.ModbusTxLength, 0));
   if (n < 2 || n > kTcpMaxRequest) return Failed("Request length out of range");
   const std::vector<std::uint8_t> request(link.ModbusTxBuffer.begin(),
@@ -162,7 +164,7 @@ Outcome TcpExchange(LinkState& link, Ui& ui, Transport* socket, SteadyClock::dur
   }
   const auto reply = std::span(received).subspan(kTcpHeaderSize, framed.length);
   StoreReply(link, reply);  // at most 254 bytes: always fits
-  return Judge(request, reply, false);
+  return Judge(request, reply, false, replyDataBytes);
 }
 
 void Report(AppState& state, Ui& ui, const Outcome& outcome, bool showMessages) {
@@ -194,6 +196,10 @@ void Report(AppState& state, Ui& ui, const Outcome& outcome, bool showMessages) 
 }  // namespace
 
 ComResult ModbusTransact(ModbusLink& link, bool showMessages) {
+  return ModbusTransact(link, showMessages, std::nullopt);
+}
+
+ComResult ModbusTransact(ModbusLink& link, bool showMessages, std::optional<std::size_t> replyDataBytes) {
   Ui& ui = link.ui_;
   if (link.busy_) {
     // A command run inside the wait of another exchange: the buffers belong to that one.
@@ -209,8 +215,9 @@ ComResult ModbusTransact(ModbusLink& link, bool showMessages) {
     outcome = {ComNotConnected, "Controller not connected", MessageIcon::Exclamation};
   } else {
     ui.SetStatusPanel(4, "");
-    outcome = l.Protocol == ProtoRtu ? RtuExchange(l, ui, link.transport_.get())
-                                     : TcpExchange(l, ui, link.transport_.get(), link.tcpPreSendDelay_);
+    outcome = l.Protocol == ProtoRtu
+                  ? RtuExchange(l, ui, link.transport_.get(), replyDataBytes)
+                  : TcpExchange(l, ui, link.transport_.get(), link.tcpPreSendDelay_, replyDataBytes);
   }
   Report(state, ui, outcome, showMessages);
   if (outcome.replyMayComeLate) ReopenTcpAfterTimeout(link);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
+#include <optional>
 
 #include "link/transport.h"
 #include "model/app_state.h"
@@ -38,6 +40,11 @@ class ModbusLink {
 
  private:
   friend ComResult ModbusTransact(ModbusLink& link, bool showMessages);
+// The same for a request whose reply length the request does not tell: the reply must be
+// node, function, a byte count of `replyDataBytes` and that many bytes.
+ComResult ModbusTransact(ModbusLink& link, bool showMessages, std::optional<std::size_t> replyDataBytes);
+  friend ComResult ModbusTransact(ModbusLink& link, bool showMessages,
+                                  std::optional<std::size_t> replyDataBytes);
   friend void ConnectLink(ModbusLink& link);
   friend void DisconnectLink(ModbusLink& link);
   friend void ReopenTcpAfterTimeout(ModbusLink& link);
@@ -72,5 +79,8 @@ class ModbusLink {
 // did not come in time reopens the connection before it returns (ReopenTcpAfterTimeout), and
 // logs a third line for it.
 ComResult ModbusTransact(ModbusLink& link, bool showMessages);
+// The same for a request whose reply length the request does not tell: the reply must be
+// node, function, a byte count of `replyDataBytes` and that many bytes.
+ComResult ModbusTransact(ModbusLink& link, bool showMessages, std::optional<std::size_t> replyDataBytes);
 
 }  // namespace qvr

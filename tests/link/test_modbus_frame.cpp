@@ -88,6 +88,36 @@ TEST(ModbusFrame, ReplyChecks) {
   }
 }
 
+// The 7010 module's raw read reuses function 4 with four type codes where the register range
+// stands: read as a register request, 07 07 would ask for 1799 registers.
+TEST(ModbusFrame, ReplyDataBytesOverrideTheRequest) {
+  const Bytes raw = Hex("F7 04 07 07 07 07");
+  EXPECT_EQ(ExpectedReplyLength(raw), std::nullopt);
+  EXPECT_EQ(ExpectedReplyLength(raw, 8), 11u);
+  struct Case {
+    const char* reply;
+    ReplyFault fault;
+  } cases[] = {
+      {"F7 04 08 FF FF 00 64 80 00 7F FF", ReplyFault::None},
+      {"F7 04 08 FF FF 00 64 80 00 7F", ReplyFault::Length},        // one byte short
+      {"F7 04 08 FF FF 00 64 80 00 7F FF 00", ReplyFault::Length},  // one byte more
+      {"F7 04 06 FF FF 00 64 80 00 7F FF", ReplyFault::Length},     // count disagrees
+      {"F7 04 06 FF FF 00 64 80 00", ReplyFault::Length},           // consistent, but not 8
+      {"F6 04 08 FF FF 00 64 80 00 7F FF", ReplyFault::Address},
+      {"F7 84 04", ReplyFault::Function},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    EXPECT_EQ(CheckReply(raw, Hex(c.reply), 8), c.fault);
+  }
+  // Over RTU the reply ends at 11 bytes and its CRC.
+  const Bytes reply = RtuFrame(Hex("F7 04 08 FF FF 00 64 80 00 7F FF"));
+  for (std::size_t n = 0; n < reply.size(); ++n) {
+    EXPECT_FALSE(RtuReplyComplete(raw, std::span(reply).first(n), 8)) << n;
+  }
+  EXPECT_TRUE(RtuReplyComplete(raw, reply, 8));
+}
+
 TEST(ModbusFrame, RtuReplyIsCompleteAtItsLengthWithItsCrc) {
   const Bytes request = Hex("01 04 00 01 00 01");
   const Bytes reply = Hex("01 04 02 12 34 B4 47");

@@ -37,6 +37,8 @@ struct Options {
   std::optional<quint16> tcpPort;
   std::string rtuDevice;
   std::uint8_t node = 10;
+  bool nodeGiven = false;
+  std::optional<std::vector<SimNodeEntry>> nodes;
   std::array<std::uint16_t, 2> type{0x090A, 0x0B02};
   std::uint16_t rungs = 0;
   bool echo = false;
@@ -256,12 +258,15 @@ class ControlInput : public QObject {
 
 void Usage() {
   std::fputs(
-      "usage: qvr_sim [--tcp PORT] [--rtu DEVICE] [--node N] [--type CODE] [--rungs N] [--echo] "
-      "[--verbose]\n"
+      "usage: qvr_sim [--tcp PORT] [--rtu DEVICE] [--node N | --nodes LIST] [--type CODE] [--rungs N] "
+      "[--echo] [--verbose]\n"
       "  --tcp PORT    serve Modbus TCP on 127.0.0.1:PORT (0: a free port, printed as \"listening "
       "PORT\")\n"
       "  --rtu DEVICE  serve Modbus RTU on a serial or pseudo-terminal device\n"
       "  --node N      RTU node address, 1..255 (default 10)\n"
+      "  --nodes LIST  several devices on the link, each answering only its own address or unit\n"
+      "                id: ADDR:KIND,... with KIND controller, io3011 or io7010; or the set io3011\n"
+      "                (10, 1 controllers, 247, 246 3011 modules) or io7010 (10, 7010 module 247)\n"
       "  --type CODE   4-hex-digit type code reported in input registers 1 and 2 (default 9AB2)\n"
       "  --rungs N     single steps wrap to rung 0 after N rungs (default 0: never)\n"
       "  --echo        RTU: send every received byte straight back, like an echoing line\n"
@@ -302,6 +307,10 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       const auto node = ParseLong(argv[++i], 1, 255);
       if (!node) return std::nullopt;
       options.node = static_cast<std::uint8_t>(*node);
+      options.nodeGiven = true;
+    } else if (arg == "--nodes") {
+      options.nodes = ParseNodeList(argv[++i]);
+      if (!options.nodes) return std::nullopt;
     } else if (arg == "--type") {
       const auto type = TypeCodeRegisters(argv[++i]);
       if (!type) return std::nullopt;
@@ -315,6 +324,7 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
     }
   }
   if (!options.tcpPort && options.rtuDevice.empty()) return std::nullopt;
+  if (options.nodeGiven && options.nodes) return std::nullopt;
   return options;
 }
 
@@ -326,8 +336,13 @@ int Run(int argc, char** argv) {
     return 2;
   }
 
-  SimEngine engine(options->node, options->type);
-  engine.Device().SetRungCount(options->rungs);
+  SimEngine engine = options->nodes ? SimEngine(*options->nodes, options->type)
+                                    : SimEngine(options->node, options->type);
+  if (options->nodes) {
+    for (const auto& entry : *options->nodes) engine.DeviceAt(entry.address)->SetRungCount(options->rungs);
+  } else {
+    engine.Device().SetRungCount(options->rungs);
+  }
 
   QTcpServer server;
   if (options->tcpPort) {

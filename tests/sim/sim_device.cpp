@@ -42,23 +42,49 @@ DeviceSlave::DeviceSlave(std::array<std::uint16_t, 2> typeRegisters) : type_(typ
   memory_[kSimDebugByteAddress] = kSimDebugOn;
 }
 
+DeviceSlave::DeviceSlave(SimNodeKind kind, std::array<std::uint16_t, 2> typeRegisters)
+    : type_(typeRegisters),
+      kind_(kind),
+      separateInputs_(true),
+      inputs_(kSimRegisterCount, 0) {
+  switch (kind) {
+    case SimNodeKind::Controller: memory_[kSimDebugByteAddress] = kSimDebugOn; break;
+    case SimNodeKind::Io3011:
+      memory_.assign(kSim3011AreaSize, 0);
+      memory_[kSim3011FirmwareAddress] = kSim3011DefaultFirmware;
+      memory_[kSim3011ModelAddress] = kSim3011DefaultModel;
+      break;
+    case SimNodeKind::Io7010: memory_.assign(kSim7010AreaSize, 0); break;
+  }
+}
+
 std::uint16_t DeviceSlave::Input(int reg) const {
+  if (kind_ != SimNodeKind::Controller) return inputs_[static_cast<std::size_t>(reg)];
   switch (reg) {
     case kSimInputRunState: return runState_;
     case kSimInputTypeHigh: return type_[0];
     case kSimInputTypeLow: return type_[1];
     case kSimInputRung: return rung_;
-    default: return Holding(reg);
+    default: return separateInputs_ ? inputs_[static_cast<std::size_t>(reg)] : Holding(reg);
   }
 }
 
 void DeviceSlave::SetInput(int reg, std::uint16_t value) {
+  if (kind_ != SimNodeKind::Controller) {
+    inputs_[static_cast<std::size_t>(reg)] = value;
+    return;
+  }
   switch (reg) {
     case kSimInputRunState: runState_ = value; break;
     case kSimInputTypeHigh: type_[0] = value; break;
     case kSimInputTypeLow: type_[1] = value; break;
     case kSimInputRung: rung_ = value; break;
-    default: SetHolding(reg, value); break;
+    default:
+      if (separateInputs_)
+        inputs_[static_cast<std::size_t>(reg)] = value;
+      else
+        SetHolding(reg, value);
+      break;
   }
 }
 
@@ -71,7 +97,7 @@ std::vector<std::uint8_t> DeviceSlave::Handle(std::span<const std::uint8_t> requ
   if (request.size() < 2) return {};
   switch (request[1]) {
     case 3: return ReadRegisters(request, false);
-    case 4: return ReadRegisters(request, true);
+    case 4: return kind_ == SimNodeKind::Io7010 ? RawInputRead(request) : ReadRegisters(request, true);
     case 5: return WriteSingleCoil(request);
     case 6: return WriteSingleRegister(request);
     case 15: return WriteMultipleCoils(request);
@@ -147,14 +173,17 @@ std::vector<std::uint8_t> DeviceSlave::MemoryAccess(std::span<const std::uint8_t
   const std::uint8_t sub = request[2];
   const std::size_t count = request[6];
   const std::size_t address16 = Word(request, 4);
-  if (sub != 1 && sub != 2 && sub != 4 && sub != 5) {
+  // The I/O modules know only the plain byte read and write.
+  const bool controller = kind_ == SimNodeKind::Controller;
+  if (sub != 2 && sub != 4 && (!controller || (sub != 1 && sub != 5))) {
     return ExceptionReply(request, kExIllegalFunction);
   }
+  const std::size_t size = memory_.size();
   if (count == 0) return ExceptionReply(request, kExIllegalValue);
 
   if (sub == 4) {
     if (request.size() != 7 + count) return ExceptionReply(request, kExIllegalValue);
-    if (address16 + count > kSimMemorySize) return ExceptionReply(request, kExIllegalAddress);
+    if (address16 + count > size) return ExceptionReply(request, kExIllegalAddress);
     for (std::size_t i = 0; i < count; ++i) memory_[address16 + i] = request[7 + i];
     return {request.begin(), request.begin() + 7};
   }
@@ -173,9 +202,19 @@ std::vector<std::uint8_t> DeviceSlave::MemoryAccess(std::span<const std::uint8_t
   }
   // Program memory offsets count from the program base.
   const std::size_t start = sub == 1 ? kSimProgramBase + address16 : address16;
-  if (start + count > kSimMemorySize) return ExceptionReply(request, kExIllegalAddress);
+  if (start + count > size) return ExceptionReply(request, kExIllegalAddress);
   reply.insert(reply.end(), memory_.begin() + static_cast<std::ptrdiff_t>(start),
                memory_.begin() + static_cast<std::ptrdiff_t>(start + count));
+  return reply;
+}
+
+// The 7010's raw read: the request carries four input-type codes in place of a register range
+// and the reply four signed values, high byte first. The values are input registers 0..3.
+std::vector<std::uint8_t> DeviceSlave::RawInputRead(std::span<const std::uint8_t> request) {
+  if (request.size() != 6) return ExceptionReply(request, kExIllegalValue);
+  auto reply = Head(request);
+  reply.push_back(8);
+  for (int channel = 0; channel < 4; ++channel) PutWord(reply, Input(channel));
   return reply;
 }
 

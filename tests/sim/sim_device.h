@@ -37,6 +37,18 @@ inline constexpr std::uint8_t kExIllegalAddress = 0x02;
 inline constexpr std::uint8_t kExIllegalValue = 0x03;
 inline constexpr std::uint8_t kExDeviceFailure = 0x04;
 
+// What a simulated node is. A controller has the full byte memory and the identity input
+// registers; the I/O modules have only their small configuration area.
+enum class SimNodeKind { Controller, Io3011, Io7010 };
+
+// Byte areas of the I/O modules. The 3011 keeps firmware version and model code at 256 and 257.
+inline constexpr std::size_t kSim3011AreaSize = 300;
+inline constexpr std::size_t kSim7010AreaSize = 86;
+inline constexpr std::size_t kSim3011FirmwareAddress = 256;
+inline constexpr std::size_t kSim3011ModelAddress = 257;
+inline constexpr std::uint8_t kSim3011DefaultFirmware = 12;
+inline constexpr std::uint8_t kSim3011DefaultModel = 1;  // the 3011 line
+
 // The values of input registers 1 and 2 for a 4-hex-digit type code: each digit is one byte,
 // so "9AB2" gives 0x090A and 0x0B02 (identification turns each byte back into one digit).
 std::optional<std::array<std::uint16_t, 2>> TypeCodeRegisters(std::string_view code);
@@ -44,6 +56,11 @@ std::optional<std::array<std::uint16_t, 2>> TypeCodeRegisters(std::string_view c
 class DeviceSlave {
  public:
   explicit DeviceSlave(std::array<std::uint16_t, 2> typeRegisters = {0x090A, 0x0B02});
+  // A node of a multi-node link: its input registers are a table of their own (a controller
+  // still reports run state, type and rung in 0, 1, 2 and 13).
+  DeviceSlave(SimNodeKind kind, std::array<std::uint16_t, 2> typeRegisters);
+
+  SimNodeKind Kind() const { return kind_; }
 
   // Executes one request (unit id, function code, data) and returns the reply in the same
   // form, unit id echoed; errors give the Modbus exception reply.
@@ -75,6 +92,7 @@ class DeviceSlave {
   std::vector<std::uint8_t> WriteSingleCoil(std::span<const std::uint8_t> request);
   std::vector<std::uint8_t> WriteMultipleCoils(std::span<const std::uint8_t> request);
   std::vector<std::uint8_t> MemoryAccess(std::span<const std::uint8_t> request);
+  std::vector<std::uint8_t> RawInputRead(std::span<const std::uint8_t> request);
   void WriteHolding(int reg, std::uint16_t value);
   void RunCommand(std::uint16_t command);
 
@@ -82,6 +100,9 @@ class DeviceSlave {
   std::vector<std::uint8_t> coils_ = std::vector<std::uint8_t>(kSimCoilCount, 0);
   std::vector<std::uint8_t> memory_ = std::vector<std::uint8_t>(kSimMemorySize, 0);
   std::array<std::uint16_t, 2> type_;
+  SimNodeKind kind_ = SimNodeKind::Controller;
+  bool separateInputs_ = false;
+  std::vector<std::uint16_t> inputs_;
   std::uint16_t runState_ = kSimCmdStop;
   std::uint16_t rung_ = 0;
   std::uint16_t rungCount_ = 0;

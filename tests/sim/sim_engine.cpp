@@ -50,41 +50,113 @@ std::vector<std::vector<std::uint8_t>> Split(const std::vector<std::uint8_t>& fr
       {frame.begin() + static_cast<std::ptrdiff_t>(b), frame.end()}};
 }
 
+std::optional<SimNodeKind> KindFromName(std::string_view name) {
+  if (name == "controller") return SimNodeKind::Controller;
+  if (name == "io3011") return SimNodeKind::Io3011;
+  if (name == "io7010") return SimNodeKind::Io7010;
+  return std::nullopt;
+}
+
 }  // namespace
 
-SimEngine::SimEngine(std::uint8_t node, std::array<std::uint16_t, 2> typeRegisters)
-    : device_(typeRegisters), node_(node) {}
+std::optional<std::vector<SimNodeEntry>> ParseNodeList(std::string_view text) {
+  using K = SimNodeKind;
+  if (text == "io3011") return std::vector<SimNodeEntry>{{10, K::Controller}, {1, K::Controller}, {247, K::Io3011}, {246, K::Io3011}};
+  if (text == "io7010") return std::vector<SimNodeEntry>{{10, K::Controller}, {247, K::Io7010}};
+  std::vector<SimNodeEntry> nodes;
+  while (!text.empty()) {
+    const std::size_t comma = text.find(',');
+    const std::string_view entry = text.substr(0, comma);
+    text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
+    if (comma != std::string_view::npos && text.empty()) return std::nullopt;
+    const std::size_t colon = entry.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    const std::string_view addressText = entry.substr(0, colon);
+    const auto address = Number(addressText);
+    const auto kind = KindFromName(entry.substr(colon + 1));
+    if (!address || *address < 1 || *address > 255 || !kind) return std::nullopt;
+    const auto a = static_cast<std::uint8_t>(*address);
+    for (const auto& n : nodes)
+      if (n.address == a) return std::nullopt;
+    nodes.push_back({a, *kind});
+  }
+  if (nodes.empty()) return std::nullopt;
+  return nodes;
+}
+
+SimEngine::SimEngine(std::uint8_t node, std::array<std::uint16_t, 2> typeRegisters) {
+  nodes_.push_back(Station{node, DeviceSlave(typeRegisters), {}, 0, {}});
+}
+
+SimEngine::SimEngine(const std::vector<SimNodeEntry>& nodes, std::array<std::uint16_t, 2> typeRegisters)
+    : multi_(true) {
+  for (const auto& entry : nodes)
+    nodes_.push_back(Station{entry.address, DeviceSlave(entry.kind, typeRegisters), {}, 0, {}});
+}
+
+SimEngine::Station* SimEngine::Find(std::uint8_t address) {
+  for (Station& n : nodes_)
+    if (n.address == address) return &n;
+  return nullptr;
+}
+
+DeviceSlave* SimEngine::DeviceAt(std::uint8_t address) {
+  Station* n = Find(address);
+  return n ? &n->device : nullptr;
+}
+
+void SimEngine::Record(Station& node, std::span<const std::uint8_t> pdu) {
+  ++node.requests;
+  node.last.assign(pdu.begin(), pdu.end());
+}
+
+void SimEngine::Broadcast(std::span<const std::uint8_t> pdu) {
+  for (Station& n : nodes_) {
+    Record(n, pdu);
+    n.device.Handle(pdu);
+  }
+}
 
 SimDelivery SimEngine::OnRtuFrame(std::span<const std::uint8_t> frame) {
   if (frame.size() < 4 || !CheckRtuCrc(frame, {})) return {};
   const auto pdu = frame.first(frame.size() - 2);
-  if (pdu[0] != node_ && pdu[0] != kAnyNode && pdu[0] != kBroadcast) return {};
-  ++requests_;
-  last_.assign(pdu.begin(), pdu.end());
   if (pdu[0] == kBroadcast) {
-    device_.Handle(pdu);
+    Broadcast(pdu);
     return {};
   }
-  return Respond(Transport::Rtu, 0, pdu);
+  Station* node = Find(pdu[0]);
+  if (!node && !multi_ && pdu[0] == kAnyNode) node = &nodes_.front();
+  if (!node) return {};
+  Record(*node, pdu);
+  return Respond(*node, Transport::Rtu, 0, pdu);
 }
 
 SimDelivery SimEngine::OnTcpRequest(std::uint16_t transaction, std::span<const std::uint8_t> pdu) {
   if (pdu.size() < 2) return {};
-  ++requests_;
-  last_.assign(pdu.begin(), pdu.end());
-  return Respond(Transport::Tcp, transaction, pdu);
+  if (!multi_) {
+    Record(nodes_.front(), pdu);
+    return Respond(nodes_.front(), Transport::Tcp, transaction, pdu);
+  }
+  if (pdu[0] == kBroadcast) {
+    Broadcast(pdu);
+    return {};
+  }
+  Station* node = Find(pdu[0]);
+  if (!node) return {};
+  Record(*node, pdu);
+  return Respond(*node, Transport::Tcp, transaction, pdu);
 }
 
-SimEngine::Fault SimEngine::TakeFault() {
-  if (fault_.remaining <= 0) return {};
-  Fault f = fault_;
-  if (--fault_.remaining == 0) fault_ = {};
+SimEngine::Fault SimEngine::TakeFault(Station& node) {
+  if (node.fault.remaining <= 0) return {};
+  Fault f = node.fault;
+  if (--node.fault.remaining == 0) node.fault = {};
   return f;
 }
 
-SimDelivery SimEngine::Respond(Transport transport, std::uint16_t transaction,
+SimDelivery SimEngine::Respond(Station& node, Transport transport, std::uint16_t transaction,
                                std::span<const std::uint8_t> pdu) {
-  const Fault fault = TakeFault();
+  const Fault fault = TakeFault(node);
   SimDelivery delivery;
   if (fault.kind == SimFault::NoReply) return delivery;
   if (fault.kind == SimFault::Drop) {
@@ -96,7 +168,7 @@ SimDelivery SimEngine::Respond(Transport transport, std::uint16_t transaction,
       fault.kind == SimFault::Exception
           ? DeviceSlave::ExceptionReply(
                 pdu, static_cast<std::uint8_t>(fault.param >= 0 ? fault.param : kExDeviceFailure))
-          : device_.Handle(pdu);
+          : node.device.Handle(pdu);
   if (fault.kind == SimFault::WrongAddress) reply[0] = static_cast<std::uint8_t>(reply[0] + 1);
   if (fault.kind == SimFault::WrongFunction) reply[1] = static_cast<std::uint8_t>(reply[1] + 1);
 
@@ -114,13 +186,32 @@ SimDelivery SimEngine::Respond(Transport transport, std::uint16_t transaction,
   return delivery;
 }
 
+std::string SimEngine::NodeCommand(const std::vector<std::string_view>& words) {
+  if (words[0] == "nodes") {
+    if (words.size() != 1) return "error usage: nodes";
+    std::string list;
+    for (const Station& n : nodes_) list += (list.empty() ? "" : " ") + std::to_string(n.address);
+    return list;
+  }
+  if (words.size() != 2) return "error usage: node N";
+  const auto address = Number(words[1]);
+  if (!address || *address > 255) return "error bad node";
+  for (std::size_t i = 0; i < nodes_.size(); ++i) {
+    if (nodes_[i].address == *address) {
+      selected_ = i;
+      return "ok";
+    }
+  }
+  return "error no node " + std::string(words[1]);
+}
+
 std::string SimEngine::FaultCommand(const std::vector<std::string_view>& words) {
   if (words.size() < 2) return "error usage: fault KIND [PARAM] COUNT";
   const auto kind = SimFaultFromName(words[1]);
   if (!kind) return "error unknown fault " + std::string(words[1]);
   if (*kind == SimFault::None) {
     if (words.size() != 2) return "error usage: fault none";
-    fault_ = {};
+    nodes_[selected_].fault = {};
     return "ok";
   }
   const bool takesParam =
@@ -142,7 +233,7 @@ std::string SimEngine::FaultCommand(const std::vector<std::string_view>& words) 
     if (!p || *p > limit) return "error bad parameter";
     param = static_cast<int>(*p);
   }
-  fault_ = {*kind, param, static_cast<int>(*count)};
+  nodes_[selected_].fault = {*kind, param, static_cast<int>(*count)};
   return "ok";
 }
 
@@ -157,11 +248,14 @@ std::string SimEngine::Command(std::string_view line) {
   }
   if (verb == "state" || verb == "requests" || verb == "last") {
     if (words.size() != 1) return "error usage: " + std::string(verb);
-    if (verb == "state") return std::to_string(device_.RunState());
-    if (verb == "requests") return std::to_string(requests_);
-    return last_.empty() ? "none" : HexText(last_);
+    if (verb == "state") return std::to_string(Device().RunState());
+    if (verb == "requests") return std::to_string(nodes_[selected_].requests);
+    return nodes_[selected_].last.empty() ? "none" : HexText(nodes_[selected_].last);
   }
   if (verb == "fault") return FaultCommand(words);
+  if (verb == "node" || verb == "nodes") return NodeCommand(words);
+
+  DeviceSlave& device = Device();
 
   if (verb == "set" || verb == "get") {
     const bool set = verb == "set";
@@ -175,18 +269,18 @@ std::string SimEngine::Command(std::string_view line) {
     if (!index || *index >= (coil ? kSimCoilCount : kSimRegisterCount)) return "error bad index";
     const int i = static_cast<int>(*index);
     if (!set) {
-      if (coil) return device_.Coil(i) ? "1" : "0";
-      return std::to_string(table == "holding" ? device_.Holding(i) : device_.Input(i));
+      if (coil) return device.Coil(i) ? "1" : "0";
+      return std::to_string(table == "holding" ? device.Holding(i) : device.Input(i));
     }
     const auto value = Number(words[3]);
     if (!value || *value > (coil ? 1 : 65535)) return "error bad value";
     const auto v = static_cast<std::uint16_t>(*value);
     if (coil)
-      device_.SetCoil(i, v != 0);
+      device.SetCoil(i, v != 0);
     else if (table == "holding")
-      device_.SetHolding(i, v);
+      device.SetHolding(i, v);
     else
-      device_.SetInput(i, v);
+      device.SetInput(i, v);
     return "ok";
   }
 
@@ -195,18 +289,19 @@ std::string SimEngine::Command(std::string_view line) {
       return "error usage: mem read ADDR COUNT | mem write ADDR HEX";
     }
     const auto address = Number(words[2]);
-    if (!address || *address >= static_cast<long>(kSimMemorySize)) return "error bad address";
+    auto memory = device.Memory();
+    const std::size_t size = memory.size();
+    if (!address || *address >= static_cast<long>(size)) return "error bad address";
     const auto at = static_cast<std::size_t>(*address);
-    auto memory = device_.Memory();
     if (words[1] == "read") {
       const auto count = Number(words[3]);
-      if (!count || *count < 1 || at + static_cast<std::size_t>(*count) > kSimMemorySize)
+      if (!count || *count < 1 || at + static_cast<std::size_t>(*count) > size)
         return "error bad count";
       return HexText(memory.subspan(at, static_cast<std::size_t>(*count)));
     }
     const auto bytes = HexTextBytes(words[3]);
     if (!bytes) return "error bad hex";
-    if (at + bytes->size() > kSimMemorySize) return "error beyond memory";
+    if (at + bytes->size() > size) return "error beyond memory";
     for (std::size_t i = 0; i < bytes->size(); ++i) memory[at + i] = (*bytes)[i];
     return "ok";
   }

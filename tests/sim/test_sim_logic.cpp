@@ -487,5 +487,168 @@ TEST(SimControl, CommandsAnswerOneLine) {
   EXPECT_TRUE(e.QuitRequested());
 }
 
+// ---------------------------------------------------------------- several nodes on one link
+
+TEST(SimNodeList, NamedSetsAndExplicitLists) {
+  using K = SimNodeKind;
+  struct Good {
+    const char* text;
+    std::vector<SimNodeEntry> nodes;
+  } good[] = {
+      {"io3011", {{10, K::Controller}, {1, K::Controller}, {247, K::Io3011}, {246, K::Io3011}}},
+      {"io7010", {{10, K::Controller}, {247, K::Io7010}}},
+      {"10:controller", {{10, K::Controller}}},
+      {"255:controller,1:io3011,86:io7010", {{255, K::Controller}, {1, K::Io3011}, {86, K::Io7010}}},
+  };
+  for (const auto& c : good) {
+    const auto nodes = ParseNodeList(c.text);
+    ASSERT_TRUE(nodes) << c.text;
+    EXPECT_EQ(*nodes, c.nodes) << c.text;
+  }
+  for (const char* bad : {"", "10", "10:", ":controller", "0:controller", "256:controller",
+                          "10:pump", "10:controller,10:io3011", "10:controller,", ",10:controller",
+                          "io3011,5:controller"}) {
+    EXPECT_FALSE(ParseNodeList(bad)) << bad;
+  }
+}
+
+SimEngine Link(const char* nodes) { return SimEngine(*ParseNodeList(nodes), {0x090A, 0x0B02}); }
+
+TEST(SimMultiNode, EachNodeAnswersOnlyItsOwnAddress) {
+  SimEngine e = Link("10:controller,20:controller");
+  // The same holding write to each node, then to a node that is not there.
+  auto d = e.OnRtuFrame(RtuFrame(B({10, 6, 0, 9, 0x11, 0x11})));
+  ASSERT_EQ(d.pieces.size(), 1u);
+  EXPECT_EQ(d.pieces[0], RtuFrame(B({10, 6, 0, 9, 0x11, 0x11})));
+  d = e.OnRtuFrame(RtuFrame(B({20, 6, 0, 9, 0x22, 0x22})));
+  ASSERT_EQ(d.pieces.size(), 1u);
+  EXPECT_EQ(d.pieces[0], RtuFrame(B({20, 6, 0, 9, 0x22, 0x22})));
+  EXPECT_TRUE(e.OnRtuFrame(RtuFrame(B({30, 6, 0, 9, 0x33, 0x33}))).pieces.empty());
+  // 255 is nobody's wildcard here.
+  EXPECT_TRUE(e.OnRtuFrame(RtuFrame(B({255, 6, 0, 9, 0x44, 0x44}))).pieces.empty());
+  EXPECT_EQ(e.DeviceAt(10)->Holding(9), 0x1111);
+  EXPECT_EQ(e.DeviceAt(20)->Holding(9), 0x2222);
+  EXPECT_EQ(e.DeviceAt(30), nullptr);
+
+  // Over TCP the unit id chooses the node, and the reply carries it back.
+  d = e.OnTcpRequest(0x0102, B({20, 3, 0, 9, 0, 1}));
+  ASSERT_EQ(d.pieces.size(), 1u);
+  EXPECT_EQ(d.pieces[0], B({0x01, 0x02, 0, 0, 0, 5, 20, 3, 2, 0x22, 0x22}));
+  d = e.OnTcpRequest(0x0103, B({10, 3, 0, 9, 0, 1}));
+  ASSERT_EQ(d.pieces.size(), 1u);
+  EXPECT_EQ(d.pieces[0], B({0x01, 0x03, 0, 0, 0, 5, 10, 3, 2, 0x11, 0x11}));
+  EXPECT_TRUE(e.OnTcpRequest(0x0104, B({30, 3, 0, 9, 0, 1})).pieces.empty());
+
+  // A broadcast reaches every node and is answered by none.
+  EXPECT_TRUE(e.OnRtuFrame(RtuFrame(B({0, 6, 0, 9, 0, 7}))).pieces.empty());
+  EXPECT_TRUE(e.OnTcpRequest(1, B({0, 6, 0, 10, 0, 8})).pieces.empty());
+  for (int node : {10, 20}) {
+    EXPECT_EQ(e.DeviceAt(static_cast<std::uint8_t>(node))->Holding(9), 7) << node;
+    EXPECT_EQ(e.DeviceAt(static_cast<std::uint8_t>(node))->Holding(10), 8) << node;
+  }
+}
+
+TEST(SimMultiNode, Node255IsADeviceOfItsOwn) {
+  SimEngine e = Link("10:controller,255:controller");
+  const auto d = e.OnRtuFrame(RtuFrame(B({255, 6, 0, 9, 0xAB, 0xCD})));
+  ASSERT_EQ(d.pieces.size(), 1u);
+  EXPECT_EQ(d.pieces[0], RtuFrame(B({255, 6, 0, 9, 0xAB, 0xCD})));
+  EXPECT_EQ(e.DeviceAt(255)->Holding(9), 0xABCD);
+  EXPECT_EQ(e.DeviceAt(10)->Holding(9), 0);
+}
+
+TEST(SimMultiNode, InputsAndHoldingsStayApart) {
+  SimEngine e = Link("10:controller,247:io3011");
+  DeviceSlave& controller = *e.DeviceAt(10);
+  controller.SetHolding(100, 1234);
+  controller.SetInput(101, 4321);
+  EXPECT_EQ(controller.Handle(B({10, 4, 0, 100, 0, 2})), B({10, 4, 4, 0, 0, 0x10, 0xE1}));
+  EXPECT_EQ(controller.Handle(B({10, 3, 0, 100, 0, 2})), B({10, 3, 4, 0x04, 0xD2, 0, 0}));
+  // The controller still tells its run state and type in inputs 0..2.
+  EXPECT_EQ(controller.Handle(B({10, 4, 0, 0, 0, 3})), B({10, 4, 6, 0, 252, 0x09, 0x0A, 0x0B, 0x02}));
+  // A module has no identity registers: its inputs are a plain table.
+  DeviceSlave& module = *e.DeviceAt(247);
+  module.SetInput(1, 5);
+  module.SetHolding(1, 6);
+  EXPECT_EQ(module.Handle(B({247, 4, 0, 0, 0, 2})), B({247, 4, 4, 0, 0, 0, 5}));
+  EXPECT_EQ(module.Handle(B({247, 3, 0, 1, 0, 1})), B({247, 3, 2, 0, 6}));
+}
+
+TEST(SimMultiNode, AFaultOnOneNodeLeavesTheOtherAnswering) {
+  SimEngine e = Link("10:controller,247:io3011");
+  ASSERT_EQ(e.Command("node 247"), "ok");
+  ASSERT_EQ(e.Command("fault no_reply 2"), "ok");
+  const Bytes to10 = RtuFrame(B({10, 3, 0, 9, 0, 1}));
+  const Bytes to247 = RtuFrame(B({247, 3, 0, 9, 0, 1}));
+  EXPECT_TRUE(e.OnRtuFrame(to247).pieces.empty());
+  EXPECT_EQ(e.OnRtuFrame(to10).pieces.size(), 1u);  // does not use up 247's fault
+  EXPECT_TRUE(e.OnRtuFrame(to247).pieces.empty());
+  EXPECT_EQ(e.OnRtuFrame(to247).pieces.size(), 1u);
+  // Counters and the last request are the selected node's.
+  EXPECT_EQ(e.Command("requests"), "3");
+  EXPECT_EQ(e.Command("last"), "F70300090001");
+  ASSERT_EQ(e.Command("node 10"), "ok");
+  EXPECT_EQ(e.Command("requests"), "1");
+}
+
+TEST(SimMultiNode, ModuleAreasThroughFunction20) {
+  SimEngine e = Link("io3011");
+  // Firmware and model bytes of a fresh 3011 module.
+  EXPECT_EQ(e.DeviceAt(247)->Handle(B({247, 20, 2, 0, 0x01, 0x00, 2})),
+            B({247, 20, 2, kSim3011DefaultFirmware, kSim3011DefaultModel}));
+  // Write 11 bytes at 32 to 246 and read them back; 247 keeps its zeros.
+  const Bytes eleven = Counting(0x40, 11);
+  EXPECT_EQ(e.DeviceAt(246)->Handle(Concat(B({246, 20, 4, 0, 0, 32, 11}), eleven)),
+            B({246, 20, 4, 0, 0, 32, 11}));
+  EXPECT_EQ(e.DeviceAt(246)->Handle(B({246, 20, 2, 0, 0, 32, 11})), Concat(B({246, 20, 11}), eleven));
+  EXPECT_EQ(e.DeviceAt(247)->Handle(B({247, 20, 2, 0, 0, 32, 1})), B({247, 20, 1, 0}));
+  // The area ends at 300; program memory and 24-bit reads belong to controllers.
+  EXPECT_EQ(e.DeviceAt(247)->Handle(B({247, 20, 2, 0, 0x01, 0x2B, 1})), B({247, 20, 1, 0}));
+  EXPECT_EQ(e.DeviceAt(247)->Handle(B({247, 20, 2, 0, 0x01, 0x2B, 2})), B({247, 0x94, 2}));
+  EXPECT_EQ(e.DeviceAt(247)->Handle(B({247, 20, 4, 0, 0x01, 0x2C, 1, 9})), B({247, 0x94, 2}));
+  EXPECT_EQ(e.DeviceAt(247)->Handle(B({247, 20, 1, 0, 0, 0, 1})), B({247, 0x94, 1}));
+  EXPECT_EQ(e.DeviceAt(247)->Handle(B({247, 20, 5, 0, 0, 0, 1})), B({247, 0x94, 1}));
+  // The link device keeps its configuration area in its full memory.
+  EXPECT_EQ(e.DeviceAt(10)->Handle(Concat(B({10, 20, 4, 0, 0x18, 0x22, 2}), B({4, 8}))),
+            B({10, 20, 4, 0, 0x18, 0x22, 2}));
+  EXPECT_EQ(e.DeviceAt(10)->Memory()[0x1822], 4);
+  EXPECT_EQ(e.DeviceAt(10)->Memory()[0x1823], 8);
+}
+
+TEST(SimMultiNode, The7010RawReadGivesFourScriptedValues) {
+  SimEngine e = Link("io7010");
+  ASSERT_EQ(e.Command("node 247"), "ok");
+  for (const char* line : {"set input 0 0xFFFF", "set input 1 100", "set input 2 0x8000", "set input 3 32767"})
+    ASSERT_EQ(e.Command(line), "ok") << line;
+  // Four type codes in place of a register range; eight data bytes back.
+  const auto d = e.OnRtuFrame(B({0xF7, 0x04, 0x07, 0x07, 0x07, 0x07, 0x17, 0xDB}));
+  ASSERT_EQ(d.pieces.size(), 1u);
+  EXPECT_EQ(d.pieces[0], RtuFrame(B({0xF7, 4, 8, 0xFF, 0xFF, 0x00, 0x64, 0x80, 0x00, 0x7F, 0xFF})));
+  EXPECT_EQ(e.Command("last"), "F70407070707");
+  // The 86-byte calibration area.
+  EXPECT_EQ(e.Command("mem write 82 0000803F"), "ok");
+  EXPECT_EQ(e.Command("mem read 82 4"), "0000803F");
+  EXPECT_EQ(e.Command("mem read 86 1"), "error bad address");
+}
+
+TEST(SimMultiNode, NodeCommands) {
+  SimEngine e = Link("io3011");
+  EXPECT_EQ(e.Command("nodes"), "10 1 247 246");
+  EXPECT_EQ(e.Node(), 10);  // the first node is selected at the start
+  EXPECT_EQ(e.Command("node 246"), "ok");
+  EXPECT_EQ(e.Node(), 246);
+  EXPECT_EQ(e.Command("mem read 256 2"), "0C01");
+  EXPECT_EQ(e.Command("mem read 299 2"), "error bad count");
+  EXPECT_EQ(e.Command("node 9"), "error no node 9");
+  EXPECT_EQ(e.Command("node 300"), "error bad node");
+  EXPECT_EQ(e.Command("node"), "error usage: node N");
+  EXPECT_EQ(e.Node(), 246);
+  // Single mode knows only its own address.
+  SimEngine single = Node10();
+  EXPECT_EQ(single.Command("nodes"), "10");
+  EXPECT_EQ(single.Command("node 10"), "ok");
+  EXPECT_EQ(single.Command("node 247"), "error no node 247");
+}
+
 }  // namespace
 }  // namespace qvr::test

@@ -163,6 +163,8 @@ TEST(SimulatorHarness, RefusesBadArguments) {
   EXPECT_EQ(Simulator::StartTcp({"--node", "0"}), nullptr);
   EXPECT_EQ(Simulator::StartTcp({"--type", "9AG2"}), nullptr);
   EXPECT_EQ(Simulator::StartTcp({"--frobnicate"}), nullptr);
+  EXPECT_EQ(Simulator::StartTcp({"--nodes", "10:pump"}), nullptr);
+  EXPECT_EQ(Simulator::StartTcp({"--nodes", "io3011", "--node", "5"}), nullptr);
 }
 
 // ---------------------------------------------------------------- TCP
@@ -301,6 +303,36 @@ TEST(SimTcpOptions, TypeCodeFromTheCommandLine) {
             B({0, 0, 0, 0, 0, 7, 0x0A, 4, 4, 0x08, 0x0C, 0x00, 0x00}));
 }
 
+TEST(SimTcpNodes, EachUnitIdReachesItsOwnNode) {
+  auto sim = Simulator::StartTcp({"--nodes", "io3011"});
+  ASSERT_NE(sim, nullptr);
+  RawTcp client;
+  ASSERT_TRUE(client.Connect(sim->Port()));
+  sim->SelectNode(1);
+  sim->SetHolding(9, 0x0101);
+  sim->SelectNode(10);
+  sim->SetHolding(9, 0x1010);
+  EXPECT_EQ(client.Exchange(B({0, 1, 0, 0, 0, 6, 1, 3, 0, 9, 0, 1}), 11),
+            B({0, 1, 0, 0, 0, 5, 1, 3, 2, 0x01, 0x01}));
+  EXPECT_EQ(client.Exchange(B({0, 2, 0, 0, 0, 6, 10, 3, 0, 9, 0, 1}), 11),
+            B({0, 2, 0, 0, 0, 5, 10, 3, 2, 0x10, 0x10}));
+  // The 3011 module's firmware and model bytes at 256.
+  EXPECT_EQ(client.Exchange(B({0, 3, 0, 0, 0, 7, 247, 20, 2, 0, 1, 0, 2}), 11),
+            B({0, 3, 0, 0, 0, 5, 247, 20, 2, 12, 1}));
+  // A unit id that nobody has stays unanswered; the connection goes on.
+  client.Send(B({0, 4, 0, 0, 0, 6, 11, 3, 0, 9, 0, 1}));
+  EXPECT_TRUE(client.Receive(1, kSilenceWaitMs).chunks.empty());
+  sim->SelectNode(247);
+  sim->SetFault(SimFault::NoReply, 1);
+  client.Send(B({0, 5, 0, 0, 0, 6, 247, 3, 0, 0, 0, 1}));
+  EXPECT_TRUE(client.Receive(1, kSilenceWaitMs).chunks.empty());
+  EXPECT_EQ(client.Exchange(B({0, 6, 0, 0, 0, 6, 10, 6, 0, 32, 0x4E, 0x20}), 12),
+            B({0, 6, 0, 0, 0, 6, 10, 6, 0, 32, 0x4E, 0x20}));
+  sim->SelectNode(10);
+  EXPECT_EQ(sim->Holding(32), 20000);
+  EXPECT_EQ(sim->LastRequest(), B({10, 6, 0, 32, 0x4E, 0x20}));
+}
+
 // ---------------------------------------------------------------- RTU
 
 class SimRtu : public ::testing::Test {
@@ -382,6 +414,18 @@ TEST_F(SimRtu, NodeAndTypeFromTheCommandLine) {
             RtuFrame(B({0x01, 0x04, 0x02, 0x09, 0x05})));
   pty_->Send(kIdentify);  // node 10 is someone else now
   EXPECT_TRUE(pty_->Receive(1, kSilenceWaitMs).chunks.empty());
+}
+
+TEST_F(SimRtu, TwoNodesOnOneLine) {
+  Start({"--nodes", "10:controller,247:io7010"});
+  sim_->SelectNode(247);
+  for (int ch = 0; ch < 4; ++ch) sim_->SetInput(ch, static_cast<std::uint16_t>(ch + 1));
+  EXPECT_EQ(pty_->Exchange(B({0xF7, 0x04, 0x07, 0x07, 0x07, 0x07, 0x17, 0xDB}), 13),
+            RtuFrame(B({0xF7, 4, 8, 0, 1, 0, 2, 0, 3, 0, 4})));
+  EXPECT_EQ(pty_->Exchange(kIdentify, kIdentity.size()), kIdentity);
+  pty_->Send(RtuFrame(B({0xFF, 4, 0, 1, 0, 2})));  // no node 255 on this line
+  EXPECT_TRUE(pty_->Receive(1, kSilenceWaitMs).chunks.empty());
+  EXPECT_EQ(sim_->RequestCount(), 1);
 }
 
 TEST_F(SimRtu, EchoingLine) {

@@ -163,6 +163,8 @@ void Simulator::SetFault(SimFault fault, int param, int count) {
          std::to_string(count));
 }
 
+void Simulator::SelectNode(int node) { Expect("node " + std::to_string(node)); }
+
 void Simulator::SetHolding(int reg, std::uint16_t value) {
   Expect("set holding " + std::to_string(reg) + " " + std::to_string(value));
 }

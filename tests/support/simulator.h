@@ -49,6 +49,9 @@ class Simulator {
   // fails or does not answer within a few seconds.
   std::string Command(const std::string& line);
 
+  // Multi-node mode (started with "--nodes"): the node that the following commands address.
+  void SelectNode(int node);
+
   // Shorthands; they throw std::runtime_error when the answer is an error.
   void SetFault(SimFault fault, int count = 1);
   void SetFault(SimFault fault, int param, int count);  // slow: ms; split: gap ms; exception: code

@@ -1,0 +1,187 @@
+#include "config/module7010.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "link/device_access.h"
+#include "link/modbus_frame.h"
+#include "util/convert.h"
+
+namespace qvr {
+
+std::span<const InputType7010> InputTypes7010(int subModel) {
+  switch (subModel) {
+    case 0: return kInputTypes7014;
+    case 1: return kInputTypes7015;
+    case 2: return kInputTypes7016;
+    default: return {};
+  }
+}
+
+std::uint8_t InputTypeCode7010(int subModel, int item) {
+  const auto list = InputTypes7010(subModel);
+  if (item < 0 || static_cast<std::size_t>(item) >= list.size()) return 0;
+  return list[static_cast<std::size_t>(item)].code;
+}
+
+std::optional<double> BoxNumber(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty() || text.front() == '+') return std::nullopt;
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+std::optional<std::uint8_t> BoxByte(std::string_view text) {
+  const auto value = BoxNumber(text);
+  if (!value) return std::nullopt;
+  const double rounded = std::nearbyint(*value);
+  if (rounded < 0 || rounded > 255) return std::nullopt;
+  return static_cast<std::uint8_t>(rounded);
+}
+
+std::optional<std::uint8_t> OffsetByte(double value) {
+  const double rounded = std::nearbyint(value);
+  if (!std::isfinite(rounded) || rounded < -128 || rounded > 255) return std::nullopt;
+  return static_cast<std::uint8_t>(rounded < 0 ? rounded + 256 : rounded);
+}
+
+int OffsetValue(std::uint8_t byte) { return byte > 127 ? byte - 256 : byte; }
+
+std::optional<std::array<std::uint8_t, 4>> GainKBytes7010(double k) {
+  const auto f = FloatToBytes(k);
+  if (!f) return std::nullopt;
+  return std::array<std::uint8_t, 4>{0, (*f)[2], (*f)[1], (*f)[0]};
+}
+
+double GainKValue7010(std::span<const std::uint8_t, 4> bytes) {
+  return BytesToFloat(bytes[3], bytes[2], bytes[1], bytes[0]);
+}
+
+std::string KText(double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.15g", value);
+  return text;
+}
+
+std::optional<std::string> CalcK7010(std::string_view ref, std::string_view val) {
+  const auto r = BoxNumber(ref);
+  const auto v = BoxNumber(val);
+  if (!r || !v || *v == 0) return std::nullopt;
+  const double k = *r / *v;
+  if (!std::isfinite(k)) return std::nullopt;
+  char text[64];
+  std::snprintf(text, sizeof text, "%.4f", k);
+  return text;
+}
+
+std::array<std::uint8_t, 6> RawReadRequest(std::uint8_t node, std::array<std::uint8_t, 4> types) {
+  return {node, FnReadInputRegisters, types[0], types[1], types[2], types[3]};
+}
+
+std::array<std::int16_t, 4> RawReadValues(std::span<const std::uint8_t> reply) {
+  std::array<std::int16_t, 4> values{};
+  for (std::size_t n = 0; n < 4; ++n) {
+    values[n] = static_cast<std::int16_t>(static_cast<std::uint16_t>(reply[3 + 2 * n] << 8 | reply[4 + 2 * n]));
+  }
+  return values;
+}
+
+Calibration7010 ReadCalibration7010(ModbusLink& link, std::uint8_t node) {
+  Calibration7010 result;
+  const auto& memory = link.State().Device.DeviceMemory;
+  if (!ReadDeviceBytes(link, node, 0, 0, 16)) return result;
+  std::array<int, 16> offsets{};
+  for (int slot = 0; slot < 16; ++slot) offsets[static_cast<std::size_t>(slot)] = OffsetValue(memory[static_cast<std::size_t>(slot)]);
+  result.offsets = offsets;
+  if (!ReadDeviceBytes(link, node, 16, 0, 16)) return result;
+  std::array<int, 6> cjc{};
+  for (int j = 0; j < 6; ++j) cjc[static_cast<std::size_t>(j)] = OffsetValue(memory[static_cast<std::size_t>(j)]);
+  result.cjc = cjc;
+  for (int slot = 0; slot < CalibrationArea7010::kSlots; ++slot) {
+    if (!ReadDeviceBytes(link, node, CalibrationArea7010::GainKAddress(slot), 0, 4)) return result;
+    result.gains.push_back(GainKValue7010(std::span<const std::uint8_t, 4>(memory.data(), 4)));
+  }
+  result.ok = true;
+  return result;
+}
+
+namespace {
+
+bool WriteStaged(ModbusLink& link, std::uint8_t node, std::uint16_t address, std::span<const std::uint8_t> bytes) {
+  auto& memory = link.State().Device.DeviceMemory;
+  std::copy(bytes.begin(), bytes.end(), memory.begin());
+  return WriteDeviceBytes(link, node, address, 0, static_cast<int>(bytes.size()));
+}
+
+}  // namespace
+
+bool WriteOffset7010(ModbusLink& link, std::uint8_t node, int slot, std::uint8_t byte) {
+  return WriteStaged(link, node, CalibrationArea7010::OffsetAddress(slot), std::array{byte});
+}
+
+bool WriteCjc7010(ModbusLink& link, std::uint8_t node, int j, std::uint8_t byte) {
+  return WriteStaged(link, node, CalibrationArea7010::CjcAddress(j), std::array{byte});
+}
+
+bool WriteGainK7010(ModbusLink& link, std::uint8_t node, int slot, const std::array<std::uint8_t, 4>& bytes) {
+  return WriteStaged(link, node, CalibrationArea7010::GainKAddress(slot), bytes);
+}
+
+bool ResetColumn7010(ModbusLink& link, std::uint8_t node, Column7010 column) {
+  const int count = column == Column7010::Cjc ? CalibrationArea7010::kCjcCount : CalibrationArea7010::kSlots;
+  for (int i = 0; i < count; ++i) {
+    bool ok = false;
+    switch (column) {
+      case Column7010::Offsets: ok = WriteOffset7010(link, node, i, 0); break;
+      case Column7010::Cjc: ok = WriteCjc7010(link, node, i, 0); break;
+      case Column7010::Gains: ok = WriteGainK7010(link, node, i, *GainKBytes7010(1.0)); break;
+    }
+    if (!ok) return false;
+    PauseSeconds(link.GetUi(), kResetPauseSeconds7010);
+  }
+  return true;
+}
+
+std::optional<std::array<std::int16_t, 4>> RawRead7010(ModbusLink& link, std::uint8_t node,
+                                                      std::array<std::uint8_t, 4> types, bool* busy) {
+  if (busy) *busy = link.IsBusy();
+  // The buffers belong to the exchange in flight; the click waits for it.
+  if (link.IsBusy()) return std::nullopt;
+  LinkState& l = link.State().Link;
+  const auto request = RawReadRequest(node, types);
+  std::copy(request.begin(), request.end(), l.ModbusTxBuffer.begin());
+  l.ModbusTxLength = static_cast<int>(request.size());
+  if (ModbusTransact(link, false, kRawReadDataBytes) != ComOk) return std::nullopt;
+  return RawReadValues(std::span(l.ModbusRxBuffer).first(3 + kRawReadDataBytes));
+}
+
+RawLoopEnd RunRawReadLoop7010(ModbusLink& link, const std::function<std::optional<std::uint8_t>()>& node,
+                              const std::function<std::optional<std::array<std::uint8_t, 4>>()>& types,
+                              const std::function<void(const std::array<std::int16_t, 4>&)>& shown,
+                              const std::function<bool()>& open) {
+  AppState& state = link.State();
+  state.StopFlag = false;
+  while (true) {
+    if (!open()) return RawLoopEnd::Closed;
+    if (state.StopFlag) return RawLoopEnd::Stopped;
+    if (!state.Link.Connection.Connected) return RawLoopEnd::NotConnected;
+    const auto n = node();
+    const auto t = types();
+    if (!n || !t) return RawLoopEnd::Failed;
+    bool busy = false;
+    const auto values = RawRead7010(link, *n, *t, &busy);
+    if (busy) return RawLoopEnd::Busy;
+    if (!open()) return RawLoopEnd::Closed;
+    if (!values) return state.Link.Connection.Connected ? RawLoopEnd::Failed : RawLoopEnd::NotConnected;
+    shown(*values);
+    const auto ends = [&] { return state.StopFlag || !open() || !state.Link.Connection.Connected; };
+    PauseSeconds(link.GetUi(), kRawLoopPauseSeconds, ends);
+  }
+}
+
+}  // namespace qvr

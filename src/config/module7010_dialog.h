@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <deque>
+#include <functional>
+#include <memory>
+
+#include "config/module7010.h"
+#include "link/modbus_link.h"
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+namespace qvr {
+
+// ConfZLV7010 ("Collaudo ZLV7010"): reads, resets and writes the calibration of a 7010 module
+// at the node typed in `AddSlave`, and watches its raw inputs. Its texts do not follow the
+// language. A click that comes while an exchange waits runs once the link is free.
+class ConfZLV7010 : public QWidget {
+  Q_OBJECT
+ public:
+  ConfZLV7010(ModbusLink& link, QWidget* parent = nullptr);
+  ~ConfZLV7010() override;
+
+  // The handlers, by their form names.
+  void device_ty_Click();
+  void input_ty_Click();
+  void Command2_Click();  // "Read"
+  void Command3_Click();  // raw read once
+  void Command4_Click();  // "Start"
+  void Command5_Click();  // "Stop"
+  void Command1_Click();  // "CALC k"
+  void WriteOffset_Click(int slot);
+  void WriteCJC_Click(int j);
+  void WriteK_Click(int slot);
+  void Set_all_z_Click();
+  void Set_all_CJC_Click();
+  void Set_all_k_Click();
+
+  // The controls.
+  QLineEdit* AddSlave() const { return node_; }
+  QComboBox* device_ty() const { return device_; }
+  QComboBox* input_ty() const { return input_; }
+  QLineEdit* txt_Input_offset(int slot) const { return offsets_[static_cast<std::size_t>(slot)]; }
+  QLineEdit* txt_Input_K(int slot) const { return gains_[static_cast<std::size_t>(slot)]; }
+  QLineEdit* txt_OffsetCJC(int j) const { return cjc_[static_cast<std::size_t>(j)]; }
+  QLineEdit* txt_Input_Type(int ch) const { return types_[static_cast<std::size_t>(ch)]; }
+  QLineEdit* txt_Input(int ch) const { return values_[static_cast<std::size_t>(ch)]; }
+  QPushButton* WriteOffset(int slot) const { return writeOffset_[static_cast<std::size_t>(slot)]; }
+  QPushButton* WriteK(int slot) const { return writeK_[static_cast<std::size_t>(slot)]; }
+  QPushButton* WriteCJC(int j) const { return writeCjc_[static_cast<std::size_t>(j)]; }
+  QPushButton* Command(int n) const;  // 1..5
+  QPushButton* Set_all_z() const { return resetOffsets_; }
+  QPushButton* Set_all_CJC() const { return resetCjc_; }
+  QPushButton* Set_all_k() const { return resetGains_; }
+  QLineEdit* Text(int n) const;  // 1..3
+  bool LoopRunning() const { return looping_; }
+
+ private:
+  // Runs `action` now, or after the exchange in flight when the link is busy.
+  void Run(std::function<void()> action);
+  void RunPending();
+  void Refuse();
+  std::optional<std::uint8_t> Node() const;
+  std::optional<std::array<std::uint8_t, 4>> Types() const;
+  void ShowValues(const std::array<std::int16_t, 4>& values);
+  void SetEditing(bool enabled);
+  void ResetColumn(Column7010 column);
+
+  ModbusLink& link_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::deque<std::function<void()>> pending_;
+  QTimer* pendingPoll_;
+  bool looping_ = false;
+  QLineEdit* node_;
+  QComboBox* device_;
+  QComboBox* input_;
+  std::array<QLineEdit*, 16> offsets_{};
+  std::array<QLineEdit*, 16> gains_{};
+  std::array<QPushButton*, 16> writeOffset_{};
+  std::array<QPushButton*, 16> writeK_{};
+  std::array<QLineEdit*, 6> cjc_{};
+  std::array<QPushButton*, 6> writeCjc_{};
+  std::array<QLineEdit*, 4> types_{};
+  std::array<QLineEdit*, 4> values_{};
+  std::array<QPushButton*, 5> commands_{};
+  std::array<QLineEdit*, 3> texts_{};
+  QPushButton* resetOffsets_;
+  QPushButton* resetCjc_;
+  QPushButton* resetGains_;
+};
+
+}  // namespace qvr
