@@ -20,6 +20,7 @@ class Input_Box;
 class Input_Img;
 class frm_display;
 class Input_Tab;
+class frm_scheduler;
 struct TablesSession;
 class ModbusLink;
 class ProgramEditor;
@@ -67,6 +68,8 @@ class Application {
   frm_Config2* configDialog();
   // The tables window while it is open, else null.
   Input_Tab* tablesWindow();
+  // The scheduler while it is open, else null.
+  frm_scheduler* scheduler();
   // The device memory dialog while it is open, else null.
   frm_eeprom* eepromDialog();
   // Replaces the message box of run to break's "Program modified..." (tests answer it).
@@ -80,9 +83,12 @@ class Application {
   void WireProjectLifecycle();
   void WireLink();
   void WireVariablesEditor();
+  // The variables editor in front, loaded when needed.
+  frm_variabili* OpenVariablesEditor();
   void WireDisplayImages();
   void WireDisplayDesigner();
   void WireTables();
+  void WireScheduler();
   // The tables window in front, loaded when needed.
   Input_Tab* OpenTables();
   // The tables window as the block dialog's picker, waiting (events running) until it closes:
@@ -116,6 +122,7 @@ class Application {
   QPointer<frm_display> designer_;
   QPointer<frm_Config2> config_;
   QPointer<Input_Tab> tables_;
+  QPointer<frm_scheduler> scheduler_;
   std::unique_ptr<TablesSession> tablesSession_;  // outlives the window's openings
   Registri* registri_ = nullptr;  // children of the frame, kept for the program's life
   frm_watch* watch_ = nullptr;
