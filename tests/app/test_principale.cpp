@@ -92,7 +92,7 @@ TEST_F(FrameFixture, MenuTreeHasEveryControlUnderItsParent) {
     ASSERT_NE(parent, nullptr) << e.parent;
     EXPECT_TRUE(parent->actions().contains(action)) << e.name << " in " << e.parent;
   }
-  EXPECT_EQ(names.size(), 52u);  // with View > Variables and Tools > Images
+  EXPECT_EQ(names.size(), 53u);  // with View > Variables, Tools > Images and Tools > Scheduler
 
   // Menu bar order: Project, Settings, View, Tools, the factory menu, "?".
   QStringList bar;
