@@ -23,6 +23,7 @@
 #include "app/shown_frame_fixture.h"
 #include "app/startup.h"
 #include "display/scheduler_window.h"
+#include "project/project_lifecycle.h"
 #include "registers/variables_editor.h"
 #include "support/recording_ui.h"
 
@@ -326,6 +327,19 @@ TEST_F(SchedulerProgramFixture, LanguageSwitchKeepsTheShownTaskAndItsUnstoredInp
   EXPECT_EQ(t.ItemCount, 1);
   EXPECT_EQ(t.Items[0], 5);
   SetLanguage(*state, program->frame(), LangEnglish);
+}
+
+TEST_F(SchedulerProgramFixture, ClosingTheProjectUnloadsTheWindowWithoutStoring) {
+  frm_scheduler* w = Open();
+  ASSERT_NE(w, nullptr);
+  AddThroughButtons(*w, TaskButton::Email);
+  w->txt_TrigBit()->setText("16");  // would be refused if stored
+  state->Editor.ProjectModified = false;
+  ASSERT_TRUE(program->projectLifecycle().CloseProject());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(program->scheduler(), nullptr);
+  EXPECT_EQ(state->Project.TaskCount, 0);
+  EXPECT_EQ(state->Project.Tasks[1].TriggerBit, 8);
 }
 
 }  // namespace
