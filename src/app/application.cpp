@@ -21,6 +21,7 @@
 #include "display/designer_window.h"
 #include "display/image_dialog.h"
 #include "display/page_compiler.h"
+#include "display/scheduler_window.h"
 #include "display/task_compiler.h"
 #include "display/tables_window.h"
 #include "link/modbus_link.h"
@@ -79,6 +80,7 @@ Application::Application(AppState& state, const SettingsFolder& settingsFolder)
   WireDisplayImages();
   WireDisplayDesigner();
   WireTables();
+  WireScheduler();
   WireCompiler();
   WireTerminals();
   WireDebugger();
@@ -250,14 +252,17 @@ void Application::WireTerminals() {
 }
 
 void Application::WireVariablesEditor() {
-  frame_.WireMenu("mnu_Format", [this] {
-    OpenLoaded(frame_, variablesEditor_, [this] {
-      auto* editor = new frm_variabili(state_, ui_);
-      editor->SetPresetHandlers([this] { AskSetSystemVar(state_, ui_); },
-                                [this] { SetRQVar(state_, ui_); });
-      return editor;
-    });
+  frame_.WireMenu("mnu_Format", [this] { OpenVariablesEditor(); });
+}
+
+frm_variabili* Application::OpenVariablesEditor() {
+  OpenLoaded(frame_, variablesEditor_, [this] {
+    auto* editor = new frm_variabili(state_, ui_);
+    editor->SetPresetHandlers([this] { AskSetSystemVar(state_, ui_); },
+                              [this] { SetRQVar(state_, ui_); });
+    return editor;
   });
+  return variablesEditor_;
 }
 
 void Application::WireDisplayImages() {
@@ -329,6 +334,21 @@ std::optional<int> Application::ChooseTable(int position) {
 }
 
 Input_Tab* Application::tablesWindow() { return tables_; }
+
+void Application::WireScheduler() {
+  frame_.WireMenu("mnu_scheduler", [this] {
+    OpenLoaded(frame_, scheduler_, [this] {
+      SchedulerHooks hooks;
+      hooks.pickVariables = [this](std::function<void()> closed) {
+        OpenVariablesEditor()->BeginPicker(std::move(closed));
+      };
+      hooks.editValue = [this](const std::string& text) { return EditValue(text); };
+      return new frm_scheduler(state_, ui_, std::move(hooks));
+    });
+  });
+}
+
+frm_scheduler* Application::scheduler() { return scheduler_; }
 
 void Application::WireEeprom() {
   hexImage_ = std::make_unique<HexImage>();
@@ -431,6 +451,7 @@ void Application::WireProjectLifecycle() {
     // Closing the frame's sub-window would ask the view's "Close Project?" once more: the view
     // closes without it and its sub-window is only hidden, to be shown again by the next project.
     if (variablesEditor_) variablesEditor_->Unload();
+    if (scheduler_) scheduler_->Unload();
     Program* view = programEditor_->View();
     if (!view) return;
     view->CloseWithoutAsking();

@@ -21,6 +21,7 @@ class Input_Img;
 class ConfZLV7010;
 class frm_display;
 class Input_Tab;
+class frm_scheduler;
 struct TablesSession;
 class ModbusLink;
 class ProgramEditor;
@@ -70,6 +71,8 @@ class Application {
   frm_Config2* configDialog();
   // The tables window while it is open, else null.
   Input_Tab* tablesWindow();
+  // The scheduler while it is open, else null.
+  frm_scheduler* scheduler();
   // The device memory dialog while it is open, else null.
   frm_eeprom* eepromDialog();
   // The 3011 module dialog while it is open, else null.
@@ -85,9 +88,12 @@ class Application {
   void WireProjectLifecycle();
   void WireLink();
   void WireVariablesEditor();
+  // The variables editor in front, loaded when needed.
+  frm_variabili* OpenVariablesEditor();
   void WireDisplayImages();
   void WireDisplayDesigner();
   void WireTables();
+  void WireScheduler();
   // The tables window in front, loaded when needed.
   Input_Tab* OpenTables();
   // The tables window as the block dialog's picker, waiting (events running) until it closes:
@@ -124,6 +130,7 @@ class Application {
   QPointer<frm_display> designer_;
   QPointer<frm_Config2> config_;
   QPointer<Input_Tab> tables_;
+  QPointer<frm_scheduler> scheduler_;
   std::unique_ptr<TablesSession> tablesSession_;  // outlives the window's openings
   Registri* registri_ = nullptr;  // children of the frame, kept for the program's life
   frm_watch* watch_ = nullptr;

@@ -29,7 +29,7 @@ struct MenuEntry {
 };
 
 // The main window's menu controls, parents before their children, in menu order.
-inline constexpr std::array<MenuEntry, 52> kMenuTree = {{
+inline constexpr std::array<MenuEntry, 53> kMenuTree = {{
     {"mnu_project", nullptr, MenuKind::Menu, "Project", MenuShown::Always},
     {"mnu_new", "mnu_project", MenuKind::Item, "New", MenuShown::Always},
     {"mnu_openProj", "mnu_project", MenuKind::Item, "Open...", MenuShown::Always},
@@ -56,6 +56,8 @@ inline constexpr std::array<MenuEntry, 52> kMenuTree = {{
     {"mnu_display", "mnu_tools", MenuKind::Item, "Display", MenuShown::ByDeviceType},
     // The display's bitmaps: shown with Display; its caption is the same in every language.
     {"mnu_images", "mnu_tools", MenuKind::Item, "Images", MenuShown::ByDeviceType},
+    // The task editor: every device type may log, so always shown; the same caption in every language.
+    {"mnu_scheduler", "mnu_tools", MenuKind::Item, "Scheduler", MenuShown::Always},
     {"mnu_Tables", "mnu_tools", MenuKind::Item, "Tables", MenuShown::Always},
 
     {"mnu_collaudo", nullptr, MenuKind::Menu, "Collaudo", MenuShown::FactoryEdition},

@@ -92,7 +92,7 @@ TEST_F(FrameFixture, MenuTreeHasEveryControlUnderItsParent) {
     ASSERT_NE(parent, nullptr) << e.parent;
     EXPECT_TRUE(parent->actions().contains(action)) << e.name << " in " << e.parent;
   }
-  EXPECT_EQ(names.size(), 52u);  // with View > Variables and Tools > Images
+  EXPECT_EQ(names.size(), 53u);  // with View > Variables, Tools > Images and Tools > Scheduler
 
   // Menu bar order: Project, Settings, View, Tools, the factory menu, "?".
   QStringList bar;
@@ -123,7 +123,7 @@ TEST_F(FrameFixture, CaptionsFollowTheLanguageAndFixedOnesStay) {
       {"mnu_help", "?", "?"},                  {"mnu_About", "About", "Informazioni"},
       // Fixed captions, the same in both languages.
       {"mnu_print", "Print", "Print"},         {"mnu_Watch", "Watch", "Watch"},
-      {"mnu_images", "Images", "Images"},
+      {"mnu_images", "Images", "Images"},      {"mnu_scheduler", "Scheduler", "Scheduler"},
       {"mnu_collaudo", "Collaudo", "Collaudo"}, {"mnu_eeprom", "EEprom", "EEprom"},
       {"mnu_coll_tools", "Tools", "Tools"},    {"mnu_boot", "Boot Loader", "Boot Loader"},
       {"mnu_FB_Break", "Toggle Break", "Toggle Break"}, {"mnu_FB_Insert_Before", "Insert Before", "Insert Before"},
