@@ -33,6 +33,8 @@ class frm_dialoga;
 class MultiSock;
 class frm_Config2;
 class frm_eeprom;
+class coll3011;
+struct BenchSession;
 struct HexImage;
 
 // The running program: the frame, its Ui and the tool windows' owners, wired to the menus and
@@ -69,6 +71,8 @@ class Application {
   Input_Tab* tablesWindow();
   // The device memory dialog while it is open, else null.
   frm_eeprom* eepromDialog();
+  // The I/O-module bench window while it is loaded, else null.
+  coll3011* benchWindow();
   // Replaces the message box of run to break's "Program modified..." (tests answer it).
   void SetProgramModifiedQuestion(std::function<MismatchAnswer()> ask) { askProgramModified_ = std::move(ask); }
   // Replaces the save dialog of "Export" (tests answer it with a path, or "" to cancel).
@@ -95,6 +99,7 @@ class Application {
   void WireConfig();
   void WireExport();
   void WireEeprom();
+  void WireBench();
   MismatchAnswer AskProgramModified();
   // A rung command ran: the rows, the paste and undo keys follow.
   void AfterRungCommand();
@@ -122,6 +127,8 @@ class Application {
   QPointer<frm_dialoga> terminal_;
   QPointer<MultiSock> multiConnection_;
   QPointer<frm_eeprom> eepromDialog_;
+  std::unique_ptr<BenchSession> benchSession_;  // made at the first opening; its ports stay open
+  QPointer<coll3011> benchWindow_;
   std::unique_ptr<HexImage> hexImage_;  // the EEPROM transfers' buffer, kept while the program runs
   std::unique_ptr<ProgramEditor> programEditor_;
   std::unique_ptr<DiskProjectStorage> storage_;
