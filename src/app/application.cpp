@@ -24,6 +24,7 @@
 #include "display/scheduler_window.h"
 #include "display/task_compiler.h"
 #include "display/tables_window.h"
+#include "factory/io_module_bench_window.h"
 #include "link/modbus_link.h"
 #include "link/multi_connection_window.h"
 #include "link/terminal_window.h"
@@ -89,6 +90,7 @@ Application::Application(AppState& state, const SettingsFolder& settingsFolder)
   WireEeprom();
   WireModule3011();
   WireModule7010();
+  WireBench();
   // Start-up ends with the register table of the selected device type on screen, beside the
   // log; it reads nothing until a device is connected.
   ShowRegisters();
@@ -366,6 +368,15 @@ void Application::WireModule3011() {
 }
 
 ConfZLV3011* Application::module3011Dialog() { return module3011_; }
+
+void Application::WireBench() {
+  frame_.WireMenu("mnu_coll_3011", [this] {
+    if (!benchSession_) benchSession_ = std::make_unique<BenchSession>(*link_, settingsFolder_);
+    OpenLoaded(frame_, benchWindow_, [this] { return new coll3011(benchSession_->Bench); });
+  });
+}
+
+coll3011* Application::benchWindow() { return benchWindow_; }
 
 void Application::WireLink() {
   settings_ = new frm_Settings(state_, *link_, settingsFolder_, &frame_);

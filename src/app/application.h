@@ -35,6 +35,8 @@ class frm_dialoga;
 class MultiSock;
 class frm_Config2;
 class frm_eeprom;
+class coll3011;
+struct BenchSession;
 struct HexImage;
 class ConfZLV3011;
 
@@ -77,6 +79,8 @@ class Application {
   frm_eeprom* eepromDialog();
   // The 3011 module dialog while it is open, else null.
   ConfZLV3011* module3011Dialog();
+  // The I/O-module bench window while it is loaded, else null.
+  coll3011* benchWindow();
   // Replaces the message box of run to break's "Program modified..." (tests answer it).
   void SetProgramModifiedQuestion(std::function<MismatchAnswer()> ask) { askProgramModified_ = std::move(ask); }
   // Replaces the save dialog of "Export" (tests answer it with a path, or "" to cancel).
@@ -108,6 +112,7 @@ class Application {
   void WireEeprom();
   void WireModule3011();
   void WireModule7010();
+  void WireBench();
   MismatchAnswer AskProgramModified();
   // A rung command ran: the rows, the paste and undo keys follow.
   void AfterRungCommand();
@@ -137,6 +142,8 @@ class Application {
   QPointer<frm_dialoga> terminal_;
   QPointer<MultiSock> multiConnection_;
   QPointer<frm_eeprom> eepromDialog_;
+  std::unique_ptr<BenchSession> benchSession_;  // made at the first opening; its ports stay open
+  QPointer<coll3011> benchWindow_;
   std::unique_ptr<HexImage> hexImage_;  // the EEPROM transfers' buffer, kept while the program runs
   QPointer<ConfZLV3011> module3011_;
   std::unique_ptr<ProgramEditor> programEditor_;

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace qvr {
+
+// One setting of the factory benches and its value when nobody has set it.
+struct FactorySettingKey {
+  std::string_view Name;
+  std::string_view Default;
+};
+
+// The file beside devSettings.dat that holds the factory settings.
+inline constexpr std::string_view kFactorySettingsFile = "factorySettings.ini";
+
+// Bench instruments: serial device and line settings text.
+inline constexpr std::string_view kSwitchPortKey = "Bench/SwitchPort";
+inline constexpr std::string_view kSwitchSettingsKey = "Bench/SwitchSettings";
+inline constexpr std::string_view kMultimeterPortKey = "Bench/MultimeterPort";
+inline constexpr std::string_view kMultimeterSettingsKey = "Bench/MultimeterSettings";
+inline constexpr std::string_view kSupplyPortKey = "Bench/SupplyPort";
+inline constexpr std::string_view kSupplySettingsKey = "Bench/SupplySettings";
+inline constexpr std::string_view kCalibratorPortKey = "Bench/CalibratorPort";
+inline constexpr std::string_view kCalibratorSettingsKey = "Bench/CalibratorSettings";
+// Serial device of the module under test on the I/O-module bench.
+inline constexpr std::string_view kModuleLinkPortKey = "ModuleLink/Port";         // models 0 to 2
+inline constexpr std::string_view kModuleLink5028PortKey = "ModuleLink/Port5028";  // model 3
+
+// Every key with its default. COM n is written as the device the link gives COM n
+// (/dev/ttyS<n-1>). A new key is one more line here.
+inline constexpr FactorySettingKey kFactorySettingKeys[] = {
+    {kSwitchPortKey, "/dev/ttyS4"},           // COM5
+    {kSwitchSettingsKey, "9600,n,8,1"},
+    {kMultimeterPortKey, "/dev/ttyS2"},       // COM3
+    {kMultimeterSettingsKey, "9600,n,8,1"},
+    {kSupplyPortKey, "/dev/ttyS3"},           // COM4
+    {kSupplySettingsKey, "2400,n,8,1"},
+    {kCalibratorPortKey, "/dev/ttyS5"},       // COM6: no bench port has it
+    {kCalibratorSettingsKey, "9600,n,8,1"},
+    {kModuleLinkPortKey, "/dev/ttyS6"},       // COM7
+    {kModuleLink5028PortKey, "/dev/ttyS7"},   // COM8: must differ from the switch unit's COM5
+};
+
+// The factory settings store: an INI file in the application-data folder. A missing file or
+// key reads as the key's default; a set key wins.
+class FactorySettings {
+ public:
+  // `folder` is the application-data folder; with an empty one every key reads its default and
+  // nothing is stored.
+  explicit FactorySettings(std::filesystem::path folder);
+
+  std::filesystem::path FilePath() const;
+  // The stored value, else the key's default; an unknown key reads as "".
+  std::string Value(std::string_view key) const;
+  // Stores the value and writes the file at once.
+  bool Set(std::string_view key, const std::string& value);
+
+  static std::span<const FactorySettingKey> Keys() { return kFactorySettingKeys; }
+
+ private:
+  std::filesystem::path folder_;
+  std::filesystem::path file_;
+};
+
+}  // namespace qvr

@@ -1,0 +1,135 @@
+#include "factory/io_module_bench_window.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace qvr {
+namespace {
+
+// Until the step procedures come, a row's step does nothing and passes.
+class NoSteps : public BenchStepRunner {
+ public:
+  bool RunStep(IoModuleBench&, int, int) override { return true; }
+};
+
+void Paint(QWidget* w, const QColor& colour) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::Window, colour);
+  w->setAutoFillBackground(true);
+  w->setPalette(p);
+}
+
+}  // namespace
+
+BenchSession::BenchSession(ModbusLink& link, const std::filesystem::path& appDataFolder)
+    : Settings(appDataFolder),
+      Ports(MakeSerialInstrumentFactory()),
+      Instruments(link.GetUi(), *Ports, Settings),
+      Steps(std::make_unique<NoSteps>()),
+      Bench(link, Settings, Instruments, *Steps) {}
+
+QColor coll3011::FromBgr(std::uint32_t bgr) {
+  return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF), static_cast<int>((bgr >> 16) & 0xFF));
+}
+
+coll3011::coll3011(IoModuleBench& bench, QWidget* parent) : QWidget(parent), bench_(bench) {
+  setWindowTitle("Form1");
+  auto* layout = new QHBoxLayout(this);
+
+  auto* left = new QVBoxLayout;
+  left->addWidget(new QLabel("Device"));
+  list_ = new QListWidget;
+  for (const BenchModel& m : kBenchModelTable) list_->addItem(QString::fromUtf8(m.ListText.data(), static_cast<qsizetype>(m.ListText.size())));
+  left->addWidget(list_);
+  model_ = new QLabel("Select Device");
+  left->addWidget(model_);
+  start_ = new QPushButton("START");
+  Paint(start_, Qt::green);
+  stop_ = new QPushButton("STOP");
+  Paint(stop_, Qt::red);
+  left->addWidget(start_);
+  left->addWidget(stop_);
+  elapsed_ = new QLabel;
+  left->addWidget(elapsed_);
+  left->addStretch();
+  layout->addLayout(left);
+
+  auto* grid = new QGridLayout;
+  for (int i = 0; i < kBenchRows; ++i) {
+    RowControls& r = rows_[static_cast<std::size_t>(i)];
+    r.check = new QCheckBox;
+    r.run = new QPushButton("-->");
+    grid->addWidget(r.check, i, 0);
+    grid->addWidget(r.run, i, 1);
+    if (i < 17) {
+      r.cell = new QFrame;
+      auto* cells = new QHBoxLayout(r.cell);
+      cells->setContentsMargins(2, 0, 2, 0);
+      for (int c = 0; c < kBenchCellKinds; ++c) {
+        if (!bench_.Rows()[static_cast<std::size_t>(i)].Cells[static_cast<std::size_t>(c)].Present) continue;
+        auto* label = new QLabel;
+        label->setMinimumWidth(50);
+        label->setAutoFillBackground(true);
+        cells->addWidget(label);
+        r.cells[static_cast<std::size_t>(c)] = label;
+      }
+      cells->addStretch();
+      grid->addWidget(r.cell, i, 2);
+    }
+    connect(r.check, &QCheckBox::toggled, this, [this, i](bool on) {
+      if (!refreshing_) bench_.SetTicked(i, on);
+    });
+    connect(r.run, &QPushButton::clicked, this, [this, i] { cmd_coll_Click(i); });
+  }
+  layout->addLayout(grid, 1);
+
+  connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
+    if (!refreshing_ && row >= 0) lst_device_Click(row);
+  });
+  connect(start_, &QPushButton::clicked, this, [this] { cmd_start_Click(); });
+  connect(stop_, &QPushButton::clicked, this, [this] { cmd_stop_Click(); });
+  bench_.onChange = [this] { Refresh(); };
+  Refresh();
+}
+
+coll3011::~coll3011() { bench_.onChange = nullptr; }
+
+void coll3011::lst_device_Click(int modelIndex) { bench_.ChooseModel(modelIndex); }
+void coll3011::cmd_coll_Click(int index) { bench_.RunRow(index); }
+void coll3011::cmd_start_Click() { bench_.Start(); }
+void coll3011::cmd_stop_Click() { bench_.Stop(); }
+
+void coll3011::Refresh() {
+  refreshing_ = true;
+  const bool idle = !bench_.Busy();
+  list_->setEnabled(idle);
+  if (bench_.ModelChosen()) list_->setCurrentRow(bench_.ModelIndex());
+  model_->setText(QString::fromStdString(bench_.ModelText()));
+  elapsed_->setText(QString::fromStdString(bench_.ElapsedLabel()));
+  start_->setEnabled(bench_.StartEnabled());
+  stop_->setEnabled(bench_.StopEnabled());
+  for (int i = 0; i < kBenchRows; ++i) {
+    const BenchRow& row = bench_.Rows()[static_cast<std::size_t>(i)];
+    RowControls& r = rows_[static_cast<std::size_t>(i)];
+    r.check->setText(QString::fromStdString(row.Caption));
+    r.check->setChecked(row.Ticked);
+    r.run->setEnabled(idle);
+    if (r.cell) Paint(r.cell, FromBgr(row.CellColour));
+    for (int c = 0; c < kBenchCellKinds; ++c) {
+      QLabel* label = r.cells[static_cast<std::size_t>(c)];
+      if (!label) continue;
+      const BenchCellState& cell = row.Cells[static_cast<std::size_t>(c)];
+      label->setText(QString::fromStdString(cell.Text));
+      Paint(label, FromBgr(cell.Colour));
+    }
+  }
+  refreshing_ = false;
+}
+
+}  // namespace qvr

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <filesystem>
+#include <memory>
+
+#include "factory/io_module_bench.h"
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+namespace qvr {
+
+// What the bench needs for the life of the program: its settings, instruments (their ports stay
+// open once opened) and logic. The step procedures are not there yet: every row's step does
+// nothing and passes.
+struct BenchSession {
+  BenchSession(ModbusLink& link, const std::filesystem::path& appDataFolder);
+  FactorySettings Settings;
+  std::unique_ptr<InstrumentTransportFactory> Ports;
+  BenchInstruments Instruments;
+  std::unique_ptr<BenchStepRunner> Steps;
+  IoModuleBench Bench;
+};
+
+// The I/O-module bench window: model list, the 18 step rows, START, STOP and the elapsed time.
+class coll3011 : public QWidget {
+  Q_OBJECT
+ public:
+  explicit coll3011(IoModuleBench& bench, QWidget* parent = nullptr);
+  ~coll3011() override;
+
+  void lst_device_Click(int modelIndex);
+  void cmd_coll_Click(int index);
+  void cmd_start_Click();
+  void cmd_stop_Click();
+
+  // The controls, by their form names.
+  QListWidget* lst_device() const { return list_; }
+  QCheckBox* chk_coll(int i) const { return rows_[static_cast<std::size_t>(i)].check; }
+  QPushButton* cmd_coll(int i) const { return rows_[static_cast<std::size_t>(i)].run; }
+  QFrame* pic_coll_cella(int i) const { return rows_[static_cast<std::size_t>(i)].cell; }
+  // A result cell of row i; null when the row has none of that kind.
+  QLabel* ResultCell(int i, BenchCell kind) const {
+    return rows_[static_cast<std::size_t>(i)].cells[static_cast<std::size_t>(kind)];
+  }
+  QLabel* Label1() const { return elapsed_; }
+  QLabel* Label5() const { return model_; }
+  QPushButton* cmd_start() const { return start_; }
+  QPushButton* cmd_stop() const { return stop_; }
+
+  static QColor FromBgr(std::uint32_t bgr);
+
+ private:
+  struct RowControls {
+    QCheckBox* check = nullptr;
+    QPushButton* run = nullptr;
+    QFrame* cell = nullptr;
+    std::array<QLabel*, kBenchCellKinds> cells{};
+  };
+  void Refresh();
+
+  IoModuleBench& bench_;
+  QListWidget* list_;
+  QLabel* model_;
+  QLabel* elapsed_;
+  QPushButton* start_;
+  QPushButton* stop_;
+  std::array<RowControls, kBenchRows> rows_;
+  bool refreshing_ = false;
+};
+
+}  // namespace qvr

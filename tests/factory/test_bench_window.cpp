@@ -1,0 +1,115 @@
+// The bench window: its controls follow the bench, and the factory menu opens it.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/application.h"
+#include "app/startup.h"
+#include "factory/io_module_bench_window.h"
+#include "link/memory_transport.h"
+#include "memory_instruments.h"
+#include "support/recording_ui.h"
+
+namespace qvr {
+namespace {
+
+class ScriptedSteps : public BenchStepRunner {
+ public:
+  bool RunStep(IoModuleBench& bench, int, int row) override { return step ? step(bench, row) : true; }
+  std::function<bool(IoModuleBench&, int)> step;
+};
+
+class BenchWindow : public ::testing::Test {
+ protected:
+  AppState state;
+  test::RecordingUi ui;
+  ModbusLink link{state, ui, std::make_unique<MemoryTransportFactory>()};
+  FactorySettings settings{{}};
+  test::MemoryInstrumentFactory ports;
+  BenchInstruments instruments{ui, ports, settings};
+  ScriptedSteps steps;
+  IoModuleBench bench{link, settings, instruments, steps};
+  coll3011 window{bench};
+};
+
+TEST_F(BenchWindow, ChoosingAModelFillsTheRows) {
+  EXPECT_EQ(window.windowTitle(), "Form1");
+  ASSERT_EQ(window.lst_device()->count(), 4);
+  EXPECT_EQ(window.lst_device()->item(3)->text(), "ZLV5028");
+  EXPECT_EQ(window.Label5()->text(), "Select Device");
+  EXPECT_TRUE(window.cmd_start()->isEnabled());
+  EXPECT_FALSE(window.cmd_stop()->isEnabled());
+  window.lst_device()->setCurrentRow(3);
+  EXPECT_EQ(window.Label5()->text(), "ZLV5028");
+  EXPECT_EQ(window.chk_coll(1)->text(), "100 mV");
+  EXPECT_TRUE(window.chk_coll(1)->isChecked());
+  EXPECT_EQ(window.chk_coll(3)->text(), "");
+  EXPECT_FALSE(window.chk_coll(16)->isChecked());
+  EXPECT_EQ(window.ResultCell(16, BenchCell::Zero)->text(), "--");
+  EXPECT_EQ(window.ResultCell(15, BenchCell::Span2)->text(), "3");
+  EXPECT_EQ(window.ResultCell(7, BenchCell::Half), nullptr);
+  EXPECT_EQ(window.pic_coll_cella(17), nullptr);
+  // Unticking in the window reaches the bench.
+  window.chk_coll(1)->setChecked(false);
+  EXPECT_FALSE(bench.Rows()[1].Ticked);
+}
+
+TEST_F(BenchWindow, DuringARunOnlyStopIsOpenAndAFailedStepShowsRed) {
+  window.lst_device()->setCurrentRow(0);
+  for (int r = 0; r < kBenchRows; ++r) window.chk_coll(r)->setChecked(r == 2);
+  bool checked = false;
+  steps.step = [&](IoModuleBench&, int) {
+    EXPECT_FALSE(window.cmd_start()->isEnabled());
+    EXPECT_TRUE(window.cmd_stop()->isEnabled());
+    EXPECT_FALSE(window.lst_device()->isEnabled());
+    EXPECT_FALSE(window.cmd_coll(5)->isEnabled());
+    EXPECT_EQ(window.ResultCell(2, BenchCell::Zero)->text(), "0");
+    window.cmd_stop()->click();
+    EXPECT_FALSE(window.cmd_stop()->isEnabled());
+    checked = true;
+    return false;
+  };
+  window.cmd_start()->click();
+  EXPECT_TRUE(checked);
+  EXPECT_TRUE(window.cmd_start()->isEnabled());
+  EXPECT_TRUE(window.lst_device()->isEnabled());
+  EXPECT_TRUE(window.cmd_coll(5)->isEnabled());
+  EXPECT_EQ(window.ResultCell(2, BenchCell::Zero)->palette().color(QPalette::Window), QColor(255, 0, 0));
+  EXPECT_FALSE(window.Label1()->text().isEmpty());
+}
+
+TEST(BenchColours, BgrValuesMapToTheirColours) {
+  EXPECT_EQ(coll3011::FromBgr(kBgrBlue), QColor(0, 0, 255));
+  EXPECT_EQ(coll3011::FromBgr(kBgrRed), QColor(255, 0, 0));
+  EXPECT_EQ(coll3011::FromBgr(kBgrYellow), QColor(255, 255, 0));
+  EXPECT_EQ(coll3011::FromBgr(kBgrGreen), QColor(0, 255, 0));
+  EXPECT_EQ(coll3011::FromBgr(kBgrWhite), QColor(255, 255, 255));
+}
+
+TEST(BenchMenu, TheFactoryEntryOpensTheBenchWindow) {
+  AppState state;
+  BuildSwitches factory;
+  factory.EditionFactory = true;
+  SetStartValues(state, factory);
+  Application program(state, Application::SettingsFolder{});
+  program.frame().show();
+  QAction* item = program.frame().MenuItem("mnu_coll_3011");
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->text(), "ZLV3011");
+  item->trigger();
+  coll3011* window = program.benchWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  // Opened, not started: no port is touched until START.
+  EXPECT_TRUE(window->cmd_start()->isEnabled());
+  item->trigger();
+  EXPECT_EQ(program.benchWindow(), window);
+}
+
+}  // namespace
+}  // namespace qvr

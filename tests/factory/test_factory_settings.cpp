@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <fstream>
+
+#include "factory/factory_settings.h"
+
+namespace qvr {
+namespace {
+
+std::filesystem::path Folder(const QTemporaryDir& dir) { return dir.path().toStdString(); }
+
+TEST(FactorySettings, AMissingFileGivesTheDefaults) {
+  QTemporaryDir dir;
+  const FactorySettings settings(Folder(dir));
+  const struct {
+    std::string_view key;
+    const char* value;
+  } cases[] = {
+      {kSwitchPortKey, "/dev/ttyS4"},       {kSwitchSettingsKey, "9600,n,8,1"},
+      {kMultimeterPortKey, "/dev/ttyS2"},   {kMultimeterSettingsKey, "9600,n,8,1"},
+      {kSupplyPortKey, "/dev/ttyS3"},       {kSupplySettingsKey, "2400,n,8,1"},
+      {kCalibratorSettingsKey, "9600,n,8,1"}, {kModuleLinkPortKey, "/dev/ttyS6"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(settings.Value(c.key), c.value) << c.key;
+  EXPECT_FALSE(std::filesystem::exists(settings.FilePath()));
+  EXPECT_EQ(settings.FilePath().filename(), "factorySettings.ini");
+}
+
+TEST(FactorySettings, NoTwoInstrumentsOrModuleLinksShareADefaultPort) {
+  const FactorySettings settings({});
+  const std::string_view ports[] = {kSwitchPortKey, kMultimeterPortKey, kSupplyPortKey, kCalibratorPortKey,
+                                    kModuleLinkPortKey, kModuleLink5028PortKey};
+  for (std::size_t i = 0; i < std::size(ports); ++i) {
+    for (std::size_t j = i + 1; j < std::size(ports); ++j) {
+      EXPECT_NE(settings.Value(ports[i]), settings.Value(ports[j])) << ports[i] << " " << ports[j];
+    }
+  }
+}
+
+TEST(FactorySettings, ASetKeyWinsAndTheOthersKeepTheirDefaults) {
+  QTemporaryDir dir;
+  {
+    FactorySettings settings(Folder(dir));
+    ASSERT_TRUE(settings.Set(kMultimeterPortKey, "/dev/ttyUSB1"));
+  }
+  const FactorySettings again(Folder(dir));
+  EXPECT_EQ(again.Value(kMultimeterPortKey), "/dev/ttyUSB1");
+  EXPECT_EQ(again.Value(kSupplyPortKey), "/dev/ttyS3");
+  EXPECT_EQ(again.Value("No/SuchKey"), "");
+}
+
+TEST(FactorySettings, AKeyWrittenByHandInTheFileIsRead) {
+  QTemporaryDir dir;
+  {
+    std::ofstream file(Folder(dir) / "factorySettings.ini");
+    file << "[Bench]\nSupplySettings=\"4800,n,8,2\"\n";
+  }
+  const FactorySettings settings(Folder(dir));
+  EXPECT_EQ(settings.Value(kSupplySettingsKey), "4800,n,8,2");
+  EXPECT_EQ(settings.Value(kSupplyPortKey), "/dev/ttyS3");
+}
+
+}  // namespace
+}  // namespace qvr
