@@ -33,6 +33,9 @@ class frm_dialoga;
 class MultiSock;
 class frm_Config2;
 class frm_eeprom;
+class frm_MTR700;
+class frm_LettMAC;
+class frm_FTP;
 struct HexImage;
 
 // The running program: the frame, its Ui and the tool windows' owners, wired to the menus and
@@ -95,6 +98,7 @@ class Application {
   void WireConfig();
   void WireExport();
   void WireEeprom();
+  void WireFactoryTools();
   MismatchAnswer AskProgramModified();
   // A rung command ran: the rows, the paste and undo keys follow.
   void AfterRungCommand();
@@ -122,6 +126,9 @@ class Application {
   QPointer<frm_dialoga> terminal_;
   QPointer<MultiSock> multiConnection_;
   QPointer<frm_eeprom> eepromDialog_;
+  QPointer<frm_MTR700> meterReader_;
+  QPointer<frm_LettMAC> macList_;
+  QPointer<frm_FTP> ftpViewer_;
   std::unique_ptr<HexImage> hexImage_;  // the EEPROM transfers' buffer, kept while the program runs
   std::unique_ptr<ProgramEditor> programEditor_;
   std::unique_ptr<DiskProjectStorage> storage_;
