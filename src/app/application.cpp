@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMessageBox>
 
+#include "app/app_data_folder.h"
 #include "app/input_box.h"
 #include "app/settings_dialog.h"
 #include "app/startup.h"
@@ -25,6 +26,10 @@
 #include "display/task_compiler.h"
 #include "display/tables_window.h"
 #include "factory/io_module_bench_window.h"
+#include "factory/factory_settings.h"
+#include "factory/ftp_window.h"
+#include "factory/mac_window.h"
+#include "factory/meter_window.h"
 #include "link/modbus_link.h"
 #include "link/multi_connection_window.h"
 #include "link/terminal_window.h"
@@ -91,6 +96,7 @@ Application::Application(AppState& state, const SettingsFolder& settingsFolder)
   WireModule3011();
   WireModule7010();
   WireBench();
+  WireFactoryTools();
   // Start-up ends with the register table of the selected device type on screen, beside the
   // log; it reads nothing until a device is connected.
   ShowRegisters();
@@ -293,6 +299,24 @@ void Application::WireDisplayDesigner() {
 }
 
 frm_display* Application::designer() { return designer_; }
+
+void Application::WireFactoryTools() {
+  frame_.WireMenu("mnu_collMTR700", [this] {
+    OpenLoaded(frame_, meterReader_, [this] { return new frm_MTR700(*link_, MeterSettings{}); });
+  });
+  frame_.WireMenu("mnu_mac", [this] {
+    OpenLoaded(frame_, macList_, [this] { return new frm_LettMAC(*link_, MacSettings{}); });
+  });
+  frame_.WireMenu("mnu_FTP", [this] {
+    OpenLoaded(frame_, ftpViewer_, [this] {
+      frm_FTP::Hooks hooks;
+      hooks.appDataFolder = [this] { return GetAppDataFolder(&ui_); };
+      FtpSettings ftp;
+      ftp.url = FactorySettings(settingsFolder_).Value(kFtpUrlKey);
+      return new frm_FTP(ui_, ftp, std::move(hooks));
+    });
+  });
+}
 
 void Application::WireConfig() {
   // Tools > "Config" opens and reads; the factory entry only opens.

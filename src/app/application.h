@@ -37,6 +37,9 @@ class frm_Config2;
 class frm_eeprom;
 class coll3011;
 struct BenchSession;
+class frm_MTR700;
+class frm_LettMAC;
+class frm_FTP;
 struct HexImage;
 class ConfZLV3011;
 
@@ -113,6 +116,7 @@ class Application {
   void WireModule3011();
   void WireModule7010();
   void WireBench();
+  void WireFactoryTools();
   MismatchAnswer AskProgramModified();
   // A rung command ran: the rows, the paste and undo keys follow.
   void AfterRungCommand();
@@ -144,6 +148,9 @@ class Application {
   QPointer<frm_eeprom> eepromDialog_;
   std::unique_ptr<BenchSession> benchSession_;  // made at the first opening; its ports stay open
   QPointer<coll3011> benchWindow_;
+  QPointer<frm_MTR700> meterReader_;
+  QPointer<frm_LettMAC> macList_;
+  QPointer<frm_FTP> ftpViewer_;
   std::unique_ptr<HexImage> hexImage_;  // the EEPROM transfers' buffer, kept while the program runs
   QPointer<ConfZLV3011> module3011_;
   std::unique_ptr<ProgramEditor> programEditor_;

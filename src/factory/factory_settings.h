@@ -28,6 +28,8 @@ inline constexpr std::string_view kCalibratorSettingsKey = "Bench/CalibratorSett
 // Serial device of the module under test on the I/O-module bench.
 inline constexpr std::string_view kModuleLinkPortKey = "ModuleLink/Port";         // models 0 to 2
 inline constexpr std::string_view kModuleLink5028PortKey = "ModuleLink/Port5028";  // model 3
+// The FTP directory viewer's account: an ftp:// URL with user, password, host and root path.
+inline constexpr std::string_view kFtpUrlKey = "Ftp/Url";
 
 // Every key with its default. COM n is written as the device the link gives COM n
 // (/dev/ttyS<n-1>). A new key is one more line here.
@@ -42,6 +44,7 @@ inline constexpr FactorySettingKey kFactorySettingKeys[] = {
     {kCalibratorSettingsKey, "9600,n,8,1"},
     {kModuleLinkPortKey, "/dev/ttyS6"},       // COM7
     {kModuleLink5028PortKey, "/dev/ttyS7"},   // COM8: must differ from the switch unit's COM5
+    {kFtpUrlKey, "ftp://collaudo:collaudo@ftp.fabbrica.local/"},
 };
 
 // The factory settings store: an INI file in the application-data folder. A missing file or

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QTcpSocket;
+
+// The FTP directory listing of the factory server: a small client of its own over QTcpSocket
+// (USER, PASS, TYPE A, PASV, NLST on the passive data connection, QUIT), as Qt has none.
+namespace qvr {
+
+inline constexpr std::chrono::milliseconds kFtpDefaultTimeout{10000};
+
+// Window settings: the account, host and root path of the factory server, and how long the
+// listing may go without progress.
+struct FtpSettings {
+  std::string url = "ftp://collaudo:collaudo@ftp.fabbrica.local/";  // as the settings store's default
+  std::chrono::milliseconds timeout = kFtpDefaultTimeout;
+};
+
+// One item per non-empty line of a name listing; a last line without CR LF counts too.
+std::vector<std::string> FtpListingItems(std::string_view listing);
+
+class FtpLister : public QObject {
+  Q_OBJECT
+ public:
+  explicit FtpLister(QObject* parent = nullptr);
+  ~FtpLister() override;
+
+  // Starts listing the URL's path; false (and no signal) when a listing runs already or the
+  // URL is no FTP address.
+  bool Start(const QUrl& url, std::chrono::milliseconds timeout = kFtpDefaultTimeout);
+  bool Running() const { return step_ != Step::Idle; }
+
+ signals:
+  // The whole listing when `ok`, else what went wrong.
+  void finished(bool ok, const QByteArray& listing, const QString& error);
+
+ private:
+  enum class Step { Idle, Greeting, User, Pass, Type, Pasv, List, Done };
+
+  void OnControlData();
+  void OnReply(int code, const QString& text);
+  void OnDataRead();
+  void OnDataClosed();
+  void Send(const QByteArray& line, Step next);
+  void TryFinish();
+  void Fail(const QString& error);
+  void Finish(bool ok, const QString& error);
+  void Progress();
+
+  QTcpSocket* control_;
+  QTcpSocket* data_ = nullptr;
+  QTimer timer_;
+  QUrl url_;
+  Step step_ = Step::Idle;
+  QByteArray pending_;      // control bytes not yet a whole line
+  int multiLineCode_ = 0;   // code of an open multi-line reply
+  QByteArray listing_;
+  bool dataClosed_ = false;
+  bool transferDone_ = false;
+};
+
+}  // namespace qvr

@@ -1,0 +1,259 @@
+#include "factory/mac_list.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <algorithm>
+#include <charconv>
+
+#include "factory/node_text.h"
+#include "link/device_access.h"
+#include "util/codepage.h"
+
+namespace qvr {
+namespace {
+
+constexpr std::uint8_t kReadInputRegisters = 4;
+constexpr std::uint16_t kMacFirstRegister = 14;
+constexpr const char* kInvalidMac = "FF-FF-FF-FF-FF-FF";
+
+std::string_view NextField(std::string_view& rest, bool& more) {
+  const auto tab = rest.find('\t');
+  more = tab != std::string_view::npos;
+  const std::string_view field = rest.substr(0, tab);
+  rest = more ? rest.substr(tab + 1) : std::string_view{};
+  return field;
+}
+
+std::string ReportLine(const MacRecord& r) {
+  std::string line = std::to_string(r.Id) + "\t" + r.Mac + "\t";
+  line += r.Pfc.empty() ? std::string("___/__") : r.Pfc + "/" + r.Year;
+  line += "\t";
+  line += r.Customer.empty() ? std::string(17, '_') : r.Customer;
+  return line;
+}
+
+bool Selected(const MacRecord& r, MacReportOption option, const MacEntry& entry) {
+  switch (option) {
+    case MacReportOption::Pfc: return r.Pfc == entry.pfc && r.Year == entry.year;
+    case MacReportOption::Customer: return r.Customer == entry.customer;
+    case MacReportOption::Year: return r.Year == entry.year;
+  }
+  return false;
+}
+
+std::string FilterDescription(MacReportOption option, const MacEntry& entry) {
+  switch (option) {
+    case MacReportOption::Pfc: return "PCF " + entry.pfc + "/" + entry.year;
+    case MacReportOption::Customer: return "Cliente " + entry.customer;
+    case MacReportOption::Year: return "Anno 20" + entry.year;
+  }
+  return {};
+}
+
+bool WriteWhole(const std::string& path, const std::string& utf8Text) {
+  QSaveFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  const std::string bytes = Utf8ToCp1252(utf8Text);
+  if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
+    file.cancelWriting();
+    return false;
+  }
+  return file.commit();
+}
+
+}  // namespace
+
+std::string MacRow(const MacRecord& r) {
+  return "[" + std::to_string(r.Id) + "]\t" + r.Mac + "\tPFC:" + r.Pfc + "/" + r.Year + "\tCl.:" + r.Customer;
+}
+
+std::string MacFileLine(const MacRecord& r) {
+  return std::to_string(r.Id) + "\t" + r.Mac + "\t" + r.Pfc + "/" + r.Year + "\t" + r.Customer;
+}
+
+std::optional<MacRecord> ParseMacLine(std::string_view line) {
+  bool more = false;
+  std::string_view rest = line;
+  const std::string_view id = NextField(rest, more);
+  MacRecord r;
+  const auto [ptr, ec] = std::from_chars(id.data(), id.data() + id.size(), r.Id);
+  if (id.empty() || ec != std::errc{} || ptr != id.data() + id.size()) return std::nullopt;
+  r.Mac = std::string(NextField(rest, more));
+  const std::string_view third = NextField(rest, more);
+  // Split at the "/": full-length fields read as at fixed places, shorter codes stay whole.
+  const auto slash = third.find('/');
+  r.Pfc = std::string(third.substr(0, slash));
+  if (slash != std::string_view::npos) r.Year = std::string(third.substr(slash + 1));
+  r.Customer = std::string(rest);
+  return r;
+}
+
+MacFileRead ParseMacFile(std::string_view text) {
+  MacFileRead read;
+  int number = 0;
+  while (!text.empty()) {
+    const auto end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    ++number;
+    auto record = ParseMacLine(line);
+    if (!record || read.records.size() >= kMacListCapacity) {
+      read.badLine = number;
+      break;
+    }
+    read.records.push_back(std::move(*record));
+  }
+  return read;
+}
+
+std::string MacFileText(std::span<const MacRecord> records) {
+  std::string text;
+  for (const MacRecord& r : records) text += MacFileLine(r) + "\r\n";
+  return text;
+}
+
+std::string MacReportText(std::span<const MacRecord> records, MacReportOption option, const MacEntry& entry,
+                          const std::string& date) {
+  std::string text = "Report MAC per " + FilterDescription(option, entry) + "\r\n";
+  text += date + "\r\n";
+  text += std::string(53, '-') + "\r\n";
+  text += "ID\tMAC\t\t\tPFC\tCliente\r\n";
+  for (const MacRecord& r : records) {
+    if (Selected(r, option, entry)) text += ReportLine(r) + "\r\n";
+  }
+  return text;
+}
+
+std::string MacText(std::span<const std::uint8_t, 6> bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i) text += '-';
+    text += kDigits[bytes[i] >> 4];
+    text += kDigits[bytes[i] & 0x0F];
+  }
+  return text;
+}
+
+std::vector<std::string> MacList::Rows() const {
+  std::vector<std::string> rows;
+  rows.reserve(records_.size());
+  for (const MacRecord& r : records_) rows.push_back(MacRow(r));
+  return rows;
+}
+
+MacList::AddResult MacList::ReadAndAdd(ModbusLink& link, std::string_view nodeText, const MacEntry& entry) {
+  const auto node = ParseNodeText(nodeText);
+  if (!node) {
+    ui_.ShowMessage(kBadNodeText, MessageIcon::Exclamation);
+    return AddResult::BadNode;
+  }
+  const std::uint8_t request[] = {*node, kReadInputRegisters, 0, kMacFirstRegister, 0, 3};
+  const LinkState& l = link.State().Link;
+  if (SendRequest(link, request, false) != ComOk || l.ModbusRxLength < 9) {
+    ui_.ShowMessage(kMacReadErrorText, MessageIcon::Critical);
+    return AddResult::ReadFailed;
+  }
+  return Add(MacText(std::span<const std::uint8_t, 6>(l.ModbusRxBuffer.data() + 3, 6)), entry);
+}
+
+MacList::AddResult MacList::Add(const std::string& mac, const MacEntry& entry) {
+  if (mac == kInvalidMac) {
+    ui_.ShowMessage(kMacInvalidText, MessageIcon::Critical);
+    return AddResult::Invalid;
+  }
+  std::int32_t highest = 0;
+  bool known = false;
+  for (const MacRecord& r : records_) {
+    highest = std::max(highest, r.Id);
+    if (r.Mac == mac) {
+      ui_.ShowMessage(kMacDuplicateText, MessageIcon::Exclamation);
+      known = true;
+    }
+  }
+  if (known) return AddResult::Duplicate;
+  if (records_.size() >= kMacListCapacity) {
+    ui_.ShowMessage(kMacFullText, MessageIcon::Exclamation);
+    return AddResult::Full;
+  }
+  records_.push_back(MacRecord{mac, highest + 1, entry.pfc, entry.year, entry.customer});
+  modified_ = true;
+  return AddResult::Added;
+}
+
+bool MacList::Assign(std::optional<std::size_t> selected, const MacEntry& entry) {
+  if (!selected || *selected >= records_.size()) {
+    ui_.ShowMessage(kMacSelectText, MessageIcon::Information);
+    return false;
+  }
+  MacRecord& r = records_[*selected];
+  if (!r.Pfc.empty() && ui_.Ask(kMacInUseText, Buttons::YesNo) != Answer::Yes) return false;
+  r.Pfc = entry.pfc;
+  r.Year = entry.year;
+  r.Customer = entry.customer;
+  modified_ = true;
+  return true;
+}
+
+bool MacList::Load() {
+  if (modified_ && ui_.Ask(kMacDiscardText, Buttons::YesNo) != Answer::Yes) return false;
+  if (fileName_.empty()) {
+    const std::string name = hooks_.openFileName ? hooks_.openFileName(kMacListFilter) : std::string{};
+    if (name.empty()) return false;
+    fileName_ = name;
+  }
+  QFile file(QString::fromStdString(fileName_));
+  if (!file.open(QIODevice::ReadOnly)) {
+    ui_.ShowMessage(kMacOpenFailedText + fileName_, MessageIcon::Critical);
+    return false;
+  }
+  const QByteArray bytes = file.readAll();
+  MacFileRead read = ParseMacFile(Cp1252ToUtf8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+  records_ = std::move(read.records);
+  fileHasMore_ = read.badLine.has_value();
+  if (read.badLine) {
+    ui_.ShowMessage("Riga " + std::to_string(*read.badLine) + " non valida: caricati solo i primi " +
+                        std::to_string(records_.size()) + " MAC",
+                    MessageIcon::Exclamation);
+  }
+  return true;
+}
+
+bool MacList::Save() {
+  if (fileName_.empty()) {
+    const std::string name = hooks_.saveFileName ? hooks_.saveFileName(kMacListFilter) : std::string{};
+    if (name.empty()) return false;
+    fileName_ = name;
+    fileHasMore_ = false;
+  }
+  if (fileHasMore_ && ui_.Ask(kMacOverwriteText, Buttons::YesNo) != Answer::Yes) return false;
+  if (!WriteWhole(fileName_, MacFileText(records_))) {
+    ui_.ShowMessage(kMacSaveFailedText + fileName_, MessageIcon::Critical);
+    return false;
+  }
+  modified_ = false;
+  fileHasMore_ = false;
+  return true;
+}
+
+bool MacList::WriteReport(MacReportOption option, const MacEntry& entry, const std::string& date) {
+  const std::string name = hooks_.saveFileName ? hooks_.saveFileName(kMacReportFilter) : std::string{};
+  if (name.empty()) return false;
+  if (!WriteWhole(name, MacReportText(records_, option, entry, date))) {
+    ui_.ShowMessage(kMacReportFailedText + name, MessageIcon::Critical);
+    return false;
+  }
+  return true;
+}
+
+bool MacList::MayClose() {
+  if (!modified_) return true;
+  switch (ui_.Ask(kMacCloseText, Buttons::YesNoCancel)) {
+    case Answer::Yes: return Save();
+    case Answer::No: return true;
+    default: return false;
+  }
+}
+
+}  // namespace qvr

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QWidget>
+#include <array>
+
+#include "factory/mac_list.h"
+#include "link/modbus_link.h"
+
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+
+namespace qvr {
+
+// `frm_LettMAC`, the factory MAC-address list over `MacList`. File names come through the
+// hooks (the common dialogs by default).
+class frm_LettMAC : public QWidget {
+  Q_OBJECT
+ public:
+  frm_LettMAC(ModbusLink& link, const MacSettings& settings, MacFileHooks hooks = {}, QWidget* parent = nullptr);
+
+  void Command1_Click();
+  void Command2_Click();
+  void cmd_loadFile_Click();
+  void cmd_SaveFile_Click();
+  void cmd_report_Click();
+
+  const MacList& List() const { return list_; }
+  QListWidget* lstMAC() const { return rows_; }
+  QLineEdit* txt_pfc() const { return pfc_; }
+  QLineEdit* txt_anno() const { return year_; }
+  QLineEdit* txt_cliente() const { return customer_; }
+  QRadioButton* opt_report(int i) const { return options_[static_cast<std::size_t>(i)]; }
+  QPushButton* Command1() const { return read_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void FillMacList();
+  MacEntry Entry() const;
+
+  ModbusLink& link_;
+  MacSettings settings_;
+  MacList list_;
+  bool reading_ = false;
+  bool closeAfterRead_ = false;
+  QListWidget* rows_;
+  QLineEdit* pfc_;
+  QLineEdit* year_;
+  QLineEdit* customer_;
+  std::array<QRadioButton*, 3> options_{};
+  QPushButton* read_;
+};
+
+}  // namespace qvr

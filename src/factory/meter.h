@@ -1,0 +1,69 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "factory/node_text.h"
+#include "link/modbus_link.h"
+
+// The energy-meter reader: six holding-register blocks of the meter read with function 3, each
+// value listed with its register number.
+namespace qvr {
+
+struct MeterValueName {
+  const char* name;
+  int tabs;
+};
+
+struct MeterBlock {
+  std::uint16_t first;
+  std::uint8_t registers;
+  bool wide;  // signed 32-bit values over two registers, high word first; else signed 16-bit
+  std::span<const MeterValueName> names;  // empty: the block's values have no names
+
+  int Values() const { return wide ? registers / 2 : registers; }
+  std::uint16_t Register(int k) const { return static_cast<std::uint16_t>(first + (wide ? 2 * k : k)); }
+};
+
+inline constexpr std::size_t kMeterBlockCount = 6;
+// In reading order; the window shows block i in its list i.
+extern const std::array<MeterBlock, kMeterBlockCount> kMeterBlocks;
+
+// Window settings: the node the address box starts with.
+struct MeterSettings {
+  std::string address = "5";
+};
+
+// [node, 3, first high, first low, 0, count].
+std::vector<std::uint8_t> MeterRequest(std::uint8_t node, const MeterBlock& block);
+
+// The values of a block from the reply's data bytes (after node, function and byte count);
+// nothing when there are too few bytes.
+std::optional<std::vector<std::int32_t>> DecodeMeterBlock(const MeterBlock& block, std::span<const std::uint8_t> data);
+
+// Name, its TABs, the register in upper-case hex, a TAB and the value.
+std::string MeterRow(const MeterBlock& block, int k, std::int32_t value);
+
+// The rows of the six lists. Row k holds value k: replaced on each update, appended while a
+// list is shorter.
+using MeterLists = std::array<std::vector<std::string>, kMeterBlockCount>;
+
+// One update: the six blocks in order, each list filled as its block arrives. A failed exchange
+// ends it; the lists of that block and the later ones keep their rows. True when all six came.
+// `blockDone` runs after each block that arrived.
+bool UpdateMeter(ModbusLink& link, std::uint8_t node, MeterLists& lists,
+                 const std::function<void(std::size_t block)>& blockDone = {});
+
+enum class MeterLoopEnd { Stopped, Failed, Disconnected, Closed };
+// "Start": clears StopFlag, then updates and lets events run, until StopFlag rises, an update
+// fails, the link is closed or `closed` says the window went. StopFlag is 1 again at the end.
+MeterLoopEnd RunMeterLoop(ModbusLink& link, const std::function<bool()>& updateOnce,
+                          const std::function<void()>& between, const std::function<bool()>& closed);
+
+}  // namespace qvr

@@ -1,0 +1,180 @@
+#include "factory/meter_window.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "util/child_frame.h"
+
+namespace qvr {
+
+frm_MTR700::frm_MTR700(ModbusLink& link, const MeterSettings& settings, QWidget* parent)
+    : QWidget(parent), link_(link), pendingTimer_(new QTimer(this)) {
+  setWindowTitle("Form1");
+  // Waiting clicks are tried again until the link is free.
+  pendingTimer_->setInterval(20);
+  connect(pendingTimer_, &QTimer::timeout, this, [this] {
+    RunPending();
+    if (pending_.empty()) pendingTimer_->stop();
+  });
+
+  address_ = new QLineEdit(QString::fromStdString(settings.address));
+  read_ = new QPushButton("Update");
+  start_ = new QPushButton("Start");
+  stop_ = new QPushButton("Stop");
+  connect(read_, &QPushButton::clicked, this, [this] { cmd_Read_Click(); });
+  connect(start_, &QPushButton::clicked, this, [this] { cmd_start_Click(); });
+  connect(stop_, &QPushButton::clicked, this, [this] { cmd_stop_Click(); });
+
+  static constexpr const char* kNames[kMeterBlockCount] = {"List1", "List5", "List6", "List2", "List3", "List4"};
+  for (std::size_t b = 0; b < lists_.size(); ++b) {
+    lists_[b] = new QListWidget;
+    lists_[b]->setObjectName(kNames[b]);
+  }
+  input_ = new QGroupBox("Input");
+  auto* left = new QVBoxLayout;
+  for (std::size_t b : {0u, 1u, 2u}) left->addWidget(lists_[b]);
+  auto* columns = new QHBoxLayout(input_);
+  columns->addLayout(left, 2);
+  for (std::size_t b : {3u, 4u, 5u}) columns->addWidget(lists_[b], 1);
+
+  auto* top = new QHBoxLayout;
+  top->addWidget(new QLabel("Address"));
+  top->addWidget(address_);
+  top->addWidget(read_);
+  top->addWidget(start_);
+  top->addWidget(stop_);
+  top->addStretch();
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addWidget(input_, 1);
+}
+
+void frm_MTR700::RunCommand(std::function<void()> command) {
+  if (running_ || link_.IsBusy() || !pending_.empty()) {
+    pending_.push_back(std::move(command));
+    if (!pendingTimer_->isActive()) pendingTimer_->start();
+    return;
+  }
+  RunNow(command);
+}
+
+void frm_MTR700::RunNow(const std::function<void()>& command) {
+  QPointer<frm_MTR700> self(this);
+  running_ = true;
+  command();
+  if (!self) return;
+  running_ = false;
+  RunPending();
+  if (self) FinishDeferredClose();
+}
+
+void frm_MTR700::RunPending() {
+  QPointer<frm_MTR700> self(this);
+  while (self && !pending_.empty() && !running_ && !link_.IsBusy()) {
+    const std::function<void()> command = std::move(pending_.front());
+    pending_.pop_front();
+    RunNow(command);
+  }
+}
+
+void frm_MTR700::FinishDeferredClose() {
+  if (!closing_ || running_ || looping_) return;
+  closing_ = false;
+  CloseWithFrame(*this);
+}
+
+void frm_MTR700::ShowBlock(std::size_t b) {
+  QListWidget* list = lists_[b];
+  const std::vector<std::string>& rows = rows_[b];
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    const QString text = QString::fromStdString(rows[k]);
+    if (static_cast<int>(k) < list->count()) {
+      list->item(static_cast<int>(k))->setText(text);
+    } else {
+      list->addItem(text);
+    }
+  }
+}
+
+bool frm_MTR700::UpdateOnce() {
+  const auto node = ParseNodeText(address_->text().toStdString());
+  if (!node) {
+    link_.GetUi().ShowMessage(kBadNodeText, MessageIcon::Exclamation);
+    link_.State().StopFlag = true;
+    return false;
+  }
+  QPointer<frm_MTR700> self(this);
+  return UpdateMeter(link_, *node, rows_, [self](std::size_t b) {
+    if (self) self->ShowBlock(b);
+  });
+}
+
+void frm_MTR700::cmd_Read_Click() {
+  RunCommand([this] { UpdateOnce(); });
+}
+
+void frm_MTR700::cmd_start_Click() {
+  if (looping_) return;
+  if (running_ || link_.IsBusy()) {
+    RunCommand([this] { cmd_start_Click(); });
+    return;
+  }
+  looping_ = true;
+  read_->setEnabled(false);
+  QPointer<frm_MTR700> self(this);
+  const MeterLoopEnd end = RunMeterLoop(
+      link_,
+      [self] {
+        if (!self) return false;
+        self->running_ = true;
+        const bool ok = self->UpdateOnce();
+        if (self) self->running_ = false;
+        return ok;
+      },
+      [self] {
+        // Clicks made during the update run now, between two updates.
+        if (self) self->RunPending();
+        QCoreApplication::processEvents();
+      },
+      [self] { return !self || self->closing_; });
+  if (!self) return;
+  lastEnd_ = end;
+  looping_ = false;
+  read_->setEnabled(true);
+  FinishDeferredClose();
+}
+
+void frm_MTR700::cmd_stop_Click() {
+  link_.State().StopFlag = true;
+  read_->setEnabled(true);
+}
+
+void frm_MTR700::closeEvent(QCloseEvent* event) {
+  link_.State().StopFlag = true;
+  pending_.clear();
+  if (running_ || looping_) {
+    // The update in flight still fills the lists: hide now, close once it returns.
+    closing_ = true;
+    if (QWidget* frame = parentWidget()) {
+      frame->hide();
+    } else {
+      hide();
+    }
+    event->ignore();
+    return;
+  }
+  pendingTimer_->stop();
+  QWidget::closeEvent(event);
+}
+
+}  // namespace qvr

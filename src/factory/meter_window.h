@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <deque>
+#include <functional>
+
+#include "factory/meter.h"
+#include "link/modbus_link.h"
+
+class QGroupBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTimer;
+
+namespace qvr {
+
+// `frm_MTR700`, the energy-meter reader: the node box, the six lists and "Update", "Start" and
+// "Stop". One command runs at a time: a click during an exchange waits for it, then runs.
+class frm_MTR700 : public QWidget {
+  Q_OBJECT
+ public:
+  frm_MTR700(ModbusLink& link, const MeterSettings& settings, QWidget* parent = nullptr);
+
+  void cmd_Read_Click();
+  void cmd_start_Click();
+  void cmd_stop_Click();
+
+  bool LoopRunning() const { return looping_; }
+  MeterLoopEnd LastLoopEnd() const { return lastEnd_; }
+
+  QLineEdit* Indirizzo() const { return address_; }
+  QPushButton* cmd_Read() const { return read_; }
+  QPushButton* cmd_start() const { return start_; }
+  QPushButton* cmd_stop() const { return stop_; }
+  // The list of block b (0..5): List1, List5, List6, List2, List3, List4.
+  QListWidget* BlockList(std::size_t b) const { return lists_[b]; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void RunCommand(std::function<void()> command);
+  void RunNow(const std::function<void()>& command);
+  void RunPending();
+  void FinishDeferredClose();
+  bool UpdateOnce();
+  void ShowBlock(std::size_t b);
+
+  ModbusLink& link_;
+  MeterLists rows_;
+  bool running_ = false;
+  bool looping_ = false;
+  bool closing_ = false;
+  MeterLoopEnd lastEnd_ = MeterLoopEnd::Stopped;
+  std::deque<std::function<void()>> pending_;
+  QTimer* pendingTimer_;
+
+  QLineEdit* address_;
+  QGroupBox* input_;
+  std::array<QListWidget*, kMeterBlockCount> lists_{};
+  QPushButton* read_;
+  QPushButton* start_;
+  QPushButton* stop_;
+};
+
+}  // namespace qvr

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace qvr::test {
+
+// A scripted FTP server on 127.0.0.1 for one client at a time: USER, PASS, TYPE A, PASV, NLST
+// and QUIT, with the listing it is given. It records every command line it receives.
+class FtpTestServer : public QObject {
+ public:
+  enum class Mode {
+    Normal,
+    RefuseLogin,  // PASS answered 530
+    Silent,       // accepts the connection and says nothing
+  };
+
+  explicit FtpTestServer(QByteArray listing, Mode mode = Mode::Normal) : listing_(std::move(listing)), mode_(mode) {
+    QObject::connect(&control_, &QTcpServer::newConnection, this, [this] { Accept(); });
+    QObject::connect(&data_, &QTcpServer::newConnection, this, [this] {
+      dataClient_ = data_.nextPendingConnection();
+      SendListing();
+    });
+    control_.listen(QHostAddress::LocalHost, 0);
+  }
+
+  quint16 Port() const { return control_.serverPort(); }
+  QStringList commands;
+
+ private:
+  void Accept() {
+    client_ = control_.nextPendingConnection();
+    if (mode_ == Mode::Silent) return;
+    QObject::connect(client_, &QTcpSocket::readyRead, this, [this] { Read(); });
+    client_->write("220-Factory FTP\r\n220 ready\r\n");
+  }
+
+  void Read() {
+    buffer_ += client_->readAll();
+    qsizetype end = 0;
+    while ((end = buffer_.indexOf("\r\n")) >= 0) {
+      const QString line = QString::fromLatin1(buffer_.left(end));
+      buffer_.remove(0, end + 2);
+      commands << line;
+      Answer(line);
+    }
+  }
+
+  void Answer(const QString& line) {
+    const QString verb = line.section(' ', 0, 0);
+    if (verb == "USER") {
+      client_->write("331 password please\r\n");
+    } else if (verb == "PASS") {
+      client_->write(mode_ == Mode::RefuseLogin ? "530 Login incorrect\r\n" : "230 logged in\r\n");
+    } else if (verb == "TYPE") {
+      client_->write("200 type set\r\n");
+    } else if (verb == "PASV") {
+      data_.listen(QHostAddress::LocalHost, 0);
+      const quint16 p = data_.serverPort();
+      client_->write(QStringLiteral("227 Entering Passive Mode (127,0,0,1,%1,%2)\r\n").arg(p / 256).arg(p % 256).toLatin1());
+    } else if (verb == "NLST") {
+      client_->write("150 listing\r\n");
+      listRequested_ = true;
+      SendListing();
+    } else if (verb == "QUIT") {
+      client_->write("221 bye\r\n");
+      client_->disconnectFromHost();
+    } else {
+      client_->write("502 not here\r\n");
+    }
+  }
+
+  // Once both the NLST and the data connection are there.
+  void SendListing() {
+    if (!listRequested_ || !dataClient_) return;
+    dataClient_->write(listing_);
+    dataClient_->disconnectFromHost();
+    client_->write("226 done\r\n");
+    listRequested_ = false;
+  }
+
+  QByteArray listing_;
+  Mode mode_;
+  QTcpServer control_;
+  QTcpServer data_;
+  QPointer<QTcpSocket> client_;
+  QPointer<QTcpSocket> dataClient_;
+  QByteArray buffer_;
+  bool listRequested_ = false;
+};
+
+}  // namespace qvr::test

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <string>
+#include <vector>
+
+#include "factory/ftp_client.h"
+#include "ftp_test_server.h"
+
+// The FTP listing against a scripted server on 127.0.0.1: the command sequence, the whole
+// listing, and the failures that must end it.
+namespace qvr::test {
+namespace {
+
+struct Outcome {
+  bool done = false;
+  bool ok = false;
+  QByteArray listing;
+  QString error;
+};
+
+// Waits in the event loop until `ready` or five seconds.
+template <class Ready>
+bool WaitFor(Ready ready) {
+  QElapsedTimer t;
+  t.start();
+  while (!ready() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  return ready();
+}
+
+class Ftp : public ::testing::Test {
+ protected:
+  Ftp() {
+    QObject::connect(&lister, &FtpLister::finished, [this](bool ok, const QByteArray& listing, const QString& error) {
+      outcome = {true, ok, listing, error};
+    });
+  }
+  QUrl Url(quint16 port) const { return QUrl(QStringLiteral("ftp://collaudo:pw%40x@127.0.0.1:%1/").arg(port)); }
+  bool Finish() { return WaitFor([this] { return outcome.done; }); }
+
+  FtpLister lister;
+  Outcome outcome;
+};
+
+TEST(FtpListing, OneItemPerNonEmptyLine) {
+  struct Case {
+    const char* listing;
+    std::vector<std::string> items;
+  };
+  const Case cases[] = {
+      {"a.hex\r\nb.hex\r\n", {"a.hex", "b.hex"}},
+      {"a.hex\r\n\r\n\r\nb.hex\r\n", {"a.hex", "b.hex"}},
+      {"", {}},
+      {"\r\n", {}},
+      {"a.hex\r\nlast", {"a.hex", "last"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FtpListingItems(c.listing), c.items) << c.listing;
+}
+
+TEST_F(Ftp, LogsInListsThePathAndQuits) {
+  FtpTestServer server("a.hex\r\nb.hex\r\n");
+  ASSERT_TRUE(lister.Start(Url(server.Port())));
+  EXPECT_TRUE(lister.Running());
+  // One listing at a time.
+  EXPECT_FALSE(lister.Start(Url(server.Port())));
+  ASSERT_TRUE(Finish());
+  EXPECT_TRUE(outcome.ok) << outcome.error.toStdString();
+  EXPECT_EQ(outcome.listing, "a.hex\r\nb.hex\r\n");
+  EXPECT_FALSE(lister.Running());
+  ASSERT_TRUE(WaitFor([&] { return server.commands.contains("QUIT"); }));
+  EXPECT_EQ(server.commands, (QStringList{"USER collaudo", "PASS pw@x", "TYPE A", "PASV", "NLST /", "QUIT"}));
+}
+
+TEST_F(Ftp, LongListingArrivesWhole) {
+  QByteArray listing;
+  for (int i = 0; i < 250; ++i) listing += QStringLiteral("file_%1.hex\r\n").arg(i, 4, 10, QChar('0')).toLatin1();
+  ASSERT_GT(listing.size(), 3000);
+  FtpTestServer server(listing);
+  ASSERT_TRUE(lister.Start(Url(server.Port())));
+  ASSERT_TRUE(Finish());
+  ASSERT_TRUE(outcome.ok);
+  const auto items = FtpListingItems(outcome.listing.toStdString());
+  ASSERT_EQ(items.size(), 250u);
+  EXPECT_EQ(items.back(), "file_0249.hex");
+}
+
+TEST_F(Ftp, FailuresEndTheListingWithAReason) {
+  {
+    FtpTestServer server("a\r\n", FtpTestServer::Mode::RefuseLogin);
+    ASSERT_TRUE(lister.Start(Url(server.Port())));
+    ASSERT_TRUE(Finish());
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_TRUE(outcome.error.startsWith("530")) << outcome.error.toStdString();
+    EXPECT_FALSE(lister.Running());
+  }
+  {
+    outcome = {};
+    FtpTestServer server("a\r\n", FtpTestServer::Mode::Silent);
+    ASSERT_TRUE(lister.Start(Url(server.Port()), std::chrono::milliseconds(200)));
+    ASSERT_TRUE(Finish());
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_FALSE(outcome.error.isEmpty());
+  }
+  {
+    outcome = {};
+    quint16 closedPort = 0;
+    {
+      QTcpServer probe;
+      ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+      closedPort = probe.serverPort();
+    }
+    ASSERT_TRUE(lister.Start(Url(closedPort)));
+    ASSERT_TRUE(Finish());
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_FALSE(outcome.error.isEmpty());
+  }
+  EXPECT_FALSE(lister.Start(QUrl("http://127.0.0.1/")));
+}
+
+}  // namespace
+}  // namespace qvr::test
