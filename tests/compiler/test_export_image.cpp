@@ -99,7 +99,8 @@ struct HeaderCase {
   std::uint8_t crcLo, crcHi;
 };
 
-class ExportHeader : public ExportImageTest, public ::testing::WithParamInterface<HeaderCase> {};
+// The parameter base first: behind the large fixture its offset is too far for the vptr check.
+class ExportHeader : public ::testing::WithParamInterface<HeaderCase>, public ExportImageTest {};
 
 // Magic, version "1.8" and letter "l", the listed regions low byte first, CRC-16/MODBUS of
 // bytes 0..125 at 126 (low) and 127 (high).
@@ -253,7 +254,8 @@ struct LeftOutCase {
   std::vector<std::string> lines;
 };
 
-class ExportLeftOut : public ExportImageTest, public ::testing::WithParamInterface<LeftOutCase> {};
+// The parameter base first: behind the large fixture its offset is too far for the vptr check.
+class ExportLeftOut : public ::testing::WithParamInterface<LeftOutCase>, public ExportImageTest {};
 
 // Layout B's text-block region holds blocks 8..11 only, its variable region records 0..63.
 INSTANTIATE_TEST_SUITE_P(
@@ -288,7 +290,8 @@ struct StopCase {
   void (*setUp)(AppState&);
 };
 
-class ExportStops : public ExportImageTest, public ::testing::WithParamInterface<StopCase> {};
+// The parameter base first: behind the large fixture its offset is too far for the vptr check.
+class ExportStops : public ::testing::WithParamInterface<StopCase>, public ExportImageTest {};
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, ExportStops,

@@ -110,14 +110,14 @@ TEST_F(ConfigDevice, ReplyOfTheWrongLengthFailsTheRead) {
 TEST_F(ConfigDevice, NotConnectedSendsNothing) {
   state.StopFlag = true;
   DisconnectLink(*link);
-  Sent();
+  device = nullptr;  // the closed link has let its transport go
   ui.messages.clear();
   state.StopFlag = false;
   EXPECT_FALSE(ReadConfiguration(*link, 10, false).ok);
   EXPECT_EQ(ui.messages, std::vector<std::string>{kNotConnectedText});
   EXPECT_EQ(ui.lastTitle, kConfigBoxTitle);
   EXPECT_TRUE(state.StopFlag);
-  EXPECT_TRUE(device->pdus.empty());
+  EXPECT_FALSE(state.Link.Connection.Connected);  // nothing reopened the line to send on it
 }
 
 // ---- writes ---------------------------------------------------------------------------------
