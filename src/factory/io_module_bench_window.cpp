@@ -49,16 +49,24 @@ coll3011::coll3011(IoModuleBench& bench, QWidget* parent) : QWidget(parent), ben
   left->addWidget(list_);
   model_ = new QLabel("Select Device");
   left->addWidget(model_);
+  left->addStretch();
+  layout->addLayout(left);
+
+  // The rows and the run controls show only once a model gives them their captions.
+  frame3011_ = new QWidget;
+  frame3011_->setObjectName("frm_3011");
+  auto* frameLayout = new QHBoxLayout(frame3011_);
+  auto* runControls = new QVBoxLayout;
   start_ = new QPushButton("START");
   Paint(start_, Qt::green);
   stop_ = new QPushButton("STOP");
   Paint(stop_, Qt::red);
-  left->addWidget(start_);
-  left->addWidget(stop_);
+  runControls->addWidget(start_);
+  runControls->addWidget(stop_);
   elapsed_ = new QLabel;
-  left->addWidget(elapsed_);
-  left->addStretch();
-  layout->addLayout(left);
+  runControls->addWidget(elapsed_);
+  runControls->addStretch();
+  frameLayout->addLayout(runControls);
 
   auto* grid = new QGridLayout;
   for (int i = 0; i < kBenchRows; ++i) {
@@ -87,7 +95,8 @@ coll3011::coll3011(IoModuleBench& bench, QWidget* parent) : QWidget(parent), ben
     });
     connect(r.run, &QPushButton::clicked, this, [this, i] { cmd_coll_Click(i); });
   }
-  layout->addLayout(grid, 1);
+  frameLayout->addLayout(grid, 1);
+  layout->addWidget(frame3011_, 1);
 
   connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
     if (!refreshing_ && row >= 0) lst_device_Click(row);
@@ -111,6 +120,7 @@ void coll3011::Refresh() {
   list_->setEnabled(idle);
   if (bench_.ModelChosen()) list_->setCurrentRow(bench_.ModelIndex());
   model_->setText(QString::fromStdString(bench_.ModelText()));
+  frame3011_->setVisible(bench_.ModelChosen());
   elapsed_->setText(QString::fromStdString(bench_.ElapsedLabel()));
   start_->setEnabled(bench_.StartEnabled());
   stop_->setEnabled(bench_.StopEnabled());

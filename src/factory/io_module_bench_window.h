@@ -48,6 +48,7 @@ class coll3011 : public QWidget {
   QLabel* ResultCell(int i, BenchCell kind) const {
     return rows_[static_cast<std::size_t>(i)].cells[static_cast<std::size_t>(kind)];
   }
+  QWidget* frm_3011() const { return frame3011_; }
   QLabel* Label1() const { return elapsed_; }
   QLabel* Label5() const { return model_; }
   QPushButton* cmd_start() const { return start_; }
@@ -67,6 +68,7 @@ class coll3011 : public QWidget {
   IoModuleBench& bench_;
   QListWidget* list_;
   QLabel* model_;
+  QWidget* frame3011_;
   QLabel* elapsed_;
   QPushButton* start_;
   QPushButton* stop_;

@@ -44,7 +44,10 @@ TEST_F(BenchWindow, ChoosingAModelFillsTheRows) {
   EXPECT_EQ(window.Label5()->text(), "Select Device");
   EXPECT_TRUE(window.cmd_start()->isEnabled());
   EXPECT_FALSE(window.cmd_stop()->isEnabled());
+  // The rows show once a model gives them their captions.
+  EXPECT_TRUE(window.frm_3011()->isHidden());
   window.lst_device()->setCurrentRow(3);
+  EXPECT_FALSE(window.frm_3011()->isHidden());
   EXPECT_EQ(window.Label5()->text(), "ZLV5028");
   EXPECT_EQ(window.chk_coll(1)->text(), "100 mV");
   EXPECT_TRUE(window.chk_coll(1)->isChecked());
