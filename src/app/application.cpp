@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
@@ -102,7 +103,11 @@ Application::Application(AppState& state, const SettingsFolder& settingsFolder)
   ShowRegisters();
 }
 
-Application::~Application() = default;
+Application::~Application() {
+  // The windows go first, while the link and the sessions they work on are still there.
+  const QList<QMdiSubWindow*> windows = frame_.mdiArea()->subWindowList();
+  qDeleteAll(windows);
+}
 
 frm_Download* Application::downloadDialog() { return downloadDialog_; }
 
