@@ -160,7 +160,7 @@ TEST_P(Module3011Live, ABlockRefusedMidWriteStopsTheWrite) {
   EXPECT_FALSE(commands().Write());
 
   EXPECT_EQ(Errors(), 1);
-  EXPECT_EQ(ui.messages.back(), "Errore!");
+  EXPECT_EQ(ui.messages.empty() ? "" : ui.messages.back(), "Errore!");
   const Bytes image = PresetOneImage();
   Bytes expected(image.begin(), image.begin() + 16);
   expected.resize(43, 0xAA);
@@ -245,6 +245,7 @@ TEST_P(Module3011Live, BlinkTogglesNodeOneAndStopsOnRequest) {
     sim->SelectNode(1);
     seen.push_back(sim->Holding(9));
     if (pause == 2) commands().RequestStop();
+    if (pause == 4) state.StopFlag = true;  // ends a test that missed the stop
   });
 
   EXPECT_EQ(commands().Blink(), Module3011Commands::BlinkEnd::Stopped);
