@@ -230,7 +230,7 @@ void frm_coll_RQAC::RunPending() {
 }
 
 void frm_coll_RQAC::FinishDeferredClose() {
-  if (!closing_ || running_ || bench_->Rs485Running() || upload_->Running()) return;
+  if (!closing_ || running_ || testing_ || upload_->Running()) return;
   closing_ = false;
   CloseWithFrame(*this);
 }
@@ -311,10 +311,14 @@ void frm_coll_RQAC::cmd_Set_Click() {
 }
 
 void frm_coll_RQAC::cmd_test_Click() {
-  if (bench_->Rs485Running()) return;
+  if (testing_) return;
   RunCommand([this] {
-    running_ = false;  // the loop runs other clicks between its passes
+    // The loop runs other clicks between its passes; the window stays until the test is over,
+    // connects included.
+    running_ = false;
+    testing_ = true;
     bench_->TestRs485();
+    testing_ = false;
   });
 }
 
@@ -373,7 +377,7 @@ void frm_coll_RQAC::closeEvent(QCloseEvent* event) {
   timer_->stop();
   bench_->StopRs485();
   pending_.clear();
-  if (running_ || bench_->Rs485Running() || upload_->Running()) {
+  if (running_ || testing_ || upload_->Running()) {
     // The exchange in flight still returns here: hide now, close once it has.
     closing_ = true;
     if (QWidget* frame = parentWidget()) {

@@ -106,6 +106,7 @@ class frm_coll_RQAC : public QWidget {
   std::unique_ptr<RqacBench> bench_;
   std::unique_ptr<HttpUpload> upload_;
   bool running_ = false;
+  bool testing_ = false;
   bool closing_ = false;
   std::deque<std::function<void()>> pending_;
   QTimer* pendingTimer_;
