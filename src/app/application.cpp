@@ -31,6 +31,7 @@
 #include "factory/ftp_window.h"
 #include "factory/mac_window.h"
 #include "factory/meter_window.h"
+#include "factory/rqac_window.h"
 #include "link/modbus_link.h"
 #include "link/multi_connection_window.h"
 #include "link/terminal_window.h"
@@ -98,6 +99,7 @@ Application::Application(AppState& state, const SettingsFolder& settingsFolder)
   WireModule7010();
   WireBench();
   WireFactoryTools();
+  WireNetworkDeviceTest();
   // Start-up ends with the register table of the selected device type on screen, beside the
   // log; it reads nothing until a device is connected.
   ShowRegisters();
@@ -319,6 +321,24 @@ void Application::WireFactoryTools() {
       FtpSettings ftp;
       ftp.url = FactorySettings(settingsFolder_).Value(kFtpUrlKey);
       return new frm_FTP(ui_, ftp, std::move(hooks));
+    });
+  });
+}
+
+void Application::WireNetworkDeviceTest() {
+  frame_.WireMenu("mnu_coll_RQAC", [this] {
+    OpenLoaded(frame_, networkDeviceTest_, [this] {
+      const FactorySettings store(settingsFolder_);
+      RqacSettings settings;
+      settings.benchAddress = store.Value(kRqacBenchAddressKey);
+      settings.deviceAddress = store.Value(kRqacDeviceAddressKey);
+      bool portOk = false;
+      const uint port = QString::fromStdString(store.Value(kRqacHttpPortKey)).toUInt(&portOk);
+      settings.httpPort = portOk && port > 0 && port <= 65535 ? static_cast<std::uint16_t>(port) : 80;
+      settings.factoryImage = QString::fromStdString(store.Value(kRqacFactoryImageKey));
+      settings.firmwareImages = {QString::fromStdString(store.Value(kRqacFirmware0ImageKey)),
+                                 QString::fromStdString(store.Value(kRqacFirmware1ImageKey))};
+      return new frm_coll_RQAC(*link_, std::move(settings), frm_coll_RQAC::Hooks{});
     });
   });
 }

@@ -40,6 +40,7 @@ struct BenchSession;
 class frm_MTR700;
 class frm_LettMAC;
 class frm_FTP;
+class frm_coll_RQAC;
 struct HexImage;
 class ConfZLV3011;
 
@@ -117,6 +118,7 @@ class Application {
   void WireModule7010();
   void WireBench();
   void WireFactoryTools();
+  void WireNetworkDeviceTest();
   MismatchAnswer AskProgramModified();
   // A rung command ran: the rows, the paste and undo keys follow.
   void AfterRungCommand();
@@ -151,6 +153,7 @@ class Application {
   QPointer<frm_MTR700> meterReader_;
   QPointer<frm_LettMAC> macList_;
   QPointer<frm_FTP> ftpViewer_;
+  QPointer<frm_coll_RQAC> networkDeviceTest_;
   std::unique_ptr<HexImage> hexImage_;  // the EEPROM transfers' buffer, kept while the program runs
   QPointer<ConfZLV3011> module3011_;
   std::unique_ptr<ProgramEditor> programEditor_;

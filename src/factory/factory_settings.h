@@ -30,6 +30,14 @@ inline constexpr std::string_view kModuleLinkPortKey = "ModuleLink/Port";       
 inline constexpr std::string_view kModuleLink5028PortKey = "ModuleLink/Port5028";  // model 3
 // The FTP directory viewer's account: an ftp:// URL with user, password, host and root path.
 inline constexpr std::string_view kFtpUrlKey = "Ftp/Url";
+// The network-device bench: its Modbus TCP I/O unit, the device under test, the device's web
+// server port and the three images it is given.
+inline constexpr std::string_view kRqacBenchAddressKey = "NetworkDevice/BenchAddress";
+inline constexpr std::string_view kRqacDeviceAddressKey = "NetworkDevice/DeviceAddress";
+inline constexpr std::string_view kRqacHttpPortKey = "NetworkDevice/HttpPort";
+inline constexpr std::string_view kRqacFactoryImageKey = "NetworkDevice/FactoryImage";
+inline constexpr std::string_view kRqacFirmware0ImageKey = "NetworkDevice/Firmware0Image";
+inline constexpr std::string_view kRqacFirmware1ImageKey = "NetworkDevice/Firmware1Image";
 
 // Every key with its default. COM n is written as the device the link gives COM n
 // (/dev/ttyS<n-1>). A new key is one more line here.
@@ -45,6 +53,13 @@ inline constexpr FactorySettingKey kFactorySettingKeys[] = {
     {kModuleLinkPortKey, "/dev/ttyS6"},       // COM7
     {kModuleLink5028PortKey, "/dev/ttyS7"},   // COM8: must differ from the switch unit's COM5
     {kFtpUrlKey, "ftp://collaudo:collaudo@ftp.fabbrica.local/"},
+    {kRqacBenchAddressKey, "192.168.1.101"},
+    {kRqacDeviceAddressKey, "192.168.1.100"},
+    {kRqacHttpPortKey, "80"},
+    // The file name goes into the upload as given, so it keeps the device's drive-letter form.
+    {kRqacFactoryImageKey, "c:\\rqac_factory.bin"},
+    {kRqacFirmware0ImageKey, "c:\\rqac_firmware0.bin"},
+    {kRqacFirmware1ImageKey, "c:\\rqac_firmware1.bin"},
 };
 
 // The factory settings store: an INI file in the application-data folder. A missing file or

@@ -42,6 +42,17 @@ ConnectionRecord RepointLink(ModbusLink& link, const SerialLinkTarget& target) {
   return previous;
 }
 
+ConnectionRecord RepointLink(ModbusLink& link, const TcpLinkTarget& target) {
+  const ConnectionRecord previous = link.State().Link.Connection;
+  ConnectionRecord wanted = previous;
+  wanted.LinkType = LinkEthernet;
+  wanted.IpAddress = target.IpAddress;
+  wanted.NodeAddress = target.NodeAddress;
+  wanted.Modem = false;
+  Reconnect(link, wanted);
+  return previous;
+}
+
 void RestoreLink(ModbusLink& link, const ConnectionRecord& previous) {
   Reconnect(link, previous);
 }

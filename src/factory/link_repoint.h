@@ -18,10 +18,20 @@ struct SerialLinkTarget {
   std::string DeviceName;
 };
 
+// Where a factory window points the link over Ethernet; the TCP port stays the one the
+// connection already has.
+struct TcpLinkTarget {
+  std::string IpAddress;
+  std::uint8_t NodeAddress = 1;
+};
+
 // Closes whatever link is open and opens `target` in its place. StopFlag is raised first, since
 // DisconnectLink refuses while it is clear, so the old link really closes. Returns the
 // connection as it was, for RestoreLink. The result shows in Connection.Connected.
 ConnectionRecord RepointLink(ModbusLink& link, const SerialLinkTarget& target);
+
+// The same for a Modbus TCP peer.
+ConnectionRecord RepointLink(ModbusLink& link, const TcpLinkTarget& target);
 
 // Closes the link and reopens the one `previous` describes.
 void RestoreLink(ModbusLink& link, const ConnectionRecord& previous);

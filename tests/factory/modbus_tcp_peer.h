@@ -29,6 +29,13 @@ class ModbusTcpPeer : public QObject {
   int failFrom = 0;
   int requests = 0;
   std::vector<std::uint8_t> lastRequest;  // unit id, function, data
+  struct Write {
+    std::uint8_t unit;
+    std::uint16_t reg;
+    std::uint16_t value;
+    bool operator==(const Write&) const = default;
+  };
+  std::vector<Write> writes;
 
  private:
   void Serve(QTcpSocket& client) {
@@ -54,6 +61,12 @@ class ModbusTcpPeer : public QObject {
     QByteArray reply;
     reply.append(pdu[0]);
     const std::uint8_t function = byte(1);
+    // Function 6 is echoed and kept as (unit id, register, value).
+    if (function == 6 && pdu.size() == 6 && !(failFrom && requests >= failFrom)) {
+      writes.push_back({byte(0), static_cast<std::uint16_t>(byte(2) << 8 | byte(3)),
+                        static_cast<std::uint16_t>(byte(4) << 8 | byte(5))});
+      return pdu;
+    }
     if ((failFrom && requests >= failFrom) || (function != 3 && function != 4) || pdu.size() < 6) {
       reply.append(static_cast<char>(function | 0x80));
       reply.append(char{4});

@@ -1,0 +1,395 @@
+#include "factory/rqac_window.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "util/child_frame.h"
+
+namespace qvr {
+namespace {
+
+// A Windows colour value (red in the low byte) as a style-sheet colour.
+QString StyleColour(std::uint32_t bgr) {
+  return QString("#%1%2%3")
+      .arg(bgr & 0xFF, 2, 16, QChar('0'))
+      .arg((bgr >> 8) & 0xFF, 2, 16, QChar('0'))
+      .arg((bgr >> 16) & 0xFF, 2, 16, QChar('0'));
+}
+
+QString LampStyle(bool filled, const char* colour) {
+  return QString("border: 1px solid black; border-radius: 8px; background: %1;").arg(filled ? colour : "transparent");
+}
+
+void RunProcess(QObject* owner, const QString& program, const QStringList& arguments,
+                std::function<void(const QString&)> done) {
+  auto* process = new QProcess(owner);
+  QObject::connect(process, &QProcess::errorOccurred, process, [process, done](QProcess::ProcessError e) {
+    if (e != QProcess::FailedToStart) return;
+    done(process->errorString());
+    process->deleteLater();
+  });
+  QObject::connect(process, &QProcess::finished, process,
+                   [process, done](int code, QProcess::ExitStatus status) {
+                     QString failure;
+                     if (status != QProcess::NormalExit || code != 0) {
+                       failure = QString::fromLocal8Bit(process->readAllStandardError()).trimmed();
+                       if (failure.isEmpty()) failure = QString("exit code %1").arg(code);
+                     }
+                     done(failure);
+                     process->deleteLater();
+                   });
+  process->start(program, arguments);
+}
+
+}  // namespace
+
+frm_coll_RQAC::frm_coll_RQAC(ModbusLink& link, RqacSettings settings, Hooks hooks, QWidget* parent)
+    : QWidget(parent), link_(link), settings_(std::move(settings)), hooks_(std::move(hooks)),
+      pendingTimer_(new QTimer(this)), timer_(new QTimer(this)) {
+  setWindowTitle("Form1");
+  if (!hooks_.openUrl) hooks_.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+  if (!hooks_.run) {
+    hooks_.run = [this](const QString& program, const QStringList& arguments,
+                        std::function<void(const QString&)> done) {
+      RunProcess(this, program, arguments, std::move(done));
+    };
+  }
+  if (!hooks_.chooseWebImage) {
+    hooks_.chooseWebImage = [this] {
+      return QFileDialog::getOpenFileName(this, "Upgrade Web", QString(), "Immagine web (*.bin);;Tutti i file (*.*)");
+    };
+  }
+
+  RqacBench::Hooks benchHooks;
+  benchHooks.setTimer = [this](bool on) { SetTimer(on); };
+  QPointer<frm_coll_RQAC> self(this);
+  benchHooks.between = [self] {
+    if (self) self->RunPending();
+    QCoreApplication::processEvents();
+  };
+  benchHooks.closed = [self] { return !self || self->closing_; };
+  benchHooks.rs485Lamp = [self](std::uint32_t colour) {
+    if (self) self->SetRs485Colour(colour);
+  };
+  benchHooks.errorTicked = [self] { return self && self->error_->isChecked(); };
+  bench_ = std::make_unique<RqacBench>(link_, settings_.benchAddress, settings_.deviceAddress, std::move(benchHooks));
+  upload_ = std::make_unique<HttpUpload>(link_.GetUi(), hooks_.uploadSocket, hooks_.boundary);
+
+  pendingTimer_->setInterval(20);
+  connect(pendingTimer_, &QTimer::timeout, this, [this] {
+    RunPending();
+    if (pending_.empty()) pendingTimer_->stop();
+  });
+  timer_->setInterval(500);
+  connect(timer_, &QTimer::timeout, this, [this] { Timer_Timer(); });
+
+  auto* start = new QPushButton("START");
+  auto* connectBench = new QPushButton("Connetti banco");
+  auto* disconnectBench = new QPushButton("Discconnetti banco");
+  connect(start, &QPushButton::clicked, this, [this] { Command1_Click(); });
+  connect(connectBench, &QPushButton::clicked, this, [this] { cmd_connetti_Click(0); });
+  connect(disconnectBench, &QPushButton::clicked, this, [this] { cmd_connetti_Click(1); });
+
+  // "Firmware"
+  auto* frame2 = new QGroupBox("Firmware");
+  auto* arp = new QPushButton("arp -d");
+  connect(arp, &QPushButton::clicked, this, [this] { Command2_Click(); });
+  devices_ = new QListWidget;
+  devices_->setObjectName("lst_device");
+  devices_->addItems({"RQ-AC (255)", "RQ-AC Plus (255)", "RQ-AC Lite (128)"});
+  connect(devices_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { lst_device_Click(devices_->row(item)); });
+  frame5_ = new QGroupBox;
+  frame5_->setEnabled(false);
+  static constexpr const char* kUploadCaptions[] = {"Upload Factory", "Upgrade Firmware", "Upgrade Web"};
+  auto* frame5Layout = new QGridLayout(frame5_);
+  for (int i = 0; i < 3; ++i) {
+    auto* b = new QPushButton(kUploadCaptions[i]);
+    connect(b, &QPushButton::clicked, this, [this, i] { cmd_upload_Click(i); });
+    frame5Layout->addWidget(b, i, 0);
+  }
+  auto* view = new QPushButton("View Web Site");
+  connect(view, &QPushButton::clicked, this, [this] { cmd_view_Click(); });
+  frame5Layout->addWidget(view, 3, 0);
+  version_ = new QLineEdit("0");
+  auto* set = new QPushButton("Set");
+  connect(set, &QPushButton::clicked, this, [this] { cmd_Set_Click(); });
+  frame5Layout->addWidget(new QLabel("Version"), 0, 1);
+  frame5Layout->addWidget(version_, 1, 1);
+  frame5Layout->addWidget(set, 2, 1);
+  auto* frame2Layout = new QVBoxLayout(frame2);
+  frame2Layout->addWidget(arp);
+  frame2Layout->addWidget(new QLabel("Modello"));
+  frame2Layout->addWidget(devices_);
+  frame2Layout->addWidget(frame5_);
+
+  // "Hardware"
+  frame1_ = new QGroupBox("Hardware");
+  frame1_->setEnabled(false);
+  error_ = new QCheckBox("Error");
+  auto* test = new QPushButton("Test RS485");
+  auto* stopTest = new QPushButton("stop");
+  connect(test, &QPushButton::clicked, this, [this] { cmd_test_Click(); });
+  connect(stopTest, &QPushButton::clicked, this, [this] { cmd_stop_test_Click(); });
+  auto* misura = new QGroupBox("Misura");
+  misura_[0] = new QRadioButton("5V");
+  misura_[1] = new QRadioButton("3V");
+  misura_[0]->setChecked(true);
+  connect(misura_[1], &QRadioButton::toggled, this, [this](bool on) { bench_->outputs.threeVolt = on; });
+  auto* misuraLayout = new QVBoxLayout(misura);
+  misuraLayout->addWidget(misura_[0]);
+  misuraLayout->addWidget(misura_[1]);
+  auto* sup = new QGroupBox("Sup.");
+  puls_ = new QPushButton("P");
+  puls_->setCheckable(true);
+  connect(puls_, &QPushButton::clicked, this, [this] { cmd_puls_Click(); });
+  auto* supLayout = new QGridLayout(sup);
+  supLayout->addWidget(puls_, 0, 0, 1, 2);
+  static constexpr const char* kLampCaptions[] = {"V", "R"};
+  for (std::size_t i = 0; i < lamps_.size(); ++i) {
+    lamps_[i] = new QLabel;
+    lamps_[i]->setFixedSize(16, 16);
+    supLayout->addWidget(lamps_[i], 1, static_cast<int>(i));
+    supLayout->addWidget(new QLabel(kLampCaptions[i]), 2, static_cast<int>(i));
+  }
+  ShowLamps({});
+  static constexpr const char* kReleCaptions[] = {"DC", "AC", "OFF"};
+  auto* releLayout = new QHBoxLayout;
+  for (int i = 0; i < 3; ++i) {
+    rele_[static_cast<std::size_t>(i)] = new QPushButton(kReleCaptions[i]);
+    connect(rele_[static_cast<std::size_t>(i)], &QPushButton::clicked, this, [this, i] { cmd_rele_Click(i); });
+    releLayout->addWidget(rele_[static_cast<std::size_t>(i)]);
+  }
+  rs485Lamp_ = new QLabel;
+  rs485Lamp_->setFixedSize(16, 16);
+  SetRs485Colour(0xFFFFFF);
+  auto* frame1Layout = new QGridLayout(frame1_);
+  frame1Layout->addWidget(error_, 0, 0);
+  frame1Layout->addWidget(test, 1, 0);
+  frame1Layout->addWidget(stopTest, 2, 0);
+  frame1Layout->addWidget(rs485Lamp_, 3, 0);
+  frame1Layout->addWidget(misura, 0, 1, 3, 1);
+  frame1Layout->addWidget(sup, 0, 2, 3, 1);
+  frame1Layout->addLayout(releLayout, 4, 0, 1, 3);
+
+  auto* top = new QHBoxLayout;
+  top->addWidget(start);
+  top->addWidget(connectBench);
+  top->addWidget(disconnectBench);
+  top->addStretch();
+  auto* frames = new QHBoxLayout;
+  frames->addWidget(frame2);
+  frames->addWidget(frame1_);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addLayout(frames, 1);
+}
+
+frm_coll_RQAC::~frm_coll_RQAC() = default;
+
+void frm_coll_RQAC::RunCommand(std::function<void()> command) {
+  if (running_ || link_.IsBusy() || !pending_.empty()) {
+    pending_.push_back(std::move(command));
+    if (!pendingTimer_->isActive()) pendingTimer_->start();
+    return;
+  }
+  RunNow(command);
+}
+
+void frm_coll_RQAC::RunNow(const std::function<void()>& command) {
+  QPointer<frm_coll_RQAC> self(this);
+  running_ = true;
+  command();
+  if (!self) return;
+  running_ = false;
+  RunPending();
+  if (self) FinishDeferredClose();
+}
+
+void frm_coll_RQAC::RunPending() {
+  QPointer<frm_coll_RQAC> self(this);
+  while (self && !pending_.empty() && !running_ && !link_.IsBusy()) {
+    const std::function<void()> command = std::move(pending_.front());
+    pending_.pop_front();
+    RunNow(command);
+  }
+}
+
+void frm_coll_RQAC::FinishDeferredClose() {
+  if (!closing_ || running_ || testing_ || upload_->Running()) return;
+  closing_ = false;
+  CloseWithFrame(*this);
+}
+
+void frm_coll_RQAC::SetTimer(bool on) {
+  if (on && !closing_) {
+    bench_->TimerStarted();
+    timer_->start();
+  } else {
+    timer_->stop();
+  }
+}
+
+void frm_coll_RQAC::ShowLamps(const BenchLamps& lamps) {
+  lampFilled_ = {lamps.v, lamps.r};
+  lamps_[0]->setStyleSheet(LampStyle(lamps.v, "#00ff00"));
+  lamps_[1]->setStyleSheet(LampStyle(lamps.r, "#ff0000"));
+}
+
+void frm_coll_RQAC::SetRs485Colour(std::uint32_t colour) {
+  rs485Colour_ = colour;
+  rs485Lamp_->setStyleSheet(QString("border: 1px solid black; border-radius: 8px; background: %1;").arg(StyleColour(colour)));
+}
+
+void frm_coll_RQAC::Timer_Timer() {
+  if (closing_) return;
+  QPointer<frm_coll_RQAC> self(this);
+  const bool wasRunning = running_;
+  running_ = true;
+  const auto lamps = bench_->Tick();
+  if (!self) return;
+  running_ = wasRunning;
+  if (lamps) ShowLamps(*lamps);
+  if (bench_->LastEnd() != BenchTimerEnd::Running) timer_->stop();
+  if (!running_) FinishDeferredClose();
+}
+
+void frm_coll_RQAC::cmd_connetti_Click(int index) {
+  if (index == 1) {
+    timer_->stop();
+    frame1_->setEnabled(false);
+    return;
+  }
+  RunCommand([this] {
+    const bool connected = bench_->ConnectBenchClick();
+    frame1_->setEnabled(connected);
+  });
+}
+
+void frm_coll_RQAC::Command1_Click() {
+  RunCommand([this] { bench_->Start(); });
+}
+
+void frm_coll_RQAC::cmd_rele_Click(int index) {
+  relayColour_ = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
+  for (QPushButton* b : rele_) b->setStyleSheet({});
+  // The pause lets the timer write the old relay off before the new one goes on.
+  bench_->Relay(index);
+  relayColour_[static_cast<std::size_t>(index)] = kColourRed;
+  rele_[static_cast<std::size_t>(index)]->setStyleSheet(QString("background: %1;").arg(StyleColour(kColourRed)));
+}
+
+void frm_coll_RQAC::cmd_puls_Click() {
+  bench_->outputs.buttonPressed = puls_->isChecked();
+}
+
+void frm_coll_RQAC::lst_device_Click(int row) {
+  RunCommand([this, row] {
+    bench_->variant = row;
+    bench_->ConnectEut();
+    frame5_->setEnabled(true);
+  });
+}
+
+void frm_coll_RQAC::cmd_Set_Click() {
+  const QByteArray text = version_->text().toLatin1();
+  RunCommand([this, text] { bench_->SetVersion(std::string_view(text.constData(), static_cast<std::size_t>(text.size()))); });
+}
+
+void frm_coll_RQAC::cmd_test_Click() {
+  if (testing_) return;
+  RunCommand([this] {
+    // The loop runs other clicks between its passes; the window stays until the test is over,
+    // connects included.
+    running_ = false;
+    testing_ = true;
+    bench_->TestRs485();
+    testing_ = false;
+  });
+}
+
+void frm_coll_RQAC::cmd_stop_test_Click() { bench_->StopRs485(); }
+
+std::optional<QString> frm_coll_RQAC::DeviceAddress() {
+  const auto address = ValidIpv4(settings_.deviceAddress);
+  if (!address) {
+    link_.GetUi().ShowMessage(kBadDeviceAddressText + settings_.deviceAddress, MessageIcon::Exclamation);
+    return std::nullopt;
+  }
+  return QString::fromStdString(*address);
+}
+
+void frm_coll_RQAC::cmd_upload_Click(int index) {
+  if (upload_->Running()) return;
+  const auto host = DeviceAddress();
+  if (!host) return;
+  QString file;
+  const int variant = bench_->variant.value_or(-1);
+  if (index == 2) {
+    file = hooks_.chooseWebImage();
+    if (file.isEmpty()) return;
+  } else if (variant == 0 || variant == 1) {
+    file = index == 0 ? settings_.factoryImage : settings_.firmwareImages[static_cast<std::size_t>(variant)];
+  }
+  QPointer<frm_coll_RQAC> self(this);
+  upload_->Upload(*host, settings_.httpPort, file);
+  if (self) FinishDeferredClose();
+}
+
+void frm_coll_RQAC::cmd_view_Click() {
+  const auto host = DeviceAddress();
+  if (!host) return;
+  const QUrl url("http://" + *host);
+  if (!hooks_.openUrl(url)) {
+    link_.GetUi().ShowMessage(kOpenPageFailedText + url.toString().toStdString(), MessageIcon::Exclamation);
+  }
+}
+
+void frm_coll_RQAC::Command2_Click() {
+  const auto host = DeviceAddress();
+  if (!host) return;
+  const QStringList arguments{"-d", *host};
+  QPointer<frm_coll_RQAC> self(this);
+  // Removing an ARP entry may need root rights: a failure is said, not swallowed.
+  hooks_.run("arp", arguments, [self, arguments](const QString& failure) {
+    if (!self || failure.isEmpty()) return;
+    self->link_.GetUi().ShowMessage(kCommandFailedText + ("arp " + arguments.join(' ')).toStdString() + ": " +
+                                        failure.toStdString(),
+                                    MessageIcon::Exclamation);
+  });
+}
+
+void frm_coll_RQAC::closeEvent(QCloseEvent* event) {
+  timer_->stop();
+  bench_->StopRs485();
+  pending_.clear();
+  if (running_ || testing_ || upload_->Running()) {
+    // The exchange in flight still returns here: hide now, close once it has.
+    closing_ = true;
+    if (QWidget* frame = parentWidget()) {
+      frame->hide();
+    } else {
+      hide();
+    }
+    event->ignore();
+    return;
+  }
+  pendingTimer_->stop();
+  QWidget::closeEvent(event);
+}
+
+}  // namespace qvr

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "factory/http_upload.h"
+#include "http_test_server.h"
+#include "support/live_ui.h"
+
+// The image upload on a real socket against an HTTP server on 127.0.0.1: the bytes it receives,
+// and every way the upload can end without hanging.
+namespace qvr::test {
+namespace {
+
+constexpr const char* kBoundary = "0123456789abcdefghijKLMNOPQRSTUV";
+
+// A socket that never gets a connection: the connect wait must end by itself.
+class NeverConnectingSocket : public QTcpSocket {
+ public:
+  explicit NeverConnectingSocket(int& attempts) : attempts_(attempts) {}
+  void connectToHost(const QString&, quint16, OpenMode, NetworkLayerProtocol) override { ++attempts_; }
+
+ private:
+  int& attempts_;
+};
+
+class Upload : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+  QString File(const QByteArray& bytes) {
+    const QString path = dir.filePath("x.bin");
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return path;
+  }
+
+  HttpUpload Make(HttpUpload::SocketFactory sockets = {}) {
+    return HttpUpload(ui, std::move(sockets), [] { return QByteArray(kBoundary); });
+  }
+
+  QTemporaryDir dir;
+  LiveUi ui;
+};
+
+TEST_F(Upload, ServerReceivesTheExactRequest) {
+  HttpTestServer server;
+  const QString file = File("abc");
+  HttpUpload upload = Make();
+  EXPECT_EQ(upload.Upload("127.0.0.1", server.Port(), file), UploadResult::Done);
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_FALSE(upload.Running());
+  EXPECT_FALSE(upload.SocketConnected());
+  // The body is 182 bytes with the 8-character name "c:\x.bin"; here the name is the path.
+  const QByteArray name = file.toLatin1();
+  const QByteArray expected =
+      "POST /mpfsupload HTTP/1.0\r\n"
+      "Host: 127.0.0.1\r\n"
+      "Authorization: Basic a2VzdHJlbDpSVzU3\r\n"
+      "Content-Type: multipart/form-data, boundary=0123456789abcdefghijKLMNOPQRSTUV\r\n"
+      "Content-Length: " + QByteArray::number(174 + name.size()) + "\r\n"
+      "\r\n"
+      "--0123456789abcdefghijKLMNOPQRSTUV\r\n"
+      "Content-Disposition: form-data; name=\"i\"; filename=\"" + name + "\"\r\n"
+      "Content-Type: application/octet-stream\r\n"
+      "\r\n"
+      "abc\r\n"
+      "--0123456789abcdefghijKLMNOPQRSTUV--";
+  EXPECT_EQ(server.received, expected);
+}
+
+TEST_F(Upload, UnreadableFileSendsNothing) {
+  HttpTestServer server;
+  HttpUpload upload = Make();
+  EXPECT_EQ(upload.Upload("127.0.0.1", server.Port(), dir.filePath("missing.bin")), UploadResult::FileError);
+  EXPECT_EQ(upload.Upload("127.0.0.1", server.Port(), QString()), UploadResult::FileError);
+  ASSERT_EQ(ui.messages.size(), 2u);
+  EXPECT_EQ(ui.lastTitle, "ERROR");
+  EXPECT_EQ(ui.lastIcon, MessageIcon::Critical);
+  // Let a connection that should not exist show up.
+  ui.WaitUntil(ui.Now() + std::chrono::milliseconds(50), {});
+  EXPECT_EQ(server.connections, 0);
+}
+
+TEST_F(Upload, EveryWaitEndsWithAMessage) {
+  struct Case {
+    const char* name;
+    HttpTestServer::Mode mode;
+    bool injectNeverConnecting;
+    bool closedPort;
+    UploadResult result;
+    std::string message;  // empty: the socket's own error text
+  };
+  const Case cases[] = {
+      {"never connects", HttpTestServer::Mode::Close, true, false, UploadResult::ConnectTimeout,
+       kUploadConnectTimeoutText},
+      {"never closes", HttpTestServer::Mode::NeverClose, false, false, UploadResult::CompleteTimeout,
+       kUploadCompleteTimeoutText},
+      {"connection refused", HttpTestServer::Mode::Close, false, true, UploadResult::SocketError, {}},
+  };
+  const QString file = File("abc");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui.messages.clear();
+    HttpTestServer server(c.mode);
+    quint16 port = server.Port();
+    if (c.closedPort) {
+      QTcpServer gone;
+      ASSERT_TRUE(gone.listen(QHostAddress::LocalHost, 0));
+      port = gone.serverPort();
+    }
+    int attempts = 0;
+    HttpUpload::SocketFactory sockets;
+    if (c.injectNeverConnecting) {
+      sockets = [&attempts] { return std::make_unique<NeverConnectingSocket>(attempts); };
+    }
+    HttpUpload upload = Make(sockets);
+    upload.connectTimeout = std::chrono::milliseconds(200);
+    upload.completeTimeout = std::chrono::milliseconds(300);
+    EXPECT_EQ(upload.Upload("127.0.0.1", port, file), c.result);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    if (!c.message.empty()) {
+      EXPECT_EQ(ui.messages[0], c.message);
+    }
+    EXPECT_EQ(ui.lastTitle, "ERROR");
+    EXPECT_FALSE(upload.Running());
+    EXPECT_FALSE(upload.SocketConnected());
+    if (c.injectNeverConnecting) {
+      EXPECT_EQ(attempts, 1);
+    }
+  }
+}
+
+TEST_F(Upload, ResetAfterTheRequestIsNotAHang) {
+  HttpTestServer server(HttpTestServer::Mode::Reset);
+  HttpUpload upload = Make();
+  upload.completeTimeout = std::chrono::milliseconds(2000);
+  const UploadResult r = upload.Upload("127.0.0.1", server.Port(), File("abc"));
+  EXPECT_TRUE(server.complete);
+  // A reset may look like a plain close or a socket error; either ends the upload at once.
+  EXPECT_NE(r, UploadResult::CompleteTimeout);
+  EXPECT_FALSE(upload.Running());
+}
+
+}  // namespace
+}  // namespace qvr::test

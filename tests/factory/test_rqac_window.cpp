@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <memory>
+
+#include "app/shown_frame_fixture.h"
+#include "factory/rqac_window.h"
+#include "http_test_server.h"
+#include "link/link_connection.h"
+#include "modbus_tcp_peer.h"
+#include "support/live_ui.h"
+
+// The network-device bench window offscreen against a Modbus TCP peer and an HTTP server on
+// 127.0.0.1 (bench and device both there), the launcher of "arp -d" and the web page, and the
+// factory menu entry.
+namespace qvr::test {
+namespace {
+
+template <class Ready>
+bool WaitFor(Ready ready, int ms = 5000) {
+  QElapsedTimer t;
+  t.start();
+  while (!ready() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  return ready();
+}
+
+struct Launch {
+  QString program;
+  QStringList arguments;
+};
+
+class RqacWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    link = std::make_unique<ModbusLink>(state, ui);
+    link->SetTcpPreSendDelay({});
+    ConnectionRecord& c = state.Link.Connection;
+    c.LinkType = LinkEthernet;
+    c.IpAddress = "127.0.0.1";
+    c.Port = peer.Port();
+    c.TimeoutMs = 1000;
+    state.Link.ExpectReply = true;
+    ASSERT_TRUE(dir.isValid());
+  }
+  void TearDown() override { delete window.data(); }
+
+  frm_coll_RQAC& Open(std::string deviceAddress = "127.0.0.1") {
+    RqacSettings s;
+    s.benchAddress = "127.0.0.1";
+    s.deviceAddress = std::move(deviceAddress);
+    s.httpPort = http.Port();
+    s.factoryImage = dir.filePath("factory.bin");
+    s.firmwareImages = {dir.filePath("fw0.bin"), dir.filePath("fw1.bin")};
+    frm_coll_RQAC::Hooks hooks;
+    hooks.openUrl = [this](const QUrl& url) {
+      opened.push_back(url);
+      return openSucceeds;
+    };
+    hooks.run = [this](const QString& program, const QStringList& arguments, std::function<void(const QString&)> done) {
+      launches.push_back({program, arguments});
+      done(runFailure);
+    };
+    hooks.boundary = [] { return QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef"); };
+    window = new frm_coll_RQAC(*link, std::move(s), std::move(hooks));
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    return *window;
+  }
+
+  bool Wrote(std::uint8_t unit, std::uint16_t value) {
+    const ModbusTcpPeer::Write w{unit, 9, value};
+    return std::find(peer.writes.begin(), peer.writes.end(), w) != peer.writes.end();
+  }
+
+  AppState state;
+  LiveUi ui;
+  ModbusTcpPeer peer;
+  HttpTestServer http;
+  QTemporaryDir dir;
+  std::unique_ptr<ModbusLink> link;
+  QPointer<frm_coll_RQAC> window;
+  std::vector<QUrl> opened;
+  std::vector<Launch> launches;
+  bool openSucceeds = true;
+  QString runFailure;
+};
+
+TEST_F(RqacWindow, BenchTimerWritesTheOutputsAndLightsTheLamps) {
+  peer.registers[8] = 256;
+  frm_coll_RQAC& w = Open();
+  EXPECT_FALSE(w.Frame1()->isEnabled());
+  w.cmd_connetti_Click(0);
+  ASSERT_TRUE(state.Link.Connection.Connected);
+  EXPECT_TRUE(w.Frame1()->isEnabled());
+  EXPECT_TRUE(w.Timer()->isActive());
+  ASSERT_TRUE(WaitFor([&] { return w.LampFilled(0); }));
+  EXPECT_FALSE(w.LampFilled(1));
+
+  w.opt_misura(1)->setChecked(true);
+  w.cmd_puls()->click();
+  w.cmd_rele_Click(0);
+  EXPECT_EQ(w.RelayColour(0), kColourRed);
+  EXPECT_TRUE(WaitFor([&] { return Wrote(1, 1792); }));
+  EXPECT_TRUE(Wrote(10, 0));
+  EXPECT_FALSE(Wrote(10, 768));
+
+  peer.registers[8] = 768;
+  w.cmd_rele_Click(1);
+  EXPECT_TRUE(WaitFor([&] { return Wrote(10, 768) && w.LampFilled(1); }));
+  // The switch-over wrote DC off before AC came on.
+  EXPECT_TRUE(Wrote(1, 1536));
+
+  w.cmd_connetti_Click(1);
+  EXPECT_FALSE(w.Timer()->isActive());
+  EXPECT_FALSE(w.Frame1()->isEnabled());
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(RqacWindow, SetSendsTheVersionByteToNode255) {
+  frm_coll_RQAC& w = Open();
+  w.lst_device_Click(0);
+  EXPECT_TRUE(w.Frame5()->isEnabled());
+  EXPECT_EQ(state.Link.Connection.NodeAddress, 255);
+  w.txt_vers()->setText("1");
+  w.cmd_Set_Click();
+  EXPECT_EQ(peer.lastRequest, (std::vector<std::uint8_t>{0xFF, 0x14, 0x04, 0x00, 0x00, 0x01, 0x01, 0x31}));
+  const int before = peer.requests;
+  w.txt_vers()->setText("");
+  w.cmd_Set_Click();
+  EXPECT_EQ(peer.requests, before);
+  EXPECT_EQ(ui.messages.back(), kEmptyVersionText);
+}
+
+TEST_F(RqacWindow, UploadFactorySendsTheImageToTheHttpPort) {
+  QFile f(dir.filePath("factory.bin"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("abc");
+  f.close();
+  frm_coll_RQAC& w = Open();
+  w.lst_device_Click(1);
+  w.cmd_upload_Click(0);
+  EXPECT_TRUE(http.complete);
+  EXPECT_TRUE(http.received.startsWith("POST /mpfsupload HTTP/1.0\r\nHost: 127.0.0.1\r\n"));
+  EXPECT_TRUE(http.received.endsWith("\r\n\r\nabc\r\n--ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef--"));
+  EXPECT_TRUE(ui.messages.empty());
+
+  // The variant without images has no file: said, nothing sent.
+  http.received.clear();
+  w.lst_device_Click(2);
+  w.cmd_upload_Click(1);
+  EXPECT_EQ(ui.messages.size(), 1u);
+  EXPECT_TRUE(http.received.isEmpty());
+}
+
+TEST_F(RqacWindow, LauncherGetsArgumentsWithoutAShellAndFailuresAreSaid) {
+  struct Case {
+    const char* name;
+    std::string address;
+    QString failure;
+    bool runs;
+    bool message;
+  };
+  const Case cases[] = {
+      {"arp runs with -d and the address", "127.0.0.1", {}, true, false},
+      {"not an IPv4 address runs nothing", "device.local", {}, false, true},
+      {"a shell line is not an address", "127.0.0.1 & del x", {}, false, true},
+      {"a failing command is reported", "127.0.0.1", "Operation not permitted", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    launches.clear();
+    ui.messages.clear();
+    runFailure = c.failure;
+    delete window.data();
+    frm_coll_RQAC& w = Open(c.address);
+    w.Command2_Click();
+    if (c.runs) {
+      ASSERT_EQ(launches.size(), 1u);
+      EXPECT_EQ(launches[0].program, "arp");
+      EXPECT_EQ(launches[0].arguments, (QStringList{"-d", QString::fromStdString(c.address)}));
+    } else {
+      EXPECT_TRUE(launches.empty());
+    }
+    EXPECT_EQ(ui.messages.size(), c.message ? 1u : 0u);
+  }
+}
+
+TEST_F(RqacWindow, ViewWebSiteOpensTheDevicePage) {
+  frm_coll_RQAC& w = Open();
+  w.cmd_view_Click();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], QUrl("http://127.0.0.1"));
+  openSucceeds = false;
+  w.cmd_view_Click();
+  EXPECT_EQ(ui.messages.size(), 1u);
+}
+
+TEST_F(RqacWindow, ClosingDuringTheRs485LoopEndsItSafely) {
+  peer.registers[1] = 2304;
+  frm_coll_RQAC& w = Open();
+  w.cmd_connetti_Click(0);
+  ASSERT_TRUE(state.Link.Connection.Connected);
+  QPointer<frm_coll_RQAC> self(&w);
+  int seen = 0;
+  QTimer::singleShot(200, &w, [&] {
+    seen = peer.requests;
+    w.close();
+  });
+  w.cmd_test_Click();
+  EXPECT_GT(seen, 2);
+  EXPECT_TRUE(WaitFor([&] { return self.isNull(); }));
+}
+
+TEST_F(RqacWindow, ClosingDuringATickIsSafe) {
+  frm_coll_RQAC& w = Open();
+  w.cmd_connetti_Click(0);
+  QPointer<frm_coll_RQAC> self(&w);
+  // Close from inside the tick's exchange wait.
+  ui.onWait = [&] {
+    if (self && link->IsBusy()) self->close();
+  };
+  w.Timer_Timer();
+  ui.onWait = {};
+  EXPECT_TRUE(WaitFor([&] { return self.isNull(); }));
+}
+
+struct RqacMenu : ShownProgramFixture {};
+
+TEST_F(RqacMenu, EntryOpensTheWindowInsideTheFrame) {
+  Principale& frame = program->frame();
+  QAction* item = frame.MenuItem("mnu_coll_RQAC");
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->text(), "RQ_AC");
+  EXPECT_EQ(frame.findChild<frm_coll_RQAC*>(), nullptr);
+  item->trigger();
+  frm_coll_RQAC* window = frame.findChild<frm_coll_RQAC*>();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->windowTitle(), "Form1");
+  EXPECT_NE(qobject_cast<QMdiSubWindow*>(window->parentWidget()), nullptr);
+  EXPECT_FALSE(window->Timer()->isActive());
+  item->trigger();
+  EXPECT_EQ(frame.findChild<frm_coll_RQAC*>(), window);
+}
+
+}  // namespace
+}  // namespace qvr::test
