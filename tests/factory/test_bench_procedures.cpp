@@ -1,0 +1,311 @@
+// Bench procedures and step tables: frames on a module link in memory, instruments in memory,
+// a fake clock.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "factory/bench_procedures.h"
+#include "link/link_connection.h"
+#include "link/memory_transport.h"
+#include "link/modbus_frame.h"
+#include "memory_instruments.h"
+#include "model/device_table.h"
+#include "support/block600_names.h"
+#include "support/recording_ui.h"
+
+namespace qvr {
+namespace {
+
+using test::RecordingUi;
+using Frame = std::vector<std::uint8_t>;
+
+Frame Hex(const std::string& text) {
+  Frame out;
+  std::istringstream in(text);
+  std::string pair;
+  while (in >> pair) out.push_back(static_cast<std::uint8_t>(std::stoi(pair, nullptr, 16)));
+  return out;
+}
+
+// The module (and the bench unit on the same line): answers each RTU request through `answer`,
+// which gives the reply without its CRC, or nothing for silence.
+class ModuleLine : public MemoryTransport {
+ public:
+  bool Write(std::span<const std::uint8_t> bytes) override {
+    if (!MemoryTransport::Write(bytes)) return false;
+    const Frame request(bytes.begin(), bytes.end() - 2);
+    const auto reply = answer(request);
+    if (!reply.empty()) Arrive(RtuFrame(reply));
+    return true;
+  }
+  std::function<Frame(const Frame&)> answer = [](const Frame& r) { return Ack(r); };
+
+  // What a device returns for a write: function 6 echoes, function 20 a short acknowledgement.
+  static Frame Ack(const Frame& r) {
+    if (r[1] == 6) return r;
+    if (r[1] == 20) return {r[0], 20, r[2]};
+    return {};
+  }
+  static Frame InputWord(std::uint8_t node, std::uint16_t value) {
+    return {node, 4, 2, static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value & 0xFF)};
+  }
+  // The requests sent, each with its CRC.
+  std::vector<Frame> Sent() const { return written; }
+};
+
+// A calibrator that answers each byte, with the ambient temperature in the read frame.
+class CalibratorLine : public MemoryTransport {
+ public:
+  bool Write(std::span<const std::uint8_t> bytes) override {
+    if (!MemoryTransport::Write(bytes)) return false;
+    for (const std::uint8_t b : bytes) {
+      frame_.push_back(b);
+      std::uint8_t answer = 0x2A;
+      const std::size_t i = frame_.size() - 1;
+      if (frame_.size() >= 2 && frame_[1] == 1 && i >= 2 && i <= 5) {
+        answer = static_cast<std::uint8_t>((hundredths >> (8 * (5 - i))) & 0xFF);
+      }
+      if (frame_.size() == 7) frame_.clear();
+      if (!silent) Arrive(std::span(&answer, 1));
+    }
+    return true;
+  }
+  std::uint32_t hundredths = 2400;
+  bool silent = false;
+
+ private:
+  Frame frame_;
+};
+
+class InstrumentLines : public InstrumentTransportFactory {
+ public:
+  std::unique_ptr<Transport> Make(const std::string& portName, const LineSettings&) override {
+    if (portName == calibratorPort) {
+      auto t = std::make_unique<CalibratorLine>();
+      calibrator = t.get();
+      return t;
+    }
+    auto t = std::make_unique<MemoryTransport>();
+    if (portName == meterPort) meter = t.get();
+    return t;
+  }
+  std::string calibratorPort;
+  std::string meterPort;
+  CalibratorLine* calibrator = nullptr;
+  MemoryTransport* meter = nullptr;
+};
+
+class Procedures : public ::testing::Test {
+ protected:
+  Procedures() {
+    state.Device.DeviceTypes = BuildDeviceTable(test::Block600Names(), BuildSwitches{});
+    state.Link.Connection.DeviceIndex = kFallbackDeviceIndex;
+    state.Link.SerialTimeoutSec = 1;
+    state.Link.ExpectReply = true;
+    state.Link.Connection.TimeoutMs = 1000;
+    state.Link.Connection.NodeAddress = 1;
+    state.Link.Connection.Baud = "38400";
+    state.Link.Connection.SerialPortName = "ttyMODULE";
+    state.Link.Connection.LinkType = LinkSerial;
+    auto line = std::make_unique<ModuleLine>();
+    module = line.get();
+    transports->next = std::move(line);
+    ConnectLink(link);
+    procs.Bind(bench);
+    lines.calibratorPort = settings.Value(kCalibratorPortKey);
+    lines.meterPort = settings.Value(kMultimeterPortKey);
+    instruments.OpenPorts();
+    EXPECT_NE(lines.calibrator, nullptr);
+    module->written.clear();
+    ui.defaultAnswer = Answer::Ok;
+  }
+
+  // Requests whose function is `fn`.
+  std::vector<Frame> SentWith(std::uint8_t fn) const {
+    std::vector<Frame> out;
+    for (const Frame& f : module->written) {
+      if (f.size() > 1 && f[1] == fn) out.push_back(f);
+    }
+    return out;
+  }
+
+  AppState state;
+  RecordingUi ui;
+  MemoryTransportFactory* transports = new MemoryTransportFactory;
+  ModbusLink link{state, ui, std::unique_ptr<MemoryTransportFactory>(transports)};
+  ModuleLine* module = nullptr;
+  FactorySettings settings{{}};
+  InstrumentLines lines;
+  BenchInstruments instruments{ui, lines, settings};
+  BenchProcedures procs;
+  IoModuleBench bench{link, settings, instruments, procs};
+};
+
+TEST_F(Procedures, GainConstantAndOutputCalibrationFrames) {
+  procs.WriteGainConstant(247, 0, 1.0);
+  EXPECT_EQ(module->Sent(), std::vector<Frame>{Hex("F7 14 04 00 00 2B 03 00 80 3F 3F 7F")});
+
+  module->written.clear();
+  EXPECT_TRUE(procs.WriteOutputCalibration(1, 0, 0, 20000));
+  EXPECT_FALSE(procs.WriteOutputCalibration(1, 2, 0, 20000));  // no such output: nothing sent
+  EXPECT_EQ(module->Sent(), std::vector<Frame>{Hex("01 14 04 00 00 18 04 00 00 20 4E 1B 74")});
+  module->written.clear();
+  EXPECT_TRUE(procs.WriteOutputCalibration(1, 1, 0, 20000));
+  ASSERT_EQ(module->Sent().size(), 1u);
+  EXPECT_EQ(module->Sent()[0][5], 20);
+}
+
+TEST_F(Procedures, InputGainWritesOnlySoundConstants) {
+  const Frame reset = Hex("F7 14 04 00 00 2B 03 00 80 3F 3F 7F");
+  const struct {
+    std::optional<std::uint16_t> reading;
+    const char* caption;
+    std::uint32_t colour;
+    std::optional<Frame> k;
+  } cases[] = {
+      {9850, "98.50 (1.0152)", kBgrGreen, Hex("F7 14 04 00 00 2B 03 F3 81 3F CE DC")},
+      // K = 1.25 is 3F A0 00 00: stored 00 A0 3F.
+      {8000, "80.00 (1.2500)", kBgrRed, RtuFrame(Hex("F7 14 04 00 00 2B 03 00 A0 3F"))},
+      {0, "0.00 (0.0000)", kBgrRed, std::nullopt},
+      {std::nullopt, "", kBgrRed, std::nullopt},
+  };
+  bench.ChooseModel(0);
+  for (const auto& c : cases) {
+    procs.CurrentStep = TestStep{};
+    procs.CurrentStep.SubNode = 247;
+    procs.CurrentStep.SubChannel = 0;
+    procs.CurrentStep.TestType = kTestMillivolt;
+    procs.CurrentStep.CalPoint = 100;
+    procs.CurrentStep.Divisor = 100;
+    procs.CurrentStep.InputRegister = 26;
+    bench.Row(1).Cell(BenchCell::K).Text.clear();
+    module->written.clear();
+    module->answer = [&](const Frame& r) -> Frame {
+      if (r[1] == 4) return c.reading ? ModuleLine::InputWord(r[0], *c.reading) : Frame{};
+      return ModuleLine::Ack(r);
+    };
+    state.StopFlag = false;
+    procs.CalibrateInputGain(1);
+    EXPECT_EQ(bench.Row(1).Cell(BenchCell::K).Text, c.caption);
+    EXPECT_EQ(bench.Row(1).Cell(BenchCell::K).Colour, c.colour) << c.caption;
+    const auto memoryWrites = SentWith(20);
+    ASSERT_GE(memoryWrites.size(), 1u);
+    EXPECT_EQ(memoryWrites[0], reset);
+    if (c.k) {
+      ASSERT_EQ(memoryWrites.size(), 2u) << c.caption;
+      EXPECT_EQ(memoryWrites[1], *c.k);
+    } else {
+      EXPECT_EQ(memoryWrites.size(), 1u) << c.caption;
+    }
+    // Calibration mode on at the start, off at the end.
+    const auto regs = SentWith(6);
+    ASSERT_GE(regs.size(), 2u);
+    EXPECT_EQ(regs.front(), RtuFrame(Hex("01 06 00 11 00 FF")));
+    EXPECT_EQ(regs.back(), RtuFrame(Hex("01 06 00 11 00 00")));
+  }
+  EXPECT_EQ(ui.messages.back(), "Impostare calibratore 100  mV");
+}
+
+TEST_F(Procedures, ColdJunctionOffsetIsWrittenOnlyWhenItFitsItsByte) {
+  const struct {
+    std::uint32_t hundredths;
+    const char* caption;
+    std::optional<std::uint8_t> offset;
+  } cases[] = {{2400, "24.0 [5]", 5}, {2300, "23.0 [251]", 251}, {4350, "43.5 [200]", std::nullopt}};
+  bench.ChooseModel(0);
+  for (const auto& c : cases) {
+    procs.CurrentStep = TestStep{};
+    procs.CurrentStep.SubNode = 247;
+    procs.CurrentStep.TestType = kTestCjc;
+    procs.CurrentStep.Divisor = 10;
+    procs.CurrentStep.InputRegister = 26;
+    lines.calibrator->hundredths = c.hundredths;
+    module->written.clear();
+    module->answer = [](const Frame& r) { return r[1] == 4 ? ModuleLine::InputWord(r[0], 235) : ModuleLine::Ack(r); };
+    const bool ok = procs.CalibrateCjc(7);
+    EXPECT_EQ(ok, c.offset.has_value());
+    EXPECT_EQ(bench.Row(7).Cell(BenchCell::K).Text, c.caption);
+    const auto writes = SentWith(20);
+    ASSERT_GE(writes.size(), 1u);
+    EXPECT_EQ(writes[0], RtuFrame(Hex("F7 14 04 00 00 08 01 00")));  // reset to 0 first
+    if (c.offset) {
+      ASSERT_EQ(writes.size(), 2u);
+      EXPECT_EQ(writes[1], RtuFrame(Frame{0xF7, 0x14, 0x04, 0x00, 0x00, 0x08, 0x01, *c.offset}));
+      EXPECT_EQ(bench.Row(7).Cell(BenchCell::K).Colour, kBgrYellow);
+    } else {
+      EXPECT_EQ(writes.size(), 1u);
+      EXPECT_EQ(bench.Row(7).Cell(BenchCell::K).Colour, kBgrRed);
+    }
+  }
+  EXPECT_EQ(RtuFrame(Hex("F7 14 04 00 00 08 01 05")), Hex("F7 14 04 00 00 08 01 05 1B 7D"));
+
+  // No ambient temperature: red, nothing beyond the reset.
+  lines.calibrator->silent = true;
+  module->written.clear();
+  EXPECT_FALSE(procs.CalibrateCjc(7));
+  EXPECT_EQ(SentWith(20).size(), 1u);
+  EXPECT_EQ(bench.Row(7).Cell(BenchCell::K).Colour, kBgrRed);
+  EXPECT_FALSE(procs.VerifyCjc(7));
+  EXPECT_EQ(bench.Row(7).Cell(BenchCell::Zero).Colour, kBgrRed);
+}
+
+TEST_F(Procedures, DigitalInputsLookOnlyAtBitsEightToEleven) {
+  bench.ChooseModel(0);
+  const struct {
+    std::uint16_t word;
+    std::uint32_t colour;
+  } cases[] = {{0x0101, kBgrGreen}, {0x0300, kBgrRed}};
+  for (const auto& c : cases) {
+    module->answer = [&](const Frame& r) { return r[1] == 4 ? ModuleLine::InputWord(r[0], c.word) : ModuleLine::Ack(r); };
+    procs.TestDigitalInputs(14);
+    EXPECT_EQ(bench.Row(14).Cell(BenchCell::Zero).Colour, c.colour) << c.word;
+  }
+  // A failed read is red, never a pass.
+  module->answer = [](const Frame& r) { return r[1] == 4 ? Frame{} : ModuleLine::Ack(r); };
+  state.StopFlag = false;
+  EXPECT_FALSE(procs.TestDigitalInputs(14));
+  EXPECT_EQ(bench.Row(14).Cell(BenchCell::Zero).Colour, kBgrRed);
+}
+
+TEST(BenchTables, MeasuredValuesAndPotentiometerPoints) {
+  const struct {
+    std::uint8_t type;
+    double raw;
+    std::uint16_t divisor;
+    double value;
+  } cases[] = {{1, 65436, 100, -1.00}, {1, 32768, 100, -327.68}, {1, 32767, 100, 327.67}, {3, 40000, 1, 40000}};
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(RawToValue(c.type, c.raw, c.divisor), c.value) << c.raw;
+  EXPECT_EQ(PotExpected(0), 100);
+  EXPECT_EQ(PotExpected(1700), 75);
+  EXPECT_EQ(PotExpected(5000), 50);
+  EXPECT_EQ(PotExpected(300), 300);
+}
+
+TEST(BenchTables, Routing) {
+  using R = std::vector<RelayMove>;
+  EXPECT_EQ(TestRouting(0, 3, 3, 0), (R{{1, 4, true}, {1, 6, true}, {1, 13, true}}));
+  EXPECT_EQ(TestRouting(2, 12, 1, 1), (R{{1, 11, true}, {1, 6, true}, {1, 14, true}}));
+  EXPECT_EQ(TestRouting(0, 17, 1, 1), (R{{1, 10, true}, {1, 5, true}, {1, 17, false}, {1, 14, true}}));
+  EXPECT_EQ(TestRouting(1, 253, 0, 0), (R{{2, 3, true}, {2, 4, false}, {2, 5, false}}));
+  EXPECT_EQ(TestRouting(3, 2, 0, 1), (R{{1, 2, true}, {1, 11, true}, {1, 17, false}}));
+  EXPECT_EQ(TestRouting(3, 253, 0, 1), (R{{1, 14, true}, {1, 7, true}, {1, 17, false}, {2, 4, true}, {2, 2, true}}));
+  EXPECT_TRUE(TestRouting(0, 99, 0, 0).empty());
+}
+
+TEST(BenchTables, DefaultConfigurations) {
+  const ConfigImage tc = DefaultConfigTcRtd(247);
+  const std::vector<std::uint8_t> first(tc.begin(), tc.begin() + 16);
+  EXPECT_EQ(first, (std::vector<std::uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 6, 8, 17, 17, 17, 17, 1}));
+  EXPECT_EQ(DefaultConfig7900(247, true)[11], 18);
+  EXPECT_EQ(DefaultConfig7900(247, true)[12], 18);
+  EXPECT_EQ(DefaultConfig7900(247, false)[11], 17);
+  EXPECT_EQ(DefaultConfig7900(246, false)[10], 3);
+  EXPECT_EQ(DefaultConfigTcRtd(246)[29], 95);
+  EXPECT_EQ(DefaultConfigTcRtd(246)[42], 31);
+}
+
+}  // namespace
+}  // namespace qvr
