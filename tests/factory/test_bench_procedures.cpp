@@ -2,6 +2,7 @@
 // a fake clock.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <fstream>
 #include <functional>
@@ -268,6 +269,141 @@ TEST_F(Procedures, DigitalInputsLookOnlyAtBitsEightToEleven) {
   state.StopFlag = false;
   EXPECT_FALSE(procs.TestDigitalInputs(14));
   EXPECT_EQ(bench.Row(14).Cell(BenchCell::Zero).Colour, kBgrRed);
+}
+
+// Image files in a folder of their own.
+class ImageStep : public Procedures {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    procs.ImageFolder = dir.path().toStdString();
+  }
+  std::string WriteFile(const std::string& name, int values, int badLine = 0) {
+    const std::string path = procs.ImageFolder + "/" + name;
+    std::ofstream out(path);
+    for (int i = 1; i <= values; ++i) out << (i == badLine ? 300 : (i - 1) % 256) << "\r\n";
+    return path;
+  }
+  // The image blocks sent: memory writes of 32 bytes.
+  std::vector<Frame> Blocks() const {
+    std::vector<Frame> out;
+    for (const Frame& f : SentWith(20)) {
+      if (f.size() > 6 && f[6] == 32) out.push_back(f);
+    }
+    return out;
+  }
+  QTemporaryDir dir;
+};
+
+TEST_F(ImageStep, Zlv5028SendsTheImageThenItsSixteenRegisters) {
+  WriteFile("Eprom_5028.hex", 2001);
+  bench.ChooseModel(3);
+  state.Link.Connection.NodeAddress = 255;
+  EXPECT_TRUE(procs.RunStep(bench, 3, 0));
+  const auto blocks = Blocks();
+  ASSERT_EQ(blocks.size(), 63u);
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    EXPECT_EQ(blocks[b][0], 0xFF);
+    EXPECT_EQ(blocks[b][4] * 256 + blocks[b][5], 32 * static_cast<int>(b));
+    EXPECT_EQ(blocks[b].size(), 41u);
+  }
+  EXPECT_EQ(blocks.back()[4], 0x07);
+  EXPECT_EQ(blocks.back()[5], 0xC0);
+  // Indices 1984..2000 come from the file (value = index mod 256), 2001..2015 are zeros.
+  EXPECT_EQ(blocks.back()[7], 1984 % 256);
+  EXPECT_EQ(blocks.back()[7 + 16], 2000 % 256);
+  for (int i = 17; i < 32; ++i) EXPECT_EQ(blocks.back()[7 + static_cast<std::size_t>(i)], 0) << i;
+  EXPECT_EQ(procs.Progress, 100);
+
+  const auto regs = SentWith(6);
+  ASSERT_EQ(regs.size(), 16u);
+  EXPECT_EQ(regs[0], Hex("FF 06 04 C0 00 01 5C D8"));
+  const int values[] = {1, 0, 4000, 20000, 4000, 20000, 4000, 20000, 4000, 20000, 4000, 20000, 4000, 20000, 40, 1};
+  for (std::size_t i = 0; i < 16; ++i) {
+    EXPECT_EQ(regs[i][2] * 256 + regs[i][3], 1216 + static_cast<int>(i));
+    EXPECT_EQ(regs[i][4] * 256 + regs[i][5], values[i]) << i;
+  }
+}
+
+TEST_F(ImageStep, UnsoundFilesAreRefusedBeforeAnythingIsSent) {
+  const struct {
+    int values;
+    int badLine;
+    bool present;
+  } cases[] = {{100, 0, true}, {2001, 5, true}, {0, 0, false}};
+  bench.ChooseModel(3);
+  state.Link.Connection.NodeAddress = 255;
+  for (const auto& c : cases) {
+    const std::string path = procs.ImageFolder + "/Eprom_5028.hex";
+    QFile::remove(QString::fromStdString(path));
+    if (c.present) WriteFile("Eprom_5028.hex", c.values, c.badLine);
+    int offered = 0;
+    procs.ChooseImageFile = [&] {
+      ++offered;
+      return std::string();
+    };
+    module->written.clear();
+    bench.Row(0).CellColour = kBgrWhite;
+    EXPECT_FALSE(procs.RunStep(bench, 3, 0)) << c.values;
+    EXPECT_TRUE(Blocks().empty());
+    EXPECT_TRUE(SentWith(6).empty());
+    EXPECT_EQ(bench.Row(0).CellColour, kBgrRed);
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_NE(ui.messages.back().find(path), std::string::npos) << ui.messages.back();
+    EXPECT_EQ(offered, c.present ? 0 : 1);
+  }
+  EXPECT_EQ(ui.messages.back(), "File " + procs.ImageFolder + "/Eprom_5028.hex non trovato");
+}
+
+TEST_F(ImageStep, ABlockRefusedTwiceStopsTheImageButTheModuleIsPutBack) {
+  WriteFile("Eprom_3011-TCRTD.hex", 2001);
+  bench.ChooseModel(2);
+  int block2 = 0;
+  module->answer = [&](const Frame& r) -> Frame {
+    if (r[1] == 20 && r[6] == 32 && r[5] == 0x40) {
+      ++block2;
+      return {};
+    }
+    // Block 1 goes through on its second try.
+    static int block1 = 0;
+    if (r[1] == 20 && r[6] == 32 && r[5] == 0x20 && block1++ == 0) return {};
+    return ModuleLine::Ack(r);
+  };
+  EXPECT_FALSE(procs.RunStep(bench, 2, 0));
+  EXPECT_EQ(block2, 2);
+  EXPECT_EQ(Blocks().size(), 5u);  // 0, 1 twice, 2 twice
+  EXPECT_EQ(bench.Row(0).CellColour, kBgrRed);
+  const auto regs = SentWith(6);
+  ASSERT_EQ(regs.size(), 2u);
+  EXPECT_EQ(regs[0], RtuFrame(Hex("0A 06 00 05 00 03")));
+  EXPECT_EQ(regs[1], RtuFrame(Hex("0A 06 00 05 00 05")));
+  // The debug byte is released; no default configuration reaches node 247 or 246.
+  const auto memory = SentWith(20);
+  EXPECT_EQ(memory.back()[6], 1);
+  for (const Frame& f : memory) EXPECT_EQ(f[0], 1);
+}
+
+TEST_F(Procedures, DefaultConfigurationBlocks) {
+  EXPECT_TRUE(procs.WriteDefaultConfigTcRtd());
+  const auto writes = SentWith(20);
+  ASSERT_EQ(writes.size(), 6u);
+  EXPECT_EQ(writes[0], Hex("F7 14 04 00 00 00 10 00 00 00 00 00 00 00 00 00 06 08 11 11 11 11 01 38 F0"));
+  EXPECT_EQ(writes[2][5], 32);
+  EXPECT_EQ(writes[2][6], 11);
+  EXPECT_EQ(writes[3][0], 246);
+
+  module->written.clear();
+  procs.ProgramInputs = true;
+  EXPECT_TRUE(procs.WriteDefaultConfig7900());
+  ASSERT_GE(SentWith(20).size(), 1u);
+  EXPECT_EQ(SentWith(20)[0][7 + 11], 18);
+  EXPECT_EQ(SentWith(20)[0][7 + 12], 18);
+
+  // A refused block stops the rest.
+  module->written.clear();
+  module->answer = [](const Frame& r) { return r[5] == 16 ? Frame{} : ModuleLine::Ack(r); };
+  EXPECT_FALSE(procs.WriteDefaultConfigTcRtd());
+  EXPECT_EQ(SentWith(20).size(), 2u);
 }
 
 TEST(BenchTables, MeasuredValuesAndPotentiometerPoints) {
