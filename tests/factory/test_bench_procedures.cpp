@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -404,6 +405,80 @@ TEST_F(Procedures, DefaultConfigurationBlocks) {
   module->answer = [](const Frame& r) { return r[5] == 16 ? Frame{} : ModuleLine::Ack(r); };
   EXPECT_FALSE(procs.WriteDefaultConfigTcRtd());
   EXPECT_EQ(SentWith(20).size(), 2u);
+}
+
+TEST_F(Procedures, OutputCalibrationIsWrittenOnlyFromTwoSoundReadings) {
+  const Frame nominal = RtuFrame(Hex("01 14 04 00 00 18 04 00 00 20 4E"));
+  const struct {
+    const char* zero;
+    const char* span;
+    std::optional<Frame> written;
+  } cases[] = {
+      // 0.004 and 16.002 mA x 1000: 4 = 04 00, 16002 = 82 3E.
+      {"+4.00000E-03\r\n", "+1.60020E+01\r\n", RtuFrame(Hex("01 14 04 00 00 18 04 04 00 82 3E"))},
+      {"+4.00000E-03\r\n", "", std::nullopt},                // no span reading
+      {"+1.00000E+00\r\n", "+5.00000E-01\r\n", std::nullopt},  // span below zero
+      {"+4.00000E-03\r\n", "+7.00000E+01\r\n", std::nullopt},  // 70000 counts
+  };
+  bench.ChooseModel(0);
+  for (const auto& c : cases) {
+    procs.CurrentStep = TestStep{};
+    procs.CurrentStep.Terminal = 0;
+    procs.CurrentStep.InputRegister = 32;
+    procs.CurrentStep.TestType = kTestCurrentOut;
+    procs.CurrentStep.CalPoint = 20000;
+    procs.CurrentStep.Divisor = 1000;
+    module->written.clear();
+    lines.meter->QueueReply(Frame(c.zero, c.zero + std::strlen(c.zero)));
+    lines.meter->QueueReply(MemoryTransport::Script{MemoryTransport::Step{Frame(c.span, c.span + std::strlen(c.span))}});
+    const bool ok = procs.CalibrateAnalogOutput(12);
+    std::vector<Frame> calibrations;
+    for (const Frame& f : SentWith(20)) {
+      if (f[6] == 4) calibrations.push_back(f);
+    }
+    ASSERT_GE(calibrations.size(), 1u) << c.span;
+    EXPECT_EQ(calibrations[0], nominal);
+    EXPECT_EQ(ok, c.written.has_value()) << c.span;
+    const std::uint32_t colour = c.written ? kBgrGreen : kBgrRed;
+    EXPECT_EQ(bench.Row(12).Cell(BenchCell::KZero).Colour, colour) << c.span;
+    EXPECT_EQ(bench.Row(12).Cell(BenchCell::KSpan).Colour, colour) << c.span;
+    if (c.written) {
+      ASSERT_EQ(calibrations.size(), 2u);
+      EXPECT_EQ(calibrations[1], *c.written);
+      EXPECT_EQ(bench.Row(12).Cell(BenchCell::KSpan).Text, "16.002");
+    } else {
+      EXPECT_EQ(calibrations.size(), 1u) << c.span;
+    }
+    // The debug byte is released at the end either way.
+    EXPECT_EQ(SentWith(20).back()[6], 1);
+  }
+}
+
+TEST_F(Procedures, PotentiometerPointsAndRowsWithoutATest) {
+  bench.ChooseModel(0);
+  procs.CurrentStep = TestStep{};
+  procs.CurrentStep.TestType = kTestPot;
+  procs.CurrentStep.Divisor = 10;
+  procs.CurrentStep.Tolerance = 1;
+  procs.CurrentStep.InputRegister = 26;
+  procs.CurrentStep.HalfPoint = 1700;
+  module->answer = [](const Frame& r) { return r[1] == 4 ? ModuleLine::InputWord(r[0], 752) : ModuleLine::Ack(r); };
+  EXPECT_EQ(procs.MeasurePoint(procs.CurrentStep.HalfPoint), true);
+  EXPECT_EQ(procs.CurrentStep.HalfPoint, 75);
+  EXPECT_EQ(ui.messages.back(), "Impostare calibratore 1700  Ohm");
+
+  // Rows 13 and 15 of the 5028 are ticked without a test: "n/a", never a pass.
+  bench.ChooseModel(3);
+  module->written.clear();
+  for (const int row : {13, 15}) {
+    EXPECT_TRUE(procs.RunStep(bench, 3, row));
+    for (const auto& cell : bench.Row(row).Cells) {
+      if (!cell.Present) continue;
+      EXPECT_EQ(cell.Text, "n/a") << row;
+      EXPECT_NE(cell.Colour, kBgrGreen) << row;
+    }
+  }
+  EXPECT_TRUE(module->written.empty());
 }
 
 TEST(BenchTables, MeasuredValuesAndPotentiometerPoints) {
