@@ -92,8 +92,11 @@ class InstrumentLines : public InstrumentTransportFactory {
     }
     auto t = std::make_unique<MemoryTransport>();
     if (portName == meterPort) meter = t.get();
+    if (portName == switchPort) switchUnit = t.get();
     return t;
   }
+  std::string switchPort;
+  MemoryTransport* switchUnit = nullptr;
   std::string calibratorPort;
   std::string meterPort;
   CalibratorLine* calibrator = nullptr;
@@ -119,6 +122,7 @@ class Procedures : public ::testing::Test {
     procs.Bind(bench);
     lines.calibratorPort = settings.Value(kCalibratorPortKey);
     lines.meterPort = settings.Value(kMultimeterPortKey);
+    lines.switchPort = settings.Value(kSwitchPortKey);
     instruments.OpenPorts();
     EXPECT_NE(lines.calibrator, nullptr);
     module->written.clear();
@@ -382,6 +386,35 @@ TEST_F(ImageStep, ABlockRefusedTwiceStopsTheImageButTheModuleIsPutBack) {
   const auto memory = SentWith(20);
   EXPECT_EQ(memory.back()[6], 1);
   for (const Frame& f : memory) EXPECT_EQ(f[0], 1);
+}
+
+TEST_F(ImageStep, Zlv3011AfterAFailedImagePutsTheModuleBackAndWritesNoConstants) {
+  WriteFile("Eprom_3011.hex", 2001);
+  bench.ChooseModel(0);
+  bench.SetTicked(17, true);
+  state.Link.Connection.Baud = "9600";
+  module->answer = [](const Frame& r) { return r[1] == 20 && r[6] == 32 ? Frame{} : ModuleLine::Ack(r); };
+  // The link is reopened on a new line; what the old one carried is kept as it closes.
+  std::vector<Frame> first;
+  module->onClose = [&] { first = module->written; };
+  EXPECT_FALSE(procs.RunStep(bench, 0, 0));
+  EXPECT_EQ(bench.Row(0).CellColour, kBgrRed);
+  std::vector<Frame> blocks;
+  for (const Frame& f : first) {
+    if (f[1] == 20 && f[6] == 32) blocks.push_back(f);
+  }
+  EXPECT_EQ(blocks.size(), 2u);  // block 0 and its one resend
+  // Debug byte released on the old link, relay 6 of card 2 opened, then the link reopened at 38400.
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first.back()[1], 20);
+  EXPECT_EQ(first.back()[6], 1);
+  ASSERT_NE(lines.switchUnit, nullptr);
+  EXPECT_EQ(test::Text(lines.switchUnit->written), "rout:close (@206)\r\nrout:open (@206)\r\n");
+  EXPECT_EQ(state.Link.Connection.Baud, "38400");
+  EXPECT_TRUE(state.Link.Connection.Connected);
+  // Row 17 was ticked, but no gain constant follows a failed image.
+  EXPECT_TRUE(transports->last->written.empty());
+  for (const Frame& f : first) EXPECT_NE(f[1], 6);
 }
 
 TEST_F(Procedures, DefaultConfigurationBlocks) {
