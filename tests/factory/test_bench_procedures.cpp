@@ -514,6 +514,24 @@ TEST_F(Procedures, PotentiometerPointsAndRowsWithoutATest) {
   EXPECT_TRUE(module->written.empty());
 }
 
+TEST_F(Procedures, DipSwitchMessageCanBeLeftWithCancel) {
+  bench.ChooseModel(3);
+  state.Link.Connection.NodeAddress = 255;
+  procs.CurrentStep = TestStep{};
+  procs.CurrentStep.SubNode = 246;
+  procs.CurrentStep.TestType = kTestMillivolt;
+  procs.CurrentStep.CalPoint = 100;
+  procs.CurrentStep.Divisor = 100;
+  module->answer = [](const Frame& r) { return r[1] == 4 ? ModuleLine::InputWord(r[0], 1) : ModuleLine::Ack(r); };
+  ui.answers = {Answer::Ok, Answer::Cancel};
+  EXPECT_FALSE(procs.CalibrateInputGain(1));
+  EXPECT_EQ(ui.questions, (std::vector<std::string>{"Impostare tutti i dip-switch su OFF", "Impostare tutti i dip-switch su OFF"}));
+  EXPECT_EQ(SentWith(4).size(), 2u);  // read, and read again after OK; Cancel ends it
+  EXPECT_EQ(bench.Row(1).Cell(BenchCell::K).Colour, kBgrRed);
+  EXPECT_TRUE(SentWith(20).empty());  // no gain constant touched
+  for (const Frame& f : SentWith(6)) EXPECT_EQ(f[3], 17);  // only calibration mode, never the type
+}
+
 TEST(BenchTables, MeasuredValuesAndPotentiometerPoints) {
   const struct {
     std::uint8_t type;
