@@ -24,7 +24,6 @@ constexpr std::uint16_t kDigitalMask = 0x0F00;
 constexpr std::uint32_t kBgrGrey = 0xC0C0C0;
 constexpr int kColdJunctionOffsetAddress = 8;
 
-using S = StepRow;
 constexpr StepRow kNone{};
 constexpr StepRow Img() { return {StepKind::Image}; }
 
