@@ -46,7 +46,9 @@ std::optional<double> ParseMultimeterReply(std::string_view reply) {
   return ReadDouble(reply);
 }
 
-double TruncateToThousandths(double n) { return std::floor(n * 1000.0) / 1000.0; }
+// The hair added keeps a reading already in whole thousandths (16.002, stored as 16.00199...)
+// from losing one.
+double TruncateToThousandths(double n) { return std::floor(n * 1000.0 + 1e-7) / 1000.0; }
 
 std::optional<double> ParseSupplyCurrent(std::string_view answer) {
   if (answer.size() < 2) return std::nullopt;

@@ -107,6 +107,10 @@ class IoModuleBench {
   const std::array<BenchRow, kBenchRows>& Rows() const { return rows_; }
   BenchRow& Row(int row) { return rows_[static_cast<std::size_t>(row)]; }
   const std::string& ModelText() const { return modelText_; }   // Label5
+  void SetModelText(std::string text) {
+    modelText_ = std::move(text);
+    Changed();
+  }
   const std::string& ElapsedLabel() const { return elapsed_; }  // Label1
   bool ModelChosen() const { return modelChosen_; }
   bool Running() const { return running_; }

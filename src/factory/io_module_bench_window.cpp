@@ -1,6 +1,11 @@
 #include "factory/io_module_bench_window.h"
 
+#include "factory/bench_procedures.h"
+
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QLocale>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -12,11 +17,18 @@
 namespace qvr {
 namespace {
 
-// Until the step procedures come, a row's step does nothing and passes.
-class NoSteps : public BenchStepRunner {
- public:
-  bool RunStep(IoModuleBench&, int, int) override { return true; }
-};
+// The step procedures, with the image files beside the program and a file dialog when one is
+// missing.
+std::unique_ptr<BenchProcedures> MakeSteps() {
+  auto steps = std::make_unique<BenchProcedures>();
+  steps->ImageFolder = QCoreApplication::applicationDirPath().toStdString();
+  const QString point = QLocale().decimalPoint();
+  steps->DecimalSeparator = point.isEmpty() ? '.' : point.at(0).toLatin1();
+  steps->ChooseImageFile = [] {
+    return QFileDialog::getOpenFileName(nullptr, QString(), QString(), QStringLiteral(" (*.hex);;(*.*)")).toStdString();
+  };
+  return steps;
+}
 
 void Paint(QWidget* w, const QColor& colour) {
   QPalette p = w->palette();
@@ -31,7 +43,7 @@ BenchSession::BenchSession(ModbusLink& link, const std::filesystem::path& appDat
     : Settings(appDataFolder),
       Ports(MakeSerialInstrumentFactory()),
       Instruments(link.GetUi(), *Ports, Settings),
-      Steps(std::make_unique<NoSteps>()),
+      Steps(MakeSteps()),
       Bench(link, Settings, Instruments, *Steps) {}
 
 QColor coll3011::FromBgr(std::uint32_t bgr) {

@@ -16,8 +16,7 @@ class QPushButton;
 namespace qvr {
 
 // What the bench needs for the life of the program: its settings, instruments (their ports stay
-// open once opened) and logic. The step procedures are not there yet: every row's step does
-// nothing and passes.
+// open once opened), logic and step procedures.
 struct BenchSession {
   BenchSession(ModbusLink& link, const std::filesystem::path& appDataFolder);
   FactorySettings Settings;

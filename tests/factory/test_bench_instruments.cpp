@@ -26,6 +26,8 @@ const ReplyCase kMultimeterReplies[] = {
     {"-1.23456E-01\r\n", -0.124},  // rounded down, not toward zero
     {"+1.23456E-02\r\n", 0.012},
     {"+0.00000E+00\r\n", 0.0},
+    {"+1.60020E+01\r\n", 16.002},  // a whole thousandth whose double lies just below it
+    {"-1.60020E+01\r\n", -16.002},
     {"  +2.5E+01 \r\n", 25.0},
     {"#?*!x\r\n", std::nullopt},
     {"+1,23456E+00\r\n", std::nullopt},
