@@ -27,6 +27,7 @@
 #include "display/task_compiler.h"
 #include "display/tables_window.h"
 #include "factory/io_module_bench_window.h"
+#include "factory/controller_test_window.h"
 #include "factory/factory_settings.h"
 #include "factory/ftp_window.h"
 #include "factory/mac_window.h"
@@ -98,6 +99,7 @@ Application::Application(AppState& state, const SettingsFolder& settingsFolder)
   WireModule3011();
   WireModule7010();
   WireBench();
+  WireControllerTest();
   WireFactoryTools();
   WireNetworkDeviceTest();
   // Start-up ends with the register table of the selected device type on screen, beside the
@@ -426,6 +428,14 @@ void Application::WireBench() {
 }
 
 coll3011* Application::benchWindow() { return benchWindow_; }
+
+void Application::WireControllerTest() {
+  frame_.WireMenu("mnu_coll", [this] {
+    OpenLoaded(frame_, controllerTestWindow_, [this] { return new frm_collaudo(*link_, settingsFolder_); });
+  });
+}
+
+frm_collaudo* Application::controllerTestWindow() { return controllerTestWindow_; }
 
 void Application::WireLink() {
   settings_ = new frm_Settings(state_, *link_, settingsFolder_, &frame_);

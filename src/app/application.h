@@ -36,6 +36,7 @@ class MultiSock;
 class frm_Config2;
 class frm_eeprom;
 class coll3011;
+class frm_collaudo;
 struct BenchSession;
 class frm_MTR700;
 class frm_LettMAC;
@@ -85,6 +86,8 @@ class Application {
   ConfZLV3011* module3011Dialog();
   // The I/O-module bench window while it is loaded, else null.
   coll3011* benchWindow();
+  // The controller test window while it is loaded, else null.
+  frm_collaudo* controllerTestWindow();
   // Replaces the message box of run to break's "Program modified..." (tests answer it).
   void SetProgramModifiedQuestion(std::function<MismatchAnswer()> ask) { askProgramModified_ = std::move(ask); }
   // Replaces the save dialog of "Export" (tests answer it with a path, or "" to cancel).
@@ -117,6 +120,7 @@ class Application {
   void WireModule3011();
   void WireModule7010();
   void WireBench();
+  void WireControllerTest();
   void WireFactoryTools();
   void WireNetworkDeviceTest();
   MismatchAnswer AskProgramModified();
@@ -150,6 +154,7 @@ class Application {
   QPointer<frm_eeprom> eepromDialog_;
   std::unique_ptr<BenchSession> benchSession_;  // made at the first opening; its ports stay open
   QPointer<coll3011> benchWindow_;
+  QPointer<frm_collaudo> controllerTestWindow_;
   QPointer<frm_MTR700> meterReader_;
   QPointer<frm_LettMAC> macList_;
   QPointer<frm_FTP> ftpViewer_;

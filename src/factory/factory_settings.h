@@ -39,6 +39,15 @@ inline constexpr std::string_view kRqacFactoryImageKey = "NetworkDevice/FactoryI
 inline constexpr std::string_view kRqacFirmware0ImageKey = "NetworkDevice/Firmware0Image";
 inline constexpr std::string_view kRqacFirmware1ImageKey = "NetworkDevice/Firmware1Image";
 
+// The controller production test: the device behind each COM entry of its lists, the unit's
+// Modbus TCP address and port, and the line settings of its supply.
+inline constexpr std::string_view kControllerTestComKeys[] = {
+    "ControllerTest/COM1", "ControllerTest/COM2", "ControllerTest/COM3", "ControllerTest/COM4",
+    "ControllerTest/COM5", "ControllerTest/COM6", "ControllerTest/COM7", "ControllerTest/COM8"};
+inline constexpr std::string_view kControllerTestAddressKey = "ControllerTest/UnitAddress";
+inline constexpr std::string_view kControllerTestTcpPortKey = "ControllerTest/UnitTcpPort";
+inline constexpr std::string_view kControllerTestSupplySettingsKey = "ControllerTest/SupplySettings";
+
 // Every key with its default. COM n is written as the device the link gives COM n
 // (/dev/ttyS<n-1>). A new key is one more line here.
 inline constexpr FactorySettingKey kFactorySettingKeys[] = {
@@ -60,6 +69,17 @@ inline constexpr FactorySettingKey kFactorySettingKeys[] = {
     {kRqacFactoryImageKey, "c:\\rqac_factory.bin"},
     {kRqacFirmware0ImageKey, "c:\\rqac_firmware0.bin"},
     {kRqacFirmware1ImageKey, "c:\\rqac_firmware1.bin"},
+    {kControllerTestComKeys[0], "/dev/ttyS0"},
+    {kControllerTestComKeys[1], "/dev/ttyS1"},
+    {kControllerTestComKeys[2], "/dev/ttyS2"},
+    {kControllerTestComKeys[3], "/dev/ttyS3"},
+    {kControllerTestComKeys[4], "/dev/ttyS4"},
+    {kControllerTestComKeys[5], "/dev/ttyS5"},
+    {kControllerTestComKeys[6], "/dev/ttyS6"},
+    {kControllerTestComKeys[7], "/dev/ttyS7"},
+    {kControllerTestAddressKey, "192.168.1.100"},
+    {kControllerTestTcpPortKey, "502"},
+    {kControllerTestSupplySettingsKey, "9600,n,8,1"},
 };
 
 // The factory settings store: an INI file in the application-data folder. A missing file or

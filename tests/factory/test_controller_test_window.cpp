@@ -1,0 +1,173 @@
+// The controller test window: its lists and defaults, a run's colours and START, closing during
+// a run, and the factory menu entry that opens it.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+
+#include "app/application.h"
+#include "app/startup.h"
+#include "controller_bench_fake.h"
+#include "factory/controller_test_window.h"
+#include "model/device_table.h"
+#include "support/block600_names.h"
+#include "support/recording_ui.h"
+
+namespace qvr {
+namespace {
+
+class ControllerTestWindow : public ::testing::Test {
+ protected:
+  ControllerTestWindow() {
+    EXPECT_TRUE(dir.isValid());
+    FactorySettings settings(Folder());
+    settings.Set(kControllerTestComKeys[0], "ttyUNIT");
+    settings.Set(kControllerTestAddressKey, "127.0.0.1");
+    settings.Set(kControllerTestTcpPortKey, "1502");
+    state.Device.DeviceTypes = BuildDeviceTable(test::Block600Names(), BuildSwitches{});
+    state.Link.Connection.DeviceIndex = kFallbackDeviceIndex;
+    state.Link.SerialTimeoutSec = 1;
+    state.Link.ExpectReply = true;
+    state.Link.Connection.TimeoutMs = 1000;
+    state.Texts.ModelNames[ModelId::Model9000] = "9000";
+    state.Texts.ModelNames[ModelId::Model9000IO] = "9000 IO";
+    state.Texts.ModelNames[ModelId::Model9000DL] = "9000 DL";
+    state.Texts.ModelNames[ModelId::Model9000DLIO] = "9000 DL IO";
+    for (int m = 1; m <= 12; ++m) state.Texts.MonthNames[static_cast<std::size_t>(m)] = "M" + std::to_string(m);
+    auto f = std::make_unique<test::FakeBenchFactory>(bench);
+    factory = f.get();
+    link = std::make_unique<ModbusLink>(state, ui, std::move(f));
+    link->SetTcpPreSendDelay({});
+    window = new frm_collaudo(*link, Folder());
+  }
+  ~ControllerTestWindow() override { delete window.data(); }
+
+  std::filesystem::path Folder() const { return dir.path().toStdString(); }
+  void WriteProgram() {
+    const auto path = Folder() / kTestProgramFile;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    for (int i = 0; i < kTestProgramValues; ++i) out << " " << (i % 7) << "\r\n";
+  }
+
+  QTemporaryDir dir;
+  AppState state;
+  test::RecordingUi ui;
+  test::FakeControllerBench bench;
+  test::FakeBenchFactory* factory = nullptr;
+  std::unique_ptr<ModbusLink> link;
+  QPointer<frm_collaudo> window;
+};
+
+TEST_F(ControllerTestWindow, OpensWithTheListsAndDefaults) {
+  EXPECT_EQ(window->windowTitle(), "COLLAUDO");
+  ASSERT_EQ(window->txt_eut_mod()->count(), 4);
+  EXPECT_EQ(window->txt_eut_mod()->itemText(3), "9000 DL IO");
+  EXPECT_EQ(window->txt_eut_mod()->currentIndex(), 0);
+  ASSERT_EQ(window->txt_eut_port()->count(), 8);
+  EXPECT_EQ(window->txt_eut_port()->itemText(7), "COM8");
+  EXPECT_EQ(window->txt_eut_port()->currentText(), "COM1");
+  for (QComboBox* list : {window->txt_mult_port(), window->txt_alim_port()}) {
+    ASSERT_EQ(list->count(), 9);
+    EXPECT_EQ(list->itemText(0), "COM1");
+    EXPECT_EQ(list->currentText(), "MANUALE");
+  }
+  EXPECT_EQ(window->txt_eut_ip()->text(), "192.168.1.100");
+  EXPECT_EQ(window->txt_eut_add()->text(), "10");
+  ASSERT_EQ(window->txt_giorno()->count(), 31);
+  EXPECT_EQ(window->txt_giorno()->itemText(0), "01");
+  EXPECT_EQ(window->txt_giorno()->itemText(30), "31");
+  ASSERT_EQ(window->txt_mese()->count(), 12);
+  EXPECT_EQ(window->txt_mese()->itemText(11), "M12");
+  ASSERT_EQ(window->txt_anno()->count(), 100);
+  EXPECT_EQ(window->txt_anno()->itemText(99), "2099");
+  EXPECT_EQ(window->chk_controlli(0)->text(), "Init");
+  EXPECT_EQ(window->chk_controlli(1)->text(), "Base");
+  EXPECT_EQ(window->chk_collaudo(4)->text(), QString::fromUtf8("SYS Prog. [eprom 0÷511]"));
+  EXPECT_EQ(window->chk_collaudo(10)->text(), "RTCC");
+  for (int i = 0; i < kControllerTestSteps; ++i) EXPECT_FALSE(window->chk_collaudo(i)->isChecked()) << i;
+  EXPECT_EQ(window->Label2()->text(), "0");
+  EXPECT_FALSE(window->Timer1()->isActive());
+  EXPECT_TRUE(window->cmd_start()->isEnabled());
+  EXPECT_EQ(window->Command1()->text(), "STOP");
+  // Opened, not started: nothing on the link.
+  EXPECT_TRUE(factory->serialPorts.empty() && factory->tcpHosts.empty());
+}
+
+TEST_F(ControllerTestWindow, RunShowsColoursAndDisablesStartWhileItGoes) {
+  WriteProgram();
+  window->chk_controlli(0)->setChecked(true);
+  for (int s : {1, 5, 6}) window->chk_collaudo(s)->setChecked(true);
+  bool startDisabledSeen = false;
+  bool timerSeen = false;
+  ui.onWait = [&] {
+    startDisabledSeen |= !window->cmd_start()->isEnabled();
+    timerSeen |= window->Timer1()->isActive();
+  };
+  window->cmd_start()->click();
+  EXPECT_TRUE(startDisabledSeen);
+  EXPECT_TRUE(timerSeen);
+  EXPECT_TRUE(window->cmd_start()->isEnabled());
+  EXPECT_FALSE(window->Timer1()->isActive());
+  EXPECT_EQ(window->ProgressBar1()->value(), 100);
+  const QColor green(0, 255, 0);
+  for (int s : {1, 5, 6}) EXPECT_EQ(window->chk_collaudo(s)->palette().color(QPalette::Window), green) << s;
+  EXPECT_EQ(factory->serialPorts.at(0), "ttyUNIT");
+  EXPECT_EQ(frm_collaudo::FromBgr(kTestRed), QColor(255, 0, 0));
+  EXPECT_EQ(frm_collaudo::FromBgr(kTestYellow), QColor(255, 255, 0));
+}
+
+TEST_F(ControllerTestWindow, ClosingDuringARunEndsTheRunFirst) {
+  WriteProgram();
+  window->chk_controlli(0)->setChecked(true);
+  window->chk_controlli(1)->setChecked(true);
+  for (int s = 0; s < kControllerTestSteps; ++s) window->chk_collaudo(s)->setChecked(true);
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->show();
+  int waits = 0;
+  ui.onWait = [&] {
+    if (++waits == 40 && window) window->close();
+  };
+  window->cmd_start_Click();
+  ASSERT_GE(waits, 40);
+  // The window stayed while the run unwound; it goes now.
+  for (int i = 0; i < 5 && window; ++i) {
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  EXPECT_TRUE(window.isNull());
+  // A download under way finishes (half an EEPROM is worse); nothing after it runs.
+  for (const auto& r : bench.requests) EXPECT_NE(r.at(0), test::FakeControllerBench::kBench);
+}
+
+TEST(ControllerTestMenu, TheFactoryEntryOpensTheWindow) {
+  AppState state;
+  BuildSwitches factory;
+  factory.EditionFactory = true;
+  SetStartValues(state, factory);
+  Application program(state, Application::SettingsFolder{});
+  program.frame().show();
+  QAction* item = program.frame().MenuItem("mnu_coll");
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->text(), "Collaudo");
+  item->trigger();
+  frm_collaudo* window = program.controllerTestWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  item->trigger();
+  EXPECT_EQ(program.controllerTestWindow(), window);
+}
+
+}  // namespace
+}  // namespace qvr
