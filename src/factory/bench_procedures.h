@@ -103,6 +103,7 @@ std::string FormatFixed(double value, int decimals, char separator);
 class BenchProcedures : public BenchStepRunner {
  public:
   bool RunStep(IoModuleBench& bench, int modelIndex, int row) override;
+  int ImageProgress() const override { return Progress; }
   void Bind(IoModuleBench& bench) { bench_ = &bench; }
 
   TestStep CurrentStep;

@@ -73,6 +73,8 @@ class BenchStepRunner {
  public:
   virtual ~BenchStepRunner() = default;
   virtual bool RunStep(IoModuleBench& bench, int modelIndex, int row) = 0;
+  // How far the module image download of the running step is, 0..100.
+  virtual int ImageProgress() const { return 0; }
 };
 
 // The four bench instruments on the ports of the factory settings.
@@ -112,6 +114,7 @@ class IoModuleBench {
     Changed();
   }
   const std::string& ElapsedLabel() const { return elapsed_; }  // Label1
+  int ImageProgress() const { return steps_.ImageProgress(); }  // ProgressBar1, in row 0's cell
   bool ModelChosen() const { return modelChosen_; }
   bool Running() const { return running_; }
   bool Busy() const { return running_ || stepRunning_; }

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -99,6 +100,12 @@ coll3011::coll3011(IoModuleBench& bench, QWidget* parent) : QWidget(parent), ben
         cells->addWidget(label);
         r.cells[static_cast<std::size_t>(c)] = label;
       }
+      if (i == 0) {
+        // The module image download shows its progress in the image row's cell.
+        progress_ = new QProgressBar;
+        progress_->setRange(0, 100);
+        cells->addWidget(progress_);
+      }
       cells->addStretch();
       grid->addWidget(r.cell, i, 2);
     }
@@ -133,6 +140,7 @@ void coll3011::Refresh() {
   if (bench_.ModelChosen()) list_->setCurrentRow(bench_.ModelIndex());
   model_->setText(QString::fromStdString(bench_.ModelText()));
   frame3011_->setVisible(bench_.ModelChosen());
+  if (progress_) progress_->setValue(bench_.ImageProgress());
   elapsed_->setText(QString::fromStdString(bench_.ElapsedLabel()));
   start_->setEnabled(bench_.StartEnabled());
   stop_->setEnabled(bench_.StopEnabled());

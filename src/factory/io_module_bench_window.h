@@ -11,6 +11,7 @@ class QCheckBox;
 class QFrame;
 class QLabel;
 class QListWidget;
+class QProgressBar;
 class QPushButton;
 
 namespace qvr {
@@ -48,6 +49,7 @@ class coll3011 : public QWidget {
     return rows_[static_cast<std::size_t>(i)].cells[static_cast<std::size_t>(kind)];
   }
   QWidget* frm_3011() const { return frame3011_; }
+  QProgressBar* ProgressBar1() const { return progress_; }
   QLabel* Label1() const { return elapsed_; }
   QLabel* Label5() const { return model_; }
   QPushButton* cmd_start() const { return start_; }
@@ -68,6 +70,7 @@ class coll3011 : public QWidget {
   QListWidget* list_;
   QLabel* model_;
   QWidget* frame3011_;
+  QProgressBar* progress_ = nullptr;
   QLabel* elapsed_;
   QPushButton* start_;
   QPushButton* stop_;

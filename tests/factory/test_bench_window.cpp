@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
@@ -21,7 +22,9 @@ namespace {
 class ScriptedSteps : public BenchStepRunner {
  public:
   bool RunStep(IoModuleBench& bench, int, int row) override { return step ? step(bench, row) : true; }
+  int ImageProgress() const override { return progress; }
   std::function<bool(IoModuleBench&, int)> step;
+  int progress = 0;
 };
 
 class BenchWindow : public ::testing::Test {
@@ -84,6 +87,22 @@ TEST_F(BenchWindow, DuringARunOnlyStopIsOpenAndAFailedStepShowsRed) {
   EXPECT_TRUE(window.cmd_coll(5)->isEnabled());
   EXPECT_EQ(window.ResultCell(2, BenchCell::Zero)->palette().color(QPalette::Window), QColor(255, 0, 0));
   EXPECT_FALSE(window.Label1()->text().isEmpty());
+}
+
+TEST_F(BenchWindow, TheImageStepShowsItsProgressInRowZero) {
+  window.lst_device()->setCurrentRow(0);
+  for (int r = 0; r < kBenchRows; ++r) window.chk_coll(r)->setChecked(r == 0);
+  int shown = -1;
+  steps.step = [&](IoModuleBench& b, int) {
+    steps.progress = 40;
+    b.onChange();
+    shown = window.ProgressBar1()->value();
+    steps.progress = 100;
+    return true;
+  };
+  window.cmd_start()->click();
+  EXPECT_EQ(shown, 40);
+  EXPECT_EQ(window.ProgressBar1()->value(), 100);
 }
 
 TEST(BenchColours, BgrValuesMapToTheirColours) {
