@@ -123,6 +123,9 @@ coll3011::coll3011(IoModuleBench& bench, QWidget* parent) : QWidget(parent), ben
   connect(start_, &QPushButton::clicked, this, [this] { cmd_start_Click(); });
   connect(stop_, &QPushButton::clicked, this, [this] { cmd_stop_Click(); });
   bench_.onChange = [this] { Refresh(); };
+  // Room for the rows from the start: they are hidden until a model is chosen, and a window
+  // sized without them would squeeze them when they appear.
+  setMinimumSize(sizeHint());
   Refresh();
 }
 
