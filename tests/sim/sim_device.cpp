@@ -55,7 +55,24 @@ DeviceSlave::DeviceSlave(SimNodeKind kind, std::array<std::uint16_t, 2> typeRegi
       memory_[kSim3011ModelAddress] = kSim3011DefaultModel;
       break;
     case SimNodeKind::Io7010: memory_.assign(kSim7010AreaSize, 0); break;
+    case SimNodeKind::Meter:
+      memory_.clear();
+      holding_.clear();
+      break;
   }
+}
+
+std::uint16_t DeviceSlave::Holding(int reg) const {
+  if (kind_ != SimNodeKind::Meter) return holding_[static_cast<std::size_t>(reg)];
+  const auto it = sparseHolding_.find(static_cast<std::uint16_t>(reg));
+  return it == sparseHolding_.end() ? 0 : it->second;
+}
+
+void DeviceSlave::SetHolding(int reg, std::uint16_t value) {
+  if (kind_ == SimNodeKind::Meter)
+    sparseHolding_[static_cast<std::uint16_t>(reg)] = value;
+  else
+    holding_[static_cast<std::size_t>(reg)] = value;
 }
 
 std::uint16_t DeviceSlave::Input(int reg) const {
@@ -95,6 +112,8 @@ std::vector<std::uint8_t> DeviceSlave::ExceptionReply(std::span<const std::uint8
 
 std::vector<std::uint8_t> DeviceSlave::Handle(std::span<const std::uint8_t> request) {
   if (request.size() < 2) return {};
+  if (kind_ == SimNodeKind::Meter)
+    return request[1] == 3 ? ReadRegisters(request, false) : ExceptionReply(request, kExIllegalFunction);
   switch (request[1]) {
     case 3: return ReadRegisters(request, false);
     case 4: return kind_ == SimNodeKind::Io7010 ? RawInputRead(request) : ReadRegisters(request, true);
@@ -112,7 +131,7 @@ std::vector<std::uint8_t> DeviceSlave::ReadRegisters(std::span<const std::uint8_
   const int first = Word(request, 2);
   const int count = Word(request, 4);
   if (count < 1 || count > 125) return ExceptionReply(request, kExIllegalValue);
-  if (first + count > kSimRegisterCount) return ExceptionReply(request, kExIllegalAddress);
+  if (first + count > HoldingCount()) return ExceptionReply(request, kExIllegalAddress);
   auto reply = Head(request);
   reply.push_back(static_cast<std::uint8_t>(2 * count));
   for (int r = first; r < first + count; ++r) PutWord(reply, input ? Input(r) : Holding(r));

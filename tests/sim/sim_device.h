@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -38,8 +39,12 @@ inline constexpr std::uint8_t kExIllegalValue = 0x03;
 inline constexpr std::uint8_t kExDeviceFailure = 0x04;
 
 // What a simulated node is. A controller has the full byte memory and the identity input
-// registers; the I/O modules have only their small configuration area.
-enum class SimNodeKind { Controller, Io3011, Io7010 };
+// registers; the I/O modules have only their small configuration area. An energy meter answers
+// only function 3, over a sparse register map: its blocks lie far beyond a controller's registers.
+enum class SimNodeKind { Controller, Io3011, Io7010, Meter };
+
+// Holding registers a meter node can hold: the whole 16-bit address range.
+inline constexpr int kSimMeterRegisterCount = 65536;
 
 // Byte areas of the I/O modules. The 3011 keeps firmware version and model code at 256 and 257.
 inline constexpr std::size_t kSim3011AreaSize = 300;
@@ -71,8 +76,10 @@ class DeviceSlave {
                                                   std::uint8_t code);
 
   // Direct access for the control commands; no command is executed by SetHolding(0, ...).
-  std::uint16_t Holding(int reg) const { return holding_[static_cast<std::size_t>(reg)]; }
-  void SetHolding(int reg, std::uint16_t value) { holding_[static_cast<std::size_t>(reg)] = value; }
+  std::uint16_t Holding(int reg) const;
+  void SetHolding(int reg, std::uint16_t value);
+  // How many holding registers this node has (a meter's unset ones read 0).
+  int HoldingCount() const { return kind_ == SimNodeKind::Meter ? kSimMeterRegisterCount : kSimRegisterCount; }
   std::uint16_t Input(int reg) const;
   void SetInput(int reg, std::uint16_t value);
   bool Coil(int index) const { return coils_[static_cast<std::size_t>(index)] != 0; }
@@ -97,6 +104,7 @@ class DeviceSlave {
   void RunCommand(std::uint16_t command);
 
   std::vector<std::uint16_t> holding_ = std::vector<std::uint16_t>(kSimRegisterCount, 0);
+  std::map<std::uint16_t, std::uint16_t> sparseHolding_;  // a meter's
   std::vector<std::uint8_t> coils_ = std::vector<std::uint8_t>(kSimCoilCount, 0);
   std::vector<std::uint8_t> memory_ = std::vector<std::uint8_t>(kSimMemorySize, 0);
   std::array<std::uint16_t, 2> type_;

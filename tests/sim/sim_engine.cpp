@@ -54,6 +54,7 @@ std::optional<SimNodeKind> KindFromName(std::string_view name) {
   if (name == "controller") return SimNodeKind::Controller;
   if (name == "io3011") return SimNodeKind::Io3011;
   if (name == "io7010") return SimNodeKind::Io7010;
+  if (name == "meter") return SimNodeKind::Meter;
   return std::nullopt;
 }
 
@@ -63,6 +64,8 @@ std::optional<std::vector<SimNodeEntry>> ParseNodeList(std::string_view text) {
   using K = SimNodeKind;
   if (text == "io3011") return std::vector<SimNodeEntry>{{10, K::Controller}, {1, K::Controller}, {247, K::Io3011}, {246, K::Io3011}};
   if (text == "io7010") return std::vector<SimNodeEntry>{{10, K::Controller}, {247, K::Io7010}};
+  if (text == "factory")
+    return std::vector<SimNodeEntry>{{1, K::Controller}, {10, K::Controller}, {255, K::Controller}, {5, K::Meter}};
   std::vector<SimNodeEntry> nodes;
   while (!text.empty()) {
     const std::size_t comma = text.find(',');
@@ -266,7 +269,8 @@ std::string SimEngine::Command(std::string_view line) {
     if (table != "holding" && table != "input" && !coil)
       return "error unknown table " + std::string(table);
     const auto index = Number(words[2]);
-    if (!index || *index >= (coil ? kSimCoilCount : kSimRegisterCount)) return "error bad index";
+    const int limit = coil ? kSimCoilCount : table == "holding" ? device.HoldingCount() : kSimRegisterCount;
+    if (!index || *index >= limit) return "error bad index";
     const int i = static_cast<int>(*index);
     if (!set) {
       if (coil) return device.Coil(i) ? "1" : "0";

@@ -30,9 +30,10 @@ struct SimNodeEntry {
   bool operator==(const SimNodeEntry&) const = default;
 };
 
-// A node list: "ADDR:KIND" entries joined by commas (KIND controller, io3011 or io7010; no
-// address twice, none 0), or a named set: "io3011" is the link device 10, node 1 and the 3011
-// sub-nodes 247 and 246; "io7010" is the link device 10 and a 7010 module at 247.
+// A node list: "ADDR:KIND" entries joined by commas (KIND controller, io3011, io7010 or meter;
+// no address twice, none 0), or a named set: "io3011" is the link device 10, node 1 and the 3011
+// sub-nodes 247 and 246; "io7010" is the link device 10 and a 7010 module at 247; "factory" is
+// the bench controllers 1 and 10, the network device 255 and an energy meter at 5.
 std::optional<std::vector<SimNodeEntry>> ParseNodeList(std::string_view text);
 
 class SimEngine {

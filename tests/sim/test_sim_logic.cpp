@@ -499,6 +499,8 @@ TEST(SimNodeList, NamedSetsAndExplicitLists) {
       {"io7010", {{10, K::Controller}, {247, K::Io7010}}},
       {"10:controller", {{10, K::Controller}}},
       {"255:controller,1:io3011,86:io7010", {{255, K::Controller}, {1, K::Io3011}, {86, K::Io7010}}},
+      {"factory", {{1, K::Controller}, {10, K::Controller}, {255, K::Controller}, {5, K::Meter}}},
+      {"5:meter,10:controller", {{5, K::Meter}, {10, K::Controller}}},
   };
   for (const auto& c : good) {
     const auto nodes = ParseNodeList(c.text);
@@ -629,6 +631,38 @@ TEST(SimMultiNode, The7010RawReadGivesFourScriptedValues) {
   EXPECT_EQ(e.Command("mem write 82 0000803F"), "ok");
   EXPECT_EQ(e.Command("mem read 82 4"), "0000803F");
   EXPECT_EQ(e.Command("mem read 86 1"), "error bad address");
+}
+
+TEST(SimMultiNode, MeterAnswersFunction3FarBeyondAControllersRegisters) {
+  SimEngine e = Link("factory");
+  ASSERT_EQ(e.Command("node 5"), "ok");
+  for (const char* line : {"set holding 0xC65C 0xFFFF", "set holding 0xC65D 0xFFFE", "set holding 0xFFFF 7"})
+    ASSERT_EQ(e.Command(line), "ok") << line;
+  EXPECT_EQ(e.Command("get holding 50781"), "65534");  // 0xC65D
+  // Over TCP at unit id 5: three registers from 0xC65C, the third never set.
+  auto d = e.OnTcpRequest(0x0001, B({5, 3, 0xC6, 0x5C, 0, 3}));
+  ASSERT_EQ(d.pieces.size(), 1u);
+  EXPECT_EQ(d.pieces[0], B({0, 1, 0, 0, 0, 9, 5, 3, 6, 0xFF, 0xFF, 0xFF, 0xFE, 0, 0}));
+  EXPECT_EQ(e.Command("last"), "0503C65C0003");
+  DeviceSlave& meter = *e.DeviceAt(5);
+  struct Case {
+    Bytes request;
+    Bytes reply;
+  } cases[] = {
+      {B({5, 3, 0xFF, 0xFF, 0, 1}), B({5, 3, 2, 0, 7})},          // the last register
+      {B({5, 3, 0xFF, 0xFF, 0, 2}), B({5, 0x83, 2})},             // past the end
+      {B({5, 3, 0xC6, 0x5C, 0, 0}), B({5, 0x83, 3})},             // no register
+      {B({5, 4, 0, 14, 0, 3}), B({5, 0x84, 1})},                  // a meter has no input read
+      {B({5, 6, 0, 9, 0, 1}), B({5, 0x86, 1})},                   // nor writes
+      {B({5, 20, 2, 0, 0, 0, 1}), B({5, 0x94, 1})},               // nor memory
+  };
+  for (const auto& c : cases) EXPECT_EQ(meter.Handle(c.request), c.reply) << HexText(c.request);
+  // The script reaches the whole range on a meter only; a controller keeps its 2049.
+  EXPECT_EQ(e.Command("set holding 65536 1"), "error bad index");
+  ASSERT_EQ(e.Command("node 1"), "ok");
+  EXPECT_EQ(e.Command("set holding 2049 1"), "error bad index");
+  EXPECT_EQ(e.Command("set holding 0xC65C 1"), "error bad index");
+  EXPECT_EQ(e.DeviceAt(1)->Handle(B({1, 3, 0xC6, 0x5C, 0, 1})), B({1, 0x83, 2}));
 }
 
 TEST(SimMultiNode, NodeCommands) {
