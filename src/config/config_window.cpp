@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "util/child_frame.h"
+#include "util/command_queue.h"
 #include "util/codepage.h"
 
 namespace qvr {
@@ -69,12 +70,8 @@ void SelectCode(QComboBox* list, int code) {
 frm_Config2::frm_Config2(AppState& state, ModbusLink& link, QWidget* parent)
     : QWidget(parent), state_(state), link_(link), dlio_(state.Build.Switches.EditionBrandC) {
   setObjectName("frm_Config2");
-  pendingTimer_ = new QTimer(this);
-  pendingTimer_->setInterval(10);
-  connect(pendingTimer_, &QTimer::timeout, this, [this] {
-    RunPending();
-    if (pending_.empty()) pendingTimer_->stop();
-  });
+  commands_ = std::make_unique<CommandQueue>(
+      this, running_, [this] { return link_.IsBusy(); }, [this] { FinishDeferredClose(); }, 10);
 
   // Top bar.
   auto* bar = new QGroupBox(this);
@@ -271,33 +268,9 @@ QPushButton* frm_Config2::cmd_Invia(int index) const {
 
 std::string frm_Config2::NodeText() const { return indirizzo_->text().toStdString(); }
 
-void frm_Config2::RunCommand(std::function<void()> command) {
-  if (running_ || link_.IsBusy() || !pending_.empty()) {
-    pending_.push_back(std::move(command));
-    if (!pendingTimer_->isActive()) pendingTimer_->start();
-    return;
-  }
-  RunNow(command);
-}
+void frm_Config2::RunCommand(std::function<void()> command) { commands_->Run(std::move(command)); }
 
-void frm_Config2::RunNow(const std::function<void()>& command) {
-  QPointer<frm_Config2> self(this);
-  running_ = true;
-  command();
-  if (!self) return;
-  running_ = false;
-  RunPending();
-  if (self) FinishDeferredClose();
-}
-
-void frm_Config2::RunPending() {
-  QPointer<frm_Config2> self(this);
-  while (self && !pending_.empty() && !running_ && !link_.IsBusy()) {
-    const std::function<void()> command = std::move(pending_.front());
-    pending_.pop_front();
-    RunNow(command);
-  }
-}
+void frm_Config2::RunPending() { commands_->RunPending(); }
 
 void frm_Config2::FinishDeferredClose() {
   if (!closing_ || running_ || looping_) return;
@@ -458,7 +431,7 @@ void frm_Config2::closeEvent(QCloseEvent* event) {
   if (running_ || looping_) {
     // The read or write in flight still needs the controls: hide now, close once it returns.
     closing_ = true;
-    pending_.clear();
+    commands_->Clear();
     if (QWidget* frame = parentWidget()) {
       frame->hide();
     } else {
@@ -467,8 +440,7 @@ void frm_Config2::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  pending_.clear();
-  pendingTimer_->stop();
+  commands_->Clear();
   QWidget::closeEvent(event);
 }
 

@@ -2,14 +2,15 @@
 
 #include <QWidget>
 #include <array>
-#include <deque>
 #include <functional>
 #include <string>
+#include <memory>
 
 #include "config/config_device.h"
 #include "link/modbus_link.h"
 #include "model/app_state.h"
 #include "model/language_aware.h"
+#include "util/command_queue.h"
 
 class QComboBox;
 class QGroupBox;
@@ -17,7 +18,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
-class QTimer;
 
 namespace qvr {
 
@@ -45,7 +45,7 @@ class frm_Config2 : public QWidget, public LanguageAware {
 
   bool LoopRunning() const { return looping_; }
   bool CommandRunning() const { return running_; }
-  std::size_t PendingCommands() const { return pending_.size(); }
+  std::size_t PendingCommands() const { return commands_->Size(); }
   bool LedRed(int index) const { return leds_[static_cast<std::size_t>(index)]; }
   bool IsDlio() const { return dlio_; }
 
@@ -75,7 +75,6 @@ class frm_Config2 : public QWidget, public LanguageAware {
  private:
   // Runs `command` now, or after the command or exchange in flight.
   void RunCommand(std::function<void()> command);
-  void RunNow(const std::function<void()>& command);
   void RunPending();
   // A read that was asked to close meanwhile closes now.
   void FinishDeferredClose();
@@ -94,8 +93,7 @@ class frm_Config2 : public QWidget, public LanguageAware {
   bool looping_ = false;
   bool closing_ = false;
   bool watchdogKnown_ = false;  // the box holds what a read filled or the user typed
-  std::deque<std::function<void()>> pending_;
-  QTimer* pendingTimer_;
+  std::unique_ptr<CommandQueue> commands_;
   std::array<bool, 3> leds_{};
 
   QLabel* addressLabel_;

@@ -14,18 +14,16 @@
 #include <QVBoxLayout>
 
 #include "util/child_frame.h"
+#include "util/command_queue.h"
 
 namespace qvr {
 
 frm_MTR700::frm_MTR700(ModbusLink& link, const MeterSettings& settings, QWidget* parent)
-    : QWidget(parent), link_(link), pendingTimer_(new QTimer(this)) {
+    : QWidget(parent), link_(link) {
   setWindowTitle("Form1");
   // Waiting clicks are tried again until the link is free.
-  pendingTimer_->setInterval(20);
-  connect(pendingTimer_, &QTimer::timeout, this, [this] {
-    RunPending();
-    if (pending_.empty()) pendingTimer_->stop();
-  });
+  commands_ = std::make_unique<CommandQueue>(
+      this, running_, [this] { return link_.IsBusy(); }, [this] { FinishDeferredClose(); }, 20);
 
   address_ = new QLineEdit(QString::fromStdString(settings.address));
   read_ = new QPushButton("Update");
@@ -59,33 +57,9 @@ frm_MTR700::frm_MTR700(ModbusLink& link, const MeterSettings& settings, QWidget*
   layout->addWidget(input_, 1);
 }
 
-void frm_MTR700::RunCommand(std::function<void()> command) {
-  if (running_ || link_.IsBusy() || !pending_.empty()) {
-    pending_.push_back(std::move(command));
-    if (!pendingTimer_->isActive()) pendingTimer_->start();
-    return;
-  }
-  RunNow(command);
-}
+void frm_MTR700::RunCommand(std::function<void()> command) { commands_->Run(std::move(command)); }
 
-void frm_MTR700::RunNow(const std::function<void()>& command) {
-  QPointer<frm_MTR700> self(this);
-  running_ = true;
-  command();
-  if (!self) return;
-  running_ = false;
-  RunPending();
-  if (self) FinishDeferredClose();
-}
-
-void frm_MTR700::RunPending() {
-  QPointer<frm_MTR700> self(this);
-  while (self && !pending_.empty() && !running_ && !link_.IsBusy()) {
-    const std::function<void()> command = std::move(pending_.front());
-    pending_.pop_front();
-    RunNow(command);
-  }
-}
+void frm_MTR700::RunPending() { commands_->RunPending(); }
 
 void frm_MTR700::FinishDeferredClose() {
   if (!closing_ || running_ || looping_) return;
@@ -161,7 +135,7 @@ void frm_MTR700::cmd_stop_Click() {
 
 void frm_MTR700::closeEvent(QCloseEvent* event) {
   link_.State().StopFlag = true;
-  pending_.clear();
+  commands_->Clear();
   if (running_ || looping_) {
     // The update in flight still fills the lists: hide now, close once it returns.
     closing_ = true;
@@ -173,7 +147,6 @@ void frm_MTR700::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  pendingTimer_->stop();
   QWidget::closeEvent(event);
 }
 

@@ -2,17 +2,17 @@
 
 #include <QWidget>
 #include <array>
-#include <deque>
 #include <functional>
+#include <memory>
 
 #include "factory/meter.h"
 #include "link/modbus_link.h"
+#include "util/command_queue.h"
 
 class QGroupBox;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-class QTimer;
 
 namespace qvr {
 
@@ -42,7 +42,6 @@ class frm_MTR700 : public QWidget {
 
  private:
   void RunCommand(std::function<void()> command);
-  void RunNow(const std::function<void()>& command);
   void RunPending();
   void FinishDeferredClose();
   bool UpdateOnce();
@@ -54,8 +53,7 @@ class frm_MTR700 : public QWidget {
   bool looping_ = false;
   bool closing_ = false;
   MeterLoopEnd lastEnd_ = MeterLoopEnd::Stopped;
-  std::deque<std::function<void()>> pending_;
-  QTimer* pendingTimer_;
+  std::unique_ptr<CommandQueue> commands_;
 
   QLineEdit* address_;
   QGroupBox* input_;

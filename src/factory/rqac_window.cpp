@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "util/child_frame.h"
+#include "util/command_queue.h"
 
 namespace qvr {
 namespace {
@@ -60,7 +61,7 @@ void RunProcess(QObject* owner, const QString& program, const QStringList& argum
 
 frm_coll_RQAC::frm_coll_RQAC(ModbusLink& link, RqacSettings settings, Hooks hooks, QWidget* parent)
     : QWidget(parent), link_(link), settings_(std::move(settings)), hooks_(std::move(hooks)),
-      pendingTimer_(new QTimer(this)), timer_(new QTimer(this)) {
+      timer_(new QTimer(this)) {
   setWindowTitle("Form1");
   if (!hooks_.openUrl) hooks_.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
   if (!hooks_.run) {
@@ -90,11 +91,8 @@ frm_coll_RQAC::frm_coll_RQAC(ModbusLink& link, RqacSettings settings, Hooks hook
   bench_ = std::make_unique<RqacBench>(link_, settings_.benchAddress, settings_.deviceAddress, std::move(benchHooks));
   upload_ = std::make_unique<HttpUpload>(link_.GetUi(), hooks_.uploadSocket, hooks_.boundary);
 
-  pendingTimer_->setInterval(20);
-  connect(pendingTimer_, &QTimer::timeout, this, [this] {
-    RunPending();
-    if (pending_.empty()) pendingTimer_->stop();
-  });
+  commands_ = std::make_unique<CommandQueue>(
+      this, running_, [this] { return link_.IsBusy(); }, [this] { FinishDeferredClose(); }, 20);
   timer_->setInterval(500);
   connect(timer_, &QTimer::timeout, this, [this] { Timer_Timer(); });
 
@@ -201,33 +199,9 @@ frm_coll_RQAC::frm_coll_RQAC(ModbusLink& link, RqacSettings settings, Hooks hook
 
 frm_coll_RQAC::~frm_coll_RQAC() = default;
 
-void frm_coll_RQAC::RunCommand(std::function<void()> command) {
-  if (running_ || link_.IsBusy() || !pending_.empty()) {
-    pending_.push_back(std::move(command));
-    if (!pendingTimer_->isActive()) pendingTimer_->start();
-    return;
-  }
-  RunNow(command);
-}
+void frm_coll_RQAC::RunCommand(std::function<void()> command) { commands_->Run(std::move(command)); }
 
-void frm_coll_RQAC::RunNow(const std::function<void()>& command) {
-  QPointer<frm_coll_RQAC> self(this);
-  running_ = true;
-  command();
-  if (!self) return;
-  running_ = false;
-  RunPending();
-  if (self) FinishDeferredClose();
-}
-
-void frm_coll_RQAC::RunPending() {
-  QPointer<frm_coll_RQAC> self(this);
-  while (self && !pending_.empty() && !running_ && !link_.IsBusy()) {
-    const std::function<void()> command = std::move(pending_.front());
-    pending_.pop_front();
-    RunNow(command);
-  }
-}
+void frm_coll_RQAC::RunPending() { commands_->RunPending(); }
 
 void frm_coll_RQAC::FinishDeferredClose() {
   if (!closing_ || running_ || testing_ || upload_->Running()) return;
@@ -376,7 +350,7 @@ void frm_coll_RQAC::Command2_Click() {
 void frm_coll_RQAC::closeEvent(QCloseEvent* event) {
   timer_->stop();
   bench_->StopRs485();
-  pending_.clear();
+  commands_->Clear();
   if (running_ || testing_ || upload_->Running()) {
     // The exchange in flight still returns here: hide now, close once it has.
     closing_ = true;
@@ -388,7 +362,6 @@ void frm_coll_RQAC::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  pendingTimer_->stop();
   QWidget::closeEvent(event);
 }
 

@@ -4,13 +4,13 @@
 #include <QUrl>
 #include <QWidget>
 #include <array>
-#include <deque>
 #include <functional>
 #include <memory>
 
 #include "factory/http_upload.h"
 #include "factory/rqac_bench.h"
 #include "link/modbus_link.h"
+#include "util/command_queue.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -92,7 +92,6 @@ class frm_coll_RQAC : public QWidget {
 
  private:
   void RunCommand(std::function<void()> command);
-  void RunNow(const std::function<void()>& command);
   void RunPending();
   void FinishDeferredClose();
   void SetTimer(bool on);
@@ -108,8 +107,7 @@ class frm_coll_RQAC : public QWidget {
   bool running_ = false;
   bool testing_ = false;
   bool closing_ = false;
-  std::deque<std::function<void()>> pending_;
-  QTimer* pendingTimer_;
+  std::unique_ptr<CommandQueue> commands_;
   QTimer* timer_;
 
   std::array<bool, 2> lampFilled_{};

@@ -1,0 +1,53 @@
+#include "util/command_queue.h"
+
+#include <QTimer>
+#include <utility>
+
+namespace qvr {
+
+CommandQueue::CommandQueue(QObject* owner, bool& running, std::function<bool()> busy,
+                           std::function<void()> afterEach, int retryMs)
+    : owner_(owner), running_(running), busy_(std::move(busy)), afterEach_(std::move(afterEach)),
+      retry_(new QTimer(owner)) {
+  retry_->setInterval(retryMs);
+  QObject::connect(retry_, &QTimer::timeout, owner, [this] {
+    QPointer<QObject> alive(owner_);
+    RunPending();
+    if (alive && pending_.empty()) retry_->stop();
+  });
+}
+
+void CommandQueue::Run(std::function<void()> command) {
+  if (running_ || busy_() || !pending_.empty()) {
+    pending_.push_back(std::move(command));
+    if (!retry_->isActive()) retry_->start();
+    return;
+  }
+  RunNow(command);
+}
+
+void CommandQueue::RunNow(const std::function<void()>& command) {
+  QPointer<QObject> owner(owner_);
+  running_ = true;
+  command();
+  if (!owner) return;
+  running_ = false;
+  RunPending();
+  if (owner && afterEach_) afterEach_();
+}
+
+void CommandQueue::RunPending() {
+  QPointer<QObject> owner(owner_);
+  while (owner && !pending_.empty() && !running_ && !busy_()) {
+    const std::function<void()> command = std::move(pending_.front());
+    pending_.pop_front();
+    RunNow(command);
+  }
+}
+
+void CommandQueue::Clear() {
+  pending_.clear();
+  retry_->stop();
+}
+
+}  // namespace qvr

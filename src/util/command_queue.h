@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QPointer>
+#include <cstddef>
+#include <deque>
+#include <functional>
+
+class QObject;
+class QTimer;
+
+namespace qvr {
+
+// The commands of one window, one at a time: a click that comes while the window's own command
+// or any exchange on the link is in flight waits here and runs, in order, once the line is free.
+// A command may delete the owner; nothing of the queue is touched after that.
+class CommandQueue {
+ public:
+  // `running` is the owner's flag of a command in flight (its loops set it too); `busy` tells
+  // whether the link is in an exchange; `afterEach` runs after a command while the owner lives.
+  CommandQueue(QObject* owner, bool& running, std::function<bool()> busy, std::function<void()> afterEach,
+               int retryMs);
+
+  void Run(std::function<void()> command);
+  // Runs what waits, as far as the line is free; called between the reads of a loop too.
+  void RunPending();
+  // Drops what waits (the window is closing).
+  void Clear();
+  std::size_t Size() const { return pending_.size(); }
+
+ private:
+  void RunNow(const std::function<void()>& command);
+
+  QPointer<QObject> owner_;
+  bool& running_;
+  std::function<bool()> busy_;
+  std::function<void()> afterEach_;
+  std::deque<std::function<void()>> pending_;
+  QTimer* retry_;  // a child of the owner
+};
+
+}  // namespace qvr
