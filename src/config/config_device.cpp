@@ -188,31 +188,4 @@ WriteOutcome ToggleEventFlag(ModbusLink& link, std::string_view nodeText, std::a
   return WriteOutcome::Failed;
 }
 
-RepeatEnd RunRepeatRead(ModbusLink& link, const std::function<bool()>& readOnce,
-                        const std::function<void()>& between, const std::function<bool()>& closed) {
-  AppState& state = link.State();
-  state.StopFlag = false;
-  RepeatEnd end = RepeatEnd::Stopped;
-  while (true) {
-    const bool ok = readOnce();
-    if (between) between();
-    if (closed && closed()) {
-      end = RepeatEnd::Closed;
-      break;
-    }
-    if (!ok) {
-      end = RepeatEnd::Failed;
-      break;
-    }
-    if (state.StopFlag) break;
-    // A closed link raises no StopFlag on its failed exchange.
-    if (!state.Link.Connection.Connected) {
-      end = RepeatEnd::Disconnected;
-      break;
-    }
-  }
-  state.StopFlag = true;
-  return end;
-}
-
 }  // namespace qvr

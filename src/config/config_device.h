@@ -7,6 +7,7 @@
 #include <string>
 
 #include "config/config_codec.h"
+#include "link/exchange_loop.h"
 #include "link/modbus_link.h"
 
 // The configuration of the connected controller over the link: the read, the write of each
@@ -95,11 +96,11 @@ WriteOutcome WritePort1(ModbusLink& link, std::string_view nodeText, const Port1
 // back. A wrong node text changes nothing.
 WriteOutcome ToggleEventFlag(ModbusLink& link, std::string_view nodeText, std::array<bool, 3>& flags, int index);
 
-enum class RepeatEnd : std::uint8_t { Stopped, Failed, Disconnected, Closed };
-// The repeat read: StopFlag := 0, then `readOnce` one after another with no pause, `between`
-// after each, until StopFlag rises, a read fails, the link closes or `closed` says so.
-// StopFlag is 1 when it returns.
-RepeatEnd RunRepeatRead(ModbusLink& link, const std::function<bool()>& readOnce,
-                        const std::function<void()>& between, const std::function<bool()>& closed);
+// The repeat read: the tool windows' exchange loop over `readOnce`.
+using RepeatEnd = ExchangeLoopEnd;
+inline RepeatEnd RunRepeatRead(ModbusLink& link, const std::function<bool()>& readOnce,
+                               const std::function<void()>& between, const std::function<bool()>& closed) {
+  return RunExchangeLoop(link, readOnce, between, closed);
+}
 
 }  // namespace qvr

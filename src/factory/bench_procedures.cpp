@@ -675,29 +675,36 @@ bool BenchProcedures::ResetGainConstants(int modelIndex) {
   return ok;
 }
 
-bool BenchProcedures::RunImageStep(int modelIndex) {
+// Models 0 and 1: the image at 9600 baud in debug mode, then the module is put back to work at
+// 38400 whatever the download gave.
+bool BenchProcedures::DownloadAt9600ThenRestore(BenchRow& row0) {
   BenchInstruments& in = bench_->Instruments();
   ConnectionRecord& c = Link().State().Link.Connection;
+  c.Baud = "9600";
+  SetDebugMode(Link(), true);
+  Pause(2);
+  const bool ok = DownloadModuleImage();
+  c.Baud = "38400";
+  SetDebugMode(Link(), false);
+  in.Switch.RouteSwitch(2, 6, false);
+  in.Supply.spegni_alim();
+  in.Supply.accendi_alim();
+  Pause(1);
+  Relink("38400");
+  Pause(3);
+  row0.CellColour = kBgrWhite;
+  return ok;
+}
+
+bool BenchProcedures::RunImageStep(int modelIndex) {
+  BenchInstruments& in = bench_->Instruments();
   BenchRow& row0 = bench_->Row(0);
   bool ok = false;
   switch (modelIndex) {
     case 0:
       row0.CellColour = kBgrBlue;
       in.Switch.RouteSwitch(2, 6, true);
-      c.Baud = "9600";
-      SetDebugMode(Link(), true);
-      Pause(2);
-      ok = DownloadModuleImage();
-      // The module is put back to work whatever the download gave.
-      c.Baud = "38400";
-      SetDebugMode(Link(), false);
-      in.Switch.RouteSwitch(2, 6, false);
-      in.Supply.spegni_alim();
-      in.Supply.accendi_alim();
-      Pause(1);
-      Relink("38400");
-      Pause(3);
-      row0.CellColour = kBgrWhite;
+      ok = DownloadAt9600ThenRestore(row0);
       break;
     case 1:
       in.Supply.spegni_alim();
@@ -706,19 +713,7 @@ bool BenchProcedures::RunImageStep(int modelIndex) {
       in.Switch.RouteSwitch(2, 6, true);
       Pause(1);
       in.Supply.accendi_alim();
-      c.Baud = "9600";
-      SetDebugMode(Link(), true);
-      Pause(2);
-      ok = DownloadModuleImage();
-      c.Baud = "38400";
-      SetDebugMode(Link(), false);
-      in.Switch.RouteSwitch(2, 6, false);
-      in.Supply.spegni_alim();
-      in.Supply.accendi_alim();
-      Pause(1);
-      Relink("38400");
-      Pause(3);
-      row0.CellColour = kBgrWhite;
+      ok = DownloadAt9600ThenRestore(row0);
       break;
     case 2:
       in.Switch.RouteSwitch(2, 6, true);

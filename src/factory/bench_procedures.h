@@ -148,6 +148,7 @@ class BenchProcedures : public BenchStepRunner {
   void EnsureBaud38400();
   bool WriteConfigImage(std::uint8_t node, const ConfigImage& image, double pause);
   bool RunImageStep(int modelIndex);
+  bool DownloadAt9600ThenRestore(BenchRow& row0);
   bool ResetGainConstants(int modelIndex);
   bool RunKind(const StepRow& s, int row);
   bool TestDigital(int row, bool inputs);

@@ -104,32 +104,4 @@ bool UpdateMeter(ModbusLink& link, std::uint8_t node, MeterLists& lists,
   return true;
 }
 
-MeterLoopEnd RunMeterLoop(ModbusLink& link, const std::function<bool()>& updateOnce,
-                          const std::function<void()>& between, const std::function<bool()>& closed) {
-  AppState& state = link.State();
-  state.StopFlag = false;
-  MeterLoopEnd end = MeterLoopEnd::Stopped;
-  while (true) {
-    const bool ok = updateOnce();
-    if (between) between();
-    if (closed && closed()) {
-      end = MeterLoopEnd::Closed;
-      break;
-    }
-    // A closed link raises no StopFlag on its failed exchange; without this the loop would
-    // repeat the not-connected message until "Stop".
-    if (!state.Link.Connection.Connected) {
-      end = MeterLoopEnd::Disconnected;
-      break;
-    }
-    if (!ok) {
-      end = MeterLoopEnd::Failed;
-      break;
-    }
-    if (state.StopFlag) break;
-  }
-  state.StopFlag = true;
-  return end;
-}
-
 }  // namespace qvr

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "factory/node_text.h"
+#include "link/exchange_loop.h"
 #include "link/modbus_link.h"
 
 // The energy-meter reader: six holding-register blocks of the meter read with function 3, each
@@ -60,10 +61,11 @@ using MeterLists = std::array<std::vector<std::string>, kMeterBlockCount>;
 bool UpdateMeter(ModbusLink& link, std::uint8_t node, MeterLists& lists,
                  const std::function<void(std::size_t block)>& blockDone = {});
 
-enum class MeterLoopEnd { Stopped, Failed, Disconnected, Closed };
-// "Start": clears StopFlag, then updates and lets events run, until StopFlag rises, an update
-// fails, the link is closed or `closed` says the window went. StopFlag is 1 again at the end.
-MeterLoopEnd RunMeterLoop(ModbusLink& link, const std::function<bool()>& updateOnce,
-                          const std::function<void()>& between, const std::function<bool()>& closed);
+// "Start": the tool windows' exchange loop over `updateOnce`.
+using MeterLoopEnd = ExchangeLoopEnd;
+inline MeterLoopEnd RunMeterLoop(ModbusLink& link, const std::function<bool()>& updateOnce,
+                                 const std::function<void()>& between, const std::function<bool()>& closed) {
+  return RunExchangeLoop(link, updateOnce, between, closed);
+}
 
 }  // namespace qvr

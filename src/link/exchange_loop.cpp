@@ -1,0 +1,35 @@
+#include "link/exchange_loop.h"
+
+#include "link/modbus_link.h"
+
+namespace qvr {
+
+ExchangeLoopEnd RunExchangeLoop(ModbusLink& link, const std::function<bool()>& once, const std::function<void()>& between,
+                        const std::function<bool()>& closed) {
+  AppState& state = link.State();
+  state.StopFlag = false;
+  ExchangeLoopEnd end = ExchangeLoopEnd::Stopped;
+  while (true) {
+    const bool ok = once();
+    if (between) between();
+    if (closed && closed()) {
+      end = ExchangeLoopEnd::Closed;
+      break;
+    }
+    // A closed link raises no StopFlag on its failed exchange; without this the loop would
+    // repeat its not-connected message until "Stop".
+    if (!state.Link.Connection.Connected) {
+      end = ExchangeLoopEnd::Disconnected;
+      break;
+    }
+    if (!ok) {
+      end = ExchangeLoopEnd::Failed;
+      break;
+    }
+    if (state.StopFlag) break;
+  }
+  state.StopFlag = true;
+  return end;
+}
+
+}  // namespace qvr
