@@ -707,6 +707,9 @@ bool BenchProcedures::RunImageStep(int modelIndex) {
       ok = DownloadAt9600ThenRestore(row0);
       break;
     case 1:
+      // The constants' default configuration below must not take the programmed-input types
+      // that row 16 left.
+      ProgramInputs = false;
       in.Supply.spegni_alim();
       row0.CellColour = kBgrBlue;
       bench_->SetModelText(std::string(kBenchModelTable[1].ListText) + " - Test Eprom");
@@ -751,7 +754,11 @@ bool BenchProcedures::RunImageStep(int modelIndex) {
       }
       Pause(1);
     }
-    return ResetGainConstants(modelIndex);
+    if (!ResetGainConstants(modelIndex)) {
+      // Row 0 is the only cell of this step; a constant left unreset must show there.
+      row0.CellColour = kBgrRed;
+      return false;
+    }
   }
   return true;
 }

@@ -4,12 +4,15 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <sstream>
 
 #include "factory/bench_procedures.h"
+#include "factory/link_repoint.h"
 #include "link/link_connection.h"
 #include "link/memory_transport.h"
 #include "link/modbus_frame.h"
@@ -32,12 +35,46 @@ Frame Hex(const std::string& text) {
   return out;
 }
 
+std::string HexText(std::span<const std::uint8_t> bytes) {
+  std::string out;
+  char pair[4];
+  for (const std::uint8_t b : bytes) {
+    std::snprintf(pair, sizeof pair, "%02X", b);
+    if (!out.empty()) out += ' ';
+    out += pair;
+  }
+  return out;
+}
+
+// The Modbus RTU check, bit by bit, kept apart from the link's own table-driven one.
+std::uint16_t Crc16(const Frame& bytes) {
+  std::uint16_t crc = 0xFFFF;
+  for (const std::uint8_t b : bytes) {
+    crc ^= b;
+    for (int i = 0; i < 8; ++i) crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
+  }
+  return crc;
+}
+
+// A request as it goes on the line: the bytes, then the CRC low byte first.
+Frame Rtu(const std::string& text) {
+  Frame f = Hex(text);
+  const std::uint16_t crc = Crc16(f);
+  f.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+  f.push_back(static_cast<std::uint8_t>(crc >> 8));
+  return f;
+}
+
+// A timeline entry of a module request sent at `baud`.
+std::string At(const std::string& baud, const std::string& request) { return baud + " " + HexText(Rtu(request)); }
+
 // The module (and the bench unit on the same line): answers each RTU request through `answer`,
 // which gives the reply without its CRC, or nothing for silence.
 class ModuleLine : public MemoryTransport {
  public:
   bool Write(std::span<const std::uint8_t> bytes) override {
     if (!MemoryTransport::Write(bytes)) return false;
+    if (timeline) timeline->push_back(baud + " " + HexText(bytes));
     const Frame request(bytes.begin(), bytes.end() - 2);
     const auto reply = answer(request);
     if (!reply.empty()) Arrive(RtuFrame(reply));
@@ -56,6 +93,61 @@ class ModuleLine : public MemoryTransport {
   }
   // The requests sent, each with its CRC.
   std::vector<Frame> Sent() const { return written; }
+  // Where every line of the bench writes what it sent, in order; and this line's baud rate.
+  std::vector<std::string>* timeline = nullptr;
+  std::string baud;
+};
+
+// Every line the link opens is the module's line at the baud rate it was opened with,
+// answering through `answer`.
+class ModuleLines : public MemoryTransportFactory {
+ public:
+  std::unique_ptr<Transport> MakeSerial(const SerialSettings& settings) override {
+    if (!next) {
+      auto line = std::make_unique<ModuleLine>();
+      line->answer = [this](const Frame& r) { return answer(r); };
+      line->timeline = timeline;
+      line->baud = std::to_string(settings.Baud);
+      next = std::move(line);
+    }
+    ++opened;
+    return MemoryTransportFactory::MakeSerial(settings);
+  }
+  int opened = 0;
+  std::function<Frame(const Frame&)> answer = [](const Frame& r) { return ModuleLine::Ack(r); };
+  std::vector<std::string>* timeline = nullptr;
+};
+
+// An instrument's text line: what is written goes to the timeline under the instrument's name,
+// one entry per command; a multimeter answers ":READ?" with the next of `readings` while any
+// are left.
+class TextLine : public MemoryTransport {
+ public:
+  bool Write(std::span<const std::uint8_t> bytes) override {
+    if (!MemoryTransport::Write(bytes)) return false;
+    std::string text(bytes.begin(), bytes.end());
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
+    if (timeline) timeline->push_back(name + " " + text);
+    if (text == ":READ?" && !readings.empty()) {
+      const std::string r = readings.front() + "\r\n";
+      readings.pop_front();
+      Arrive(std::span(reinterpret_cast<const std::uint8_t*>(r.data()), r.size()));
+    }
+    return true;
+  }
+  std::string name;
+  std::vector<std::string>* timeline = nullptr;
+  std::deque<std::string> readings;
+};
+
+// Operator messages also go to the timeline, so prompts are seen in order with the lines.
+class TimelineUi : public RecordingUi {
+ public:
+  void ShowMessage(const std::string& text, MessageIcon icon, const std::string& title) override {
+    if (timeline) timeline->push_back("message " + text);
+    RecordingUi::ShowMessage(text, icon, title);
+  }
+  std::vector<std::string>* timeline = nullptr;
 };
 
 // A calibrator that answers each byte, with the ambient temperature in the read frame.
@@ -90,17 +182,27 @@ class InstrumentLines : public InstrumentTransportFactory {
       calibrator = t.get();
       return t;
     }
-    auto t = std::make_unique<MemoryTransport>();
-    if (portName == meterPort) meter = t.get();
-    if (portName == switchPort) switchUnit = t.get();
+    auto t = std::make_unique<TextLine>();
+    t->timeline = timeline;
+    if (portName == meterPort) {
+      meter = t.get();
+      t->name = "meter";
+    }
+    if (portName == switchPort) {
+      switchUnit = t.get();
+      t->name = "switch";
+    }
+    if (portName == supplyPort) t->name = "supply";
     return t;
   }
   std::string switchPort;
-  MemoryTransport* switchUnit = nullptr;
+  TextLine* switchUnit = nullptr;
   std::string calibratorPort;
   std::string meterPort;
+  std::string supplyPort;
   CalibratorLine* calibrator = nullptr;
-  MemoryTransport* meter = nullptr;
+  TextLine* meter = nullptr;
+  std::vector<std::string>* timeline = nullptr;
 };
 
 class Procedures : public ::testing::Test {
@@ -117,12 +219,18 @@ class Procedures : public ::testing::Test {
     state.Link.Connection.LinkType = LinkSerial;
     auto line = std::make_unique<ModuleLine>();
     module = line.get();
+    module->timeline = &timeline;
+    module->baud = state.Link.Connection.Baud;
+    transports->timeline = &timeline;
     transports->next = std::move(line);
     ConnectLink(link);
     procs.Bind(bench);
     lines.calibratorPort = settings.Value(kCalibratorPortKey);
     lines.meterPort = settings.Value(kMultimeterPortKey);
     lines.switchPort = settings.Value(kSwitchPortKey);
+    lines.supplyPort = settings.Value(kSupplyPortKey);
+    lines.timeline = &timeline;
+    ui.timeline = &timeline;
     instruments.OpenPorts();
     EXPECT_NE(lines.calibrator, nullptr);
     module->written.clear();
@@ -138,9 +246,36 @@ class Procedures : public ::testing::Test {
     return out;
   }
 
+  // The module's line reopened at `baud`, as START leaves it; the timeline starts afresh.
+  void ReopenLinkAt(const std::string& baud) {
+    SerialLinkTarget target;
+    target.SerialPortName = "ttyMODULE";
+    target.Baud = baud;
+    target.NodeAddress = state.Link.Connection.NodeAddress;
+    RepointLink(link, target);
+    ASSERT_TRUE(state.Link.Connection.Connected);
+    module = nullptr;  // closed with the old line
+    state.StopFlag = false;
+    timeline.clear();
+  }
+  // How the module (and the bench unit) answer, on this line and on every line opened later.
+  void AnswerWith(std::function<Frame(const Frame&)> answer) {
+    transports->answer = answer;
+    if (module) module->answer = answer;
+  }
+  // The timeline entries that begin with `prefix`.
+  std::vector<std::string> Entries(const std::string& prefix) const {
+    std::vector<std::string> out;
+    for (const std::string& e : timeline) {
+      if (e.rfind(prefix, 0) == 0) out.push_back(e);
+    }
+    return out;
+  }
+
+  std::vector<std::string> timeline;
   AppState state;
-  RecordingUi ui;
-  MemoryTransportFactory* transports = new MemoryTransportFactory;
+  TimelineUi ui;
+  ModuleLines* transports = new ModuleLines;
   ModbusLink link{state, ui, std::unique_ptr<MemoryTransportFactory>(transports)};
   ModuleLine* module = nullptr;
   FactorySettings settings{{}};
@@ -530,6 +665,332 @@ TEST_F(Procedures, DipSwitchMessageCanBeLeftWithCancel) {
   EXPECT_EQ(bench.Row(1).Cell(BenchCell::K).Colour, kBgrRed);
   EXPECT_TRUE(SentWith(20).empty());  // no gain constant touched
   for (const Frame& f : SentWith(6)) EXPECT_EQ(f[3], 17);  // only calibration mode, never the type
+}
+
+// The default configuration of the PARVO7900's two measuring nodes, as three blocks each;
+// `t` is the type of the first two channels of node 247.
+std::vector<std::string> Config7900(const std::string& t) {
+  return {"F7 14 04 00 00 00 10 00 00 00 00 00 00 00 00 00 04 08 " + t + " " + t + " 08 08 00",
+          "F7 14 04 00 00 10 10 00 00 00 03 0C 10 20 00 00 00 00 50 51 52 53 54",
+          "F7 14 04 00 00 20 0B 55 5F 57 18 19 1A 1B 1C 1D 1E 1F",
+          "F6 14 04 00 00 00 10 00 00 00 00 00 00 00 00 00 02 03 01 01 00 00 00",
+          "F6 14 04 00 00 10 10 00 00 00 01 02 00 00 00 00 00 00 50 51 5F 5F 5F",
+          "F6 14 04 00 00 20 0B 5F 5F 57 18 19 1A 1B 1C 1D 1E 1F"};
+}
+
+TEST(BenchTables, IndependentCrcAgreesWithAHandWorkedFrame) {
+  EXPECT_EQ(Rtu("FF 06 04 C0 00 01"), Hex("FF 06 04 C0 00 01 5C D8"));
+  EXPECT_EQ(Rtu("F7 14 04 00 00 2B 03 00 80 3F"), Hex("F7 14 04 00 00 2B 03 00 80 3F 3F 7F"));
+}
+
+TEST_F(Procedures, PreambleMovesTheLinkTo38400UnlessTheImageRuns) {
+  const struct {
+    int model;
+    int row;
+    bool imageTicked;
+    const char* baud;
+    const char* after;  // the rate calibration mode and the rest of the step go at
+    const char* prompt;
+  } cases[] = {
+      {0, 1, false, "9600", "38400", "Impostare calibratore 100  mV"},
+      {0, 1, true, "9600", "9600", "Impostare calibratore 100  mV"},
+      {0, 1, false, "38400", "38400", "Impostare calibratore 100  mV"},
+      {1, 3, false, "9600", "38400", "Impostare calibratore 20000  mA"},
+      {1, 3, true, "9600", "9600", "Impostare calibratore 20000  mA"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.model) + "/" + std::to_string(c.row) + " image " + std::to_string(c.imageTicked) +
+                 " at " + c.baud);
+    bench.ChooseModel(c.model);
+    bench.SetTicked(0, c.imageTicked);
+    ReopenLinkAt(c.baud);
+    const int opened = transports->opened;
+    procs.RunStep(bench, c.model, c.row);
+    EXPECT_EQ(transports->opened - opened, std::string(c.baud) != c.after ? 1 : 0);  // reopened only to change rate
+    EXPECT_EQ(state.Link.Connection.Baud, c.after);
+    EXPECT_TRUE(state.Link.Connection.Connected);
+    // Calibration mode comes first, before the step's own prompt and routing.
+    ASSERT_GE(timeline.size(), 2u);
+    EXPECT_EQ(timeline[0], At(c.after, "01 06 00 11 00 FF"));
+    EXPECT_EQ(timeline[1], std::string("message ") + c.prompt);
+    EXPECT_EQ(bench.Row(c.row).CellColour, kBgrWhite);
+  }
+  EXPECT_EQ(bench.ModelText(), "PARVO7900 - Test #0 - 20 mA");
+}
+
+TEST_F(Procedures, Parvo7900ResistanceRowsWriteTheDefaultConfigurationOnlyWithoutTheImage) {
+  bench.ChooseModel(1);
+  // Row 0 ticked: none of the preamble; the step begins with its prompt.
+  ReopenLinkAt("9600");
+  procs.RunStep(bench, 1, 1);
+  ASSERT_FALSE(timeline.empty());
+  EXPECT_EQ(timeline[0], "message Impostare calibratore 300  Ohm");
+  EXPECT_TRUE(Entries("38400").empty());
+
+  // Row 0 unticked: the link to 38400, calibration mode, the ResL configuration of both nodes.
+  bench.SetTicked(0, false);
+  ReopenLinkAt("9600");
+  procs.ProgramInputs = true;  // as row 16 leaves it
+  procs.RunStep(bench, 1, 2);
+  std::vector<std::string> expected{At("38400", "01 06 00 11 00 FF")};
+  for (const std::string& block : Config7900("11")) expected.push_back(At("38400", block));
+  expected.push_back("message Impostare calibratore 300  Ohm");
+  ASSERT_GE(timeline.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(timeline.begin(), timeline.begin() + static_cast<std::ptrdiff_t>(expected.size())),
+            expected);
+}
+
+TEST_F(Procedures, Parvo7900ProgrammedInputsRow) {
+  bench.ChooseModel(1);
+  timeline.clear();
+  EXPECT_TRUE(procs.RunStep(bench, 1, 16));
+  std::vector<std::string> expected{At("38400", "01 06 00 11 00 FF")};
+  for (const std::string& block : Config7900("12")) expected.push_back(At("38400", block));
+  expected.push_back(At("38400", "01 06 00 11 00 00"));
+  EXPECT_EQ(timeline, expected);
+  EXPECT_EQ(bench.ModelText(), "PARVO7900 - Test Prog. Inputs");
+  EXPECT_EQ(bench.Row(16).CellColour, kBgrWhite);
+}
+
+TEST_F(Procedures, DigitalOutputsReopenTheLinkAt38400AfterCalibrationModeOff) {
+  bench.ChooseModel(0);
+  ReopenLinkAt("9600");
+  // The bench unit's inputs follow the module's outputs through `wires`, plus noise in the low byte.
+  const struct {
+    const char* fault;
+    std::function<std::uint16_t(std::uint16_t)> wires;
+    std::uint32_t zero, half, span;
+  } cases[] = {
+      {"sound", [](std::uint16_t out) { return static_cast<std::uint16_t>(out | 0x00A5); }, kBgrGreen, kBgrGreen,
+       kBgrGreen},
+      {"bit 9 open", [](std::uint16_t out) { return static_cast<std::uint16_t>(out & ~0x0200); }, kBgrGreen, kBgrRed,
+       kBgrGreen},
+      {"bits 8 and 10 shorted",
+       [](std::uint16_t out) { return static_cast<std::uint16_t>((out & 0x0500) ? (out | 0x0500) : out); }, kBgrRed,
+       kBgrGreen, kBgrRed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    std::uint16_t outputs = 0;
+    AnswerWith([&](const Frame& r) -> Frame {
+      if (r[0] == 1 && r[1] == 6 && r[3] == 9) outputs = static_cast<std::uint16_t>(r[4] << 8 | r[5]);
+      if (r[0] == 10 && r[1] == 4) return ModuleLine::InputWord(10, c.wires(outputs));
+      return ModuleLine::Ack(r);
+    });
+    EXPECT_EQ(procs.TestDigitalOutputs(15), c.zero == kBgrGreen && c.half == kBgrGreen && c.span == kBgrGreen);
+    EXPECT_EQ(bench.Row(15).Cell(BenchCell::Zero).Colour, c.zero);
+    EXPECT_EQ(bench.Row(15).Cell(BenchCell::Half).Colour, c.half);
+    EXPECT_EQ(bench.Row(15).Cell(BenchCell::Span).Colour, c.span);
+    EXPECT_FALSE(bench.Row(15).Cell(BenchCell::Span2).Present);  // the fourth bit is the 5028's
+    ReopenLinkAt("9600");
+  }
+  // Every frame in order, against a bench unit that reads bit 8 whatever is driven.
+  AnswerWith([](const Frame& r) { return r[0] == 10 && r[1] == 4 ? ModuleLine::InputWord(10, 0x0100) : ModuleLine::Ack(r); });
+  procs.TestDigitalOutputs(15);
+  const std::vector<std::string> expected{
+      At("9600", "01 06 00 11 00 00"),  // calibration mode off still at the old rate
+      At("38400", "01 06 00 09 00 00"), At("38400", "01 06 00 09 01 00"), At("38400", "0A 04 00 08 00 01"),
+      At("38400", "01 06 00 09 02 00"), At("38400", "0A 04 00 08 00 01"), At("38400", "01 06 00 09 04 00"),
+      At("38400", "0A 04 00 08 00 01"), At("38400", "01 06 00 09 00 00"), At("38400", "01 06 00 11 00 FF")};
+  EXPECT_EQ(timeline, expected);
+  EXPECT_EQ(state.Link.Connection.Baud, "38400");
+  EXPECT_EQ(bench.Row(15).Cell(BenchCell::Zero).Colour, kBgrGreen);
+  EXPECT_EQ(bench.Row(15).Cell(BenchCell::Half).Colour, kBgrRed);
+
+  // The 5028 shows its fourth cell, marked as running; it gets no result.
+  bench.ChooseModel(3);
+  state.Link.Connection.NodeAddress = 255;
+  procs.TestDigitalOutputs(15);
+  EXPECT_TRUE(bench.Row(15).Cell(BenchCell::Span2).Present);
+  EXPECT_EQ(bench.Row(15).Cell(BenchCell::Span2).Colour, kBgrYellow);
+}
+
+TEST_F(Procedures, ThreePointsEachGetTheirColourAndAFailedReadIsRed) {
+  bench.ChooseModel(0);
+  procs.CurrentStep = TestStep{};
+  procs.CurrentStep.TestType = kTestMillivolt;
+  procs.CurrentStep.InputRegister = 26;
+  procs.CurrentStep.ZeroPoint = 0;
+  procs.CurrentStep.HalfPoint = 50;
+  procs.CurrentStep.SpanPoint = 100;
+  procs.CurrentStep.Divisor = 100;
+  procs.CurrentStep.Tolerance = 0.05;
+  // -0.04 mV passes at zero, 50.06 is out by more than the tolerance, the span read fails.
+  std::deque<std::optional<std::uint16_t>> reads{65532, 5006, std::nullopt};
+  AnswerWith([&](const Frame& r) -> Frame {
+    if (r[1] != 4) return ModuleLine::Ack(r);
+    const auto value = reads.front();
+    reads.pop_front();
+    return value ? ModuleLine::InputWord(r[0], *value) : Frame{};
+  });
+  bench.Row(3).Cell(BenchCell::Span).Text = "0";
+  EXPECT_FALSE(procs.VerifyThreePoints(3));
+  EXPECT_EQ(bench.Row(3).Cell(BenchCell::Zero).Colour, kBgrGreen);
+  EXPECT_EQ(bench.Row(3).Cell(BenchCell::Zero).Text, "-0.040");
+  EXPECT_EQ(bench.Row(3).Cell(BenchCell::Half).Colour, kBgrRed);
+  EXPECT_EQ(bench.Row(3).Cell(BenchCell::Half).Text, "50.060");
+  EXPECT_EQ(bench.Row(3).Cell(BenchCell::Span).Colour, kBgrRed);
+  EXPECT_EQ(bench.Row(3).Cell(BenchCell::Span).Text, "0");  // nothing measured
+  EXPECT_EQ(Entries("message"), (std::vector<std::string>{"message Impostare calibratore 0  mV",
+                                                          "message Impostare calibratore 50  mV",
+                                                          "message Impostare calibratore 100  mV"}));
+}
+
+TEST_F(Procedures, StopBetweenPointsLeavesTheLaterPointsUnmeasured) {
+  bench.ChooseModel(0);
+  for (int r = 0; r < kBenchRows; ++r) bench.SetTicked(r, r == 1);
+  // Row 1 reads register 26 once for the gain, then once per point; STOP comes during the zero read.
+  int reads = 0;
+  AnswerWith([&](const Frame& r) -> Frame {
+    if (r[0] == 1 && r[1] == 4 && r[3] == 26) {
+      if (++reads == 2) bench.Stop();
+      return ModuleLine::InputWord(1, reads == 1 ? 10000 : 0);
+    }
+    return ModuleLine::Ack(r);
+  });
+  bench.Start();
+  EXPECT_EQ(reads, 2);
+  EXPECT_EQ(bench.Row(1).Cell(BenchCell::K).Colour, kBgrGreen);
+  EXPECT_EQ(bench.Row(1).Cell(BenchCell::Zero).Colour, kBgrGreen);
+  EXPECT_EQ(bench.Row(1).Cell(BenchCell::Zero).Text, "0.000");
+  EXPECT_EQ(bench.Row(1).Cell(BenchCell::Half).Colour, kBgrYellow);
+  EXPECT_EQ(bench.Row(1).Cell(BenchCell::Span).Colour, kBgrYellow);
+}
+
+TEST_F(Procedures, PrepareMeasurementSetsUpTheInstrumentThenRoutesTheSwitchUnit) {
+  std::vector<std::string> reset;
+  for (int r = 1; r <= 16; ++r) {
+    const std::string relay = (r < 10 ? "0" : "") + std::to_string(r);
+    reset.push_back("switch rout:open (@1" + relay + ")");
+    reset.push_back("switch rout:open (@2" + relay + ")");
+  }
+  reset.push_back("switch rout:close (@117)");
+  reset.push_back("switch rout:close (@217)");
+  const struct {
+    int model;
+    std::uint8_t type;
+    int channel, terminal;
+    double calPoint;
+    std::vector<std::string> setup;    // before the reset of the relays
+    std::vector<std::string> routing;  // after it
+  } cases[] = {
+      {0, kTestMilliamp, 3, 0, 20000, {"message Impostare calibratore 20000  mA"},
+       {"switch rout:close (@104)", "switch rout:close (@106)", "switch rout:close (@113)"}},
+      {2, kTestResL, 1, 1, 300, {"message Impostare calibratore 300  Ohm"},
+       {"switch rout:close (@111)", "switch rout:close (@106)", "switch rout:close (@114)"}},
+      {0, kTestCurrentOut, 0, 1, 20000, {"meter :SYST:REM", "meter :CONF:CURR:DC"},
+       {"switch rout:close (@203)", "switch rout:open (@204)", "switch rout:close (@205)"}},
+      {1, kTestAuxVolt, 0, 0, 14.5, {"meter :SYST:REM", "meter :CONF:VOLT:DC"}, {"switch rout:close (@204)"}},
+      {3, kTestMillivolt, 1, 1, 100, {"message Impostare calibratore 100  mV"},
+       {"switch rout:close (@106)", "switch rout:close (@115)", "switch rout:open (@117)"}},
+      {3, kTestCurrentOut, 1, 1, 20000, {"meter :SYST:REM", "meter :CONF:CURR:DC"},
+       {"switch rout:close (@114)", "switch rout:close (@107)", "switch rout:open (@117)", "switch rout:close (@204)",
+        "switch rout:close (@202)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.model) + "/" + std::to_string(c.type));
+    bench.ChooseModel(c.model);
+    procs.CurrentStep = TestStep{};
+    procs.CurrentStep.TestType = c.type;
+    procs.CurrentStep.BenchChannel = static_cast<std::uint8_t>(c.channel);
+    procs.CurrentStep.Terminal = static_cast<std::uint8_t>(c.terminal);
+    procs.CurrentStep.CalPoint = c.calPoint;
+    timeline.clear();
+    EXPECT_TRUE(procs.PrepareMeasurement());
+    std::vector<std::string> expected = c.setup;
+    expected.insert(expected.end(), reset.begin(), reset.end());
+    expected.insert(expected.end(), c.routing.begin(), c.routing.end());
+    EXPECT_EQ(timeline, expected);
+  }
+}
+
+TEST_F(ImageStep, SetKTo1ResetsEveryGainConstantOnceTheModuleIsBack) {
+  WriteFile("Eprom_3011.hex", 2001);
+  WriteFile("epromPARVO7900.hex", 2001);
+  std::vector<std::string> constants;
+  for (const char* node : {"F7", "F6"}) {
+    for (const char* address : {"2B", "2E", "31", "34", "37", "3A", "3D", "40"}) {
+      constants.push_back(At("38400", std::string(node) + " 14 04 00 00 " + address + " 03 00 80 3F"));
+    }
+  }
+  const std::vector<std::string> supplyCycle{"supply SV 24.00", "supply KOD", "supply SV 24.00", "supply KOE"};
+  const std::vector<std::string> download{At("9600", "01 14 04 00 00 13 01 56"), "63 blocks",
+                                          At("9600", "01 14 04 00 00 13 01 55"), "switch rout:open (@206)"};
+  const auto join = [](std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+  };
+  std::vector<std::string> config7900;
+  for (const std::string& block : Config7900("11")) config7900.push_back(At("38400", block));
+  const struct {
+    int model;
+    bool setK;
+    std::vector<std::string> expected;
+    const char* label;
+  } cases[] = {
+      {0, true,
+       join({{"switch rout:close (@206)"}, download, supplyCycle, {At("38400", "01 06 00 11 00 FF")}, constants}),
+       "ZLV3011- Scrittura costanti INDIRIZZO 246"},
+      {0, false, join({{"switch rout:close (@206)"}, download, supplyCycle}), "ZLV3011"},
+      {1, true,
+       join({{"supply SV 24.00", "supply KOD", "switch rout:close (@206)", "supply SV 24.00", "supply KOE"}, download,
+             supplyCycle, {At("38400", "01 06 00 11 00 FF")}, config7900, constants}),
+       "PARVO7900- Scrittura costanti INDIRIZZO 246"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.model) + (c.setK ? " with Set K" : ""));
+    bench.ChooseModel(c.model);
+    bench.SetTicked(17, c.setK);
+    ReopenLinkAt("9600");  // as START leaves it
+    bench.Row(1).CellColour = kBgrBlue;
+    EXPECT_TRUE(procs.RunStep(bench, c.model, 0));
+    // The image blocks in one entry: their frames are the download's own test.
+    std::vector<std::string> seen;
+    int blocks = 0;
+    for (const std::string& e : timeline) {
+      if (e.rfind("9600 01 14 04 ", 0) == 0 && e.size() == 5 + 41 * 3 - 1) {
+        if (blocks++ == 0) seen.push_back("63 blocks");
+        continue;
+      }
+      seen.push_back(e);
+    }
+    EXPECT_EQ(blocks, 63);
+    EXPECT_EQ(seen, c.expected);
+    EXPECT_EQ(bench.Row(0).CellColour, kBgrWhite);
+    EXPECT_EQ(bench.Row(1).CellColour, c.setK ? kBgrWhite : kBgrBlue);
+    if (c.setK) {
+      EXPECT_EQ(bench.ModelText(), c.label);
+    }
+    EXPECT_EQ(state.Link.Connection.Baud, "38400");
+  }
+}
+
+TEST_F(ImageStep, AConstantLeftUnresetTurnsRowZeroRed) {
+  WriteFile("Eprom_3011.hex", 2001);
+  bench.ChooseModel(0);
+  bench.SetTicked(17, true);
+  AnswerWith([](const Frame& r) {
+    return r[0] == 0xF6 && r[1] == 20 && r[5] == 0x34 ? Frame{} : ModuleLine::Ack(r);  // 246, channel 3
+  });
+  EXPECT_FALSE(procs.RunStep(bench, 0, 0));
+  EXPECT_EQ(bench.Row(0).CellColour, kBgrRed);
+  // The other constants are reset all the same.
+  int constants = 0;
+  for (const std::string& e : timeline) constants += e.find(" 03 00 80 3F ") != std::string::npos;
+  EXPECT_EQ(constants, 16);
+}
+
+TEST_F(ImageStep, Parvo7900ImageWritesTheResLConfigurationWhateverRow16Left) {
+  WriteFile("epromPARVO7900.hex", 2001);
+  bench.ChooseModel(1);
+  bench.SetTicked(17, true);
+  EXPECT_TRUE(procs.RunStep(bench, 1, 16));
+  timeline.clear();
+  EXPECT_TRUE(procs.RunStep(bench, 1, 0));
+  const auto first = Entries("38400 F7 14 04 00 00 00 10 ");
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0], At("38400", Config7900("11")[0]));
 }
 
 TEST(BenchTables, MeasuredValuesAndPotentiometerPoints) {
