@@ -907,6 +907,7 @@ TEST_F(Procedures, PrepareMeasurementSetsUpTheInstrumentThenRoutesTheSwitchUnit)
 TEST_F(ImageStep, SetKTo1ResetsEveryGainConstantOnceTheModuleIsBack) {
   WriteFile("Eprom_3011.hex", 2001);
   WriteFile("epromPARVO7900.hex", 2001);
+  WriteFile("Eprom_5028.hex", 2001);
   std::vector<std::string> constants;
   for (const char* node : {"F7", "F6"}) {
     for (const char* address : {"2B", "2E", "31", "34", "37", "3A", "3D", "40"}) {
@@ -937,11 +938,22 @@ TEST_F(ImageStep, SetKTo1ResetsEveryGainConstantOnceTheModuleIsBack) {
        join({{"supply SV 24.00", "supply KOD", "switch rout:close (@206)", "supply SV 24.00", "supply KOE"}, download,
              supplyCycle, {At("38400", "01 06 00 11 00 FF")}, config7900, constants}),
        "PARVO7900- Scrittura costanti INDIRIZZO 246"},
+      // Row 17 means nothing to the 5028: its image is followed by its sixteen registers only.
+      {3, true,
+       {At("9600", "FF 14 04 00 00 13 01 56"), "63 blocks", At("9600", "FF 14 04 00 00 13 01 55"),
+        At("9600", "FF 06 04 C0 00 01"), At("9600", "FF 06 04 C1 00 00"), At("9600", "FF 06 04 C2 0F A0"),
+        At("9600", "FF 06 04 C3 4E 20"), At("9600", "FF 06 04 C4 0F A0"), At("9600", "FF 06 04 C5 4E 20"),
+        At("9600", "FF 06 04 C6 0F A0"), At("9600", "FF 06 04 C7 4E 20"), At("9600", "FF 06 04 C8 0F A0"),
+        At("9600", "FF 06 04 C9 4E 20"), At("9600", "FF 06 04 CA 0F A0"), At("9600", "FF 06 04 CB 4E 20"),
+        At("9600", "FF 06 04 CC 0F A0"), At("9600", "FF 06 04 CD 4E 20"), At("9600", "FF 06 04 CE 00 28"),
+        At("9600", "FF 06 04 CF 00 01")},
+       "ZLV5028"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.model) + (c.setK ? " with Set K" : ""));
     bench.ChooseModel(c.model);
     bench.SetTicked(17, c.setK);
+    state.Link.Connection.NodeAddress = bench.ModuleNode();
     ReopenLinkAt("9600");  // as START leaves it
     bench.Row(1).CellColour = kBgrBlue;
     EXPECT_TRUE(procs.RunStep(bench, c.model, 0));
@@ -949,7 +961,9 @@ TEST_F(ImageStep, SetKTo1ResetsEveryGainConstantOnceTheModuleIsBack) {
     std::vector<std::string> seen;
     int blocks = 0;
     for (const std::string& e : timeline) {
-      if (e.rfind("9600 01 14 04 ", 0) == 0 && e.size() == 5 + 41 * 3 - 1) {
+      const bool module9600 = e.rfind("9600 ", 0) == 0;
+      const Frame f = module9600 ? Hex(e.substr(5)) : Frame{};
+      if (module9600 && f.size() == 41 && f[1] == 20) {
         if (blocks++ == 0) seen.push_back("63 blocks");
         continue;
       }
@@ -958,11 +972,11 @@ TEST_F(ImageStep, SetKTo1ResetsEveryGainConstantOnceTheModuleIsBack) {
     EXPECT_EQ(blocks, 63);
     EXPECT_EQ(seen, c.expected);
     EXPECT_EQ(bench.Row(0).CellColour, kBgrWhite);
-    EXPECT_EQ(bench.Row(1).CellColour, c.setK ? kBgrWhite : kBgrBlue);
+    EXPECT_EQ(bench.Row(1).CellColour, c.setK && c.model <= 1 ? kBgrWhite : kBgrBlue);
     if (c.setK) {
       EXPECT_EQ(bench.ModelText(), c.label);
     }
-    EXPECT_EQ(state.Link.Connection.Baud, "38400");
+    EXPECT_EQ(state.Link.Connection.Baud, c.model <= 1 ? "38400" : "9600");
   }
 }
 
@@ -991,6 +1005,121 @@ TEST_F(ImageStep, Parvo7900ImageWritesTheResLConfigurationWhateverRow16Left) {
   const auto first = Entries("38400 F7 14 04 00 00 00 10 ");
   ASSERT_EQ(first.size(), 1u);
   EXPECT_EQ(first[0], At("38400", Config7900("11")[0]));
+}
+
+// Every step row of the four models against a module that takes every write and answers no
+// measurement, a silent multimeter and a calibrator at 24.0 degrees: each row sends the request
+// its parameters make, and every cell it measures ends red (the potentiometer's gain cell, which
+// the step leaves, yellow); none is green.
+TEST_F(Procedures, EveryStepRowSendsItsOwnRequestAndFailsRed) {
+  const struct {
+    int model;
+    int row;
+    char kind;  // G gain, p gain of a potentiometer, C cold junction, A auxiliary, O output, D digital
+    const char* first;  // first write other than calibration or debug mode; empty: none at all
+  } cases[] = {
+      {0, 1, 'G', "01 06 04 C0 00 01"}, {0, 2, 'G', "01 06 04 C0 00 0C"}, {0, 3, 'G', "01 06 04 C0 00 12"},
+      {0, 4, 'p', "01 06 04 C0 00 11"}, {0, 5, 'G', "01 06 04 C0 00 02"}, {0, 6, 'G', "01 06 04 C0 00 03"},
+      {0, 7, 'C', "01 06 04 C0 00 05"}, {0, 8, 'G', "01 06 04 C0 02 00"}, {0, 9, 'G', "01 06 04 C0 03 00"},
+      {0, 10, 'C', "01 06 04 C0 00 05"}, {0, 11, 'A', ""}, {0, 12, 'O', "01 14 04 00 00 18 04 00 00 20 4E"},
+      {0, 13, 'O', "01 14 04 00 00 14 04 00 00 20 4E"}, {0, 14, 'D', "0A 06 00 09 00 00"},
+      {0, 15, 'D', "01 06 00 09 00 00"},
+      {1, 1, 'G', "F7 14 04 00 00 0B 01 11"}, {1, 2, 'G', "F7 14 04 00 00 0C 01 11"},
+      {1, 3, 'G', "F7 14 04 00 00 0D 01 08"}, {1, 4, 'G', "F7 14 04 00 00 0E 01 08"},
+      {1, 8, 'G', "F6 14 04 00 00 0B 01 01"}, {1, 9, 'G', "F6 14 04 00 00 0C 01 07"},
+      {1, 10, 'C', "F6 14 04 00 00 0B 01 19"}, {1, 14, 'D', "0A 06 00 09 00 00"}, {1, 15, 'D', "01 06 00 09 00 00"},
+      {2, 1, 'G', "F7 14 04 00 00 0B 01 11"}, {2, 2, 'G', "F7 14 04 00 00 0C 01 11"},
+      {2, 3, 'G', "F7 14 04 00 00 0D 01 11"}, {2, 4, 'G', "F7 14 04 00 00 0E 01 11"},
+      {2, 5, 'G', "F7 14 04 00 00 0F 01 01"}, {2, 6, 'G', "F7 14 04 00 00 0F 01 08"},
+      {2, 7, 'C', "F7 14 04 00 00 0F 01 19"}, {2, 8, 'G', "F6 14 04 00 00 0B 01 01"},
+      {2, 9, 'G', "F6 14 04 00 00 0C 01 01"}, {2, 10, 'C', "F6 14 04 00 00 0B 01 19"}, {2, 11, 'A', ""},
+      {2, 12, 'O', "01 14 04 00 00 18 04 00 00 20 4E"}, {2, 13, 'O', "01 14 04 00 00 14 04 00 00 20 4E"},
+      {2, 14, 'D', "0A 06 00 09 00 00"}, {2, 15, 'D', "01 06 00 09 00 00"},
+      {3, 1, 'G', "FF 06 04 C0 00 01"}, {3, 2, 'G', "FF 06 04 C0 00 0C"}, {3, 4, 'p', "FF 06 04 C0 00 11"},
+      {3, 5, 'G', "FF 06 04 C0 00 02"}, {3, 6, 'G', "FF 06 04 C0 00 03"}, {3, 7, 'C', "FF 06 04 C0 00 05"},
+      {3, 11, 'A', ""}, {3, 12, 'O', "FF 06 04 C0 00 FD"},
+  };
+  // Writes are taken; of the reads only the 5028's DIP switches answer, all off.
+  AnswerWith([](const Frame& r) -> Frame {
+    if (r[1] != 4) return ModuleLine::Ack(r);
+    return r[0] == 255 && r[3] == 8 ? ModuleLine::InputWord(255, 0) : Frame{};
+  });
+  using enum BenchCell;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.model) + "/" + std::to_string(c.row));
+    bench.ChooseModel(c.model);
+    state.Link.Connection.NodeAddress = bench.ModuleNode();
+    BenchRow& row = bench.Row(c.row);
+    for (auto& cell : row.Cells) {
+      cell.Colour = kBgrWhite;
+      cell.Text = "0";
+    }
+    timeline.clear();
+    EXPECT_FALSE(procs.RunStep(bench, c.model, c.row));
+
+    std::optional<std::string> first;
+    for (const std::string& e : timeline) {
+      if (e.rfind("38400 ", 0) != 0) continue;
+      const Frame f = Hex(e.substr(6));
+      const bool calibrationMode = f[1] == 6 && f[2] == 0 && f[3] == 17;
+      const bool debugByte = f[1] == 20 && f[4] == 0 && f[5] == 0x13 && f[6] == 1;
+      if (f[1] == 4 || calibrationMode || debugByte) continue;
+      first = e;
+      break;
+    }
+    if (*c.first) {
+      EXPECT_EQ(first, At("38400", c.first));
+    } else {
+      EXPECT_TRUE(Entries("38400").empty());
+    }
+
+    std::vector<std::pair<BenchCell, std::uint32_t>> painted;
+    switch (c.kind) {
+      case 'G': painted = {{K, kBgrRed}, {Zero, kBgrRed}, {Half, kBgrRed}, {Span, kBgrRed}}; break;
+      case 'p': painted = {{K, kBgrYellow}, {Zero, kBgrRed}, {Half, kBgrRed}, {Span, kBgrRed}}; break;
+      case 'C': painted = {{K, kBgrRed}, {Zero, kBgrRed}}; break;
+      case 'A': painted = {{K, kBgrRed}}; break;
+      case 'O': painted = {{KZero, kBgrRed}, {KSpan, kBgrRed}, {Zero, kBgrRed}, {Half, kBgrRed}, {Span, kBgrRed}}; break;
+      default: painted = {{Zero, kBgrRed}, {Half, kBgrRed}, {Span, kBgrRed}}; break;
+    }
+    for (const auto& [cell, colour] : painted) {
+      EXPECT_TRUE(row.Cell(cell).Present) << static_cast<int>(cell);
+      EXPECT_EQ(row.Cell(cell).Colour, colour) << static_cast<int>(cell);
+    }
+    for (const auto& cell : row.Cells) EXPECT_NE(cell.Colour, kBgrGreen);
+    if (c.model <= 1) {
+      EXPECT_EQ(row.CellColour, kBgrWhite);
+    }
+  }
+}
+
+TEST_F(Procedures, CalibrationPointOfTheColdJunctionRowsAndTheHalfOhmOffset) {
+  // ZLV3011 row 10 calibrates at the calibrator's ambient temperature, row 7 at 0.
+  bench.ChooseModel(0);
+  lines.calibrator->hundredths = 2345;
+  for (const auto& [row, prompt] : {std::pair{10, "message Impostare calibratore 23.45  \xC2\xB0" "C TcK"},
+                                    std::pair{7, "message Impostare calibratore 0  \xC2\xB0" "C TcK"}}) {
+    timeline.clear();
+    procs.RunStep(bench, 0, row);
+    ASSERT_FALSE(Entries("message").empty());
+    EXPECT_EQ(Entries("message")[0], prompt) << row;
+  }
+
+  // ZLV3011-TCRTD "Res L": the calibrator is set half an ohm below the point, the gain is worked
+  // against the point itself; regional separator in the texts only.
+  bench.ChooseModel(2);
+  procs.DecimalSeparator = ',';
+  AnswerWith([](const Frame& r) { return r[1] == 4 ? ModuleLine::InputWord(r[0], 3000) : ModuleLine::Ack(r); });
+  timeline.clear();
+  procs.RunStep(bench, 2, 1);
+  const auto prompts = Entries("message");
+  ASSERT_GE(prompts.size(), 2u);
+  EXPECT_EQ(prompts[0], "message Impostare calibratore 300  Ohm");
+  EXPECT_EQ(prompts[1], "message Impostare calibratore 299,5  Ohm");
+  EXPECT_EQ(bench.Row(1).Cell(BenchCell::K).Text, "300,00 (1,0000)");
+  EXPECT_EQ(bench.Row(1).Cell(BenchCell::K).Colour, kBgrGreen);
+  // K = 1 is written back into channel 0 of node 247.
+  EXPECT_EQ(Entries("38400 F7 14 04 00 00 2B 03 ").size(), 2u);
 }
 
 TEST(BenchTables, MeasuredValuesAndPotentiometerPoints) {
