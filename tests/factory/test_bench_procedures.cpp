@@ -1122,6 +1122,20 @@ TEST_F(Procedures, CalibrationPointOfTheColdJunctionRowsAndTheHalfOhmOffset) {
   EXPECT_EQ(Entries("38400 F7 14 04 00 00 2B 03 ").size(), 2u);
 }
 
+TEST_F(Procedures, Zlv5028PotentiometerRowAsksForItsSwitchAroundTheMeasurement) {
+  bench.ChooseModel(3);
+  state.Link.Connection.NodeAddress = 255;
+  AnswerWith([](const Frame& r) { return r[1] == 4 ? ModuleLine::InputWord(r[0], 0) : ModuleLine::Ack(r); });
+  timeline.clear();
+  procs.RunStep(bench, 3, 4);
+  // The gain step of a potentiometer stops after setting the type: no prompt of its own.
+  EXPECT_EQ(Entries("message"),
+            (std::vector<std::string>{"message Impostare calibratore 300  Ohm", "message Chiudere Switch Pot",
+                                      "message Impostare calibratore 0  Ohm", "message Impostare calibratore 100  Ohm",
+                                      "message Impostare calibratore 300  Ohm", "message Aprire Switch Pot"}));
+  EXPECT_TRUE(Entries("38400 F6 14 04 00 00 2E 03 ").empty());  // no gain constant
+}
+
 TEST(BenchTables, MeasuredValuesAndPotentiometerPoints) {
   const struct {
     std::uint8_t type;
