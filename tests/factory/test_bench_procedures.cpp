@@ -66,7 +66,9 @@ Frame Rtu(const std::string& text) {
 }
 
 // A timeline entry of a module request sent at `baud`.
-std::string At(const std::string& baud, const std::string& request) { return baud + " " + HexText(Rtu(request)); }
+std::string At(const std::string& baud, const std::string& request) {
+  return baud + " " + HexText(Rtu(request));
+}
 
 // The module (and the bench unit on the same line): answers each RTU request through `answer`,
 // which gives the reply without its CRC, or nothing for silence.
@@ -119,8 +121,7 @@ class ModuleLines : public MemoryTransportFactory {
 };
 
 // An instrument's text line: what is written goes to the timeline under the instrument's name,
-// one entry per command; a multimeter answers ":READ?" with the next of `readings` while any
-// are left.
+// one entry per command.
 class TextLine : public MemoryTransport {
  public:
   bool Write(std::span<const std::uint8_t> bytes) override {
@@ -128,16 +129,10 @@ class TextLine : public MemoryTransport {
     std::string text(bytes.begin(), bytes.end());
     while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
     if (timeline) timeline->push_back(name + " " + text);
-    if (text == ":READ?" && !readings.empty()) {
-      const std::string r = readings.front() + "\r\n";
-      readings.pop_front();
-      Arrive(std::span(reinterpret_cast<const std::uint8_t*>(r.data()), r.size()));
-    }
     return true;
   }
   std::string name;
   std::vector<std::string>* timeline = nullptr;
-  std::deque<std::string> readings;
 };
 
 // Operator messages also go to the timeline, so prompts are seen in order with the lines.
@@ -699,14 +694,15 @@ TEST_F(Procedures, PreambleMovesTheLinkTo38400UnlessTheImageRuns) {
       {1, 3, true, "9600", "9600", "Impostare calibratore 20000  mA"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.model) + "/" + std::to_string(c.row) + " image " + std::to_string(c.imageTicked) +
-                 " at " + c.baud);
+    SCOPED_TRACE(std::to_string(c.model) + "/" + std::to_string(c.row) + " image " +
+                 std::to_string(c.imageTicked) + " at " + c.baud);
     bench.ChooseModel(c.model);
     bench.SetTicked(0, c.imageTicked);
     ReopenLinkAt(c.baud);
     const int opened = transports->opened;
     procs.RunStep(bench, c.model, c.row);
-    EXPECT_EQ(transports->opened - opened, std::string(c.baud) != c.after ? 1 : 0);  // reopened only to change rate
+    EXPECT_EQ(transports->opened - opened,
+              std::string(c.baud) != c.after ? 1 : 0);  // reopened only to change rate
     EXPECT_EQ(state.Link.Connection.Baud, c.after);
     EXPECT_TRUE(state.Link.Connection.Connected);
     // Calibration mode comes first, before the step's own prompt and routing.
@@ -736,7 +732,8 @@ TEST_F(Procedures, Parvo7900ResistanceRowsWriteTheDefaultConfigurationOnlyWithou
   for (const std::string& block : Config7900("11")) expected.push_back(At("38400", block));
   expected.push_back("message Impostare calibratore 300  Ohm");
   ASSERT_GE(timeline.size(), expected.size());
-  EXPECT_EQ(std::vector<std::string>(timeline.begin(), timeline.begin() + static_cast<std::ptrdiff_t>(expected.size())),
+  EXPECT_EQ(std::vector<std::string>(timeline.begin(),
+                                     timeline.begin() + static_cast<std::ptrdiff_t>(expected.size())),
             expected);
 }
 
@@ -761,13 +758,13 @@ TEST_F(Procedures, DigitalOutputsReopenTheLinkAt38400AfterCalibrationModeOff) {
     std::function<std::uint16_t(std::uint16_t)> wires;
     std::uint32_t zero, half, span;
   } cases[] = {
-      {"sound", [](std::uint16_t out) { return static_cast<std::uint16_t>(out | 0x00A5); }, kBgrGreen, kBgrGreen,
-       kBgrGreen},
-      {"bit 9 open", [](std::uint16_t out) { return static_cast<std::uint16_t>(out & ~0x0200); }, kBgrGreen, kBgrRed,
-       kBgrGreen},
+      {"sound", [](std::uint16_t out) { return static_cast<std::uint16_t>(out | 0x00A5); }, kBgrGreen,
+       kBgrGreen, kBgrGreen},
+      {"bit 9 open", [](std::uint16_t out) { return static_cast<std::uint16_t>(out & ~0x0200); }, kBgrGreen,
+       kBgrRed, kBgrGreen},
       {"bits 8 and 10 shorted",
-       [](std::uint16_t out) { return static_cast<std::uint16_t>((out & 0x0500) ? (out | 0x0500) : out); }, kBgrRed,
-       kBgrGreen, kBgrRed},
+       [](std::uint16_t out) { return static_cast<std::uint16_t>((out & 0x0500) ? (out | 0x0500) : out); },
+       kBgrRed, kBgrGreen, kBgrRed},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fault);
@@ -777,7 +774,8 @@ TEST_F(Procedures, DigitalOutputsReopenTheLinkAt38400AfterCalibrationModeOff) {
       if (r[0] == 10 && r[1] == 4) return ModuleLine::InputWord(10, c.wires(outputs));
       return ModuleLine::Ack(r);
     });
-    EXPECT_EQ(procs.TestDigitalOutputs(15), c.zero == kBgrGreen && c.half == kBgrGreen && c.span == kBgrGreen);
+    EXPECT_EQ(procs.TestDigitalOutputs(15),
+              c.zero == kBgrGreen && c.half == kBgrGreen && c.span == kBgrGreen);
     EXPECT_EQ(bench.Row(15).Cell(BenchCell::Zero).Colour, c.zero);
     EXPECT_EQ(bench.Row(15).Cell(BenchCell::Half).Colour, c.half);
     EXPECT_EQ(bench.Row(15).Cell(BenchCell::Span).Colour, c.span);
@@ -785,7 +783,9 @@ TEST_F(Procedures, DigitalOutputsReopenTheLinkAt38400AfterCalibrationModeOff) {
     ReopenLinkAt("9600");
   }
   // Every frame in order, against a bench unit that reads bit 8 whatever is driven.
-  AnswerWith([](const Frame& r) { return r[0] == 10 && r[1] == 4 ? ModuleLine::InputWord(10, 0x0100) : ModuleLine::Ack(r); });
+  AnswerWith([](const Frame& r) {
+    return r[0] == 10 && r[1] == 4 ? ModuleLine::InputWord(10, 0x0100) : ModuleLine::Ack(r);
+  });
   procs.TestDigitalOutputs(15);
   const std::vector<std::string> expected{
       At("9600", "01 06 00 11 00 00"),  // calibration mode off still at the old rate
@@ -874,6 +874,7 @@ TEST_F(Procedures, PrepareMeasurementSetsUpTheInstrumentThenRoutesTheSwitchUnit)
     std::vector<std::string> setup;    // before the reset of the relays
     std::vector<std::string> routing;  // after it
   } cases[] = {
+      // clang-format off
       {0, kTestMilliamp, 3, 0, 20000, {"message Impostare calibratore 20000  mA"},
        {"switch rout:close (@104)", "switch rout:close (@106)", "switch rout:close (@113)"}},
       {2, kTestResL, 1, 1, 300, {"message Impostare calibratore 300  Ohm"},
@@ -884,8 +885,9 @@ TEST_F(Procedures, PrepareMeasurementSetsUpTheInstrumentThenRoutesTheSwitchUnit)
       {3, kTestMillivolt, 1, 1, 100, {"message Impostare calibratore 100  mV"},
        {"switch rout:close (@106)", "switch rout:close (@115)", "switch rout:open (@117)"}},
       {3, kTestCurrentOut, 1, 1, 20000, {"meter :SYST:REM", "meter :CONF:CURR:DC"},
-       {"switch rout:close (@114)", "switch rout:close (@107)", "switch rout:open (@117)", "switch rout:close (@204)",
-        "switch rout:close (@202)"}},
+       {"switch rout:close (@114)", "switch rout:close (@107)", "switch rout:open (@117)",
+        "switch rout:close (@204)", "switch rout:close (@202)"}},
+      // clang-format on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.model) + "/" + std::to_string(c.type));
@@ -914,7 +916,8 @@ TEST_F(ImageStep, SetKTo1ResetsEveryGainConstantOnceTheModuleIsBack) {
       constants.push_back(At("38400", std::string(node) + " 14 04 00 00 " + address + " 03 00 80 3F"));
     }
   }
-  const std::vector<std::string> supplyCycle{"supply SV 24.00", "supply KOD", "supply SV 24.00", "supply KOE"};
+  const std::vector<std::string> supplyCycle{"supply SV 24.00", "supply KOD", "supply SV 24.00",
+                                             "supply KOE"};
   const std::vector<std::string> download{At("9600", "01 14 04 00 00 13 01 56"), "63 blocks",
                                           At("9600", "01 14 04 00 00 13 01 55"), "switch rout:open (@206)"};
   const auto join = [](std::initializer_list<std::vector<std::string>> parts) {
@@ -931,15 +934,24 @@ TEST_F(ImageStep, SetKTo1ResetsEveryGainConstantOnceTheModuleIsBack) {
     const char* label;
   } cases[] = {
       {0, true,
-       join({{"switch rout:close (@206)"}, download, supplyCycle, {At("38400", "01 06 00 11 00 FF")}, constants}),
+       join({{"switch rout:close (@206)"},
+             download,
+             supplyCycle,
+             {At("38400", "01 06 00 11 00 FF")},
+             constants}),
        "ZLV3011- Scrittura costanti INDIRIZZO 246"},
       {0, false, join({{"switch rout:close (@206)"}, download, supplyCycle}), "ZLV3011"},
       {1, true,
-       join({{"supply SV 24.00", "supply KOD", "switch rout:close (@206)", "supply SV 24.00", "supply KOE"}, download,
-             supplyCycle, {At("38400", "01 06 00 11 00 FF")}, config7900, constants}),
+       join({{"supply SV 24.00", "supply KOD", "switch rout:close (@206)", "supply SV 24.00", "supply KOE"},
+             download,
+             supplyCycle,
+             {At("38400", "01 06 00 11 00 FF")},
+             config7900,
+             constants}),
        "PARVO7900- Scrittura costanti INDIRIZZO 246"},
       // Row 17 means nothing to the 5028: its image is followed by its sixteen registers only.
-      {3, true,
+      {3,
+       true,
        {At("9600", "FF 14 04 00 00 13 01 56"), "63 blocks", At("9600", "FF 14 04 00 00 13 01 55"),
         At("9600", "FF 06 04 C0 00 01"), At("9600", "FF 06 04 C1 00 00"), At("9600", "FF 06 04 C2 0F A0"),
         At("9600", "FF 06 04 C3 4E 20"), At("9600", "FF 06 04 C4 0F A0"), At("9600", "FF 06 04 C5 4E 20"),
@@ -1018,26 +1030,53 @@ TEST_F(Procedures, EveryStepRowSendsItsOwnRequestAndFailsRed) {
     char kind;  // G gain, p gain of a potentiometer, C cold junction, A auxiliary, O output, D digital
     const char* first;  // first write other than calibration or debug mode; empty: none at all
   } cases[] = {
-      {0, 1, 'G', "01 06 04 C0 00 01"}, {0, 2, 'G', "01 06 04 C0 00 0C"}, {0, 3, 'G', "01 06 04 C0 00 12"},
-      {0, 4, 'p', "01 06 04 C0 00 11"}, {0, 5, 'G', "01 06 04 C0 00 02"}, {0, 6, 'G', "01 06 04 C0 00 03"},
-      {0, 7, 'C', "01 06 04 C0 00 05"}, {0, 8, 'G', "01 06 04 C0 02 00"}, {0, 9, 'G', "01 06 04 C0 03 00"},
-      {0, 10, 'C', "01 06 04 C0 00 05"}, {0, 11, 'A', ""}, {0, 12, 'O', "01 14 04 00 00 18 04 00 00 20 4E"},
-      {0, 13, 'O', "01 14 04 00 00 14 04 00 00 20 4E"}, {0, 14, 'D', "0A 06 00 09 00 00"},
+      {0, 1, 'G', "01 06 04 C0 00 01"},
+      {0, 2, 'G', "01 06 04 C0 00 0C"},
+      {0, 3, 'G', "01 06 04 C0 00 12"},
+      {0, 4, 'p', "01 06 04 C0 00 11"},
+      {0, 5, 'G', "01 06 04 C0 00 02"},
+      {0, 6, 'G', "01 06 04 C0 00 03"},
+      {0, 7, 'C', "01 06 04 C0 00 05"},
+      {0, 8, 'G', "01 06 04 C0 02 00"},
+      {0, 9, 'G', "01 06 04 C0 03 00"},
+      {0, 10, 'C', "01 06 04 C0 00 05"},
+      {0, 11, 'A', ""},
+      {0, 12, 'O', "01 14 04 00 00 18 04 00 00 20 4E"},
+      {0, 13, 'O', "01 14 04 00 00 14 04 00 00 20 4E"},
+      {0, 14, 'D', "0A 06 00 09 00 00"},
       {0, 15, 'D', "01 06 00 09 00 00"},
-      {1, 1, 'G', "F7 14 04 00 00 0B 01 11"}, {1, 2, 'G', "F7 14 04 00 00 0C 01 11"},
-      {1, 3, 'G', "F7 14 04 00 00 0D 01 08"}, {1, 4, 'G', "F7 14 04 00 00 0E 01 08"},
-      {1, 8, 'G', "F6 14 04 00 00 0B 01 01"}, {1, 9, 'G', "F6 14 04 00 00 0C 01 07"},
-      {1, 10, 'C', "F6 14 04 00 00 0B 01 19"}, {1, 14, 'D', "0A 06 00 09 00 00"}, {1, 15, 'D', "01 06 00 09 00 00"},
-      {2, 1, 'G', "F7 14 04 00 00 0B 01 11"}, {2, 2, 'G', "F7 14 04 00 00 0C 01 11"},
-      {2, 3, 'G', "F7 14 04 00 00 0D 01 11"}, {2, 4, 'G', "F7 14 04 00 00 0E 01 11"},
-      {2, 5, 'G', "F7 14 04 00 00 0F 01 01"}, {2, 6, 'G', "F7 14 04 00 00 0F 01 08"},
-      {2, 7, 'C', "F7 14 04 00 00 0F 01 19"}, {2, 8, 'G', "F6 14 04 00 00 0B 01 01"},
-      {2, 9, 'G', "F6 14 04 00 00 0C 01 01"}, {2, 10, 'C', "F6 14 04 00 00 0B 01 19"}, {2, 11, 'A', ""},
-      {2, 12, 'O', "01 14 04 00 00 18 04 00 00 20 4E"}, {2, 13, 'O', "01 14 04 00 00 14 04 00 00 20 4E"},
-      {2, 14, 'D', "0A 06 00 09 00 00"}, {2, 15, 'D', "01 06 00 09 00 00"},
-      {3, 1, 'G', "FF 06 04 C0 00 01"}, {3, 2, 'G', "FF 06 04 C0 00 0C"}, {3, 4, 'p', "FF 06 04 C0 00 11"},
-      {3, 5, 'G', "FF 06 04 C0 00 02"}, {3, 6, 'G', "FF 06 04 C0 00 03"}, {3, 7, 'C', "FF 06 04 C0 00 05"},
-      {3, 11, 'A', ""}, {3, 12, 'O', "FF 06 04 C0 00 FD"},
+      {1, 1, 'G', "F7 14 04 00 00 0B 01 11"},
+      {1, 2, 'G', "F7 14 04 00 00 0C 01 11"},
+      {1, 3, 'G', "F7 14 04 00 00 0D 01 08"},
+      {1, 4, 'G', "F7 14 04 00 00 0E 01 08"},
+      {1, 8, 'G', "F6 14 04 00 00 0B 01 01"},
+      {1, 9, 'G', "F6 14 04 00 00 0C 01 07"},
+      {1, 10, 'C', "F6 14 04 00 00 0B 01 19"},
+      {1, 14, 'D', "0A 06 00 09 00 00"},
+      {1, 15, 'D', "01 06 00 09 00 00"},
+      {2, 1, 'G', "F7 14 04 00 00 0B 01 11"},
+      {2, 2, 'G', "F7 14 04 00 00 0C 01 11"},
+      {2, 3, 'G', "F7 14 04 00 00 0D 01 11"},
+      {2, 4, 'G', "F7 14 04 00 00 0E 01 11"},
+      {2, 5, 'G', "F7 14 04 00 00 0F 01 01"},
+      {2, 6, 'G', "F7 14 04 00 00 0F 01 08"},
+      {2, 7, 'C', "F7 14 04 00 00 0F 01 19"},
+      {2, 8, 'G', "F6 14 04 00 00 0B 01 01"},
+      {2, 9, 'G', "F6 14 04 00 00 0C 01 01"},
+      {2, 10, 'C', "F6 14 04 00 00 0B 01 19"},
+      {2, 11, 'A', ""},
+      {2, 12, 'O', "01 14 04 00 00 18 04 00 00 20 4E"},
+      {2, 13, 'O', "01 14 04 00 00 14 04 00 00 20 4E"},
+      {2, 14, 'D', "0A 06 00 09 00 00"},
+      {2, 15, 'D', "01 06 00 09 00 00"},
+      {3, 1, 'G', "FF 06 04 C0 00 01"},
+      {3, 2, 'G', "FF 06 04 C0 00 0C"},
+      {3, 4, 'p', "FF 06 04 C0 00 11"},
+      {3, 5, 'G', "FF 06 04 C0 00 02"},
+      {3, 6, 'G', "FF 06 04 C0 00 03"},
+      {3, 7, 'C', "FF 06 04 C0 00 05"},
+      {3, 11, 'A', ""},
+      {3, 12, 'O', "FF 06 04 C0 00 FD"},
   };
   // Writes are taken; of the reads only the 5028's DIP switches answer, all off.
   AnswerWith([](const Frame& r) -> Frame {
@@ -1079,7 +1118,9 @@ TEST_F(Procedures, EveryStepRowSendsItsOwnRequestAndFailsRed) {
       case 'p': painted = {{K, kBgrYellow}, {Zero, kBgrRed}, {Half, kBgrRed}, {Span, kBgrRed}}; break;
       case 'C': painted = {{K, kBgrRed}, {Zero, kBgrRed}}; break;
       case 'A': painted = {{K, kBgrRed}}; break;
-      case 'O': painted = {{KZero, kBgrRed}, {KSpan, kBgrRed}, {Zero, kBgrRed}, {Half, kBgrRed}, {Span, kBgrRed}}; break;
+      case 'O':
+        painted = {{KZero, kBgrRed}, {KSpan, kBgrRed}, {Zero, kBgrRed}, {Half, kBgrRed}, {Span, kBgrRed}};
+        break;
       default: painted = {{Zero, kBgrRed}, {Half, kBgrRed}, {Span, kBgrRed}}; break;
     }
     for (const auto& [cell, colour] : painted) {
@@ -1097,19 +1138,22 @@ TEST_F(Procedures, CalibrationPointOfTheColdJunctionRowsAndTheHalfOhmOffset) {
   // ZLV3011 row 10 calibrates at the calibrator's ambient temperature, row 7 at 0.
   bench.ChooseModel(0);
   lines.calibrator->hundredths = 2345;
-  for (const auto& [row, prompt] : {std::pair{10, "message Impostare calibratore 23.45  \xC2\xB0" "C TcK"},
-                                    std::pair{7, "message Impostare calibratore 0  \xC2\xB0" "C TcK"}}) {
+  const std::string thermocouple = " \u00B0C TcK";
+  for (const auto& [row, point] : {std::pair{10, "23.45"}, std::pair{7, "0"}}) {
     timeline.clear();
     procs.RunStep(bench, 0, row);
     ASSERT_FALSE(Entries("message").empty());
-    EXPECT_EQ(Entries("message")[0], prompt) << row;
+    EXPECT_EQ(Entries("message")[0],
+              "message Impostare calibratore " + std::string(point) + " " + thermocouple)
+        << row;
   }
 
   // ZLV3011-TCRTD "Res L": the calibrator is set half an ohm below the point, the gain is worked
   // against the point itself; regional separator in the texts only.
   bench.ChooseModel(2);
   procs.DecimalSeparator = ',';
-  AnswerWith([](const Frame& r) { return r[1] == 4 ? ModuleLine::InputWord(r[0], 3000) : ModuleLine::Ack(r); });
+  AnswerWith(
+      [](const Frame& r) { return r[1] == 4 ? ModuleLine::InputWord(r[0], 3000) : ModuleLine::Ack(r); });
   timeline.clear();
   procs.RunStep(bench, 2, 1);
   const auto prompts = Entries("message");
@@ -1130,9 +1174,10 @@ TEST_F(Procedures, Zlv5028PotentiometerRowAsksForItsSwitchAroundTheMeasurement) 
   procs.RunStep(bench, 3, 4);
   // The gain step of a potentiometer stops after setting the type: no prompt of its own.
   EXPECT_EQ(Entries("message"),
-            (std::vector<std::string>{"message Impostare calibratore 300  Ohm", "message Chiudere Switch Pot",
-                                      "message Impostare calibratore 0  Ohm", "message Impostare calibratore 100  Ohm",
-                                      "message Impostare calibratore 300  Ohm", "message Aprire Switch Pot"}));
+            (std::vector<std::string>{
+                "message Impostare calibratore 300  Ohm", "message Chiudere Switch Pot",
+                "message Impostare calibratore 0  Ohm", "message Impostare calibratore 100  Ohm",
+                "message Impostare calibratore 300  Ohm", "message Aprire Switch Pot"}));
   EXPECT_TRUE(Entries("38400 F6 14 04 00 00 2E 03 ").empty());  // no gain constant
 }
 
