@@ -100,7 +100,11 @@ void frm_MTR700::cmd_Read_Click() {
 void frm_MTR700::cmd_start_Click() {
   if (looping_) return;
   if (running_ || link_.IsBusy()) {
-    RunCommand([this] { cmd_start_Click(); });
+    RunCommand([this] {
+      // The queue runs it as a command: that flag is its own, not one to wait for again.
+      running_ = false;
+      cmd_start_Click();
+    });
     return;
   }
   looping_ = true;
