@@ -436,11 +436,7 @@ void frm_Config2::closeEvent(QCloseEvent* event) {
     // The read or write in flight still needs the controls: hide now, close once it returns.
     closing_ = true;
     commands_->Clear();
-    if (QWidget* frame = parentWidget()) {
-      frame->hide();
-    } else {
-      hide();
-    }
+    HideWithFrame(*this);
     event->ignore();
     return;
   }

@@ -168,11 +168,7 @@ void ConfZLV7010::closeEvent(QCloseEvent* event) {
     // The transfer in flight still fills the boxes: hide now, close once it has returned.
     if (looping_) link_.State().StopFlag = true;
     closing_ = true;
-    if (QWidget* frame = parentWidget()) {
-      frame->hide();
-    } else {
-      hide();
-    }
+    HideWithFrame(*this);
     event->ignore();
     return;
   }

@@ -143,11 +143,7 @@ void frm_MTR700::closeEvent(QCloseEvent* event) {
   if (running_ || looping_) {
     // The update in flight still fills the lists: hide now, close once it returns.
     closing_ = true;
-    if (QWidget* frame = parentWidget()) {
-      frame->hide();
-    } else {
-      hide();
-    }
+    HideWithFrame(*this);
     event->ignore();
     return;
   }
