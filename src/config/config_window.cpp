@@ -336,7 +336,11 @@ void frm_Config2::cmd_read_Click(int index) {
 void frm_Config2::cmd_start_Click() {
   if (looping_) return;
   if (running_ || link_.IsBusy()) {
-    RunCommand([this] { cmd_start_Click(); });
+    RunCommand([this] {
+      // The queue runs it as a command: that flag is its own, not one to wait for again.
+      running_ = false;
+      cmd_start_Click();
+    });
     return;
   }
   looping_ = true;
@@ -432,11 +436,7 @@ void frm_Config2::closeEvent(QCloseEvent* event) {
     // The read or write in flight still needs the controls: hide now, close once it returns.
     closing_ = true;
     commands_->Clear();
-    if (QWidget* frame = parentWidget()) {
-      frame->hide();
-    } else {
-      hide();
-    }
+    HideWithFrame(*this);
     event->ignore();
     return;
   }

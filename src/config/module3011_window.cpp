@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "util/child_frame.h"
@@ -39,14 +38,13 @@ void SetText(QLineEdit* box, const std::string& text) {
 
 }  // namespace
 
-ConfZLV3011::ConfZLV3011(ModbusLink& link, QWidget* parent)
-    : QWidget(parent), link_(link), pendingTimer_(new QTimer(this)) {
+ConfZLV3011::ConfZLV3011(ModbusLink& link, QWidget* parent) : QWidget(parent), link_(link) {
   setObjectName("ConfZLV3011");
   setWindowTitle(kModule3011Caption);
   setAttribute(Qt::WA_DeleteOnClose);
   commands3011_ = std::make_unique<Module3011Commands>(link_, form_, [this] { Pull(); }, [this] { Push(); });
-  pendingTimer_->setInterval(kPendingRetryMs);
-  connect(pendingTimer_, &QTimer::timeout, this, [this] { RunPending(); });
+  queue_ = std::make_unique<CommandQueue>(
+      this, running_, [this] { return link_.IsBusy(); }, [this] { FinishDeferredClose(); }, kPendingRetryMs);
 
   auto* slave = new QGroupBox("Slave", this);
   auto* grid = new QGridLayout(slave);
@@ -200,7 +198,7 @@ ConfZLV3011::ConfZLV3011(ModbusLink& link, QWidget* parent)
     connect(commands_[t.command], &QPushButton::clicked, this,
             [this, &c, t] { Click([&c, t] { c.TestOutput(t.output, t.value); }); });
   }
-  connect(commands_[11], &QPushButton::clicked, this, [this, &c] { Click([&c] { c.Blink(); }); });
+  connect(commands_[11], &QPushButton::clicked, this, [this] { Blink(); });
   connect(stop_, &QPushButton::clicked, this, [&c] { c.RequestStop(); });
   connect(commands_[1], &QPushButton::clicked, this, [this] {
     Pull();
@@ -301,41 +299,33 @@ void ConfZLV3011::PaintMux(int bit, int channel) {
 }
 
 void ConfZLV3011::Click(std::function<void()> command) {
-  if (link_.IsBusy() || !pending_.empty()) {
-    pending_.push_back(std::move(command));
-    if (!pendingTimer_->isActive()) pendingTimer_->start();
-    return;
-  }
-  RunNow(command);
+  if (closing_) return;
+  queue_->Run(std::move(command));
 }
 
-void ConfZLV3011::RunPending() {
-  QPointer<ConfZLV3011> self(this);
-  while (self && !pending_.empty() && !link_.IsBusy()) {
-    auto command = std::move(pending_.front());
-    pending_.pop_front();
-    RunNow(command);
-  }
-  if (self && pending_.empty()) pendingTimer_->stop();
+void ConfZLV3011::Blink() {
+  if (commands3011_->Blinking()) return;
+  Click([this] {
+    // About 404 s of pauses that stage nothing: the other buttons run in them, as between the
+    // reads of a repeat loop. The line is held only by the blink's own writes.
+    QPointer<ConfZLV3011> self(this);
+    running_ = false;
+    commands3011_->Blink();
+    if (self) running_ = true;
+  });
 }
 
-void ConfZLV3011::RunNow(const std::function<void()>& command) {
-  QPointer<ConfZLV3011> self(this);
-  ++handlers_;
-  command();
-  if (!self) return;
-  --handlers_;
-  if (handlers_ == 0 && closePending_) {
-    closePending_ = false;
-    CloseWithFrame(*this);
-  }
+void ConfZLV3011::FinishDeferredClose() {
+  if (!closing_ || Running()) return;
+  closing_ = false;
+  CloseWithFrame(*this);
 }
 
 void ConfZLV3011::closeEvent(QCloseEvent* event) {
-  pending_.clear();
-  if (handlers_ > 0) {
+  queue_->Clear();
+  if (Running()) {
     commands3011_->RequestStop();
-    closePending_ = true;
+    closing_ = true;
     event->ignore();
     return;
   }

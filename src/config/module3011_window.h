@@ -2,26 +2,26 @@
 
 #include <QWidget>
 #include <array>
-#include <deque>
 #include <functional>
 #include <memory>
 
 #include "config/module3011.h"
+#include "util/command_queue.h"
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTimer;
 
 namespace qvr {
 
 // ConfZLV3011: reads, presets, writes and hand-calibrates the 3011 input module's configuration
 // area, and calibrates and tests the analog outputs of the device on the link. The boxes are
-// copied into a Module3011Form around every command. A click made while an exchange waits runs
-// once the link is free. Closing while a command runs stops the blink test and closes when the
-// command has returned.
+// copied into a Module3011Form around every command. One command runs at a time: a click made
+// while one runs (or while another window's exchange waits) runs after it; the blink test lets
+// clicks run in its pauses. Closing while a command runs stops the blink test and closes when
+// the command has returned.
 class ConfZLV3011 : public QWidget {
   Q_OBJECT
  public:
@@ -60,7 +60,7 @@ class ConfZLV3011 : public QWidget {
   QPushButton* StopButton() const { return stop_; }
 
   const Module3011Form& Form() const { return form_; }
-  bool Running() const { return handlers_ > 0; }
+  bool Running() const { return running_ || commands3011_->Blinking(); }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -71,20 +71,20 @@ class ConfZLV3011 : public QWidget {
   void Pull();
   void Push();
   void PaintMux(int bit, int channel);
-  // Runs `command` now, or once the link is free when an exchange waits.
+  // Runs `command` now, or after the command or exchange in flight.
   void Click(std::function<void()> command);
-  void RunPending();
-  void RunNow(const std::function<void()>& command);
+  void Blink();
+  // A close asked for while a command ran closes now.
+  void FinishDeferredClose();
   void ReadingChanged(int channel);
 
   ModbusLink& link_;
   Module3011Form form_;
   std::unique_ptr<Module3011Commands> commands3011_;
-  std::deque<std::function<void()>> pending_;
-  QTimer* pendingTimer_;
-  int handlers_ = 0;
-  bool closePending_ = false;
+  bool running_ = false;
+  bool closing_ = false;
   bool pushing_ = false;
+  std::unique_ptr<CommandQueue> queue_;
 
   QLineEdit* addSlave_;
   QLabel* label7_;

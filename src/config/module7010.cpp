@@ -148,8 +148,7 @@ bool ResetColumn7010(ModbusLink& link, std::uint8_t node, Column7010 column) {
 }
 
 std::optional<std::array<std::int16_t, 4>> RawRead7010(ModbusLink& link, std::uint8_t node,
-                                                      std::array<std::uint8_t, 4> types, bool* busy) {
-  if (busy) *busy = link.IsBusy();
+                                                       std::array<std::uint8_t, 4> types) {
   // The buffers belong to the exchange in flight; the click waits for it.
   if (link.IsBusy()) return std::nullopt;
   LinkState& l = link.State().Link;
@@ -160,28 +159,29 @@ std::optional<std::array<std::int16_t, 4>> RawRead7010(ModbusLink& link, std::ui
   return RawReadValues(std::span(l.ModbusRxBuffer).first(3 + kRawReadDataBytes));
 }
 
-RawLoopEnd RunRawReadLoop7010(ModbusLink& link, const std::function<std::optional<std::uint8_t>()>& node,
-                              const std::function<std::optional<std::array<std::uint8_t, 4>>()>& types,
-                              const std::function<void(const std::array<std::int16_t, 4>&)>& shown,
-                              const std::function<bool()>& open) {
-  AppState& state = link.State();
-  state.StopFlag = false;
-  while (true) {
-    if (!open()) return RawLoopEnd::Closed;
-    if (state.StopFlag) return RawLoopEnd::Stopped;
-    if (!state.Link.Connection.Connected) return RawLoopEnd::NotConnected;
+ExchangeLoopEnd RunRawReadLoop7010(ModbusLink& link, const std::function<std::optional<std::uint8_t>()>& node,
+                                   const std::function<std::optional<std::array<std::uint8_t, 4>>()>& types,
+                                   const std::function<void(const std::array<std::int16_t, 4>&)>& shown,
+                                   const std::function<void()>& between, const std::function<bool()>& closed) {
+  const AppState& state = link.State();
+  const auto gone = [&] { return closed && closed(); };
+  const auto readOnce = [&] {
+    // A closed link is not tried: the loop ends on it without a failed exchange.
+    if (!state.Link.Connection.Connected) return false;
     const auto n = node();
     const auto t = types();
-    if (!n || !t) return RawLoopEnd::Failed;
-    bool busy = false;
-    const auto values = RawRead7010(link, *n, *t, &busy);
-    if (busy) return RawLoopEnd::Busy;
-    if (!open()) return RawLoopEnd::Closed;
-    if (!values) return state.Link.Connection.Connected ? RawLoopEnd::Failed : RawLoopEnd::NotConnected;
-    shown(*values);
-    const auto ends = [&] { return state.StopFlag || !open() || !state.Link.Connection.Connected; };
-    PauseSeconds(link.GetUi(), kRawLoopPauseSeconds, ends);
-  }
+    if (!n || !t) return false;
+    const auto values = RawRead7010(link, *n, *t);
+    if (!values) return false;
+    if (!gone()) shown(*values);
+    return true;
+  };
+  const auto pause = [&] {
+    if (!gone() && between) between();
+    const auto ends = [&] { return state.StopFlag || gone() || !state.Link.Connection.Connected; };
+    if (!ends()) PauseSeconds(link.GetUi(), kRawLoopPauseSeconds, ends);
+  };
+  return RunExchangeLoop(link, readOnce, pause, gone);
 }
 
 }  // namespace qvr

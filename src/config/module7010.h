@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "link/exchange_loop.h"
 #include "link/modbus_link.h"
 
 // The 7010 analog-input module's calibration area, its codecs and the transfers of the
@@ -110,20 +111,18 @@ enum class Column7010 { Offsets, Cjc, Gains };
 bool ResetColumn7010(ModbusLink& link, std::uint8_t node, Column7010 column);
 
 // One raw read; the values only on a good reply. Nothing is sent while another exchange holds
-// the link (nullopt, and `busy` set when given).
+// the link (nullopt).
 std::optional<std::array<std::int16_t, 4>> RawRead7010(ModbusLink& link, std::uint8_t node,
-                                                      std::array<std::uint8_t, 4> types,
-                                                      bool* busy = nullptr);
+                                                       std::array<std::uint8_t, 4> types);
 
-enum class RawLoopEnd { Stopped, Failed, NotConnected, Busy, Closed };
-// "Start": clears StopFlag, then reads and lets events run until StopFlag rises ("Stop", a
-// toolbar command, a failed exchange), the link is closed, a read fails or `open` turns false.
-// `node` and `types` are taken anew for every read (nullopt ends the loop as Failed); `shown`
-// gets every good reply. After `open` turns false nothing of the caller is touched.
-RawLoopEnd RunRawReadLoop7010(ModbusLink& link, const std::function<std::optional<std::uint8_t>()>& node,
-                              const std::function<std::optional<std::array<std::uint8_t, 4>>()>& types,
-                              const std::function<void(const std::array<std::int16_t, 4>&)>& shown,
-                              const std::function<bool()>& open);
+// "Start": the tool windows' exchange loop over one raw read, with a short pause after each
+// read and after `between` (the window's waiting clicks). `node` and `types` are taken anew for
+// every read (nullopt ends the loop as Failed); `shown` gets every good reply. Once `closed`
+// says the window went, nothing of the caller is touched. StopFlag is 1 when it returns.
+ExchangeLoopEnd RunRawReadLoop7010(ModbusLink& link, const std::function<std::optional<std::uint8_t>()>& node,
+                                   const std::function<std::optional<std::array<std::uint8_t, 4>>()>& types,
+                                   const std::function<void(const std::array<std::int16_t, 4>&)>& shown,
+                                   const std::function<void()>& between, const std::function<bool()>& closed);
 inline constexpr double kRawLoopPauseSeconds = 0.05;
 
 }  // namespace qvr

@@ -1,14 +1,17 @@
 #include "config/module7010_dialog.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
+
+#include "util/child_frame.h"
 
 namespace qvr {
 namespace {
@@ -21,13 +24,15 @@ QLineEdit* Box(const char* text, QWidget* parent) {
 
 std::string BoxText(const QLineEdit* box) { return box->text().toStdString(); }
 
+// How often a click that waits for the link looks again.
+constexpr int kPendingRetryMs = 20;
+
 }  // namespace
 
 ConfZLV7010::ConfZLV7010(ModbusLink& link, QWidget* parent) : QWidget(parent), link_(link) {
   setWindowTitle(QStringLiteral("Collaudo ZLV7010"));
-  pendingPoll_ = new QTimer(this);
-  pendingPoll_->setInterval(20);
-  connect(pendingPoll_, &QTimer::timeout, this, [this] { RunPending(); });
+  queue_ = std::make_unique<CommandQueue>(
+      this, running_, [this] { return link_.IsBusy(); }, [this] { FinishDeferredClose(); }, kPendingRetryMs);
 
   auto* top = new QHBoxLayout(this);
   auto* left = new QVBoxLayout;
@@ -138,8 +143,8 @@ ConfZLV7010::ConfZLV7010(ModbusLink& link, QWidget* parent) : QWidget(parent), l
 }
 
 ConfZLV7010::~ConfZLV7010() {
-  // A loop waiting in this window's handler ends at its next look, touching nothing of it.
-  *alive_ = false;
+  // Deleted without a close: a loop waiting in this window's handler ends at its next look,
+  // touching nothing of it.
   if (looping_) link_.State().StopFlag = true;
 }
 
@@ -147,23 +152,27 @@ QPushButton* ConfZLV7010::Command(int n) const { return commands_[static_cast<st
 QLineEdit* ConfZLV7010::Text(int n) const { return texts_[static_cast<std::size_t>(n - 1)]; }
 
 void ConfZLV7010::Run(std::function<void()> action) {
-  if (link_.IsBusy() || !pending_.empty()) {
-    pending_.push_back(std::move(action));
-    pendingPoll_->start();
-    return;
-  }
-  action();
+  if (closing_) return;
+  queue_->Run(std::move(action));
 }
 
-void ConfZLV7010::RunPending() {
-  const auto alive = alive_;
-  while (!pending_.empty() && !link_.IsBusy()) {
-    auto action = std::move(pending_.front());
-    pending_.pop_front();
-    action();
-    if (!*alive) return;
+void ConfZLV7010::FinishDeferredClose() {
+  if (!closing_ || running_ || looping_) return;
+  closing_ = false;
+  CloseWithFrame(*this);
+}
+
+void ConfZLV7010::closeEvent(QCloseEvent* event) {
+  queue_->Clear();
+  if (running_ || looping_) {
+    // The transfer in flight still fills the boxes: hide now, close once it has returned.
+    if (looping_) link_.State().StopFlag = true;
+    closing_ = true;
+    HideWithFrame(*this);
+    event->ignore();
+    return;
   }
-  if (pending_.empty()) pendingPoll_->stop();
+  QWidget::closeEvent(event);
 }
 
 void ConfZLV7010::Refuse() { link_.GetUi().ShowMessage(kRefused7010, MessageIcon::Critical); }
@@ -215,9 +224,9 @@ void ConfZLV7010::Command2_Click() {
       Refuse();
       return;
     }
-    const auto alive = alive_;
+    QPointer<ConfZLV7010> self(this);
     const Calibration7010 read = ReadCalibration7010(link_, *node);
-    if (!*alive) return;
+    if (!self) return;
     if (read.offsets) {
       for (std::size_t s = 0; s < 16; ++s) offsets_[s]->setText(QString::number((*read.offsets)[s]));
     }
@@ -237,21 +246,30 @@ void ConfZLV7010::Command3_Click() {
       Refuse();
       return;
     }
-    const auto alive = alive_;
+    QPointer<ConfZLV7010> self(this);
     const auto values = RawRead7010(link_, *node, *types);
-    if (*alive && values) ShowValues(*values);
+    if (self && values) ShowValues(*values);
   });
 }
 
 void ConfZLV7010::Command4_Click() {
+  if (looping_) return;
   Run([this] {
     if (looping_) return;
+    QPointer<ConfZLV7010> self(this);
     looping_ = true;
-    const auto alive = alive_;
+    // Between two reads the line is free: clicks run there, as in the other repeat loops.
+    running_ = false;
     RunRawReadLoop7010(
         link_, [this] { return Node(); }, [this] { return Types(); },
-        [this](const std::array<std::int16_t, 4>& values) { ShowValues(values); }, [alive] { return *alive; });
-    if (*alive) looping_ = false;
+        [this](const std::array<std::int16_t, 4>& values) { ShowValues(values); },
+        [self] {
+          if (self) self->queue_->RunPending();
+        },
+        [self] { return !self || self->closing_; });
+    if (!self) return;
+    running_ = true;
+    looping_ = false;
   });
 }
 
@@ -322,9 +340,9 @@ void ConfZLV7010::ResetColumn(Column7010 column) {
       for (QLineEdit* box : gains_) box->setText(QString::fromLatin1(text));
     // The column's writes pause between them: no other transfer of this window meanwhile.
     SetEditing(false);
-    const auto alive = alive_;
+    QPointer<ConfZLV7010> self(this);
     const bool ok = ResetColumn7010(link_, *node, column);
-    if (!*alive) return;
+    if (!self) return;
     SetEditing(true);
     if (!ok) link_.GetUi().ShowMessage(kError7010);
   });

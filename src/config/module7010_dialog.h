@@ -2,23 +2,24 @@
 
 #include <QWidget>
 #include <array>
-#include <deque>
 #include <functional>
 #include <memory>
 
 #include "config/module7010.h"
 #include "link/modbus_link.h"
+#include "util/command_queue.h"
 
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-class QTimer;
 
 namespace qvr {
 
 // ConfZLV7010 ("Collaudo ZLV7010"): reads, resets and writes the calibration of a 7010 module
 // at the node typed in `AddSlave`, and watches its raw inputs. Its texts do not follow the
-// language. A click that comes while an exchange waits runs once the link is free.
+// language. One command runs at a time: a click while one runs (or while another window's
+// exchange waits) runs after it, between two reads of "Start". Closing while a command runs
+// hides the window and closes it once the command has returned.
 class ConfZLV7010 : public QWidget {
   Q_OBJECT
  public:
@@ -59,10 +60,14 @@ class ConfZLV7010 : public QWidget {
   QLineEdit* Text(int n) const;  // 1..3
   bool LoopRunning() const { return looping_; }
 
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
  private:
-  // Runs `action` now, or after the exchange in flight when the link is busy.
+  // Runs `action` now, or after the command or exchange in flight.
   void Run(std::function<void()> action);
-  void RunPending();
+  // A close asked for while a command ran closes now.
+  void FinishDeferredClose();
   void Refuse();
   std::optional<std::uint8_t> Node() const;
   std::optional<std::array<std::uint8_t, 4>> Types() const;
@@ -71,10 +76,10 @@ class ConfZLV7010 : public QWidget {
   void ResetColumn(Column7010 column);
 
   ModbusLink& link_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-  std::deque<std::function<void()>> pending_;
-  QTimer* pendingPoll_;
+  bool running_ = false;
   bool looping_ = false;
+  bool closing_ = false;
+  std::unique_ptr<CommandQueue> queue_;
   QLineEdit* node_;
   QComboBox* device_;
   QComboBox* input_;

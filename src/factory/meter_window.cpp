@@ -100,7 +100,11 @@ void frm_MTR700::cmd_Read_Click() {
 void frm_MTR700::cmd_start_Click() {
   if (looping_) return;
   if (running_ || link_.IsBusy()) {
-    RunCommand([this] { cmd_start_Click(); });
+    RunCommand([this] {
+      // The queue runs it as a command: that flag is its own, not one to wait for again.
+      running_ = false;
+      cmd_start_Click();
+    });
     return;
   }
   looping_ = true;
@@ -139,11 +143,7 @@ void frm_MTR700::closeEvent(QCloseEvent* event) {
   if (running_ || looping_) {
     // The update in flight still fills the lists: hide now, close once it returns.
     closing_ = true;
-    if (QWidget* frame = parentWidget()) {
-      frame->hide();
-    } else {
-      hide();
-    }
+    HideWithFrame(*this);
     event->ignore();
     return;
   }

@@ -13,6 +13,14 @@ void CloseWithFrame(QWidget& window) {
   }
 }
 
+void HideWithFrame(QWidget& window) {
+  if (auto* frame = qobject_cast<QMdiSubWindow*>(window.parentWidget())) {
+    frame->hide();
+  } else {
+    window.hide();
+  }
+}
+
 void KeepFrameOnClose(QWidget& window) {
   if (auto* frame = qobject_cast<QMdiSubWindow*>(window.parentWidget())) {
     frame->setAttribute(Qt::WA_DeleteOnClose, false);

@@ -10,6 +10,10 @@ namespace qvr {
 // is left behind in the main window.
 void CloseWithFrame(QWidget& window);
 
+// Hides `window` together with the child frame around it, when it has one: a close that must
+// wait for the command in flight looks done at once, and CloseWithFrame ends it later.
+void HideWithFrame(QWidget& window);
+
 // The child frame around `window` only hides when closed, so the window is loaded again later.
 void KeepFrameOnClose(QWidget& window);
 

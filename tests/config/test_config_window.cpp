@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QtTest/QTest>
 #include <memory>
 
 #include "config/config_window.h"
@@ -157,6 +158,33 @@ TEST_F(ConfigWindow, LoopStopsOnStopAndAWriteRunsBetweenReads) {
   EXPECT_FALSE(d.LoopRunning());
   EXPECT_TRUE(d.cmd_start()->isEnabled());
   EXPECT_TRUE(d.cmd_Read()->isEnabled());
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+// "Start" clicked while a read waits for its reply: the loop starts once the read has returned.
+TEST_F(ConfigWindow, StartClickedDuringAReadRunsAfterIt) {
+  Connect(Simulator::StartTcp());
+  frm_Config2& d = Open();
+  bool clicked = false;
+  ui.onWait = [&] {
+    if (clicked || !link->IsBusy()) return;
+    clicked = true;
+    d.cmd_start_Click();
+    EXPECT_FALSE(d.LoopRunning());
+  };
+  bool looped = false;
+  when([&] { return d.LoopRunning(); },
+       [&] {
+         looped = true;
+         d.cmd_stop_Click();
+       });
+  d.cmd_read_Click(0);
+  ui.onWait = nullptr;
+  EXPECT_TRUE(clicked);
+  for (int i = 0; i < 100 && !looped; ++i) QTest::qWait(10);
+  EXPECT_TRUE(looped);
+  EXPECT_FALSE(d.LoopRunning());
+  EXPECT_TRUE(state.StopFlag);
   EXPECT_TRUE(ui.messages.empty());
 }
 

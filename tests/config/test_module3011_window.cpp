@@ -137,6 +137,81 @@ TEST_F(Module3011Window, AClickDuringAnExchangeRunsAfterIt) {
   EXPECT_TRUE(ui.messages.empty());
 }
 
+// The request of a written frame, without its CRC.
+Bytes Pdu(const Bytes& frame) { return Bytes(frame.begin(), frame.end() - 2); }
+
+TEST_F(Module3011Window, AClickInAPauseOfAWriteWaitsForItsLastBlock) {
+  dialog->SetDefault(1)->click();  // node 246, every entry valid
+  for (int block = 0; block < 3; ++block) Answer("F6 14 04");
+  Answer("0A 14 04");
+  bool clicked = false;
+  ui.onWait = [&] {
+    if (clicked || link->IsBusy()) return;
+    clicked = true;
+    dialog->Command(3)->click();  // "Out 0" in the pause after the first block
+  };
+  dialog->cmd_WriteProg(0)->click();
+  ui.onWait = nullptr;
+  ASSERT_TRUE(clicked);
+  ASSERT_EQ(serial->written.size(), 4u);
+  const char* heads[] = {"F6 14 04 00 00 00 10", "F6 14 04 00 00 10 10", "F6 14 04 00 00 20 0B"};
+  for (int block = 0; block < 3; ++block) {
+    const Bytes head = Hex(heads[block]);
+    const Bytes pdu = Pdu(serial->written[static_cast<std::size_t>(block)]);
+    EXPECT_EQ(Bytes(pdu.begin(), pdu.begin() + static_cast<std::ptrdiff_t>(head.size())), head) << block;
+  }
+  EXPECT_EQ(Pdu(serial->written[3]), Hex("0A 14 04 00 00 18 04 00 00 38 4A"));
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(Module3011Window, AClickDuringTheBlinkTestRunsInItsPause) {
+  Answer("01 06 00 09 00 00");
+  int pauses = 0;
+  ui.onWait = [&] {
+    if (link->IsBusy() || ++pauses != 1) return;
+    Answer("0A 14 04");
+    dialog->Command(3)->click();  // "Out 0"
+    EXPECT_EQ(serial->written.size(), 2u);
+    dialog->StopButton()->click();
+  };
+  dialog->Command(11)->click();
+  ui.onWait = nullptr;
+  ASSERT_EQ(serial->written.size(), 2u);
+  EXPECT_EQ(Pdu(serial->written[0]), Hex("01 06 00 09 00 00"));
+  EXPECT_EQ(Pdu(serial->written[1]), Hex("0A 14 04 00 00 18 04 00 00 38 4A"));
+  EXPECT_FALSE(dialog->Running());
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(Module3011Window, ClosingDuringACommandKeepsTheBoxesUntilItReturns) {
+  int waits = 0;
+  ui.onWait = [&] {
+    ++waits;
+    if (waits == 1) {
+      ASSERT_TRUE(link->IsBusy());
+      dialog->WriteK(3)->click();  // waits for the Read, then goes with the dialog
+      dialog->close();
+      // What the nested event loop of a real wait would do with a deleted window.
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      ASSERT_TRUE(dialog);
+      EXPECT_TRUE(dialog->Running());
+      serial->Arrive(RtuFrame(Hex("F7 14 02 FF 00 00 00 00 00 00 00 00 04 08 00 00 00 00 00")));
+    } else if (waits == 3) {  // the second block's exchange
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      ASSERT_TRUE(dialog);
+      EXPECT_EQ(dialog->txt_Input_offset(0)->text(), "-1");
+    }
+  };
+  dialog->Command(2)->click();  // the second block gets no answer: the Read ends there
+  ui.onWait = nullptr;
+  EXPECT_GE(waits, 3);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(dialog);
+  QTest::qWait(50);
+  ASSERT_EQ(serial->written.size(), 2u);
+  EXPECT_EQ(Pdu(serial->written[1]), Hex("F7 14 02 00 00 10 10"));
+}
+
 TEST_F(Module3011Window, StopAndClosingEndTheBlinkTest) {
   for (const bool closing : {false, true}) {
     SCOPED_TRACE(closing);

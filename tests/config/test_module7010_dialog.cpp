@@ -86,6 +86,32 @@ TEST_F(Module7010Dialog, RefusedEntriesSendNothing) {
   EXPECT_EQ(dialog->Text(3)->text(), "1.0050");
 }
 
+// "->" clicked while a read of "Start" waits for its reply: it runs between two reads and the
+// loop goes on after it.
+TEST_F(Module7010Dialog, AClickDuringTheLoopRunsBetweenTwoReads) {
+  dialog->txt_Input_offset(3)->setText("-1");
+  int waits = 0;
+  long requestsAtClick = 0;
+  ui.onWait = [&] {
+    ++waits;
+    if (waits == 3 && link->IsBusy()) {
+      requestsAtClick = sim->RequestCount();
+      dialog->WriteOffset(3)->click();
+    }
+    if (requestsAtClick > 0 && sim->ReadMemory(3, 1) == std::vector<std::uint8_t>{0xFF} &&
+        sim->RequestCount() >= requestsAtClick + 3) {
+      dialog->Command(5)->click();  // "Stop"
+    }
+    if (waits > 400) link->State().StopFlag = true;  // a test that went wrong still ends
+  };
+  dialog->Command(4)->click();  // returns once the loop has ended
+  ui.onWait = nullptr;
+  ASSERT_GT(requestsAtClick, 0);
+  EXPECT_EQ(sim->ReadMemory(3, 1), std::vector<std::uint8_t>{0xFF});
+  EXPECT_LE(waits, 400);
+  EXPECT_FALSE(dialog->LoopRunning());
+}
+
 TEST_F(Module7010Dialog, ClosingDuringTheLoopIsSafe) {
   int passes = 0;
   ui.onWait = [&] {

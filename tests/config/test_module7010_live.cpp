@@ -126,26 +126,37 @@ TEST_P(Module7010Live, LoopEndsOnStopOnFailureOnCloseAndWhenNotConnected) {
   auto stopAfterThree = [&](const std::array<std::int16_t, 4>&) {
     if (++shown == 3) state.StopFlag = true;  // as "Stop" does
   };
-  EXPECT_EQ(RunRawReadLoop7010(*link, node, types, stopAfterThree, [] { return true; }), RawLoopEnd::Stopped);
+  EXPECT_EQ(RunRawReadLoop7010(*link, node, types, stopAfterThree, {}, {}), ExchangeLoopEnd::Stopped);
   EXPECT_EQ(shown, 3);
+  EXPECT_TRUE(state.StopFlag);
 
   shown = 0;
   bool open = true;
   auto closeAfterTwo = [&](const std::array<std::int16_t, 4>&) {
     if (++shown == 2) open = false;
   };
-  EXPECT_EQ(RunRawReadLoop7010(*link, node, types, closeAfterTwo, [&] { return open; }), RawLoopEnd::Closed);
+  EXPECT_EQ(RunRawReadLoop7010(*link, node, types, closeAfterTwo, {}, [&] { return !open; }),
+            ExchangeLoopEnd::Closed);
   EXPECT_EQ(shown, 2);
+  EXPECT_TRUE(state.StopFlag);
 
   sim->Command("fault exception 4 1");
   shown = 0;
   auto count = [&](const std::array<std::int16_t, 4>&) { ++shown; };
-  EXPECT_EQ(RunRawReadLoop7010(*link, node, types, count, [] { return true; }), RawLoopEnd::Failed);
+  EXPECT_EQ(RunRawReadLoop7010(*link, node, types, count, {}, {}), ExchangeLoopEnd::Failed);
   EXPECT_EQ(shown, 0);
 
+  // A node that is no number: nothing sent, and the loop leaves StopFlag raised.
+  const long before = sim->RequestCount();
+  const auto noNode = [] { return std::optional<std::uint8_t>(); };
+  EXPECT_EQ(RunRawReadLoop7010(*link, noNode, types, count, {}, {}), ExchangeLoopEnd::Failed);
+  EXPECT_EQ(sim->RequestCount(), before);
+  EXPECT_TRUE(state.StopFlag);
+
   DisconnectLink(*link);
-  EXPECT_EQ(RunRawReadLoop7010(*link, node, types, count, [] { return true; }), RawLoopEnd::NotConnected);
+  EXPECT_EQ(RunRawReadLoop7010(*link, node, types, count, {}, {}), ExchangeLoopEnd::Disconnected);
   EXPECT_EQ(shown, 0);
+  EXPECT_TRUE(state.StopFlag);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, Module7010Live, ::testing::Values(Over::Tcp, Over::Rtu),

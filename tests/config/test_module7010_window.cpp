@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
@@ -18,6 +19,8 @@
 #include "app/startup.h"
 #include "config/module7010_dialog.h"
 #include "link/link_connection.h"
+#include "link/link_fixture.h"
+#include "link/modbus_frame.h"
 #include "support/simulator.h"
 
 namespace qvr::test {
@@ -106,6 +109,92 @@ TEST_F(Module7010FactoryMenu, ClosingTheFrameWindowMidLoopIsSafe) {
   entry->trigger();
   ASSERT_NE(program->module7010Dialog(), nullptr);
   EXPECT_EQ(program->module7010Dialog()->txt_Input(0)->text(), "0");
+}
+
+// The dialog in a child frame on an RTU link in memory, its node typed as 247; waits take no
+// time and run no events unless a test says so.
+class Module7010Clicks : public LinkFixture {
+ protected:
+  void SetUp() override {
+    serial = &ConnectRtu();
+    dialog = new ConfZLV7010(*link);
+    frame = area.addSubWindow(dialog);
+    frame->show();
+  }
+  void TearDown() override {
+    ui.onWait = nullptr;
+    delete frame.data();
+  }
+
+  void Arrive(const char* reply) { serial->Arrive(RtuFrame(Hex(reply))); }
+  // The request of written frame `n`, without its CRC.
+  Bytes Sent(std::size_t n) const { return Bytes(serial->written[n].begin(), serial->written[n].end() - 2); }
+
+  MemoryTransport* serial = nullptr;
+  QMdiArea area;
+  QPointer<QMdiSubWindow> frame;
+  QPointer<ConfZLV7010> dialog;
+};
+
+TEST_F(Module7010Clicks, AClickDuringAnExchangeRunsAfterIt) {
+  dialog->txt_Input_offset(0)->setText("-1");
+  int waits = 0;
+  ui.onWait = [&] {
+    if (++waits != 1) return;
+    ASSERT_TRUE(link->IsBusy());
+    dialog->WriteK(0)->click();
+    EXPECT_EQ(serial->written.size(), 1u);
+    Arrive("F7 14 04");
+    serial->QueueReply(RtuFrame(Hex("F7 14 04")));
+  };
+  dialog->WriteOffset(0)->click();
+  ui.onWait = nullptr;
+  for (int i = 0; i < 200 && serial->written.size() < 2; ++i) QTest::qWait(10);
+  ASSERT_EQ(serial->written.size(), 2u);
+  EXPECT_EQ(Sent(0), Hex("F7 14 04 00 00 00 01 FF"));
+  EXPECT_EQ(Sent(1), Hex("F7 14 04 00 00 16 04 00 00 80 3F"));
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+// The frame's close button during a Read: the Read goes on into the boxes, what was clicked
+// meanwhile is dropped, and the dialog goes once the Read has returned.
+TEST_F(Module7010Clicks, ClosingDuringAReadKeepsTheBoxesUntilItReturns) {
+  int waits = 0;
+  ui.onWait = [&] {
+    ++waits;
+    // What the nested event loop of a real wait would do with a deleted window.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(dialog);
+    if (waits == 1) {
+      dialog->WriteCJC(0)->click();
+      frame->close();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      ASSERT_TRUE(dialog);
+      Arrive("F7 14 02 FF C8 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
+    }
+  };
+  dialog->Command(2)->click();  // the CJC block gets no answer: "Errore"
+  ui.onWait = nullptr;
+  EXPECT_EQ(waits, 2);
+  EXPECT_EQ(ui.messages, std::vector<std::string>{"Errore"});
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(dialog);
+  EXPECT_FALSE(frame);
+  QTest::qWait(50);
+  ASSERT_EQ(serial->written.size(), 2u);
+  EXPECT_EQ(Sent(1), Hex("F7 14 02 00 00 10 10"));
+}
+
+// "Start" that cannot read (a type box that is no code) ends at once, and leaves StopFlag
+// raised as every loop does, so the toolbar can close the link.
+TEST_F(Module7010Clicks, StartEndingOnAnEntryLeavesTheStopFlagRaised) {
+  dialog->txt_Input_Type(2)->setText("x");
+  dialog->Command(4)->click();
+  EXPECT_FALSE(dialog->LoopRunning());
+  EXPECT_TRUE(serial->written.empty());
+  EXPECT_TRUE(state.StopFlag);
+  DisconnectLink(*link);
+  EXPECT_FALSE(state.Link.Connection.Connected);
 }
 
 }  // namespace

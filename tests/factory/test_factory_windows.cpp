@@ -157,6 +157,25 @@ TEST_F(FactoryWindows, MeterClickDuringAnExchangeRunsAfterIt) {
   EXPECT_TRUE(ui.messages.empty());
 }
 
+// "Start" clicked while an update waits for a reply: the loop starts once the update is done.
+TEST_F(FactoryWindows, MeterStartDuringAnUpdateRunsAfterIt) {
+  Connect();
+  frm_MTR700& m = OpenMeter();
+  int requestsAtClick = -1;
+  when([&] { return link->IsBusy() && peer.requests >= 2; }, [&] {
+    requestsAtClick = peer.requests;
+    m.cmd_start_Click();
+    EXPECT_FALSE(m.LoopRunning());
+    when([&] { return m.LoopRunning() && peer.requests >= 12; }, [&] { m.cmd_stop_Click(); });
+  });
+  m.cmd_Read_Click();
+  ASSERT_GT(requestsAtClick, 0);
+  EXPECT_TRUE(WaitFor([&] { return !m.LoopRunning() && peer.requests >= 12; }));
+  EXPECT_EQ(m.LastLoopEnd(), MeterLoopEnd::Stopped);
+  EXPECT_EQ(peer.requests % 6, 0);
+  EXPECT_TRUE(ui.messages.empty());
+}
+
 TEST_F(FactoryWindows, ClosingTheMeterMidLoopEndsItSafely) {
   Connect();
   frm_MTR700& m = OpenMeter();
