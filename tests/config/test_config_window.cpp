@@ -166,12 +166,14 @@ TEST_F(ConfigWindow, StartClickedDuringAReadRunsAfterIt) {
   Connect(Simulator::StartTcp());
   frm_Config2& d = Open();
   bool clicked = false;
-  ui.onWait = [&] {
-    if (clicked || !link->IsBusy()) return;
-    clicked = true;
-    d.cmd_start_Click();
-    EXPECT_FALSE(d.LoopRunning());
-  };
+  // A slow reply keeps the read going whatever the machine's load.
+  sim->SetFault(SimFault::Slow, 300, 1);
+  when([&] { return link->IsBusy(); },
+       [&] {
+         clicked = true;
+         d.cmd_start_Click();
+         EXPECT_FALSE(d.LoopRunning());
+       });
   bool looped = false;
   when([&] { return d.LoopRunning(); },
        [&] {
@@ -179,7 +181,6 @@ TEST_F(ConfigWindow, StartClickedDuringAReadRunsAfterIt) {
          d.cmd_stop_Click();
        });
   d.cmd_read_Click(0);
-  ui.onWait = nullptr;
   EXPECT_TRUE(clicked);
   for (int i = 0; i < 100 && !looped; ++i) QTest::qWait(10);
   EXPECT_TRUE(looped);

@@ -94,7 +94,7 @@ TEST_F(Module7010Dialog, AClickDuringTheLoopRunsBetweenTwoReads) {
   long requestsAtClick = 0;
   ui.onWait = [&] {
     ++waits;
-    if (waits == 3 && link->IsBusy()) {
+    if (waits >= 3 && requestsAtClick == 0 && link->IsBusy()) {
       requestsAtClick = sim->RequestCount();
       dialog->WriteOffset(3)->click();
     }
