@@ -161,8 +161,9 @@ class BenchModelRun : public BenchOnSimulators {
     ASSERT_EQ(meterSim->Command(line), "ok");
   }
 
-  void Run(int model) {
+  void Run(int model, std::initializer_list<int> alsoTicked = {}) {
     bench->ChooseModel(model);
+    for (const int row : alsoTicked) bench->SetTicked(row, true);
     const auto began = SteadyClock::now();
     bench->Start();
     const std::chrono::duration<double> took = SteadyClock::now() - began;
@@ -244,6 +245,20 @@ TEST_F(BenchModelRun, Zlv3011) {
   EXPECT_EQ(module->Holding(1216), 3 * 256);  // the last type set: 20 mA on channel 1
   EXPECT_EQ(module->Holding(17), 0);
   EXPECT_EQ(Memory(1, 0x13, 1), "55");
+
+  // Row 10 is unticked; its button runs it alone. Its calibration point is the calibrator's
+  // ambient temperature, and it calibrates 247's offset again, from input 27.
+  Script(1, 27, {245, 240});
+  fast.messages.clear();
+  bench->RunRow(10);
+  std::vector<std::string> row10;
+  for (const std::string& cell : Cells(*bench)) {
+    if (cell.starts_with("10 ")) row10.push_back(cell);
+  }
+  EXPECT_EQ(row10, (std::vector<std::string>{"10 zero 24.0 green", "10 K 24.0 [251] yellow"}));
+  EXPECT_EQ(fast.messages.front(), "Impostare calibratore 24  \xC2\xB0" "C TcK");
+  EXPECT_EQ(module->Command("script input 27"), "0");
+  EXPECT_EQ(Memory(247, 8, 1), "FB");
 }
 
 TEST_F(BenchModelRun, Parvo7900) {
@@ -257,7 +272,8 @@ TEST_F(BenchModelRun, Parvo7900) {
                  245, 240});                // CJC: 24.5 against 24.0
   Script(1, 29, {10000, 0, 5000, 10000});
   ASSERT_EQ(module->Command("wire in 8 broken"), "ok");
-  Run(1);
+  // "Set K -> 1" ticked: after the image every gain constant of 247 and 246 is reset to 1.
+  Run(1, {17});
 
   const std::vector<std::string> expected{
       "1 zero 0.000 green", "1 half 100.000 green", "1 span 300.000 green", "1 K 295.50 (1.0152) green",
@@ -285,8 +301,9 @@ TEST_F(BenchModelRun, Parvo7900) {
                                          {80, 81, 82, 83, 84, 85, 95, 87})));
   EXPECT_EQ(Memory(246, 0, 43), Hex(Area(2, 3, {1, 1, 0, 0, 0, 0, 0, 0}, {1, 2, 0, 0, 0, 0, 0, 0},
                                          {80, 81, 95, 95, 95, 95, 95, 87})));
-  EXPECT_EQ(Memory(247, 43, 12), std::string(kK1_0152) + kK1 + kK1_25 + kK1_0152);
-  EXPECT_EQ(Memory(246, 43, 6), std::string(kK1_0152) + kK1);
+  const std::string fourOnes = std::string(kK1) + kK1 + kK1 + kK1;
+  EXPECT_EQ(Memory(247, 43, 24), std::string(kK1_0152) + kK1 + kK1_25 + kK1_0152 + fourOnes);
+  EXPECT_EQ(Memory(246, 43, 24), std::string(kK1_0152) + kK1 + fourOnes + kK1 + kK1);
   module->SelectNode(1);
   EXPECT_EQ(module->Holding(17), 0);
 }
