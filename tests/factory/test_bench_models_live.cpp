@@ -420,5 +420,35 @@ TEST_F(BenchModelRun, Zlv5028) {
   EXPECT_EQ(module->Holding(17), 0);
 }
 
+TEST_F(BenchModelRun, Zlv5028ImageRefusedWhenTheModuleMissesDebugMode) {
+  const std::string image = Prepare(3);
+  ASSERT_FALSE(image.empty());
+  // START's calibration-mode write and the image step's debug-mode write are both refused: the
+  // module stays in release mode and refuses its image.
+  module->SelectNode(255);
+  module->SetFault(SimFault::Exception, 2);
+  Script(255, 26, {9850, 0, 5000, 10000});
+  bench->ChooseModel(3);
+  for (int r = 2; r < kBenchRows; ++r) bench->SetTicked(r, false);
+  bench->Start();
+
+  EXPECT_EQ(bench->Rows()[0].CellColour, kBgrRed);
+  EXPECT_EQ(module->Command("image blocks"), "0");
+  EXPECT_EQ(Image(255), std::string(2 * 2016, '0'));
+  // No block was taken, and the image's registers were not written after it.
+  module->SelectNode(255);
+  for (int reg = 1216 + 1; reg < 1232; ++reg) EXPECT_EQ(module->Holding(reg), 0) << reg;
+  EXPECT_EQ(Memory(255, 0x13, 1), "55");
+  // The run went on with row 1.
+  std::vector<std::string> row1;
+  for (const std::string& cell : Cells(*bench)) {
+    if (cell.starts_with("1 ")) row1.push_back(cell);
+  }
+  EXPECT_EQ(row1, (std::vector<std::string>{"1 zero 0.000 green", "1 half 50.000 green", "1 span 100.000 green",
+                                            "1 K 98.50 (1.0152) green"}));
+  EXPECT_EQ(module->Holding(1216), 1);
+  EXPECT_EQ(Memory(246, 43, 3), kK1_0152);
+}
+
 }  // namespace
 }  // namespace qvr::test
