@@ -144,7 +144,8 @@ void IoModuleBench::RunOneStep(int row, bool resetCells) {
     // A cell it judged keeps its colour, even where its caption is the reset "0" (the digital
     // bits have no other).
     for (auto& cell : r.Cells) {
-      if (cell.Present && (cell.Colour == kBgrYellow || (!cell.Touched && cell.Text == "0"))) cell.Colour = kBgrRed;
+      const bool unjudged = !cell.Touched && cell.Text == "0";
+      if (cell.Present && (cell.Colour == kBgrYellow || unjudged)) cell.Colour = kBgrRed;
     }
     if (r.CellColour == kBgrBlue) r.CellColour = kBgrWhite;
   }

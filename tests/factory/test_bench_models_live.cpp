@@ -61,7 +61,8 @@ std::vector<std::string> Cells(const IoModuleBench& bench) {
     const BenchRow& row = bench.Rows()[static_cast<std::size_t>(r)];
     for (int c = 0; c < kBenchCellKinds; ++c) {
       const BenchCellState& cell = row.Cells[static_cast<std::size_t>(c)];
-      if (cell.Present) out.push_back(std::to_string(r) + " " + names[c] + " " + cell.Text + " " + ColourName(cell.Colour));
+      if (cell.Present)
+        out.push_back(std::to_string(r) + " " + names[c] + " " + cell.Text + " " + ColourName(cell.Colour));
     }
   }
   return out;
@@ -71,7 +72,8 @@ std::vector<std::string> Cells(const IoModuleBench& bench) {
 void ExpectCells(const IoModuleBench& bench, const std::vector<std::string>& expected) {
   const std::vector<std::string> actual = Cells(bench);
   EXPECT_EQ(actual.size(), expected.size());
-  for (std::size_t i = 0; i < std::min(actual.size(), expected.size()); ++i) EXPECT_EQ(actual[i], expected[i]);
+  for (std::size_t i = 0; i < std::min(actual.size(), expected.size()); ++i)
+    EXPECT_EQ(actual[i], expected[i]);
 }
 
 // A multimeter reading line as the instrument sends it, in the script's escaped form.
@@ -100,7 +102,8 @@ std::vector<int> Area(int cells, int measures, const std::vector<int>& types, co
   std::vector<int> a(9, 0);
   a.push_back(cells);
   a.push_back(measures);
-  for (const std::vector<int>* part : {&types, &mux, &gains, &kEnables}) a.insert(a.end(), part->begin(), part->end());
+  for (const std::vector<int>* part : {&types, &mux, &gains, &kEnables})
+    a.insert(a.end(), part->begin(), part->end());
   return a;
 }
 
@@ -177,7 +180,8 @@ class BenchModelRun : public BenchOnSimulators {
     }
     EXPECT_EQ(meterSim->Command("answers"), "0");
     // No row is left marked as running or failed outside its cells.
-    for (int r = 0; r < kBenchRows; ++r) EXPECT_EQ(bench->Rows()[static_cast<std::size_t>(r)].CellColour, kBgrWhite) << r;
+    for (int r = 0; r < kBenchRows; ++r)
+      EXPECT_EQ(bench->Rows()[static_cast<std::size_t>(r)].CellColour, kBgrWhite) << r;
   }
 
   std::string Memory(int node, int address, int count) {
@@ -200,18 +204,19 @@ TEST_F(BenchModelRun, Zlv3011) {
   ASSERT_FALSE(image.empty());
   // Input 26 through rows 1 to 7, input 27 through rows 8 and 9, in the order they are read:
   // the gain reading first, then zero, half and span (CJC: calibration, then check).
-  Script(1, 26, {9850, 0, 5000, 10000,     // 100 mV
-                 0, 0, 1000, 3000,         // Res L: the gain reading is dead
-                 1000, 0, 497, 1000,       // Res H: the half point is 3 off
-                 1000, 750, 500,           // Pot: no gain reading
-                 9850, 0, 5000, 10000,     // 10 V
-                 19700, 0, 10000, 20000,   // 20 mA
-                 235, 240});               // CJC: 23.5 against 24.0
+  Script(1, 26, {9850,  0,   5000,  10000,  // 100 mV
+                 0,     0,   1000,  3000,   // Res L: the gain reading is dead
+                 1000,  0,   497,   1000,   // Res H: the half point is 3 off
+                 1000,  750, 500,           // Pot: no gain reading
+                 9850,  0,   5000,  10000,  // 10 V
+                 19700, 0,   10000, 20000,  // 20 mA
+                 235,   240});              // CJC: 23.5 against 24.0
   Script(1, 27, {10000, 0, 5000, 10000, 19700, 0, 10000, 20000});
   MeterReadings({14500, 0.004, 20.002, 0, 10.005, 20, 0, 19.998, 0, 10, 20});
   ASSERT_EQ(module->Command("wire out 9 broken"), "ok");
   Run(0);
 
+  // clang-format off
   const std::vector<std::string> expected{
       "1 zero 0.000 green", "1 half 50.000 green", "1 span 100.000 green", "1 K 98.50 (1.0152) green",
       "2 zero 0.000 green", "2 half 100.000 green", "2 span 300.000 green", "2 K 0.00 (0.0000) red",
@@ -229,8 +234,10 @@ TEST_F(BenchModelRun, Zlv3011) {
       "13 zero 0.000 green", "13 half 10.000 green", "13 span 20.000 green", "13 Kzero 0.000 green",
       "13 Kspan 19.998 green",
       "14 zero 0 green", "14 half 0 green", "14 span 0 green",
-      "15 zero 0 green", "15 half 0 red", "15 span 0 green",  // the module's bit 9 does not reach the bench
+      // The module's bit 9 does not reach the bench.
+      "15 zero 0 green", "15 half 0 red", "15 span 0 green",
       "16 zero -- white"};
+  // clang-format on
   ExpectCells(*bench, expected);
 
   EXPECT_EQ(Image(1), image);
@@ -240,7 +247,8 @@ TEST_F(BenchModelRun, Zlv3011) {
   EXPECT_EQ(Memory(246, 49, 9), std::string(kKNone) + kK1 + kK1_0152);
   EXPECT_EQ(Memory(247, 8, 1), "05");
   // Output calibrations: output 0 at 24, output 1 at 20, zero and span low byte first.
-  EXPECT_EQ(Memory(1, 20, 8), "00001E4E" "0400224E");
+  EXPECT_EQ(Memory(1, 20, 4), "00001E4E");
+  EXPECT_EQ(Memory(1, 24, 4), "0400224E");
   module->SelectNode(1);
   EXPECT_EQ(module->Holding(1216), 3 * 256);  // the last type set: 20 mA on channel 1
   EXPECT_EQ(module->Holding(17), 0);
@@ -256,7 +264,8 @@ TEST_F(BenchModelRun, Zlv3011) {
     if (cell.starts_with("10 ")) row10.push_back(cell);
   }
   EXPECT_EQ(row10, (std::vector<std::string>{"10 zero 24.0 green", "10 K 24.0 [251] yellow"}));
-  EXPECT_EQ(fast.messages.front(), "Impostare calibratore 24  \xC2\xB0" "C TcK");
+  const std::string degrees = "\xC2\xB0";
+  EXPECT_EQ(fast.messages.front(), "Impostare calibratore 24  " + degrees + "C TcK");
   EXPECT_EQ(module->Command("script input 27"), "0");
   EXPECT_EQ(Memory(247, 8, 1), "FB");
 }
@@ -268,13 +277,15 @@ TEST_F(BenchModelRun, Parvo7900) {
   Script(1, 27, {3000, 0, 1000, 3000});
   Script(1, 30, {16000, 0, 10000, 20000});  // a gain of 1.25: red, written all the same
   Script(1, 31, {19700, 0, 10000, 20000});
-  Script(1, 28, {9850, 65535, 5000, 10000,  // 100 mV, the zero a hair below 0
-                 245, 240});                // CJC: 24.5 against 24.0
+  Script(1, 28,
+         {9850, 65535, 5000, 10000,  // 100 mV, the zero a hair below 0
+          245, 240});                // CJC: 24.5 against 24.0
   Script(1, 29, {10000, 0, 5000, 10000});
   ASSERT_EQ(module->Command("wire in 8 broken"), "ok");
   // "Set K -> 1" ticked: after the image every gain constant of 247 and 246 is reset to 1.
   Run(1, {17});
 
+  // clang-format off
   const std::vector<std::string> expected{
       "1 zero 0.000 green", "1 half 100.000 green", "1 span 300.000 green", "1 K 295.50 (1.0152) green",
       "2 zero 0.000 green", "2 half 100.000 green", "2 span 300.000 green", "2 K 300.00 (1.0000) green",
@@ -289,9 +300,11 @@ TEST_F(BenchModelRun, Parvo7900) {
       "11 K 0 white",
       "12 zero 0 white", "12 half 0 white", "12 span 0 white", "12 Kzero 0 white", "12 Kspan 0 white",
       "13 zero 0 white", "13 half 0 white", "13 span 0 white", "13 Kzero 0 white", "13 Kspan 0 white",
-      "14 zero 0 red", "14 half 0 green", "14 span 0 green",  // the bench's bit 8 does not reach the module
+      // The bench's bit 8 does not reach the module.
+      "14 zero 0 red", "14 half 0 green", "14 span 0 green",
       "15 zero 0 green", "15 half 0 green", "15 span 0 green",
       "16 zero 0 white"};
+  // clang-format on
   ExpectCells(*bench, expected);
 
   EXPECT_EQ(Image(1), image);
@@ -317,13 +330,13 @@ TEST_F(BenchModelRun, Zlv3011TcRtd) {
   Script(1, 37, {3000, 0, 1000, 3000});
   Script(1, 38, {9850, 0, 5000, 10000, 235, 240});
   Script(1, 26, {20000, 0, 10000, 20000});
-  Script(1, 40, {9850, 0, 5000, 10000,
-                 40, 40});  // CJC: 4.0 against 24.0, an offset of 200 steps
+  Script(1, 40, {9850, 0, 5000, 10000, 40, 40});  // CJC: 4.0 against 24.0, an offset of 200 steps
   Script(1, 41, {10000, 0, 5000, 10000});
   // Output 1 stays dead: its span reading is below its zero.
   MeterReadings({14500, 0.004, 20.002, 0, 10.005, 20, 0.010, 0, 0, 0, 0});
   Run(2);
 
+  // clang-format off
   const std::vector<std::string> expected{
       "1 zero 0.000 green", "1 half 100.000 green", "1 span 300.000 green", "1 K 295.50 (1.0152) green",
       "2 zero 0.000 green", "2 half 100.000 green", "2 span 300.000 green", "2 K 300.00 (1.0000) green",
@@ -343,6 +356,7 @@ TEST_F(BenchModelRun, Zlv3011TcRtd) {
       "14 zero 0 green", "14 half 0 green", "14 span 0 green",
       "15 zero 0 green", "15 half 0 green", "15 span 0 green",
       "16 zero -- white"};
+  // clang-format on
   ExpectCells(*bench, expected);
   // The "Res L" prompts ask for the calibration point less half an ohm.
   EXPECT_NE(std::find(fast.messages.begin(), fast.messages.end(), "Impostare calibratore 299.5  Ohm"),
@@ -352,12 +366,12 @@ TEST_F(BenchModelRun, Zlv3011TcRtd) {
   // The image step's default configuration, then the types and offsets the steps set: channel 4
   // of 247 last took the cold-junction type, 246 channel 0 too; 247's offset is 5, 246's refused
   // offset left the reset 0.
-  std::vector<int> area247 = Area(6, 8, {17, 17, 17, 17, 1, 1, 0, 0}, {1, 2, 4, 8, 16, 32, 0, 0},
-                                  {80, 81, 82, 83, 84, 85, 95, 87});
+  std::vector<int> area247 =
+      Area(6, 8, {17, 17, 17, 17, 1, 1, 0, 0}, {1, 2, 4, 8, 16, 32, 0, 0}, {80, 81, 82, 83, 84, 85, 95, 87});
   area247[8] = 5;
   area247[15] = 25;
-  std::vector<int> area246 = Area(2, 8, {1, 1, 0, 0, 0, 0, 0, 0}, {1, 2, 0, 0, 0, 0, 0, 0},
-                                  {80, 81, 95, 95, 95, 95, 95, 87});
+  std::vector<int> area246 =
+      Area(2, 8, {1, 1, 0, 0, 0, 0, 0, 0}, {1, 2, 0, 0, 0, 0, 0, 0}, {80, 81, 95, 95, 95, 95, 95, 87});
   area246[11] = 25;
   EXPECT_EQ(Memory(247, 0, 43), Hex(area247));
   EXPECT_EQ(Memory(246, 0, 43), Hex(area246));
@@ -365,7 +379,8 @@ TEST_F(BenchModelRun, Zlv3011TcRtd) {
   EXPECT_EQ(Memory(247, 43, 15), std::string(kK1_0152) + kK1 + kK1_0152 + kK1 + kK1);
   EXPECT_EQ(Memory(246, 43, 6), std::string(kK1_0152) + kK1);
   // Output 1 keeps its nominal calibration; output 0 took the readings' counts.
-  EXPECT_EQ(Memory(1, 20, 8), "0000204E" "0400224E");
+  EXPECT_EQ(Memory(1, 20, 4), "0000204E");
+  EXPECT_EQ(Memory(1, 24, 4), "0400224E");
   module->SelectNode(10);
   EXPECT_EQ(module->Holding(5), 5);
 }
@@ -374,18 +389,19 @@ TEST_F(BenchModelRun, Zlv5028) {
   const std::string image = Prepare(3);
   ASSERT_FALSE(image.empty());
   // Every input step reads input 26; the DIP switches are on at the first look.
-  Script(255, 26, {9850, 0, 5000, 10000,    // 100 mV
-                   3000, 0, 1000, 3000,     // Res L
-                   1000, 1000, 3000,        // Pot
-                   9850, 0, 5000, 10000,    // 10 V
-                   20000, 0, 10000, 20000,  // 20 mA
-                   235, 240});              // CJC
+  Script(255, 26, {9850,  0,    5000,  10000,  // 100 mV
+                   3000,  0,    1000,  3000,   // Res L
+                   1000,  1000, 3000,          // Pot
+                   9850,  0,    5000,  10000,  // 10 V
+                   20000, 0,    10000, 20000,  // 20 mA
+                   235,   240});               // CJC
   Script(255, 8, {1, 0});
   fast.answers = {Answer::Ok};
   // The auxiliary voltage is 0.7 V short; the output's calibration and check.
   MeterReadings({17500, 0.003, 19.990, 0, 10, 20});
   Run(3);
 
+  // clang-format off
   const std::vector<std::string> expected{
       "1 zero 0.000 green", "1 half 50.000 green", "1 span 100.000 green", "1 K 98.50 (1.0152) green",
       "2 zero 0.000 green", "2 half 100.000 green", "2 span 300.000 green", "2 K 300.00 (1.0000) green",
@@ -404,18 +420,21 @@ TEST_F(BenchModelRun, Zlv5028) {
       "14 zero 0 white", "14 half 1 white", "14 span 2 white",  // no step, unticked
       "15 zero n/a grey", "15 half n/a grey", "15 span n/a grey", "15 span2 n/a grey",
       "16 zero -- white"};
+  // clang-format on
   ExpectCells(*bench, expected);
-  EXPECT_EQ(std::count(fast.questions.begin(), fast.questions.end(), "Impostare tutti i dip-switch su OFF"), 1);
+  const std::string dipSwitches = "Impostare tutti i dip-switch su OFF";
+  EXPECT_EQ(std::count(fast.questions.begin(), fast.questions.end(), dipSwitches), 1);
 
   EXPECT_EQ(Image(255), image);
   EXPECT_EQ(Memory(246, 43, 15), std::string(kK1_0152) + kK1 + kKNone + kK1_0152 + kK1);
   EXPECT_EQ(Memory(246, 8, 1), "05");
   EXPECT_EQ(Memory(247, 0, 60), std::string(120, '0'));
-  EXPECT_EQ(Memory(255, 20, 8), "0300164E" "00000000");
+  EXPECT_EQ(Memory(255, 20, 4), "0300164E");
+  EXPECT_EQ(Memory(255, 24, 4), "00000000");
   module->SelectNode(255);
   // The image step's sixteen registers; the type register was set again by every step after.
-  const std::uint16_t registers[] = {253, 0, 4000, 20000, 4000, 20000, 4000, 20000, 4000, 20000,
-                                     4000, 20000, 4000, 20000, 40, 1};
+  const std::uint16_t registers[] = {253,  0,     4000, 20000, 4000, 20000, 4000, 20000,
+                                     4000, 20000, 4000, 20000, 4000, 20000, 40,   1};
   for (int i = 0; i < 16; ++i) EXPECT_EQ(module->Holding(1216 + i), registers[i]) << 1216 + i;
   EXPECT_EQ(module->Holding(17), 0);
 }
@@ -444,8 +463,8 @@ TEST_F(BenchModelRun, Zlv5028ImageRefusedWhenTheModuleMissesDebugMode) {
   for (const std::string& cell : Cells(*bench)) {
     if (cell.starts_with("1 ")) row1.push_back(cell);
   }
-  EXPECT_EQ(row1, (std::vector<std::string>{"1 zero 0.000 green", "1 half 50.000 green", "1 span 100.000 green",
-                                            "1 K 98.50 (1.0152) green"}));
+  EXPECT_EQ(row1, (std::vector<std::string>{"1 zero 0.000 green", "1 half 50.000 green",
+                                            "1 span 100.000 green", "1 K 98.50 (1.0152) green"}));
   EXPECT_EQ(module->Holding(1216), 1);
   EXPECT_EQ(Memory(246, 43, 3), kK1_0152);
 }

@@ -282,7 +282,8 @@ TEST_F(Procedures, AFailedDigitalRowKeepsTheBitsThatPassedGreen) {
   std::uint16_t driven = 0;
   module->answer = [&](const Frame& r) {
     if (r[0] == 1 && r[1] == 6 && r[3] == 9) driven = static_cast<std::uint16_t>(r[4] << 8 | r[5]);
-    if (r[0] == 10 && r[1] == 4) return ModuleLine::InputWord(10, static_cast<std::uint16_t>(driven & ~0x0200));
+    const auto seen = static_cast<std::uint16_t>(driven & ~0x0200);
+    if (r[0] == 10 && r[1] == 4) return ModuleLine::InputWord(10, seen);
     return ModuleLine::Ack(r);
   };
   bench.RunRow(15);

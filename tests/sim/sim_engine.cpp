@@ -67,7 +67,8 @@ std::optional<std::vector<SimNodeEntry>> ParseNodeList(std::string_view text) {
   if (text == "factory")
     return std::vector<SimNodeEntry>{{1, K::Controller}, {10, K::Controller}, {255, K::Controller}, {5, K::Meter}};
   if (const auto bench = ModuleBenchWiringFor(text))
-    return std::vector<SimNodeEntry>{{bench->module, K::Controller}, {bench->bench, K::Controller}, {247, K::Io3011}, {246, K::Io3011}};
+    return std::vector<SimNodeEntry>{
+        {bench->module, K::Controller}, {bench->bench, K::Controller}, {247, K::Io3011}, {246, K::Io3011}};
   std::vector<SimNodeEntry> nodes;
   while (!text.empty()) {
     const std::size_t comma = text.find(',');
@@ -102,7 +103,9 @@ SimEngine::SimEngine(const std::vector<SimNodeEntry>& nodes, std::array<std::uin
 void SimEngine::AttachModuleBench(ModuleBenchWiring wiring) {
   moduleBench_.emplace(wiring);
   // The module comes up running its image, not taking a new one.
-  if (DeviceSlave* module = DeviceAt(wiring.module)) module->Memory()[kSimDebugByteAddress] = kSimModuleRelease;
+  if (DeviceSlave* module = DeviceAt(wiring.module)) {
+    module->Memory()[kSimDebugByteAddress] = kSimModuleRelease;
+  }
 }
 
 SimEngine::Station* SimEngine::Find(std::uint8_t address) {

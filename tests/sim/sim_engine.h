@@ -60,7 +60,6 @@ class SimEngine {
   bool MultiNode() const { return multi_; }
   // Wires the module under test to the bench I/O unit (both nodes of this link).
   void AttachModuleBench(ModuleBenchWiring wiring);
-  SimModuleBench* ModuleBench() { return moduleBench_ ? &*moduleBench_ : nullptr; }
 
   // `frame`: address, function code, data, CRC low, CRC high. Frames with a wrong CRC and
   // frames for other nodes are ignored, like a real slave; node 0 is executed by every node.

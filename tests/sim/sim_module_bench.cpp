@@ -37,7 +37,8 @@ std::optional<long> Number(std::string_view text) {
 std::uint16_t Carried(std::uint16_t driven, const std::array<bool, kSimWireCount>& broken) {
   std::uint16_t mask = kWireMask;
   for (int i = 0; i < kSimWireCount; ++i) {
-    if (broken[static_cast<std::size_t>(i)]) mask = static_cast<std::uint16_t>(mask & ~(1u << (kSimFirstWire + i)));
+    if (broken[static_cast<std::size_t>(i)])
+      mask = static_cast<std::uint16_t>(mask & ~(1u << (kSimFirstWire + i)));
   }
   return static_cast<std::uint16_t>(driven & mask);
 }
@@ -88,9 +89,11 @@ void SimModuleBench::Wire(DeviceSlave* module, DeviceSlave* bench) {
 std::vector<std::uint8_t> SimModuleBench::ImageBlock(DeviceSlave& module, std::span<const std::uint8_t> pdu) {
   if (pdu.size() != 7 + kSimModuleImageBlock) return DeviceSlave::ExceptionReply(pdu, kExIllegalValue);
   // The module stores its image only while the debug byte says so; outside it refuses.
-  if (module.Memory()[kSimDebugByteAddress] != kSimDebugOn) return DeviceSlave::ExceptionReply(pdu, kExDeviceFailure);
-  const std::size_t address = static_cast<std::size_t>(pdu[3]) << 16 | Word(pdu, 4);
-  if (address + kSimModuleImageBlock > image_.size()) return DeviceSlave::ExceptionReply(pdu, kExIllegalAddress);
+  if (module.Memory()[kSimDebugByteAddress] != kSimDebugOn)
+    return DeviceSlave::ExceptionReply(pdu, kExDeviceFailure);
+  const std::size_t address = Word(pdu, 4);
+  if (address + kSimModuleImageBlock > image_.size())
+    return DeviceSlave::ExceptionReply(pdu, kExIllegalAddress);
   std::copy(pdu.begin() + 7, pdu.end(), image_.begin() + static_cast<std::ptrdiff_t>(address));
   ++imageBlocks_;
   return {pdu.begin(), pdu.begin() + 7};
@@ -114,7 +117,8 @@ void SimModuleBench::SetWire(bool toModule, int bit, bool broken) {
   wires[static_cast<std::size_t>(bit - kSimFirstWire)] = broken;
 }
 
-std::optional<std::string> SimModuleBench::Command(std::uint8_t selected, const std::vector<std::string_view>& words) {
+std::optional<std::string> SimModuleBench::Command(std::uint8_t selected,
+                                                   const std::vector<std::string_view>& words) {
   const std::string_view verb = words[0];
   if (verb == "script") {
     if (words.size() < 3 || words[1] != "input") return "error usage: script input REG [VALUE...]";
@@ -131,7 +135,8 @@ std::optional<std::string> SimModuleBench::Command(std::uint8_t selected, const 
     return "ok";
   }
   if (verb == "wire") {
-    if (words.size() != 4 || (words[1] != "in" && words[1] != "out") || (words[3] != "ok" && words[3] != "broken")) {
+    if (words.size() != 4 || (words[1] != "in" && words[1] != "out") ||
+        (words[3] != "ok" && words[3] != "broken")) {
       return "error usage: wire in|out BIT ok|broken";
     }
     const auto bit = Number(words[2]);

@@ -732,7 +732,8 @@ TEST(SimModuleBench, ScriptedReadingsGoOnePerReadAndTheLastStays) {
   ASSERT_EQ(e.Command("node 10"), "ok");
   ASSERT_EQ(e.Command("set input 26 0x0102"), "ok");
   EXPECT_EQ(Ask(e, B({10, 4, 0, 26, 0, 1})), B({10, 4, 2, 1, 2}));
-  for (const char* bad : {"script input 2049 1", "script input 26 65536", "script input 26 x", "script holding 9 1"})
+  for (const char* bad :
+       {"script input 2049 1", "script input 26 65536", "script input 26 x", "script holding 9 1"})
     EXPECT_EQ(e.Command(bad).substr(0, 5), "error") << bad;
 }
 
@@ -764,7 +765,8 @@ TEST(SimModuleBench, WiresCarryBitsEightToTenEachWayAndABrokenOneNothing) {
     EXPECT_EQ(Ask(e, B({255, 4, 0, 8, 0, 1})), B({255, 4, 2, hi(c.moduleIn), 0})) << c.command;
     EXPECT_EQ(Ask(e, B({10, 4, 0, 8, 0, 1})), B({10, 4, 2, hi(c.benchIn), 0})) << c.command;
   }
-  for (const char* bad : {"wire in 7 broken", "wire in 11 broken", "wire up 8 ok", "wire in 8 cut", "wire in 8"})
+  for (const char* bad :
+       {"wire in 7 broken", "wire in 11 broken", "wire up 8 ok", "wire in 8 cut", "wire in 8"})
     EXPECT_EQ(e.Command(bad).substr(0, 5), "error") << bad;
 }
 
