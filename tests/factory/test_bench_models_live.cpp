@@ -167,13 +167,10 @@ class BenchModelRun : public BenchOnSimulators {
   void Run(int model, std::initializer_list<int> alsoTicked = {}) {
     bench->ChooseModel(model);
     for (const int row : alsoTicked) bench->SetTicked(row, true);
-    const auto began = SteadyClock::now();
     bench->Start();
-    const std::chrono::duration<double> took = SteadyClock::now() - began;
-    RecordProperty("seconds", std::to_string(took.count()));
     EXPECT_FALSE(bench->Running());
     EXPECT_EQ(procedures.Progress, 100);
-    // Every scripted reading was taken, no more, no fewer.
+    // Every scripted reading was taken.
     for (const auto& [node, reg] : scripted) {
       module->SelectNode(node);
       EXPECT_EQ(module->Command("script input " + std::to_string(reg)), "0") << node << " " << reg;
