@@ -256,12 +256,16 @@ bool BenchProcedures::CalibrationMode(bool on) {
 
 void BenchProcedures::Paint(int row, BenchCell cell, std::uint32_t colour) {
   BenchCellState& c = bench_->Row(row).Cell(cell);
-  if (c.Present) c.Colour = colour;
+  if (!c.Present) return;
+  c.Colour = colour;
+  c.Touched = true;
 }
 
 void BenchProcedures::Caption(int row, BenchCell cell, const std::string& text) {
   BenchCellState& c = bench_->Row(row).Cell(cell);
-  if (c.Present) c.Text = text;
+  if (!c.Present) return;
+  c.Text = text;
+  c.Touched = true;
 }
 
 void BenchProcedures::Relink(const std::string& baud) {

@@ -137,11 +137,15 @@ void IoModuleBench::RunOneStep(int row, bool resetCells) {
     for (const BenchCell c : {BenchCell::Span, BenchCell::Half, BenchCell::Zero}) SetCell(r, c, "0");
     Changed();
   }
+  for (auto& cell : r.Cells) cell.Touched = false;
   const bool ok = steps_.RunStep(*this, modelIndex_, row);
   if (!ok) {
     // A failed step shows where it stopped: what it had not measured, or was measuring, is red.
+    // A cell it judged keeps its colour, even where its caption is the reset "0" (the digital
+    // bits have no other).
     for (auto& cell : r.Cells) {
-      if (cell.Present && (cell.Colour == kBgrYellow || cell.Text == "0")) cell.Colour = kBgrRed;
+      const bool unjudged = !cell.Touched && cell.Text == "0";
+      if (cell.Present && (cell.Colour == kBgrYellow || unjudged)) cell.Colour = kBgrRed;
     }
     if (r.CellColour == kBgrBlue) r.CellColour = kBgrWhite;
   }

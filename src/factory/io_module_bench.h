@@ -52,6 +52,7 @@ struct BenchCellState {
   bool Present = false;
   std::string Text;
   std::uint32_t Colour = kBgrWhite;
+  bool Touched = false;  // painted or captioned by the step now running (or last run)
 };
 
 struct BenchRow {

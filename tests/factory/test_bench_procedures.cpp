@@ -406,6 +406,23 @@ TEST_F(Procedures, DigitalInputsLookOnlyAtBitsEightToEleven) {
   EXPECT_EQ(bench.Row(14).Cell(BenchCell::Zero).Colour, kBgrRed);
 }
 
+TEST_F(Procedures, AFailedDigitalRowKeepsTheBitsThatPassedGreen) {
+  bench.ChooseModel(0);
+  // The bench unit sees every bit the module drives but bit 9.
+  std::uint16_t driven = 0;
+  module->answer = [&](const Frame& r) {
+    if (r[0] == 1 && r[1] == 6 && r[3] == 9) driven = static_cast<std::uint16_t>(r[4] << 8 | r[5]);
+    const auto seen = static_cast<std::uint16_t>(driven & ~0x0200);
+    if (r[0] == 10 && r[1] == 4) return ModuleLine::InputWord(10, seen);
+    return ModuleLine::Ack(r);
+  };
+  bench.RunRow(15);
+  const BenchRow& row = bench.Rows()[15];
+  EXPECT_EQ(row.Cell(BenchCell::Zero).Colour, kBgrGreen);
+  EXPECT_EQ(row.Cell(BenchCell::Half).Colour, kBgrRed);
+  EXPECT_EQ(row.Cell(BenchCell::Span).Colour, kBgrGreen);
+}
+
 // Image files in a folder of their own.
 class ImageStep : public Procedures {
  protected:

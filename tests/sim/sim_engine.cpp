@@ -66,6 +66,9 @@ std::optional<std::vector<SimNodeEntry>> ParseNodeList(std::string_view text) {
   if (text == "io7010") return std::vector<SimNodeEntry>{{10, K::Controller}, {247, K::Io7010}};
   if (text == "factory")
     return std::vector<SimNodeEntry>{{1, K::Controller}, {10, K::Controller}, {255, K::Controller}, {5, K::Meter}};
+  if (const auto bench = ModuleBenchWiringFor(text))
+    return std::vector<SimNodeEntry>{
+        {bench->module, K::Controller}, {bench->bench, K::Controller}, {247, K::Io3011}, {246, K::Io3011}};
   std::vector<SimNodeEntry> nodes;
   while (!text.empty()) {
     const std::size_t comma = text.find(',');
@@ -95,6 +98,14 @@ SimEngine::SimEngine(const std::vector<SimNodeEntry>& nodes, std::array<std::uin
     : multi_(true) {
   for (const auto& entry : nodes)
     nodes_.push_back(Station{entry.address, DeviceSlave(entry.kind, typeRegisters), {}, 0, {}});
+}
+
+void SimEngine::AttachModuleBench(ModuleBenchWiring wiring) {
+  moduleBench_.emplace(wiring);
+  // The module comes up running its image, not taking a new one.
+  if (DeviceSlave* module = DeviceAt(wiring.module)) {
+    module->Memory()[kSimDebugByteAddress] = kSimModuleRelease;
+  }
 }
 
 SimEngine::Station* SimEngine::Find(std::uint8_t address) {
@@ -167,11 +178,17 @@ SimDelivery SimEngine::Respond(Station& node, Transport transport, std::uint16_t
     return delivery;
   }
 
+  std::optional<std::vector<std::uint8_t>> own;
+  if (moduleBench_ && fault.kind != SimFault::Exception) {
+    const ModuleBenchWiring& w = moduleBench_->Wiring();
+    own = moduleBench_->Before(node.address, node.device, pdu, DeviceAt(w.module), DeviceAt(w.bench));
+  }
   std::vector<std::uint8_t> reply =
       fault.kind == SimFault::Exception
           ? DeviceSlave::ExceptionReply(
                 pdu, static_cast<std::uint8_t>(fault.param >= 0 ? fault.param : kExDeviceFailure))
-          : node.device.Handle(pdu);
+      : own ? std::move(*own)
+            : node.device.Handle(pdu);
   if (fault.kind == SimFault::WrongAddress) reply[0] = static_cast<std::uint8_t>(reply[0] + 1);
   if (fault.kind == SimFault::WrongFunction) reply[1] = static_cast<std::uint8_t>(reply[1] + 1);
 
@@ -257,6 +274,9 @@ std::string SimEngine::Command(std::string_view line) {
   }
   if (verb == "fault") return FaultCommand(words);
   if (verb == "node" || verb == "nodes") return NodeCommand(words);
+  if (moduleBench_) {
+    if (auto answer = moduleBench_->Command(Node(), words)) return *answer;
+  }
 
   DeviceSlave& device = Device();
 

@@ -9,6 +9,7 @@
 
 #include "sim/sim_device.h"
 #include "sim/sim_fault.h"
+#include "sim/sim_module_bench.h"
 
 // The simulator without its I/O: turns received requests into what is to be sent back
 // (faults applied) and answers the control commands read from standard input.
@@ -33,7 +34,9 @@ struct SimNodeEntry {
 // A node list: "ADDR:KIND" entries joined by commas (KIND controller, io3011, io7010 or meter;
 // no address twice, none 0), or a named set: "io3011" is the link device 10, node 1 and the 3011
 // sub-nodes 247 and 246; "io7010" is the link device 10 and a 7010 module at 247; "factory" is
-// the bench controllers 1 and 10, the network device 255 and an energy meter at 5.
+// the bench controllers 1 and 10, the network device 255 and an energy meter at 5; "bench3011" and
+// "bench5028" are the I/O-module bench: the module under test (1 or 255), the bench I/O unit 10
+// and the module's measuring nodes 247 and 246 (wired by AttachModuleBench).
 std::optional<std::vector<SimNodeEntry>> ParseNodeList(std::string_view text);
 
 class SimEngine {
@@ -55,6 +58,8 @@ class SimEngine {
   // nullptr when no node has that address (single mode: its own address only).
   DeviceSlave* DeviceAt(std::uint8_t address);
   bool MultiNode() const { return multi_; }
+  // Wires the module under test to the bench I/O unit (both nodes of this link).
+  void AttachModuleBench(ModuleBenchWiring wiring);
 
   // `frame`: address, function code, data, CRC low, CRC high. Frames with a wrong CRC and
   // frames for other nodes are ignored, like a real slave; node 0 is executed by every node.
@@ -95,6 +100,7 @@ class SimEngine {
   std::size_t selected_ = 0;
   bool multi_ = false;
   bool quit_ = false;
+  std::optional<SimModuleBench> moduleBench_;
 };
 
 }  // namespace qvr::test

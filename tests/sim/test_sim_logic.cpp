@@ -501,6 +501,8 @@ TEST(SimNodeList, NamedSetsAndExplicitLists) {
       {"255:controller,1:io3011,86:io7010", {{255, K::Controller}, {1, K::Io3011}, {86, K::Io7010}}},
       {"factory", {{1, K::Controller}, {10, K::Controller}, {255, K::Controller}, {5, K::Meter}}},
       {"5:meter,10:controller", {{5, K::Meter}, {10, K::Controller}}},
+      {"bench3011", {{1, K::Controller}, {10, K::Controller}, {247, K::Io3011}, {246, K::Io3011}}},
+      {"bench5028", {{255, K::Controller}, {10, K::Controller}, {247, K::Io3011}, {246, K::Io3011}}},
   };
   for (const auto& c : good) {
     const auto nodes = ParseNodeList(c.text);
@@ -682,6 +684,119 @@ TEST(SimMultiNode, NodeCommands) {
   EXPECT_EQ(single.Command("nodes"), "10");
   EXPECT_EQ(single.Command("node 10"), "ok");
   EXPECT_EQ(single.Command("node 247"), "error no node 247");
+}
+
+// The I/O-module bench sets with their wiring, as the simulator program builds them.
+SimEngine Bench(const char* set) {
+  SimEngine e = Link(set);
+  e.AttachModuleBench(*ModuleBenchWiringFor(set));
+  return e;
+}
+
+// One request over TCP; the reply without its header, empty when there is none.
+Bytes Ask(SimEngine& e, const Bytes& pdu) {
+  const auto d = e.OnTcpRequest(7, pdu);
+  if (d.pieces.empty()) return {};
+  EXPECT_EQ(d.pieces.size(), 1u);
+  return Bytes(d.pieces[0].begin() + 6, d.pieces[0].end());
+}
+
+TEST(SimModuleBench, WiringOfTheNamedSetsOnly) {
+  EXPECT_EQ(ModuleBenchWiringFor("bench3011"), (ModuleBenchWiring{1, 10}));
+  EXPECT_EQ(ModuleBenchWiringFor("bench5028"), (ModuleBenchWiring{255, 10}));
+  EXPECT_FALSE(ModuleBenchWiringFor("io3011"));
+  // Without the bench the link knows none of its commands.
+  SimEngine plain = Link("io3011");
+  EXPECT_EQ(plain.Command("script input 26 1"), "error unknown command script");
+  EXPECT_EQ(plain.Command("wire in 8 broken"), "error unknown command wire");
+}
+
+TEST(SimModuleBench, ScriptedReadingsGoOnePerReadAndTheLastStays) {
+  SimEngine e = Bench("bench3011");
+  ASSERT_EQ(e.Command("node 1"), "ok");
+  ASSERT_EQ(e.Command("script input 26 9850 0x1388 0"), "ok");
+  ASSERT_EQ(e.Command("script input 27 7"), "ok");
+  EXPECT_EQ(e.Command("script input 26"), "3");
+  // 9850 = 0x267A, 5000 = 0x1388; one read of 26..27 takes one value of each.
+  EXPECT_EQ(Ask(e, B({1, 4, 0, 26, 0, 2})), B({1, 4, 4, 0x26, 0x7A, 0, 7}));
+  EXPECT_EQ(Ask(e, B({1, 4, 0, 26, 0, 1})), B({1, 4, 2, 0x13, 0x88}));
+  // A read that never reached the module takes nothing.
+  ASSERT_EQ(e.Command("fault no_reply 1"), "ok");
+  EXPECT_TRUE(Ask(e, B({1, 4, 0, 26, 0, 1})).empty());
+  EXPECT_EQ(e.Command("script input 26"), "1");
+  EXPECT_EQ(Ask(e, B({1, 4, 0, 26, 0, 1})), B({1, 4, 2, 0, 0}));
+  EXPECT_EQ(Ask(e, B({1, 4, 0, 26, 0, 1})), B({1, 4, 2, 0, 0}));
+  EXPECT_EQ(e.Command("script input 26"), "0");
+  // Holding 26 and the same input of another node are untouched.
+  EXPECT_EQ(Ask(e, B({1, 3, 0, 26, 0, 1})), B({1, 3, 2, 0, 0}));
+  ASSERT_EQ(e.Command("node 10"), "ok");
+  ASSERT_EQ(e.Command("set input 26 0x0102"), "ok");
+  EXPECT_EQ(Ask(e, B({10, 4, 0, 26, 0, 1})), B({10, 4, 2, 1, 2}));
+  for (const char* bad :
+       {"script input 2049 1", "script input 26 65536", "script input 26 x", "script holding 9 1"})
+    EXPECT_EQ(e.Command(bad).substr(0, 5), "error") << bad;
+}
+
+TEST(SimModuleBench, WiresCarryBitsEightToTenEachWayAndABrokenOneNothing) {
+  SimEngine e = Bench("bench5028");
+  // The 5028's DIP switches in the low bits of its input 8 stay beside the wired bits.
+  ASSERT_EQ(e.Command("node 255"), "ok");
+  ASSERT_EQ(e.Command("script input 8 3 0"), "ok");
+  ASSERT_EQ(Ask(e, B({10, 6, 0, 9, 0x0F, 0xFF})), B({10, 6, 0, 9, 0x0F, 0xFF}));
+  EXPECT_EQ(Ask(e, B({255, 4, 0, 8, 0, 1})), B({255, 4, 2, 0x07, 0x03}));
+  EXPECT_EQ(Ask(e, B({255, 4, 0, 8, 0, 1})), B({255, 4, 2, 0x07, 0x00}));
+  struct Case {
+    const char* command;  // one wire changed before the reads
+    int benchOut, moduleOut;
+    int moduleIn, benchIn;
+  } cases[] = {
+      {"wire in 8 ok", 0x0100, 0x0400, 0x0100, 0x0400},
+      {"wire in 9 broken", 0x0200, 0x0200, 0x0000, 0x0200},
+      {"wire in 9 broken", 0x0700, 0x0700, 0x0500, 0x0700},
+      {"wire out 10 broken", 0x0400, 0x0400, 0x0400, 0x0000},
+      {"wire in 9 ok", 0x0700, 0x0700, 0x0700, 0x0300},
+      {"wire out 10 ok", 0x0000, 0x0300, 0x0000, 0x0300},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(e.Command(c.command), "ok") << c.command;
+    const auto hi = [](int v) { return v >> 8; };
+    Ask(e, B({10, 6, 0, 9, hi(c.benchOut), 0}));
+    Ask(e, B({255, 6, 0, 9, hi(c.moduleOut), 0}));
+    EXPECT_EQ(Ask(e, B({255, 4, 0, 8, 0, 1})), B({255, 4, 2, hi(c.moduleIn), 0})) << c.command;
+    EXPECT_EQ(Ask(e, B({10, 4, 0, 8, 0, 1})), B({10, 4, 2, hi(c.benchIn), 0})) << c.command;
+  }
+  for (const char* bad :
+       {"wire in 7 broken", "wire in 11 broken", "wire up 8 ok", "wire in 8 cut", "wire in 8"})
+    EXPECT_EQ(e.Command(bad).substr(0, 5), "error") << bad;
+}
+
+TEST(SimModuleBench, ImageBlocksLandInTheImageMemoryOnlyInDebugMode) {
+  SimEngine e = Bench("bench3011");
+  const Bytes block = Counting(0xA0, 32);
+  // The module comes up in release mode and refuses a block.
+  EXPECT_EQ(e.DeviceAt(1)->Memory()[kSimDebugByteAddress], 0x55);
+  EXPECT_EQ(Ask(e, MemWrite(1, 0, block)), B({1, 0x94, 4}));
+  // Debug mode on: blocks at 0 and at 1984 (the last) are taken, 2016 is past the end.
+  EXPECT_EQ(Ask(e, MemWrite(1, 0x13, B({0x56}))), B({1, 20, 4, 0, 0, 0x13, 1}));
+  EXPECT_EQ(Ask(e, MemWrite(1, 0, block)), B({1, 20, 4, 0, 0, 0, 32}));
+  EXPECT_EQ(Ask(e, MemWrite(1, 1984, block)), B({1, 20, 4, 0, 0x07, 0xC0, 32}));
+  EXPECT_EQ(Ask(e, MemWrite(1, 2016, block)), B({1, 0x94, 2}));
+  // A block that says 32 bytes and carries 31.
+  EXPECT_EQ(Ask(e, Concat(B({1, 20, 4, 0, 0, 32, 32}), Counting(0, 31))), B({1, 0x94, 3}));
+  ASSERT_EQ(e.Command("node 1"), "ok");
+  EXPECT_EQ(e.Command("image blocks"), "2");
+  EXPECT_EQ(e.Command("image read 0 3"), "A0A1A2");
+  EXPECT_EQ(e.Command("image read 2013 3"), "BDBEBF");
+  EXPECT_EQ(e.Command("image read 2014 3"), "error bad range");
+  // The image left the module's own bytes alone: the debug byte, and the output calibration
+  // written beside it in debug mode.
+  EXPECT_EQ(e.Command("mem read 19 1"), "56");
+  EXPECT_EQ(Ask(e, MemWrite(1, 24, B({0, 0, 0x20, 0x4E}))), B({1, 20, 4, 0, 0, 24, 4}));
+  EXPECT_EQ(e.Command("mem read 24 4"), "0000204E");
+  EXPECT_EQ(e.Command("image read 24 4"), "B8B9BABB");
+  // A measuring node takes 32 bytes into its own area like any write.
+  EXPECT_EQ(Ask(e, MemWrite(247, 0, block)), B({247, 20, 4, 0, 0, 0, 32}));
+  EXPECT_EQ(e.DeviceAt(247)->Memory()[31], 0xBF);
 }
 
 }  // namespace

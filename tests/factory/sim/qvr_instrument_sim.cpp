@@ -6,6 +6,8 @@
 // Control on stdin, one answer line each on stdout ("ready" once the device is open):
 //   answer TEXT        the multimeter's reading line or the supply's current line; \r and \n
 //                      stand for CR and LF
+//   answers T1 T2 ...  the multimeter's next readings, one per ":READ?"; the last one stays
+//                      (it becomes the answer). "answers" alone: how many are not read yet
 //   temperature A B C D  the calibrator's answers (byte values) to the read frame's data bytes
 //   fault none|silent|garbage|short|slow MS   how every following answer goes wrong
 //   received [N]       everything received so far, as hex bytes ("" when nothing), after
@@ -25,6 +27,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -37,6 +40,8 @@ struct Instrument {
   Fault fault = Fault::None;
   int slowMs = 0;
   std::string answer;
+  std::vector<std::string> answers;  // scripted readings still to come
+  std::size_t nextAnswer = 0;
   std::array<std::uint8_t, 4> temperature{0, 0, 9, 41};  // 23.45 degrees
   std::string received;
   std::string line;          // text instruments: the command so far
@@ -82,7 +87,10 @@ void OnByte(Instrument& in, char c) {
     case Kind::Multimeter:
       in.line += c;
       if (c == '\n') {
-        if (in.line == ":READ?\r\n") Reply(in, in.answer);
+        if (in.line == ":READ?\r\n") {
+          if (in.nextAnswer < in.answers.size()) in.answer = in.answers[in.nextAnswer++];
+          Reply(in, in.answer);
+        }
         in.line.clear();
       }
       return;
@@ -128,6 +136,17 @@ bool OnControl(Instrument& in, const std::string& text) {
   if (verb == "answer") {
     in.answer = Unescape(text.size() > 7 ? text.substr(7) : "");
     std::cout << "ok" << std::endl;
+  } else if (verb == "answers") {
+    std::vector<std::string> texts;
+    std::string word;
+    while (words >> word) texts.push_back(Unescape(word));
+    if (texts.empty()) {
+      std::cout << in.answers.size() - in.nextAnswer << std::endl;
+    } else {
+      in.answers = std::move(texts);
+      in.nextAnswer = 0;
+      std::cout << "ok" << std::endl;
+    }
   } else if (verb == "temperature") {
     for (auto& b : in.temperature) {
       int v = 0;
