@@ -39,6 +39,7 @@ struct Options {
   std::uint8_t node = 10;
   bool nodeGiven = false;
   std::optional<std::vector<SimNodeEntry>> nodes;
+  bool controllerBench = false;
   std::array<std::uint16_t, 2> type{0x090A, 0x0B02};
   std::uint16_t rungs = 0;
   bool echo = false;
@@ -267,7 +268,8 @@ void Usage() {
       "  --nodes LIST  several devices on the link, each answering only its own address or unit\n"
       "                id: ADDR:KIND,... with KIND controller, io3011, io7010 or meter; or the set\n"
       "                io3011 (10, 1 controllers, 247, 246 3011 modules), io7010 (10, 7010 module\n"
-      "                247) or factory (1, 10, 255 controllers, meter 5)\n"
+      "                247), factory (1, 10, 255 controllers, meter 5) or ctltest (unit under\n"
+      "                test 10 and bench controller 99, wired as the controller-test bench)\n"
       "  --type CODE   4-hex-digit type code reported in input registers 1 and 2 (default 9AB2)\n"
       "  --rungs N     single steps wrap to rung 0 after N rungs (default 0: never)\n"
       "  --echo        RTU: send every received byte straight back, like an echoing line\n"
@@ -310,6 +312,7 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       options.node = static_cast<std::uint8_t>(*node);
       options.nodeGiven = true;
     } else if (arg == "--nodes") {
+      options.controllerBench = argv[i + 1] == kSimControllerBenchSet;
       options.nodes = ParseNodeList(argv[++i]);
       if (!options.nodes) return std::nullopt;
     } else if (arg == "--type") {
@@ -344,6 +347,7 @@ int Run(int argc, char** argv) {
   } else {
     engine.Device().SetRungCount(options->rungs);
   }
+  if (options->controllerBench) engine.AttachControllerBench();
 
   QTcpServer server;
   if (options->tcpPort) {

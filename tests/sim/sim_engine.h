@@ -2,11 +2,13 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "sim/sim_controller_bench.h"
 #include "sim/sim_device.h"
 #include "sim/sim_fault.h"
 
@@ -33,7 +35,8 @@ struct SimNodeEntry {
 // A node list: "ADDR:KIND" entries joined by commas (KIND controller, io3011, io7010 or meter;
 // no address twice, none 0), or a named set: "io3011" is the link device 10, node 1 and the 3011
 // sub-nodes 247 and 246; "io7010" is the link device 10 and a 7010 module at 247; "factory" is
-// the bench controllers 1 and 10, the network device 255 and an energy meter at 5.
+// the bench controllers 1 and 10, the network device 255 and an energy meter at 5; "ctltest" is
+// the unit under test 10 and the bench controller 99 of the controller test.
 std::optional<std::vector<SimNodeEntry>> ParseNodeList(std::string_view text);
 
 class SimEngine {
@@ -55,6 +58,8 @@ class SimEngine {
   // nullptr when no node has that address (single mode: its own address only).
   DeviceSlave* DeviceAt(std::uint8_t address);
   bool MultiNode() const { return multi_; }
+  // Wires nodes 10 and 99 as the controller-test bench; false when either is missing.
+  bool AttachControllerBench(SimControllerBench::Clock clock = {});
 
   // `frame`: address, function code, data, CRC low, CRC high. Frames with a wrong CRC and
   // frames for other nodes are ignored, like a real slave; node 0 is executed by every node.
@@ -90,11 +95,13 @@ class SimEngine {
   static Fault TakeFault(Station& node);
   std::string FaultCommand(const std::vector<std::string_view>& words);
   std::string NodeCommand(const std::vector<std::string_view>& words);
+  void SyncBench();
 
   std::vector<Station> nodes_;
   std::size_t selected_ = 0;
   bool multi_ = false;
   bool quit_ = false;
+  std::optional<SimControllerBench> controllerBench_;
 };
 
 }  // namespace qvr::test
