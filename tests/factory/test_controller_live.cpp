@@ -252,6 +252,25 @@ TEST_F(ControllerBenchLive, BaseRunsTheRs485LoopbackAndClockSteps) {
   test.Start();
   EXPECT_EQ(test.StepColour(7), kTestRed);
   EXPECT_EQ(test.CounterText(), "0/500");
+
+  // The bench putting its flag down while the count climbs slowly ends the loop red at once.
+  ASSERT_EQ(sim->Command("rs485 run"), "ok");
+  ASSERT_EQ(sim->Command("rs485 rate 50"), "ok");
+  test.rs485LimitSeconds = kRs485LimitSeconds;
+  bool dropped = false;
+  ui.onWait = [&] {
+    if (!dropped && test.CounterText() != "0/500") {
+      dropped = true;
+      sim->SetHolding(26, 0);
+    }
+  };
+  const auto start = SteadyClock::now();
+  test.Start();
+  ui.onWait = {};
+  EXPECT_TRUE(dropped);
+  EXPECT_EQ(test.StepColour(7), kTestRed);
+  EXPECT_LT(state.Device.Registers[27].Value, kRs485PassCount);
+  EXPECT_LT(SteadyClock::now() - start, std::chrono::seconds(10));
 }
 
 }  // namespace
