@@ -24,6 +24,7 @@ constexpr int kCountEntry = 27;
 constexpr double kRs485PollSeconds = 0.05;
 // Values placed between two looks at the window's events while the test program is read.
 constexpr int kValuesPerEventPass = 4096;
+constexpr std::chrono::milliseconds kEventPass{1};
 constexpr int kEndBlockLow = 16;
 constexpr int kEndBlockHigh = 2032;
 
@@ -140,7 +141,8 @@ bool ControllerTest::LoadTestProgram(std::string& error) {
   for (int i = 0; i < kTestProgramValues; ++i) {
     image_.bytes[static_cast<std::size_t>(i)] = list.values[static_cast<std::size_t>(i)].value;
     if (i % kValuesPerEventPass == 0) {
-      ui.WaitUntil(ui.Now(), [this] { return Stopped(); });
+      // A deadline already passed returns before any event runs; a STOP click would wait for the end.
+      ui.WaitUntil(ui.Now() + kEventPass, [this] { return Stopped(); });
       if (Stopped()) return false;
     }
   }

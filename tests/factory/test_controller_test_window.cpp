@@ -22,7 +22,10 @@
 #include "factory/controller_test_window.h"
 #include "model/device_table.h"
 #include "support/block600_names.h"
+#include "link/link_connection.h"
+#include "support/live_ui.h"
 #include "support/recording_ui.h"
+#include "support/simulator.h"
 
 namespace qvr {
 namespace {
@@ -149,6 +152,62 @@ TEST_F(ControllerTestWindow, ClosingDuringARunEndsTheRunFirst) {
   EXPECT_TRUE(window.isNull());
   // A download under way finishes (half an EEPROM is worse); nothing after it runs.
   for (const auto& r : bench.requests) EXPECT_NE(r.at(0), test::FakeControllerBench::kBench);
+}
+
+// The same with the program's own links to the simulated bench: the window closed while the
+// RS-485 count climbs over TCP, after an "Init" over a pseudo-terminal.
+TEST(ControllerTestWindowLive, ClosingMidRunAgainstTheSimulatorsIsSafe) {
+  if (!test::Simulator::SocatAvailable()) GTEST_SKIP() << "socat is not installed";
+  auto sim = test::Simulator::StartRtu({"--tcp", "0", "--nodes", "ctltest"});
+  ASSERT_TRUE(sim);
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::filesystem::path folder = dir.path().toStdString();
+  {
+    FactorySettings settings(folder);
+    settings.Set(kControllerTestComKeys[0], sim->MasterDevice());
+    settings.Set(kControllerTestAddressKey, "127.0.0.1");
+    settings.Set(kControllerTestTcpPortKey, std::to_string(sim->Port()));
+    const auto path = folder / kTestProgramFile;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    for (int i = 0; i < kTestProgramValues; ++i) out << " " << (i % 5) << "\r\n";
+  }
+  AppState state;
+  state.Device.DeviceTypes = BuildDeviceTable(test::Block600Names(), BuildSwitches{});
+  state.Link.Connection.DeviceIndex = kFallbackDeviceIndex;
+  state.Link.SerialTimeoutSec = 1;
+  state.Link.ExpectReply = true;
+  state.Link.Connection.TimeoutMs = 1000;
+  test::LiveUi ui;
+  ModbusLink link(state, ui);
+  QPointer<frm_collaudo> window = new frm_collaudo(link, folder);
+  window->chk_controlli(0)->setChecked(true);
+  window->chk_controlli(1)->setChecked(true);
+  for (int s : {1, 5, 7, 8, 9, 10}) window->chk_collaudo(s)->setChecked(true);
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->show();
+  bool closed = false;
+  ui.onWait = [&] {
+    if (!closed && window && window->Test().CounterText() != "0") {
+      closed = true;
+      window->close();
+    }
+  };
+  window->cmd_start_Click();
+  ASSERT_TRUE(closed);
+  for (int i = 0; i < 5 && window; ++i) {
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  EXPECT_TRUE(window.isNull());
+  // Nothing after the count ran: no loopback pattern, no clock frame.
+  EXPECT_EQ(sim->Holding(9), 0);
+  EXPECT_EQ(sim->Holding(22), 0);
+  sim->SelectNode(99);
+  EXPECT_EQ(sim->Holding(9), 0);
+  state.StopFlag = true;
+  DisconnectLink(link);
 }
 
 TEST(ControllerTestMenu, TheFactoryEntryOpensTheWindow) {

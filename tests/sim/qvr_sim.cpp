@@ -40,6 +40,7 @@ struct Options {
   bool nodeGiven = false;
   std::optional<std::vector<SimNodeEntry>> nodes;
   std::optional<ModuleBenchWiring> moduleBench;
+  bool controllerBench = false;
   std::array<std::uint16_t, 2> type{0x090A, 0x0B02};
   std::uint16_t rungs = 0;
   bool echo = false;
@@ -268,8 +269,10 @@ void Usage() {
       "  --nodes LIST  several devices on the link, each answering only its own address or unit\n"
       "                id: ADDR:KIND,... with KIND controller, io3011, io7010 or meter; or the set\n"
       "                io3011 (10, 1 controllers, 247, 246 3011 modules), io7010 (10, 7010 module\n"
-      "                247), factory (1, 10, 255 controllers, meter 5), or the I/O-module bench\n"
-      "                bench3011 / bench5028 (module 1 / 255, bench unit 10, 247, 246)\n"
+      "                247), factory (1, 10, 255 controllers, meter 5), the I/O-module bench\n"
+      "                bench3011 / bench5028 (module 1 / 255, bench unit 10, 247, 246) or\n"
+      "                ctltest (unit under test 10 and bench controller 99, wired as the\n"
+      "                controller-test bench)\n"
       "  --type CODE   4-hex-digit type code reported in input registers 1 and 2 (default 9AB2)\n"
       "  --rungs N     single steps wrap to rung 0 after N rungs (default 0: never)\n"
       "  --echo        RTU: send every received byte straight back, like an echoing line\n"
@@ -313,6 +316,7 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       options.nodeGiven = true;
     } else if (arg == "--nodes") {
       options.moduleBench = ModuleBenchWiringFor(argv[i + 1]);
+      options.controllerBench = argv[i + 1] == kSimControllerBenchSet;
       options.nodes = ParseNodeList(argv[++i]);
       if (!options.nodes) return std::nullopt;
     } else if (arg == "--type") {
@@ -348,6 +352,7 @@ int Run(int argc, char** argv) {
     engine.Device().SetRungCount(options->rungs);
   }
   if (options->moduleBench) engine.AttachModuleBench(*options->moduleBench);
+  if (options->controllerBench) engine.AttachControllerBench();
 
   QTcpServer server;
   if (options->tcpPort) {

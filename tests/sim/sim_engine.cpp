@@ -69,6 +69,8 @@ std::optional<std::vector<SimNodeEntry>> ParseNodeList(std::string_view text) {
   if (const auto bench = ModuleBenchWiringFor(text))
     return std::vector<SimNodeEntry>{
         {bench->module, K::Controller}, {bench->bench, K::Controller}, {247, K::Io3011}, {246, K::Io3011}};
+  if (text == kSimControllerBenchSet)
+    return std::vector<SimNodeEntry>{{kSimBenchUnitNode, K::Controller}, {kSimBenchNode, K::Controller}};
   std::vector<SimNodeEntry> nodes;
   while (!text.empty()) {
     const std::size_t comma = text.find(',');
@@ -119,6 +121,19 @@ DeviceSlave* SimEngine::DeviceAt(std::uint8_t address) {
   return n ? &n->device : nullptr;
 }
 
+bool SimEngine::AttachControllerBench(SimControllerBench::Clock clock) {
+  Station* unit = Find(kSimBenchUnitNode);
+  if (!multi_ || !unit || !Find(kSimBenchNode)) return false;
+  controllerBench_.emplace(std::move(clock));
+  controllerBench_->Attach(unit->device);
+  SyncBench();
+  return true;
+}
+
+void SimEngine::SyncBench() {
+  if (controllerBench_) controllerBench_->Sync(Find(kSimBenchUnitNode)->device, Find(kSimBenchNode)->device);
+}
+
 void SimEngine::Record(Station& node, std::span<const std::uint8_t> pdu) {
   ++node.requests;
   node.last.assign(pdu.begin(), pdu.end());
@@ -133,6 +148,7 @@ void SimEngine::Broadcast(std::span<const std::uint8_t> pdu) {
 
 SimDelivery SimEngine::OnRtuFrame(std::span<const std::uint8_t> frame) {
   if (frame.size() < 4 || !CheckRtuCrc(frame, {})) return {};
+  SyncBench();
   const auto pdu = frame.first(frame.size() - 2);
   if (pdu[0] == kBroadcast) {
     Broadcast(pdu);
@@ -147,6 +163,7 @@ SimDelivery SimEngine::OnRtuFrame(std::span<const std::uint8_t> frame) {
 
 SimDelivery SimEngine::OnTcpRequest(std::uint16_t transaction, std::span<const std::uint8_t> pdu) {
   if (pdu.size() < 2) return {};
+  SyncBench();
   if (!multi_) {
     Record(nodes_.front(), pdu);
     return Respond(nodes_.front(), Transport::Tcp, transaction, pdu);
@@ -276,6 +293,10 @@ std::string SimEngine::Command(std::string_view line) {
   if (verb == "node" || verb == "nodes") return NodeCommand(words);
   if (moduleBench_) {
     if (auto answer = moduleBench_->Command(Node(), words)) return *answer;
+  }
+  SyncBench();
+  if (controllerBench_) {
+    if (auto answer = controllerBench_->Command(words)) return *answer;
   }
 
   DeviceSlave& device = Device();

@@ -2,11 +2,13 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "sim/sim_controller_bench.h"
 #include "sim/sim_device.h"
 #include "sim/sim_fault.h"
 #include "sim/sim_module_bench.h"
@@ -36,7 +38,8 @@ struct SimNodeEntry {
 // sub-nodes 247 and 246; "io7010" is the link device 10 and a 7010 module at 247; "factory" is
 // the bench controllers 1 and 10, the network device 255 and an energy meter at 5; "bench3011" and
 // "bench5028" are the I/O-module bench: the module under test (1 or 255), the bench I/O unit 10
-// and the module's measuring nodes 247 and 246 (wired by AttachModuleBench).
+// and the module's measuring nodes 247 and 246 (wired by AttachModuleBench); "ctltest" is the
+// unit under test 10 and the bench controller 99 of the controller test.
 std::optional<std::vector<SimNodeEntry>> ParseNodeList(std::string_view text);
 
 class SimEngine {
@@ -60,6 +63,8 @@ class SimEngine {
   bool MultiNode() const { return multi_; }
   // Wires the module under test to the bench I/O unit (both nodes of this link).
   void AttachModuleBench(ModuleBenchWiring wiring);
+  // Wires nodes 10 and 99 as the controller-test bench; false when either is missing.
+  bool AttachControllerBench(SimControllerBench::Clock clock = {});
 
   // `frame`: address, function code, data, CRC low, CRC high. Frames with a wrong CRC and
   // frames for other nodes are ignored, like a real slave; node 0 is executed by every node.
@@ -95,12 +100,14 @@ class SimEngine {
   static Fault TakeFault(Station& node);
   std::string FaultCommand(const std::vector<std::string_view>& words);
   std::string NodeCommand(const std::vector<std::string_view>& words);
+  void SyncBench();
 
   std::vector<Station> nodes_;
   std::size_t selected_ = 0;
   bool multi_ = false;
   bool quit_ = false;
   std::optional<SimModuleBench> moduleBench_;
+  std::optional<SimControllerBench> controllerBench_;
 };
 
 }  // namespace qvr::test

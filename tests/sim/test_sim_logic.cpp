@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -503,6 +504,7 @@ TEST(SimNodeList, NamedSetsAndExplicitLists) {
       {"5:meter,10:controller", {{5, K::Meter}, {10, K::Controller}}},
       {"bench3011", {{1, K::Controller}, {10, K::Controller}, {247, K::Io3011}, {246, K::Io3011}}},
       {"bench5028", {{255, K::Controller}, {10, K::Controller}, {247, K::Io3011}, {246, K::Io3011}}},
+      {"ctltest", {{10, K::Controller}, {99, K::Controller}}},
   };
   for (const auto& c : good) {
     const auto nodes = ParseNodeList(c.text);
@@ -797,6 +799,137 @@ TEST(SimModuleBench, ImageBlocksLandInTheImageMemoryOnlyInDebugMode) {
   // A measuring node takes 32 bytes into its own area like any write.
   EXPECT_EQ(Ask(e, MemWrite(247, 0, block)), B({247, 20, 4, 0, 0, 0, 32}));
   EXPECT_EQ(e.DeviceAt(247)->Memory()[31], 0xBF);
+// ---------------------------------------------------------------- the controller-test bench
+
+// The bench set with a clock the test moves by hand.
+struct ControllerBench {
+  std::chrono::steady_clock::time_point now{};
+  SimEngine engine = SimEngine(*ParseNodeList("ctltest"), {0x090A, 0x0B02});
+
+  ControllerBench() {
+    EXPECT_TRUE(engine.AttachControllerBench([this] { return now; }));
+  }
+  void Advance(int ms) { now += std::chrono::milliseconds(ms); }
+  // One TCP exchange; the reply without its MBAP header.
+  Bytes Tcp(const Bytes& pdu) {
+    const SimDelivery d = engine.OnTcpRequest(1, pdu);
+    if (d.pieces.size() != 1 || d.pieces[0].size() < 7) return {};
+    return {d.pieces[0].begin() + 6, d.pieces[0].end()};
+  }
+};
+
+TEST(SimControllerBench, UnitReportsType9000AndKeepsTheClockRegisters) {
+  ControllerBench b;
+  EXPECT_EQ(b.Tcp(B({10, 4, 0, 1, 0, 1})), B({10, 4, 2, 0x09, 0x00}));  // 2304
+  EXPECT_EQ(b.Tcp(B({99, 4, 0, 1, 0, 1})), B({99, 4, 2, 0x09, 0x0A}));  // the bench keeps --type
+  // The clock frame of 09:05:07 on 3 March 2031 lands in holdings 22..25.
+  EXPECT_EQ(b.Tcp(B({0x0A, 0x10, 0x00, 0x16, 0x00, 0x04, 0x08, 0x00, 0x07, 0x05, 0x09, 0x00, 0x03, 0x03, 0x31})),
+            B({0x0A, 0x10, 0x00, 0x16, 0x00, 0x04}));
+  EXPECT_EQ(b.Tcp(B({10, 3, 0, 22, 0, 4})), B({10, 3, 8, 0x00, 0x07, 0x05, 0x09, 0x00, 0x03, 0x03, 0x31}));
+  // Only sets with both nodes are a bench.
+  SimEngine other = Link("10:controller,20:controller");
+  EXPECT_FALSE(other.AttachControllerBench());
+  SimEngine single = Node10();
+  EXPECT_FALSE(single.AttachControllerBench());
+}
+
+TEST(SimControllerBench, LoopbackRowsInBothDirections) {
+  // Relay bit 8 drives inputs 8 (open contact) and 9 (closed one), relay bit 9 inputs 10 and 11.
+  struct Row {
+    int pattern;
+    int high;  // high byte of input 8 of the other side
+  } rows[] = {{256, 0x09}, {512, 0x06}, {768, 0x05}, {0, 0x0A}};
+  for (const Row& r : rows) {
+    ControllerBench b;
+    const int hi = r.pattern >> 8;
+    // The bench drives, the unit reads: holding 8 of the reader is written apart from its input 8.
+    ASSERT_EQ(b.Tcp(B({99, 6, 0, 9, hi, 0})), B({99, 6, 0, 9, hi, 0}));
+    ASSERT_EQ(b.Tcp(B({10, 6, 0, 8, 0, 0})), B({10, 6, 0, 8, 0, 0}));
+    EXPECT_EQ(b.Tcp(B({10, 4, 0, 8, 0, 1})), B({10, 4, 2, r.high, 0})) << r.pattern;
+    // The unit drives, the bench reads.
+    ASSERT_EQ(b.Tcp(B({10, 6, 0, 9, hi, 0})), B({10, 6, 0, 9, hi, 0}));
+    ASSERT_EQ(b.Tcp(B({99, 6, 0, 8, 0, 0})), B({99, 6, 0, 8, 0, 0}));
+    EXPECT_EQ(b.Tcp(B({99, 4, 0, 8, 0, 1})), B({99, 4, 2, r.high, 0})) << r.pattern;
+  }
+}
+
+TEST(SimControllerBench, ABrokenBitShowsInItsRowAndOnItsReaderOnly) {
+  ControllerBench b;
+  ASSERT_EQ(b.engine.Command("loopback break 10 3 10"), "ok");
+  const auto read = [&b](int out, int in, int pattern) {
+    b.Tcp(B({out, 6, 0, 9, pattern >> 8, 0}));
+    const Bytes reply = b.Tcp(B({in, 4, 0, 8, 0, 1}));
+    return reply.size() == 5 ? reply[3] : -1;
+  };
+  EXPECT_EQ(read(99, 10, 768), 0x01);  // bit 10 lost from 0x05
+  EXPECT_EQ(read(99, 10, 512), 0x06);
+  EXPECT_EQ(read(99, 10, 0), 0x0A);
+  EXPECT_EQ(read(10, 99, 768), 0x05);
+  ASSERT_EQ(b.engine.Command("loopback mend"), "ok");
+  EXPECT_EQ(read(99, 10, 768), 0x05);
+}
+
+TEST(SimControllerBench, CountClimbsWhileTheBenchFlagIsUp) {
+  ControllerBench b;
+  const auto count = [&b] {
+    const Bytes reply = b.Tcp(B({10, 4, 0, 27, 0, 1}));
+    return reply.size() == 5 ? reply[3] << 8 | reply[4] : -1;
+  };
+  b.Advance(5000);
+  EXPECT_EQ(count(), 0);  // no flag, no count
+  ASSERT_FALSE(b.Tcp(B({99, 6, 0, 26, 0, 1})).empty());
+  EXPECT_EQ(b.Tcp(B({99, 4, 0, 26, 0, 1})), B({99, 4, 2, 0, 1}));  // the flag mirrored
+  b.Advance(1002);
+  EXPECT_EQ(count(), 501);  // 500 a second
+  b.Advance(1);
+  EXPECT_EQ(count(), 501);  // half a count carried
+  b.Advance(1);
+  EXPECT_EQ(count(), 502);
+  // A write of 0 starts it again; a frozen count stands still, then climbs on.
+  ASSERT_FALSE(b.Tcp(B({10, 6, 0, 27, 0, 0})).empty());
+  ASSERT_EQ(b.engine.Command("rs485 freeze"), "ok");
+  b.Advance(10000);
+  EXPECT_EQ(count(), 0);
+  ASSERT_EQ(b.engine.Command("rs485 run"), "ok");
+  ASSERT_EQ(b.engine.Command("rs485 rate 100"), "ok");
+  b.Advance(100);
+  EXPECT_EQ(count(), 10);
+  // The flag down: the count stops, and the bench's input says so.
+  ASSERT_FALSE(b.Tcp(B({99, 6, 0, 26, 0, 0})).empty());
+  b.Advance(1000);
+  EXPECT_EQ(count(), 10);
+  EXPECT_EQ(b.Tcp(B({99, 4, 0, 26, 0, 1})), B({99, 4, 2, 0, 0}));
+  // The script sees the same count; the count never wraps.
+  EXPECT_EQ(b.engine.Command("get input 27"), "10");
+  ASSERT_EQ(b.engine.Command("node 99"), "ok");
+  ASSERT_EQ(b.engine.Command("set holding 26 1"), "ok");
+  b.Advance(700000);
+  ASSERT_EQ(b.engine.Command("node 10"), "ok");
+  EXPECT_EQ(b.engine.Command("get input 27"), "65535");
+}
+
+TEST(SimControllerBench, CommandsAnswerOneLine) {
+  ControllerBench b;
+  const struct {
+    const char* line;
+    const char* answer;
+  } cases[] = {
+      {"rs485 freeze", "ok"},
+      {"rs485 rate 0", "error bad rate"},
+      {"rs485 rate fast", "error bad rate"},
+      {"rs485", "error usage: rs485 freeze|run|rate N"},
+      {"loopback break 10 4 11", "ok"},
+      {"loopback break 20 1 8", "error bad node"},
+      {"loopback break 99 5 8", "error bad row"},
+      {"loopback break 99 0 8", "error bad row"},
+      {"loopback break 99 1 12", "error bad bit"},
+      {"loopback break 99 1", "error usage: loopback break NODE ROW BIT | loopback mend"},
+      {"loopback mend", "ok"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(b.engine.Command(c.line), c.answer) << c.line;
+  // Without a bench they are unknown.
+  SimEngine other = Link("factory");
+  EXPECT_EQ(other.Command("rs485 freeze"), "error unknown command rs485");
 }
 
 }  // namespace
