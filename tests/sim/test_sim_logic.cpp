@@ -799,6 +799,8 @@ TEST(SimModuleBench, ImageBlocksLandInTheImageMemoryOnlyInDebugMode) {
   // A measuring node takes 32 bytes into its own area like any write.
   EXPECT_EQ(Ask(e, MemWrite(247, 0, block)), B({247, 20, 4, 0, 0, 0, 32}));
   EXPECT_EQ(e.DeviceAt(247)->Memory()[31], 0xBF);
+}
+
 // ---------------------------------------------------------------- the controller-test bench
 
 // The bench set with a clock the test moves by hand.
