@@ -456,7 +456,9 @@ std::optional<bool> BenchProcedures::MeasurePoint(double& point) {
     Pause(1);
     const auto r = bench_->Instruments().Meter.GetMult();
     if (!r.Ok()) return std::nullopt;
-    raw = r.Value;
+    // The meter reads volts, as for a voltage output: scaled like it, so that 14.5 V compares
+    // with the 14.5 of the row rather than 0.0145.
+    raw = static_cast<float>(r.Value * s.Divisor);
   } else if (s.TestType == kTestCurrentOut || s.TestType == kTestVoltOut) {
     WriteHolding(bench_->ModuleNode(), static_cast<std::uint16_t>(32 + s.Terminal), point * s.Divisor);
     Pause(2);

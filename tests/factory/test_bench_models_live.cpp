@@ -209,7 +209,7 @@ TEST_F(BenchModelRun, Zlv3011) {
                  19700, 0,   10000, 20000,  // 20 mA
                  235,   240});              // CJC: 23.5 against 24.0
   Script(1, 27, {10000, 0, 5000, 10000, 19700, 0, 10000, 20000});
-  MeterReadings({14500, 0.004, 20.002, 0, 10.005, 20, 0, 19.998, 0, 10, 20});
+  MeterReadings({14.5, 0.004, 20.002, 0, 10.005, 20, 0, 19.998, 0, 10, 20});
   ASSERT_EQ(module->Command("wire out 9 broken"), "ok");
   Run(0);
 
@@ -330,7 +330,7 @@ TEST_F(BenchModelRun, Zlv3011TcRtd) {
   Script(1, 40, {9850, 0, 5000, 10000, 40, 40});  // CJC: 4.0 against 24.0, an offset of 200 steps
   Script(1, 41, {10000, 0, 5000, 10000});
   // Output 1 stays dead: its span reading is below its zero.
-  MeterReadings({14500, 0.004, 20.002, 0, 10.005, 20, 0.010, 0, 0, 0, 0});
+  MeterReadings({14.5, 0.004, 20.002, 0, 10.005, 20, 0.010, 0, 0, 0, 0});
   Run(2);
 
   // clang-format off
@@ -395,7 +395,7 @@ TEST_F(BenchModelRun, Zlv5028) {
   Script(255, 8, {1, 0});
   fast.answers = {Answer::Ok};
   // The auxiliary voltage is 0.7 V short; the output's calibration and check.
-  MeterReadings({17500, 0.003, 19.990, 0, 10, 20});
+  MeterReadings({17.5, 0.003, 19.990, 0, 10, 20});
   Run(3);
 
   // clang-format off

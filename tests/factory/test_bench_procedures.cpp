@@ -634,6 +634,32 @@ TEST_F(Procedures, OutputCalibrationIsWrittenOnlyFromTwoSoundReadings) {
   }
 }
 
+// The auxiliary supply is read in volts, like a voltage output: 14.5 V passes a 14.5 V row.
+TEST_F(Procedures, AuxiliaryVoltageIsJudgedInVolts) {
+  const struct {
+    const char* reply;
+    std::uint32_t colour;
+    const char* caption;
+  } cases[] = {
+      {"+1.45000E+01\r\n", kBgrGreen, "14.50"},
+      {"+1.42000E+01\r\n", kBgrGreen, "14.20"},
+      {"+1.38000E+01\r\n", kBgrRed, "13.80"},   // 0.7 V short
+      {"+1.45000E+04\r\n", kBgrRed, "14500.00"},  // a meter reading in millivolts is wrong
+  };
+  bench.ChooseModel(0);
+  for (const auto& c : cases) {
+    procs.CurrentStep = TestStep{};
+    procs.CurrentStep.TestType = kTestAuxVolt;
+    procs.CurrentStep.CalPoint = 14.5;
+    procs.CurrentStep.Divisor = 1000;
+    procs.CurrentStep.Tolerance = 0.5;
+    lines.meter->QueueReply(Frame(c.reply, c.reply + std::strlen(c.reply)));
+    EXPECT_EQ(procs.CheckSinglePoint(11), c.colour == kBgrGreen) << c.reply;
+    EXPECT_EQ(bench.Row(11).Cell(BenchCell::K).Colour, c.colour) << c.reply;
+    EXPECT_EQ(bench.Row(11).Cell(BenchCell::K).Text, c.caption) << c.reply;
+  }
+}
+
 TEST_F(Procedures, PotentiometerPointsAndRowsWithoutATest) {
   bench.ChooseModel(0);
   procs.CurrentStep = TestStep{};
