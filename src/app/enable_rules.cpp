@@ -60,7 +60,8 @@ StatusUpdate ComputeAggiornaStato(const AppState& state) {
   const std::string node = " [" + std::to_string(link.NodeAddress) + "]";
   if (serial) {
     out.panels[1] = "Port Open";
-    out.panels[5] = "COM" + std::to_string(link.Port) + node;
+    // A device named in the settings is what the link opened; its COM number then means nothing.
+    out.panels[5] = (link.SerialPortName.empty() ? "COM" + std::to_string(link.Port) : link.SerialPortName) + node;
   } else {
     out.panels[1] = "Connected";
     out.panels[5] = link.IpAddress + node;

@@ -119,6 +119,22 @@ TEST_P(EnableRules, GroupsMenusAndPanels) {
   EXPECT_EQ(u.panels[6], c.p6);
 }
 
+// A serial link opened on a named device shows that device, not a COM number it never used.
+TEST(EnableRulesPanels, SerialLinkOnANamedDeviceShowsTheDevice) {
+  auto state = std::make_unique<AppState>();
+  StartUpState(*state, BuildSwitches{}, {});
+  ConnectionRecord& link = state->Link.Connection;
+  link.LinkType = LinkSerial;
+  link.Connected = true;
+  link.Port = 0;
+  link.NodeAddress = 10;
+  link.SerialPortName = "/dev/ttyUSB0";
+  EXPECT_EQ(ComputeAggiornaStato(*state).panels[5], "/dev/ttyUSB0 [10]");
+  link.SerialPortName.clear();
+  link.Port = 3;
+  EXPECT_EQ(ComputeAggiornaStato(*state).panels[5], "COM3 [10]");
+}
+
 INSTANTIATE_TEST_SUITE_P(Situations, EnableRules, ::testing::ValuesIn(kCases),
                          [](const auto& p) { return std::string(p.param.name); });
 
