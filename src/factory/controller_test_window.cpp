@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "util/child_frame.h"
+
 namespace qvr {
 namespace {
 
@@ -212,11 +214,7 @@ void frm_collaudo::closeEvent(QCloseEvent* event) {
     // The run is on the stack below this event: it ends first, then the window closes.
     closing_ = true;
     test_->Abandon();
-    if (QWidget* frame = parentWidget()) {
-      frame->hide();
-    } else {
-      hide();
-    }
+    HideWithFrame(*this);
     event->ignore();
     return;
   }

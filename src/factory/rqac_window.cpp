@@ -354,11 +354,7 @@ void frm_coll_RQAC::closeEvent(QCloseEvent* event) {
   if (running_ || testing_ || upload_->Running()) {
     // The exchange in flight still returns here: hide now, close once it has.
     closing_ = true;
-    if (QWidget* frame = parentWidget()) {
-      frame->hide();
-    } else {
-      hide();
-    }
+    HideWithFrame(*this);
     event->ignore();
     return;
   }
