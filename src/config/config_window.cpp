@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -270,8 +269,6 @@ std::string frm_Config2::NodeText() const { return indirizzo_->text().toStdStrin
 
 void frm_Config2::RunCommand(std::function<void()> command) { commands_->Run(std::move(command)); }
 
-void frm_Config2::RunPending() { commands_->RunPending(); }
-
 void frm_Config2::FinishDeferredClose() {
   if (!closing_ || running_ || looping_) return;
   closing_ = false;
@@ -334,32 +331,12 @@ void frm_Config2::cmd_read_Click(int index) {
 }
 
 void frm_Config2::cmd_start_Click() {
-  if (looping_) return;
-  if (running_ || link_.IsBusy()) {
-    RunCommand([this] {
-      // The queue runs it as a command: that flag is its own, not one to wait for again.
-      running_ = false;
-      cmd_start_Click();
-    });
-    return;
-  }
+  if (looping_ || commands_->PutOffWhileBusy([this] { cmd_start_Click(); })) return;
   looping_ = true;
   ShowLoopButtons();
   QPointer<frm_Config2> self(this);
   RunRepeatRead(
-      link_,
-      [self] {
-        if (!self) return false;
-        self->running_ = true;
-        const bool ok = self->ReadOnce();
-        if (self) self->running_ = false;
-        return ok;
-      },
-      [self] {
-        // Clicks made during the read run now, between two reads.
-        if (self) self->RunPending();
-        QCoreApplication::processEvents();
-      },
+      link_, commands_->LoopPass([this] { return ReadOnce(); }), commands_->LoopBetween(),
       [self] { return !self || self->closing_; });
   if (!self) return;
   looping_ = false;

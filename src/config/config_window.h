@@ -75,7 +75,6 @@ class frm_Config2 : public QWidget, public LanguageAware {
  private:
   // Runs `command` now, or after the command or exchange in flight.
   void RunCommand(std::function<void()> command);
-  void RunPending();
   // A read that was asked to close meanwhile closes now.
   void FinishDeferredClose();
   // One read into the controls; false when it failed.

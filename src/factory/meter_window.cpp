@@ -1,7 +1,6 @@
 #include "factory/meter_window.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -59,8 +58,6 @@ frm_MTR700::frm_MTR700(ModbusLink& link, const MeterSettings& settings, QWidget*
 
 void frm_MTR700::RunCommand(std::function<void()> command) { commands_->Run(std::move(command)); }
 
-void frm_MTR700::RunPending() { commands_->RunPending(); }
-
 void frm_MTR700::FinishDeferredClose() {
   if (!closing_ || running_ || looping_) return;
   closing_ = false;
@@ -98,32 +95,12 @@ void frm_MTR700::cmd_Read_Click() {
 }
 
 void frm_MTR700::cmd_start_Click() {
-  if (looping_) return;
-  if (running_ || link_.IsBusy()) {
-    RunCommand([this] {
-      // The queue runs it as a command: that flag is its own, not one to wait for again.
-      running_ = false;
-      cmd_start_Click();
-    });
-    return;
-  }
+  if (looping_ || commands_->PutOffWhileBusy([this] { cmd_start_Click(); })) return;
   looping_ = true;
   read_->setEnabled(false);
   QPointer<frm_MTR700> self(this);
   const MeterLoopEnd end = RunMeterLoop(
-      link_,
-      [self] {
-        if (!self) return false;
-        self->running_ = true;
-        const bool ok = self->UpdateOnce();
-        if (self) self->running_ = false;
-        return ok;
-      },
-      [self] {
-        // Clicks made during the update run now, between two updates.
-        if (self) self->RunPending();
-        QCoreApplication::processEvents();
-      },
+      link_, commands_->LoopPass([this] { return UpdateOnce(); }), commands_->LoopBetween(),
       [self] { return !self || self->closing_; });
   if (!self) return;
   lastEnd_ = end;

@@ -42,7 +42,6 @@ class frm_MTR700 : public QWidget {
 
  private:
   void RunCommand(std::function<void()> command);
-  void RunPending();
   void FinishDeferredClose();
   bool UpdateOnce();
   void ShowBlock(std::size_t b);

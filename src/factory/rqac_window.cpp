@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -76,13 +75,12 @@ frm_coll_RQAC::frm_coll_RQAC(ModbusLink& link, RqacSettings settings, Hooks hook
     };
   }
 
+  commands_ = std::make_unique<CommandQueue>(
+      this, running_, [this] { return link_.IsBusy(); }, [this] { FinishDeferredClose(); }, 20);
   RqacBench::Hooks benchHooks;
   benchHooks.setTimer = [this](bool on) { SetTimer(on); };
   QPointer<frm_coll_RQAC> self(this);
-  benchHooks.between = [self] {
-    if (self) self->RunPending();
-    QCoreApplication::processEvents();
-  };
+  benchHooks.between = commands_->LoopBetween();
   benchHooks.closed = [self] { return !self || self->closing_; };
   benchHooks.rs485Lamp = [self](std::uint32_t colour) {
     if (self) self->SetRs485Colour(colour);
@@ -91,8 +89,6 @@ frm_coll_RQAC::frm_coll_RQAC(ModbusLink& link, RqacSettings settings, Hooks hook
   bench_ = std::make_unique<RqacBench>(link_, settings_.benchAddress, settings_.deviceAddress, std::move(benchHooks));
   upload_ = std::make_unique<HttpUpload>(link_.GetUi(), hooks_.uploadSocket, hooks_.boundary);
 
-  commands_ = std::make_unique<CommandQueue>(
-      this, running_, [this] { return link_.IsBusy(); }, [this] { FinishDeferredClose(); }, 20);
   timer_->setInterval(500);
   connect(timer_, &QTimer::timeout, this, [this] { Timer_Timer(); });
 
@@ -201,7 +197,6 @@ frm_coll_RQAC::~frm_coll_RQAC() = default;
 
 void frm_coll_RQAC::RunCommand(std::function<void()> command) { commands_->Run(std::move(command)); }
 
-void frm_coll_RQAC::RunPending() { commands_->RunPending(); }
 
 void frm_coll_RQAC::FinishDeferredClose() {
   if (!closing_ || running_ || testing_ || upload_->Running()) return;

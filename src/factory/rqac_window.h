@@ -92,7 +92,6 @@ class frm_coll_RQAC : public QWidget {
 
  private:
   void RunCommand(std::function<void()> command);
-  void RunPending();
   void FinishDeferredClose();
   void SetTimer(bool on);
   void ShowLamps(const BenchLamps& lamps);

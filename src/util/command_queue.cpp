@@ -1,5 +1,6 @@
 #include "util/command_queue.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 #include <utility>
 
@@ -48,6 +49,33 @@ void CommandQueue::RunPending() {
 void CommandQueue::Clear() {
   pending_.clear();
   retry_->stop();
+}
+
+bool CommandQueue::PutOffWhileBusy(std::function<void()> start) {
+  if (!running_ && !busy_()) return false;
+  Run([this, start = std::move(start)] {
+    // The queue runs it as a command: that flag is the loop's own, not one to wait for again.
+    running_ = false;
+    start();
+  });
+  return true;
+}
+
+std::function<bool()> CommandQueue::LoopPass(std::function<bool()> pass) {
+  return [this, owner = QPointer<QObject>(owner_), pass = std::move(pass)] {
+    if (!owner) return false;
+    running_ = true;
+    const bool ok = pass();
+    if (owner) running_ = false;
+    return ok;
+  };
+}
+
+std::function<void()> CommandQueue::LoopBetween() {
+  return [this, owner = QPointer<QObject>(owner_)] {
+    if (owner) RunPending();
+    QCoreApplication::processEvents();
+  };
 }
 
 }  // namespace qvr

@@ -25,6 +25,15 @@ class CommandQueue {
   void RunPending();
   // Drops what waits (the window is closing).
   void Clear();
+
+  // For a window's repeat loop, which runs for as long as the user lets it:
+  // a start clicked while a command or an exchange is in flight waits here, then starts. True
+  // when it was put off (the caller returns).
+  bool PutOffWhileBusy(std::function<void()> start);
+  // One pass of the loop, marked as the window's command in flight while the owner lives.
+  std::function<bool()> LoopPass(std::function<bool()> pass);
+  // Between two passes: the clicks that wait run, then the window's events.
+  std::function<void()> LoopBetween();
   std::size_t Size() const { return pending_.size(); }
 
  private:
