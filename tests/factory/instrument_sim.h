@@ -6,6 +6,10 @@
 class QProcess;
 
 namespace qvr::test {
+class PtyPair;
+}
+
+namespace qvr::test {
 
 // One simulated bench instrument on a socat pseudo-terminal pair; the instrument class under
 // test opens Device(). The destructor ends both processes.
@@ -27,8 +31,8 @@ class InstrumentSim {
 
  private:
   InstrumentSim() = default;
+  std::unique_ptr<PtyPair> pty_;  // outlives the simulator serving it
   std::unique_ptr<QProcess> sim_;
-  std::unique_ptr<QProcess> socat_;
   std::string device_;
 };
 

@@ -1,16 +1,14 @@
 #include "support/simulator.h"
 
-#include <sys/prctl.h>
-
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
-#include <csignal>
 #include <optional>
 #include <stdexcept>
 
 #include "sim/sim_framing.h"
+#include "support/child_process.h"
+#include "support/pty_pair.h"
 
 #ifndef QVR_SIM_PATH
 #error "QVR_SIM_PATH must name the qvr_sim program"
@@ -19,41 +17,7 @@
 namespace qvr::test {
 namespace {
 
-constexpr int kStartTimeoutMs = 15000;  // sanitizer builds start slowly
 constexpr int kCommandTimeoutMs = 5000;
-constexpr int kQuitTimeoutMs = 3000;
-
-// Next line of the process's current read channel, without its end; nullopt on time-out or
-// when the process ended first.
-std::optional<std::string> ReadLine(QProcess& process, int timeoutMs) {
-  const QDeadlineTimer deadline(timeoutMs);
-  while (!process.canReadLine()) {
-    if (deadline.hasExpired() || process.state() != QProcess::Running) return std::nullopt;
-    process.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
-  }
-  std::string line = process.readLine().toStdString();
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-  return line;
-}
-
-// A child dies with the test program, even when the test program crashes.
-void DieWithParent(QProcess& process) {
-  process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-}
-
-void Stop(QProcess& process, bool sendQuit) {
-  if (process.state() == QProcess::NotRunning) return;
-  if (sendQuit) {
-    process.write("quit\n");
-    process.closeWriteChannel();
-  } else {
-    process.terminate();
-  }
-  if (!process.waitForFinished(kQuitTimeoutMs)) {
-    process.kill();
-    process.waitForFinished(kQuitTimeoutMs);
-  }
-}
 
 // A byte answer of the simulator.
 std::vector<std::uint8_t> ToBytes(const std::string& answer) {
@@ -75,8 +39,7 @@ long ToNumber(const std::string& answer) {
 Simulator::Simulator() = default;
 
 Simulator::~Simulator() {
-  if (sim_) Stop(*sim_, true);
-  if (socat_) Stop(*socat_, false);
+  if (sim_) StopProcess(*sim_, true);
 }
 
 bool Simulator::SocatAvailable() { return !QStandardPaths::findExecutable("socat").isEmpty(); }
@@ -88,10 +51,10 @@ bool Simulator::StartSimulator(const std::vector<std::string>& args) {
   QStringList list;
   for (const auto& a : args) list << QString::fromStdString(a);
   sim_->start(QStringLiteral(QVR_SIM_PATH), list);
-  if (!sim_->waitForStarted(kStartTimeoutMs)) return false;
+  if (!sim_->waitForStarted(kChildStartTimeoutMs)) return false;
   // Start-up lines: "listening PORT" (TCP), then "ready".
   for (;;) {
-    const auto line = ReadLine(*sim_, kStartTimeoutMs);
+    const auto line = ReadLine(*sim_, kChildStartTimeoutMs);
     if (!line) return false;
     if (*line == "ready") return true;
     if (line->rfind("listening ", 0) == 0)
@@ -108,27 +71,11 @@ std::unique_ptr<Simulator> Simulator::StartTcp(std::vector<std::string> extraArg
 }
 
 std::unique_ptr<Simulator> Simulator::StartRtu(std::vector<std::string> extraArgs) {
-  const QString socat = QStandardPaths::findExecutable("socat");
-  if (socat.isEmpty()) return nullptr;
   std::unique_ptr<Simulator> sim(new Simulator());
-  sim->socat_ = std::make_unique<QProcess>();
-  sim->socat_->setStandardOutputFile(QProcess::nullDevice());
-  sim->socat_->setReadChannel(QProcess::StandardError);
-  DieWithParent(*sim->socat_);
-  sim->socat_->start(socat, {"-d", "-d", "pty,raw,echo=0", "pty,raw,echo=0"});
-  if (!sim->socat_->waitForStarted(kStartTimeoutMs)) return nullptr;
-  // socat names both terminals ("N PTY is /dev/pts/3") before it starts relaying.
-  std::vector<std::string> ptys;
-  for (;;) {
-    const auto line = ReadLine(*sim->socat_, kStartTimeoutMs);
-    if (!line) return nullptr;
-    const auto at = line->find("PTY is ");
-    if (at != std::string::npos) ptys.push_back(line->substr(at + 7));
-    if (line->find("starting data transfer loop") != std::string::npos) break;
-  }
-  if (ptys.size() != 2) return nullptr;
-  sim->masterDevice_ = ptys[1];
-  std::vector<std::string> args{"--rtu", ptys[0]};
+  sim->pty_ = PtyPair::Start();
+  if (!sim->pty_) return nullptr;
+  sim->masterDevice_ = sim->pty_->B();
+  std::vector<std::string> args{"--rtu", sim->pty_->A()};
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
   if (!sim->StartSimulator(args)) return nullptr;
   return sim;

@@ -11,6 +11,10 @@
 
 class QProcess;
 
+namespace qvr::test {
+class PtyPair;
+}
+
 // Starts the device simulator (qvr_sim) for a test and talks to it through its control commands.
 // Every wait blocks with a time-out; the destructor ends every process it started.
 namespace qvr::test {
@@ -70,8 +74,8 @@ class Simulator {
   bool StartSimulator(const std::vector<std::string>& args);
   std::string Expect(const std::string& line);  // Command, throwing on "error ..."
 
+  std::unique_ptr<PtyPair> pty_;  // RTU only; outlives the simulator serving it
   std::unique_ptr<QProcess> sim_;
-  std::unique_ptr<QProcess> socat_;
   std::uint16_t port_ = 0;
   std::string masterDevice_;
 };
