@@ -35,6 +35,7 @@
 #include "registers/register_window.h"
 #include "registers/variables_editor.h"
 #include "registers/watch_window.h"
+#include "support/factory_program.h"
 #include "support/simulator.h"
 
 namespace qvr {
@@ -283,13 +284,9 @@ TEST_F(ApplicationFixture, OpeningAProjectCompilesItsPages) {
 }
 
 TEST(ApplicationFactoryEdition, ToolsMenuOpensTheMultiConnectionWindow) {
-  AppState state;
-  BuildSwitches factory;
-  factory.EditionFactory = true;
-  SetStartValues(state, factory);
-  Application program(state, Application::SettingsFolder{});
-  program.frame().show();
-  QAction* item = program.frame().MenuItem("mnu_MultiSock");
+  test::FactoryProgram f;
+  Application& program = *f.program;
+  QAction* item = f.MenuItem("mnu_MultiSock");
   ASSERT_NE(item, nullptr);
   EXPECT_TRUE(item->isVisible());
   item->trigger();

@@ -17,6 +17,7 @@
 #include "config/module3011_window.h"
 #include "link/link_fixture.h"
 #include "link/modbus_frame.h"
+#include "support/factory_program.h"
 
 namespace qvr::test {
 namespace {
@@ -239,13 +240,9 @@ TEST_F(Module3011Window, StopAndClosingEndTheBlinkTest) {
 }
 
 TEST(Module3011FactoryMenu, ConfigEntryOpensTheDialogInsideTheFrame) {
-  AppState state;
-  BuildSwitches factory;
-  factory.EditionFactory = true;
-  SetStartValues(state, factory);
-  Application program(state, Application::SettingsFolder{});
-  program.frame().show();
-  QAction* item = program.frame().MenuItem("mnu_config_3011");
+  FactoryProgram f;
+  Application& program = *f.program;
+  QAction* item = f.MenuItem("mnu_config_3011");
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->text(), "Config_3011");
   EXPECT_TRUE(item->isVisible());

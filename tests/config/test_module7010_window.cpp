@@ -21,6 +21,7 @@
 #include "link/link_connection.h"
 #include "link/link_fixture.h"
 #include "link/modbus_frame.h"
+#include "support/factory_program.h"
 #include "support/simulator.h"
 
 namespace qvr::test {
@@ -29,20 +30,16 @@ namespace {
 class Module7010FactoryMenu : public ::testing::Test {
  protected:
   void SetUp() override {
-    BuildSwitches factory;
-    factory.EditionFactory = true;
-    SetStartValues(state, factory);
-    program = std::make_unique<Application>(state, Application::SettingsFolder{});
-    program->frame().show();
-    entry = program->frame().MenuItem("mnu_coll_7010");
+    entry = f.MenuItem("mnu_coll_7010");
     ASSERT_NE(entry, nullptr);
   }
   void TearDown() override {
-    if (program && state.Link.Connection.Connected) DisconnectLink(program->link());
+    if (state.Link.Connection.Connected) DisconnectLink(program->link());
   }
 
-  AppState state;
-  std::unique_ptr<Application> program;
+  FactoryProgram f;
+  AppState& state = f.state;
+  std::unique_ptr<Application>& program = f.program;
   QAction* entry = nullptr;
 };
 

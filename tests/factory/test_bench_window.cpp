@@ -14,6 +14,7 @@
 #include "factory/io_module_bench_window.h"
 #include "link/memory_transport.h"
 #include "memory_instruments.h"
+#include "support/factory_program.h"
 #include "support/recording_ui.h"
 
 namespace qvr {
@@ -116,13 +117,9 @@ TEST(BenchColours, BgrValuesMapToTheirColours) {
 }
 
 TEST(BenchMenu, TheFactoryEntryOpensTheBenchWindow) {
-  AppState state;
-  BuildSwitches factory;
-  factory.EditionFactory = true;
-  SetStartValues(state, factory);
-  Application program(state, Application::SettingsFolder{});
-  program.frame().show();
-  QAction* item = program.frame().MenuItem("mnu_coll_3011");
+  test::FactoryProgram f;
+  Application& program = *f.program;
+  QAction* item = f.MenuItem("mnu_coll_3011");
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->text(), "ZLV3011");
   item->trigger();

@@ -23,6 +23,7 @@
 #include "model/device_table.h"
 #include "support/block600_names.h"
 #include "link/link_connection.h"
+#include "support/factory_program.h"
 #include "support/live_ui.h"
 #include "support/recording_ui.h"
 #include "support/simulator.h"
@@ -211,13 +212,9 @@ TEST(ControllerTestWindowLive, ClosingMidRunAgainstTheSimulatorsIsSafe) {
 }
 
 TEST(ControllerTestMenu, TheFactoryEntryOpensTheWindow) {
-  AppState state;
-  BuildSwitches factory;
-  factory.EditionFactory = true;
-  SetStartValues(state, factory);
-  Application program(state, Application::SettingsFolder{});
-  program.frame().show();
-  QAction* item = program.frame().MenuItem("mnu_coll");
+  test::FactoryProgram f;
+  Application& program = *f.program;
+  QAction* item = f.MenuItem("mnu_coll");
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->text(), "Collaudo");
   item->trigger();

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QAction>
+#include <memory>
+
+#include "app/application.h"
+#include "app/startup.h"
+#include "model/app_state.h"
+
+namespace qvr::test {
+
+// The program as the factory edition starts it, its frame shown: for the tests of the entries
+// of the factory menu.
+struct FactoryProgram {
+  FactoryProgram() {
+    BuildSwitches factory;
+    factory.EditionFactory = true;
+    SetStartValues(state, factory);
+    program = std::make_unique<Application>(state, Application::SettingsFolder{});
+    program->frame().show();
+  }
+  QAction* MenuItem(const char* name) { return program->frame().MenuItem(name); }
+
+  AppState state;
+  std::unique_ptr<Application> program;  // goes before the state it works on
+};
+
+}  // namespace qvr::test
