@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "sim/sim_framing.h"
+
 namespace qvr::test {
 namespace {
 
@@ -12,16 +14,6 @@ constexpr std::int64_t kNsPerSecond = 1'000'000'000;
 constexpr std::int64_t kMaxStepNs = 3600 * kNsPerSecond;
 // The relay patterns in the order the test drives them, rows 1..4.
 constexpr std::array<std::uint16_t, 4> kRowPatterns{256, 512, 768, 0};
-
-std::optional<long> Decimal(std::string_view text) {
-  if (text.empty() || text.size() > 6) return std::nullopt;
-  long value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  return value;
-}
 
 std::uint16_t Bit(int n, bool on) { return on ? static_cast<std::uint16_t>(1u << n) : 0; }
 
@@ -79,7 +71,7 @@ std::optional<std::string> SimControllerBench::Command(const std::vector<std::st
       return "ok";
     }
     if (words.size() == 3 && words[1] == "rate") {
-      const auto rate = Decimal(words[2]);
+      const auto rate = CommandNumber(words[2]);
       if (!rate || *rate < 1 || *rate > 100000) return "error bad rate";
       rate_ = static_cast<int>(*rate);
       return "ok";
@@ -92,9 +84,9 @@ std::optional<std::string> SimControllerBench::Command(const std::vector<std::st
       return "ok";
     }
     if (words.size() != 5 || words[1] != "break") return "error usage: loopback break NODE ROW BIT | loopback mend";
-    const auto node = Decimal(words[2]);
-    const auto row = Decimal(words[3]);
-    const auto bit = Decimal(words[4]);
+    const auto node = CommandNumber(words[2]);
+    const auto row = CommandNumber(words[3]);
+    const auto bit = CommandNumber(words[4]);
     if (!node || (*node != kSimBenchUnitNode && *node != kSimBenchNode)) return "error bad node";
     if (!row || *row < 1 || *row > static_cast<long>(kRowPatterns.size())) return "error bad row";
     if (!bit || *bit < 8 || *bit > 11) return "error bad bit";

@@ -21,23 +21,6 @@ std::vector<std::string_view> Words(std::string_view line) {
   return words;
 }
 
-// Decimal, or hexadecimal after "0x"; nothing else.
-std::optional<long> Number(std::string_view text) {
-  int base = 10;
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    base = 16;
-    text.remove_prefix(2);
-  }
-  if (text.empty() || text.size() > 8) return std::nullopt;
-  long value = 0;
-  for (char c : text) {
-    const int d = HexValue(c);
-    if (d < 0 || d >= base) return std::nullopt;
-    value = value * base + d;
-  }
-  return value;
-}
-
 // Three pieces of about equal size (fewer for a reply under three bytes).
 std::vector<std::vector<std::uint8_t>> Split(const std::vector<std::uint8_t>& frame) {
   const std::size_t n = frame.size();
@@ -80,7 +63,7 @@ std::optional<std::vector<SimNodeEntry>> ParseNodeList(std::string_view text) {
     const std::size_t colon = entry.find(':');
     if (colon == std::string_view::npos) return std::nullopt;
     const std::string_view addressText = entry.substr(0, colon);
-    const auto address = Number(addressText);
+    const auto address = CommandNumber(addressText);
     const auto kind = KindFromName(entry.substr(colon + 1));
     if (!address || *address < 1 || *address > 255 || !kind) return std::nullopt;
     const auto a = static_cast<std::uint8_t>(*address);
@@ -231,7 +214,7 @@ std::string SimEngine::NodeCommand(const std::vector<std::string_view>& words) {
     return list;
   }
   if (words.size() != 2) return "error usage: node N";
-  const auto address = Number(words[1]);
+  const auto address = CommandNumber(words[1]);
   if (!address || *address > 255) return "error bad node";
   for (std::size_t i = 0; i < nodes_.size(); ++i) {
     if (nodes_[i].address == *address) {
@@ -261,11 +244,11 @@ std::string SimEngine::FaultCommand(const std::vector<std::string_view>& words) 
            : takesParam ? "error usage: fault " + std::string(words[1]) + " [PARAM] COUNT"
                         : "error usage: fault " + std::string(words[1]) + " COUNT";
   }
-  const auto count = Number(words.back());
+  const auto count = CommandNumber(words.back());
   if (!count || *count < 1) return "error bad count";
   int param = -1;
   if (words.size() == 4) {
-    const auto p = Number(words[2]);
+    const auto p = CommandNumber(words[2]);
     const long limit = *kind == SimFault::Exception ? 255 : 600000;
     if (!p || *p > limit) return "error bad parameter";
     param = static_cast<int>(*p);
@@ -309,7 +292,7 @@ std::string SimEngine::Command(std::string_view line) {
     const bool coil = table == "coil";
     if (table != "holding" && table != "input" && !coil)
       return "error unknown table " + std::string(table);
-    const auto index = Number(words[2]);
+    const auto index = CommandNumber(words[2]);
     const int limit = coil ? kSimCoilCount : table == "holding" ? device.HoldingCount() : kSimRegisterCount;
     if (!index || *index >= limit) return "error bad index";
     const int i = static_cast<int>(*index);
@@ -317,7 +300,7 @@ std::string SimEngine::Command(std::string_view line) {
       if (coil) return device.Coil(i) ? "1" : "0";
       return std::to_string(table == "holding" ? device.Holding(i) : device.Input(i));
     }
-    const auto value = Number(words[3]);
+    const auto value = CommandNumber(words[3]);
     if (!value || *value > (coil ? 1 : 65535)) return "error bad value";
     const auto v = static_cast<std::uint16_t>(*value);
     if (coil)
@@ -333,13 +316,13 @@ std::string SimEngine::Command(std::string_view line) {
     if (words.size() != 4 || (words[1] != "read" && words[1] != "write")) {
       return "error usage: mem read ADDR COUNT | mem write ADDR HEX";
     }
-    const auto address = Number(words[2]);
+    const auto address = CommandNumber(words[2]);
     auto memory = device.Memory();
     const std::size_t size = memory.size();
     if (!address || *address >= static_cast<long>(size)) return "error bad address";
     const auto at = static_cast<std::size_t>(*address);
     if (words[1] == "read") {
-      const auto count = Number(words[3]);
+      const auto count = CommandNumber(words[3]);
       if (!count || *count < 1 || at + static_cast<std::size_t>(*count) > size)
         return "error bad count";
       return HexText(memory.subspan(at, static_cast<std::size_t>(*count)));

@@ -84,4 +84,20 @@ std::optional<std::vector<std::uint8_t>> HexTextBytes(std::string_view text) {
   return out;
 }
 
+std::optional<long> CommandNumber(std::string_view text) {
+  int base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    text.remove_prefix(2);
+  }
+  if (text.empty() || text.size() > 8) return std::nullopt;
+  long value = 0;
+  for (char c : text) {
+    const int d = HexValue(c);
+    if (d < 0 || d >= base) return std::nullopt;
+    value = value * base + d;
+  }
+  return value;
+}
+
 }  // namespace qvr::test

@@ -45,6 +45,10 @@ class TcpReceiver {
 
 // 0..15 for a hex digit of either case, -1 for any other character.
 int HexValue(char c);
+
+// A number of a control command: decimal, or hexadecimal after "0x"; nothing else.
+std::optional<long> CommandNumber(std::string_view text);
+
 // Bytes on the control channel (memory contents, the last request): two upper-case hex digits
 // each, no separators. The simulator writes them and its harness reads them back.
 std::string HexText(std::span<const std::uint8_t> bytes);

@@ -13,26 +13,6 @@ std::uint16_t Word(std::span<const std::uint8_t> bytes, std::size_t at) {
   return static_cast<std::uint16_t>(bytes[at] << 8 | bytes[at + 1]);
 }
 
-// Decimal, or hexadecimal after "0x".
-std::optional<long> Number(std::string_view text) {
-  int base = 10;
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    base = 16;
-    text.remove_prefix(2);
-  }
-  if (text.empty() || text.size() > 8) return std::nullopt;
-  long value = 0;
-  for (const char c : text) {
-    int d = -1;
-    if (c >= '0' && c <= '9') d = c - '0';
-    if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    if (d < 0 || d >= base) return std::nullopt;
-    value = value * base + d;
-  }
-  return value;
-}
-
 // The bits of the working wires, `broken` naming the ones that carry nothing.
 std::uint16_t Carried(std::uint16_t driven, const std::array<bool, kSimWireCount>& broken) {
   std::uint16_t mask = kWireMask;
@@ -122,12 +102,12 @@ std::optional<std::string> SimModuleBench::Command(std::uint8_t selected,
   const std::string_view verb = words[0];
   if (verb == "script") {
     if (words.size() < 3 || words[1] != "input") return "error usage: script input REG [VALUE...]";
-    const auto reg = Number(words[2]);
+    const auto reg = CommandNumber(words[2]);
     if (!reg || *reg >= kSimRegisterCount) return "error bad index";
     if (words.size() == 3) return std::to_string(Pending(selected, static_cast<int>(*reg)));
     std::vector<std::uint16_t> values;
     for (std::size_t i = 3; i < words.size(); ++i) {
-      const auto v = Number(words[i]);
+      const auto v = CommandNumber(words[i]);
       if (!v || *v > 65535) return "error bad value";
       values.push_back(static_cast<std::uint16_t>(*v));
     }
@@ -139,7 +119,7 @@ std::optional<std::string> SimModuleBench::Command(std::uint8_t selected,
         (words[3] != "ok" && words[3] != "broken")) {
       return "error usage: wire in|out BIT ok|broken";
     }
-    const auto bit = Number(words[2]);
+    const auto bit = CommandNumber(words[2]);
     if (!bit || *bit < kSimFirstWire || *bit >= kSimFirstWire + kSimWireCount) return "error bad bit";
     SetWire(words[1] == "in", static_cast<int>(*bit), words[3] == "broken");
     return "ok";
@@ -147,8 +127,8 @@ std::optional<std::string> SimModuleBench::Command(std::uint8_t selected,
   if (verb == "image") {
     if (words.size() == 2 && words[1] == "blocks") return std::to_string(imageBlocks_);
     if (words.size() != 4 || words[1] != "read") return "error usage: image read ADDR COUNT | image blocks";
-    const auto address = Number(words[2]);
-    const auto count = Number(words[3]);
+    const auto address = CommandNumber(words[2]);
+    const auto count = CommandNumber(words[3]);
     if (!address || !count || *count < 1 || static_cast<std::size_t>(*address + *count) > image_.size()) {
       return "error bad range";
     }
