@@ -6,6 +6,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "factory/http_upload.h"
 #include "http_test_server.h"
@@ -145,6 +147,65 @@ TEST_F(Upload, ResetAfterTheRequestIsNotAHang) {
   // A reset may look like a plain close or a socket error; either ends the upload at once.
   EXPECT_NE(r, UploadResult::CompleteTimeout);
   EXPECT_FALSE(upload.Running());
+}
+
+TEST_F(Upload, DoneOnlyWhenTheDeviceTookTheWholeRequestAndSaidSo) {
+  struct Case {
+    const char* name;
+    HttpTestServer::Mode mode;
+    QByteArray answer;
+    std::optional<UploadResult> result;  // none: any failure, as the close races the writes
+    std::string message;                 // empty: none when Done, any text otherwise
+  };
+  const Case cases[] = {
+      {"whole request read, 200, closed", HttpTestServer::Mode::Close, "HTTP/1.0 200 OK\r\n\r\nDone", UploadResult::Done,
+       {}},
+      {"closed without reading", HttpTestServer::Mode::CloseUnread, {}, std::nullopt, {}},
+      {"closed after 100 bytes", HttpTestServer::Mode::CloseAfterLimit, {}, std::nullopt, {}},
+      {"reset after reading", HttpTestServer::Mode::Reset, {}, std::nullopt, {}},
+      {"closed without an answer", HttpTestServer::Mode::Close, {}, UploadResult::NoAnswer, kUploadNoAnswerText},
+      {"401", HttpTestServer::Mode::Close, "HTTP/1.0 401 Unauthorized\r\n\r\n", UploadResult::Refused,
+       std::string(kUploadRefusedText) + "HTTP/1.0 401 Unauthorized"},
+      {"500", HttpTestServer::Mode::Close, "HTTP/1.0 500 Internal Server Error\r\nX: y\r\n\r\nboom",
+       UploadResult::Refused, std::string(kUploadRefusedText) + "HTTP/1.0 500 Internal Server Error"},
+      {"not HTTP", HttpTestServer::Mode::Close, "OK\r\n", UploadResult::NoAnswer, kUploadNoAnswerText},
+  };
+  const QString file = File(QByteArray(20000, 'x'));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui.messages.clear();
+    HttpTestServer server(c.mode);
+    server.answer = c.answer;
+    HttpUpload upload = Make();
+    const UploadResult r = upload.Upload("127.0.0.1", server.Port(), file);
+    EXPECT_FALSE(upload.Running());
+    EXPECT_EQ(server.connections, 1);
+    if (c.result == UploadResult::Done) {
+      EXPECT_EQ(r, UploadResult::Done);
+      EXPECT_TRUE(ui.messages.empty());
+      EXPECT_TRUE(server.complete);
+      continue;
+    }
+    if (c.result) {
+      EXPECT_EQ(r, *c.result);
+    } else {
+      EXPECT_NE(r, UploadResult::Done);
+      EXPECT_NE(r, UploadResult::CompleteTimeout);
+    }
+    ASSERT_EQ(ui.messages.size(), 1u);
+    if (!c.message.empty()) {
+      EXPECT_EQ(ui.messages[0], c.message);
+    }
+    EXPECT_EQ(ui.lastTitle, "ERROR");
+  }
+}
+
+TEST_F(Upload, CloseBeforeTheWholeRequestWentOutIsIncomplete) {
+  HttpTestServer server(HttpTestServer::Mode::CloseAfterLimit);
+  // More than the system's buffers hold while the device reads nothing.
+  const QString file = File(QByteArray(16 << 20, 'x'));
+  EXPECT_EQ(Make().Upload("127.0.0.1", server.Port(), file), UploadResult::Incomplete);
+  EXPECT_EQ(ui.messages, std::vector<std::string>{kUploadIncompleteText});
 }
 
 }  // namespace

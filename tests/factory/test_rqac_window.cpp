@@ -166,6 +166,46 @@ TEST_F(RqacWindow, UploadFactorySendsTheImageToTheHttpPort) {
   EXPECT_TRUE(http.received.isEmpty());
 }
 
+TEST_F(RqacWindow, UploadThatTheDeviceDidNotTakeIsShownWithItsReason) {
+  QFile f(dir.filePath("factory.bin"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(QByteArray(20000, 'x'));
+  f.close();
+  struct Case {
+    const char* name;
+    HttpTestServer::Mode mode;
+    QByteArray answer;
+    std::string message;  // empty: the reason depends on how the close meets the writes
+  };
+  const Case cases[] = {
+      {"closed without reading", HttpTestServer::Mode::CloseUnread, {}, {}},
+      {"closed after 100 bytes", HttpTestServer::Mode::CloseAfterLimit, {}, {}},
+      {"reset", HttpTestServer::Mode::Reset, {}, {}},
+      {"401", HttpTestServer::Mode::Close, "HTTP/1.0 401 Unauthorized\r\n\r\n",
+       std::string(kUploadRefusedText) + "HTTP/1.0 401 Unauthorized"},
+      {"500", HttpTestServer::Mode::Close, "HTTP/1.0 500 Internal Server Error\r\n\r\n",
+       std::string(kUploadRefusedText) + "HTTP/1.0 500 Internal Server Error"},
+  };
+  frm_coll_RQAC& w = Open();
+  w.lst_device_Click(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui.messages.clear();
+    http.mode = c.mode;
+    http.answer = c.answer;
+    http.received.clear();
+    const int connections = http.connections;
+    w.cmd_upload_Click(0);
+    EXPECT_EQ(http.connections, connections + 1);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    if (!c.message.empty()) {
+      EXPECT_EQ(ui.messages[0], c.message);
+    }
+    EXPECT_EQ(ui.lastTitle, "ERROR");
+    EXPECT_FALSE(w.Upload().Running());
+  }
+}
+
 TEST_F(RqacWindow, LauncherGetsArgumentsWithoutAShellAndFailuresAreSaid) {
   struct Case {
     const char* name;
