@@ -177,13 +177,24 @@ QByteArray MakeBoundary(QRandomGenerator& random, int length) {
   return boundary;
 }
 
+namespace {
+
+// A quote or a line break would end the quoted value early and start a header line of its own:
+// they go percent-encoded, as browsers send them.
+QByteArray QuotedPartValue(QByteArray value) {
+  return value.replace('"', "%22").replace('\r', "%0D").replace('\n', "%0A");
+}
+
+}  // namespace
+
 QByteArray BuildUploadRequest(const QByteArray& data, const QByteArray& host, const QByteArray& name,
                               const QByteArray& fileName, const QByteArray& contentType,
                               const QByteArray& boundary) {
   const QByteArray crlf = "\r\n";
   QByteArray body;
   body += "--" + boundary + crlf;
-  body += "Content-Disposition: form-data; name=\"" + name + "\"; filename=\"" + fileName + "\"" + crlf;
+  body += "Content-Disposition: form-data; name=\"" + QuotedPartValue(name) + "\"; filename=\"" +
+          QuotedPartValue(fileName) + "\"" + crlf;
   body += "Content-Type: " + contentType + crlf;
   body += crlf;
   body += data;

@@ -144,8 +144,8 @@ inline constexpr int kUploadBoundaryLength = 32;
 QByteArray MakeBoundary(QRandomGenerator& random, int length = kUploadBoundaryLength);
 
 // The whole HTTP/1.0 POST /mpfsupload request: header lines, then the multipart body with the
-// file's bytes unchanged. Content-Length counts the body's bytes; nothing follows the closing
-// boundary.
+// file's bytes unchanged. In the field and file names a quote, CR and LF go percent-encoded.
+// Content-Length counts the body's bytes; nothing follows the closing boundary.
 QByteArray BuildUploadRequest(const QByteArray& data, const QByteArray& host, const QByteArray& name,
                               const QByteArray& fileName, const QByteArray& contentType,
                               const QByteArray& boundary);

@@ -71,6 +71,16 @@ TEST(UploadRequest, LengthCountsBytesOfEmptyAndBinaryParts) {
   }
 }
 
+TEST(UploadRequest, QuoteAndLineBreakInTheFileNameCannotEndItsHeader) {
+  const QByteArray request =
+      BuildUploadRequest("abc", "h", "i", "c:\\a\"b\r\nX: 1.bin", "application/octet-stream", kBoundary);
+  // 182 bytes with the 8-character c:\x.bin; this name is 22: c:\a (4), %22 (3), b (1),
+  // %0D%0A (6), X: 1.bin (8).
+  EXPECT_TRUE(request.contains("Content-Length: 196\r\n"));
+  EXPECT_TRUE(request.contains("\r\nContent-Disposition: form-data; name=\"i\"; filename=\"c:\\a%22b%0D%0AX: 1.bin\"\r\n"
+                               "Content-Type: application/octet-stream\r\n\r\nabc\r\n"));
+}
+
 TEST(UploadRequest, BoundaryIs32AlphanumericsNewEachTime) {
   QRandomGenerator random(7);
   std::set<QByteArray> seen;
