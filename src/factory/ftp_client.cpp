@@ -3,13 +3,43 @@
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <optional>
 
 namespace qvr {
 namespace {
 
 constexpr quint16 kFtpPort = 21;
 
+// The data port of a 227 reply: six numbers 0..255, the last two its high and low byte.
+std::optional<quint16> PassivePort(const QString& reply) {
+  static const QRegularExpression kAddress(QStringLiteral("(\\d+),(\\d+),(\\d+),(\\d+),(\\d+),(\\d+)"));
+  const auto m = kAddress.match(reply);
+  if (!m.hasMatch()) return std::nullopt;
+  int bytes[6] = {};
+  for (int i = 0; i < 6; ++i) {
+    bool ok = false;
+    bytes[i] = m.captured(i + 1).toInt(&ok);
+    if (!ok || bytes[i] > 255) return std::nullopt;
+  }
+  return static_cast<quint16>(bytes[4] * 256 + bytes[5]);
+}
+
+bool HasLineBreak(const QString& text) {
+  return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
+}
+
 }  // namespace
+
+QString FtpUrlProblem(const QUrl& url) {
+  if (!url.isValid() || url.scheme() != QLatin1String("ftp") || url.host().isEmpty()) {
+    return kFtpBadUrlText + url.toString(QUrl::RemovePassword);
+  }
+  if (HasLineBreak(url.userName(QUrl::FullyDecoded)) || HasLineBreak(url.password(QUrl::FullyDecoded)) ||
+      HasLineBreak(url.path(QUrl::FullyDecoded))) {
+    return kFtpUrlLineBreakText;
+  }
+  return {};
+}
 
 std::vector<std::string> FtpListingItems(std::string_view listing) {
   std::vector<std::string> items;
@@ -34,7 +64,7 @@ FtpLister::FtpLister(QObject* parent) : QObject(parent), control_(new QTcpSocket
 FtpLister::~FtpLister() = default;
 
 bool FtpLister::Start(const QUrl& url, std::chrono::milliseconds timeout) {
-  if (Running() || !url.isValid() || url.scheme() != QLatin1String("ftp") || url.host().isEmpty()) return false;
+  if (Running() || !FtpUrlProblem(url).isEmpty()) return false;
   if (control_->state() != QAbstractSocket::UnconnectedState) control_->abort();
   url_ = url;
   pending_.clear();
@@ -104,13 +134,11 @@ void FtpLister::OnReply(int code, const QString& text) {
       Send("PASV", Step::Pasv);
       break;
     case Step::Pasv: {
-      static const QRegularExpression kAddress(QStringLiteral("(\\d+),(\\d+),(\\d+),(\\d+),(\\d+),(\\d+)"));
-      const auto m = kAddress.match(text);
-      if (code != 227 || !m.hasMatch()) {
+      const std::optional<quint16> port = PassivePort(text);
+      if (code != 227 || !port) {
         Fail(text);
         return;
       }
-      const int port = m.captured(5).toInt() * 256 + m.captured(6).toInt();
       // The data connection goes where the control connection went: a server behind NAT may
       // announce an address the client cannot reach, and no third host is ever contacted.
       data_ = new QTcpSocket(this);
@@ -120,7 +148,7 @@ void FtpLister::OnReply(int code, const QString& text) {
         if (error == QAbstractSocket::RemoteHostClosedError) return;
         if (Running()) Fail(data_->errorString());
       });
-      data_->connectToHost(control_->peerAddress(), static_cast<quint16>(port));
+      data_->connectToHost(control_->peerAddress(), *port);
       const QString path = url_.path().isEmpty() ? QStringLiteral("/") : url_.path();
       Send("NLST " + path.toLatin1(), Step::List);
       break;

@@ -28,6 +28,15 @@ struct FtpSettings {
 // One item per non-empty line of a name listing; a last line without CR LF counts too.
 std::vector<std::string> FtpListingItems(std::string_view listing);
 
+// Followed by the URL without its password.
+inline constexpr const char* kFtpBadUrlText = "indirizzo FTP non valido: ";
+inline constexpr const char* kFtpUrlLineBreakText =
+    "l'indirizzo FTP contiene un a capo nel nome utente, nella password o nel percorso";
+
+// Why the URL cannot be listed, empty when it can: it must be an ftp:// address with a host, and
+// a CR or LF in its user, password or path would end a command line and start another.
+QString FtpUrlProblem(const QUrl& url);
+
 class FtpLister : public QObject {
   Q_OBJECT
  public:
@@ -35,7 +44,7 @@ class FtpLister : public QObject {
   ~FtpLister() override;
 
   // Starts listing the URL's path; false (and no signal) when a listing runs already or the
-  // URL is no FTP address.
+  // URL has a problem (FtpUrlProblem).
   bool Start(const QUrl& url, std::chrono::milliseconds timeout = kFtpDefaultTimeout);
   bool Running() const { return step_ != Step::Idle; }
 

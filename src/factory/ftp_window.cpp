@@ -25,10 +25,13 @@ frm_FTP::frm_FTP(Ui& ui, const FtpSettings& settings, Hooks hooks, QWidget* pare
 
 void frm_FTP::Command1_Click() {
   if (lister_.Running()) return;
-  if (!lister_.Start(QUrl(QString::fromStdString(settings_.url)), settings_.timeout)) {
-    ui_.ShowMessage(kFtpFailedText + settings_.url, MessageIcon::Critical);
+  const QUrl url(QString::fromStdString(settings_.url));
+  const QString problem = FtpUrlProblem(url);
+  if (!problem.isEmpty()) {
+    ui_.ShowMessage(kFtpFailedText + problem.toStdString(), MessageIcon::Critical);
     return;
   }
+  lister_.Start(url, settings_.timeout);
   id_ = "DIR";
   // One listing at a time: the button waits for this one to end.
   list1_->setEnabled(false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <functional>
 #include <QHostAddress>
 #include <QPointer>
 #include <QString>
@@ -24,6 +25,7 @@ class FtpTestServer : public QObject {
     QObject::connect(&control_, &QTcpServer::newConnection, this, [this] { Accept(); });
     QObject::connect(&data_, &QTcpServer::newConnection, this, [this] {
       dataClient_ = data_.nextPendingConnection();
+      ++dataConnections;
       SendListing();
     });
     control_.listen(QHostAddress::LocalHost, 0);
@@ -31,6 +33,9 @@ class FtpTestServer : public QObject {
 
   quint16 Port() const { return control_.serverPort(); }
   QStringList commands;
+  int dataConnections = 0;
+  // The six numbers of the 227 reply for the data port; empty: 127,0,0,1 and the port's bytes.
+  std::function<QString(quint16 dataPort)> passiveNumbers;
 
  private:
   void Accept() {
@@ -62,7 +67,8 @@ class FtpTestServer : public QObject {
     } else if (verb == "PASV") {
       data_.listen(QHostAddress::LocalHost, 0);
       const quint16 p = data_.serverPort();
-      client_->write(QStringLiteral("227 Entering Passive Mode (127,0,0,1,%1,%2)\r\n").arg(p / 256).arg(p % 256).toLatin1());
+      const QString numbers = passiveNumbers ? passiveNumbers(p) : QStringLiteral("127,0,0,1,%1,%2").arg(p / 256).arg(p % 256);
+      client_->write(QStringLiteral("227 Entering Passive Mode (%1)\r\n").arg(numbers).toLatin1());
     } else if (verb == "NLST") {
       client_->write("150 listing\r\n");
       listRequested_ = true;

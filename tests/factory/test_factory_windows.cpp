@@ -274,6 +274,18 @@ TEST_F(FactoryWindows, FtpWindowListsAndReportsFailures) {
   EXPECT_EQ(ui.messages, std::vector<std::string>{std::string(kExportOpenFailedText) + "/data/qvr/export.txt"});
 }
 
+TEST_F(FactoryWindows, FtpWindowRefusesALineBreakInTheAccount) {
+  FtpTestServer server("a.hex\r\n");
+  FtpSettings settings;
+  settings.url = "ftp://collaudo:pw%0D%0ADELE@127.0.0.1:" + std::to_string(server.Port()) + "/";
+  frm_FTP window(ui, settings, frm_FTP::Hooks{});
+  window.Command1_Click();
+  EXPECT_EQ(ui.messages, std::vector<std::string>{std::string(kFtpFailedText) + kFtpUrlLineBreakText});
+  EXPECT_TRUE(window.ID().isEmpty());
+  EXPECT_EQ(window.ListView1()->count(), 0);
+  EXPECT_TRUE(window.Command1()->isEnabled());
+}
+
 // The factory menu entries, through the program's own wiring.
 struct FactoryMenus : ShownProgramFixture {};
 

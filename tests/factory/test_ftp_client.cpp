@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTcpServer>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,56 @@ TEST_F(Ftp, FailuresEndTheListingWithAReason) {
     EXPECT_FALSE(outcome.error.isEmpty());
   }
   EXPECT_FALSE(lister.Start(QUrl("http://127.0.0.1/")));
+}
+
+TEST_F(Ftp, PassiveReplyWithANumberAboveAByteIsRefused) {
+  struct Case {
+    const char* name;
+    std::function<QString(quint16)> numbers;
+  };
+  const Case cases[] = {
+      // 256 more in the high byte is 65536 more: wrapped, it would reach the real data port.
+      {"256 in the high byte", [](quint16 p) { return QStringLiteral("127,0,0,1,%1,%2").arg(p / 256 + 256).arg(p % 256); }},
+      {"2147483647 in the high byte", [](quint16 p) { return QStringLiteral("127,0,0,1,2147483647,%1").arg(p % 256); }},
+      {"a number past 32 bits", [](quint16 p) { return QStringLiteral("127,0,0,1,%1,4294967296").arg(p / 256); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    outcome = {};
+    FtpTestServer server("a.hex\r\n");
+    server.passiveNumbers = c.numbers;
+    ASSERT_TRUE(lister.Start(Url(server.Port())));
+    ASSERT_TRUE(Finish());
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_TRUE(outcome.error.startsWith("227 ")) << outcome.error.toStdString();
+    EXPECT_EQ(server.dataConnections, 0);
+    EXPECT_FALSE(server.commands.contains("NLST /"));
+  }
+}
+
+TEST(FtpUrl, LineBreakInUserPasswordOrPathIsRefused) {
+  struct Case {
+    const char* url;
+    const char* problem;  // empty: none
+  };
+  const Case cases[] = {
+      {"ftp://collaudo:pw%40x@127.0.0.1:2121/", ""},
+      {"ftp://collaudo:pw%0D%0ADELE@127.0.0.1/", kFtpUrlLineBreakText},
+      {"ftp://collaudo:pw%0ADELE@127.0.0.1/", kFtpUrlLineBreakText},
+      {"ftp://coll%0Daudo:pw@127.0.0.1/", kFtpUrlLineBreakText},
+      {"ftp://collaudo:pw@127.0.0.1/dir%0D%0ADELE%20x", kFtpUrlLineBreakText},
+      {"http://collaudo:pw@127.0.0.1/", "indirizzo FTP non valido: http://collaudo@127.0.0.1/"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FtpUrlProblem(QUrl(c.url)).toStdString(), c.problem) << c.url;
+}
+
+TEST_F(Ftp, LineBreakInThePasswordSendsNothing) {
+  FtpTestServer server("a.hex\r\n");
+  // Not through arg(): "%0D" would count as a place marker.
+  const QUrl url(QStringLiteral("ftp://collaudo:pw%0D%0ADELE@127.0.0.1:") + QString::number(server.Port()) + "/");
+  ASSERT_TRUE(url.isValid());
+  EXPECT_FALSE(lister.Start(url));
+  EXPECT_FALSE(lister.Running());
 }
 
 }  // namespace
