@@ -77,24 +77,25 @@ std::optional<MacRecord> ParseMacLine(std::string_view line) {
   const std::string_view id = NextField(rest, more);
   MacRecord r;
   const auto [ptr, ec] = std::from_chars(id.data(), id.data() + id.size(), r.Id);
-  if (id.empty() || ec != std::errc{} || ptr != id.data() + id.size()) return std::nullopt;
-  r.Mac = std::string(NextField(rest, more));
+  if (id.empty() || ec != std::errc{} || ptr != id.data() + id.size() || r.Id > kMacHighestId) return std::nullopt;
+  r.Mac = Cp1252ToUtf8(NextField(rest, more));
   const std::string_view third = NextField(rest, more);
-  // Split at the "/": full-length fields read as at fixed places, shorter codes stay whole.
-  const auto slash = third.find('/');
-  r.Pfc = std::string(third.substr(0, slash));
-  if (slash != std::string_view::npos) r.Year = std::string(third.substr(slash + 1));
-  r.Customer = std::string(rest);
+  // Fixed places when the fourth byte is the "/", which keeps a "/" inside a full code; codes
+  // written shorter end at their "/".
+  const auto slash = third.size() > 3 && third[3] == '/' ? 3 : third.find('/');
+  r.Pfc = Cp1252ToUtf8(third.substr(0, slash));
+  if (slash != std::string_view::npos) r.Year = Cp1252ToUtf8(third.substr(slash + 1));
+  r.Customer = Cp1252ToUtf8(rest);
   return r;
 }
 
-MacFileRead ParseMacFile(std::string_view text) {
+MacFileRead ParseMacFile(std::string_view bytes) {
   MacFileRead read;
   int number = 0;
-  while (!text.empty()) {
-    const auto end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+  while (!bytes.empty()) {
+    const auto end = bytes.find('\n');
+    std::string_view line = bytes.substr(0, end);
+    bytes = end == std::string_view::npos ? std::string_view{} : bytes.substr(end + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     ++number;
     auto record = ParseMacLine(line);
@@ -111,6 +112,20 @@ std::string MacFileText(std::span<const MacRecord> records) {
   std::string text;
   for (const MacRecord& r : records) text += MacFileLine(r) + "\r\n";
   return text;
+}
+
+std::string MacEntryProblem(const MacEntry& entry) {
+  const std::pair<const char*, const std::string*> fields[] = {
+      {"PFC", &entry.pfc}, {"Anno", &entry.year}, {"Cliente", &entry.customer}};
+  for (const auto& [label, text] : fields) {
+    // The file holds one byte per character of its code page: anything else would come back '?'.
+    if (Cp1252ToUtf8(Utf8ToCp1252(*text)) != *text) return kMacFieldCodePageText + std::string(label);
+    if (text->find_first_of("\t\r\n") != std::string::npos) return kMacFieldLineBreakText + std::string(label);
+  }
+  // Read back, a "/" in the year or in a code shorter than three would move the split.
+  if (entry.year.find('/') != std::string::npos) return kMacYearSlashText;
+  if (entry.pfc.find('/') != std::string::npos && Utf8ToCp1252(entry.pfc).size() != 3) return kMacPfcSlashText;
+  return {};
 }
 
 std::string MacReportText(std::span<const MacRecord> records, MacReportOption option, const MacEntry& entry,
@@ -149,6 +164,7 @@ MacList::AddResult MacList::ReadAndAdd(ModbusLink& link, std::string_view nodeTe
     ui_.ShowMessage(kBadNodeText, MessageIcon::Exclamation);
     return AddResult::BadNode;
   }
+  if (!AcceptEntry(entry)) return AddResult::BadEntry;
   const std::uint8_t request[] = {*node, kReadInputRegisters, 0, kMacFirstRegister, 0, 3};
   const LinkState& l = link.State().Link;
   if (SendRequest(link, request, false) != ComOk || l.ModbusRxLength < 9) {
@@ -158,7 +174,15 @@ MacList::AddResult MacList::ReadAndAdd(ModbusLink& link, std::string_view nodeTe
   return Add(MacText(std::span<const std::uint8_t, 6>(l.ModbusRxBuffer.data() + 3, 6)), entry);
 }
 
+bool MacList::AcceptEntry(const MacEntry& entry) {
+  const std::string problem = MacEntryProblem(entry);
+  if (problem.empty()) return true;
+  ui_.ShowMessage(problem, MessageIcon::Exclamation);
+  return false;
+}
+
 MacList::AddResult MacList::Add(const std::string& mac, const MacEntry& entry) {
+  if (!AcceptEntry(entry)) return AddResult::BadEntry;
   if (mac == kInvalidMac) {
     ui_.ShowMessage(kMacInvalidText, MessageIcon::Critical);
     return AddResult::Invalid;
@@ -177,6 +201,10 @@ MacList::AddResult MacList::Add(const std::string& mac, const MacEntry& entry) {
     ui_.ShowMessage(kMacFullText, MessageIcon::Exclamation);
     return AddResult::Full;
   }
+  if (highest >= kMacHighestId) {
+    ui_.ShowMessage(kMacNoIdText, MessageIcon::Exclamation);
+    return AddResult::NoId;
+  }
   records_.push_back(MacRecord{mac, highest + 1, entry.pfc, entry.year, entry.customer});
   modified_ = true;
   return AddResult::Added;
@@ -187,6 +215,7 @@ bool MacList::Assign(std::optional<std::size_t> selected, const MacEntry& entry)
     ui_.ShowMessage(kMacSelectText, MessageIcon::Information);
     return false;
   }
+  if (!AcceptEntry(entry)) return false;
   MacRecord& r = records_[*selected];
   if (!r.Pfc.empty() && ui_.Ask(kMacInUseText, Buttons::YesNo) != Answer::Yes) return false;
   r.Pfc = entry.pfc;
@@ -209,7 +238,7 @@ bool MacList::Load() {
     return false;
   }
   const QByteArray bytes = file.readAll();
-  MacFileRead read = ParseMacFile(Cp1252ToUtf8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+  MacFileRead read = ParseMacFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
   records_ = std::move(read.records);
   fileHasMore_ = read.badLine.has_value();
   if (read.badLine) {

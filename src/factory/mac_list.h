@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,6 +23,12 @@ inline constexpr const char* kMacSelectText = "Selezionare un MAC";
 inline constexpr const char* kMacInUseText = "MAC già in uso. Continuare?";
 inline constexpr const char* kMacCloseText = "L'elenco è stato modificato. Salvare il file?";
 inline constexpr const char* kMacFullText = "Elenco MAC pieno: il MAC non è stato aggiunto";
+inline constexpr const char* kMacNoIdText = "Nessun ID libero dopo il più alto dell'elenco: il MAC non è stato aggiunto";
+// Followed by the field's label.
+inline constexpr const char* kMacFieldCodePageText = "Caratteri che il file dell'elenco non può contenere nel campo ";
+inline constexpr const char* kMacFieldLineBreakText = "Tabulazioni e a capo non ammessi nel campo ";
+inline constexpr const char* kMacPfcSlashText = "Il campo PFC può contenere \"/\" solo con tre caratteri";
+inline constexpr const char* kMacYearSlashText = "Il campo Anno non può contenere \"/\"";
 inline constexpr const char* kMacDiscardText = "L'elenco è stato modificato. Caricare il file e perdere le modifiche?";
 inline constexpr const char* kMacOverwriteText =
     "Il file contiene righe non caricate, che andrebbero perse. Sovrascrivere il file?";
@@ -31,6 +38,8 @@ inline constexpr const char* kMacReportFailedText = "Impossibile scrivere il rep
 inline constexpr const char* kMacSaveFailedText = "Salvataggio non riuscito, l'elenco resta modificato: ";
 
 inline constexpr std::size_t kMacListCapacity = 65536;
+// The highest ID that leaves a next one.
+inline constexpr std::int32_t kMacHighestId = std::numeric_limits<std::int32_t>::max() - 1;
 inline constexpr const char* kMacListFilter = " (*.csv);;(*.*)";
 inline constexpr const char* kMacReportFilter = " (*.txt);;(*.*)";
 
@@ -61,17 +70,22 @@ struct MacSettings {
 std::string MacRow(const MacRecord& record);
 // The list file's line, without its CR LF.
 std::string MacFileLine(const MacRecord& record);
-// One line of a list file; nothing when its ID is not an integer.
+// One line of a list file, in the file's code page; nothing when its ID is not an integer or
+// leaves no next ID. The PFC code is the first three characters of the third field and the year
+// what follows its fourth, a "/"; a shorter code ends at its "/".
 std::optional<MacRecord> ParseMacLine(std::string_view line);
 
 struct MacFileRead {
   std::vector<MacRecord> records;
   std::optional<int> badLine;  // 1-based: the line where reading stopped
 };
-// The records of a list file's text, up to its end or its first bad line.
-MacFileRead ParseMacFile(std::string_view text);
+// The records of a list file's bytes, up to its end or its first bad line.
+MacFileRead ParseMacFile(std::string_view bytes);
 // The list file's text: one CR LF line per record.
 std::string MacFileText(std::span<const MacRecord> records);
+
+// Why the list file could not give the entry boxes' texts back as they are, empty when it can.
+std::string MacEntryProblem(const MacEntry& entry);
 
 // The report's text; `date` is today in the short date format.
 std::string MacReportText(std::span<const MacRecord> records, MacReportOption option, const MacEntry& entry,
@@ -95,12 +109,15 @@ class MacList {
   const std::string& FileName() const { return fileName_; }
   bool Modified() const { return modified_; }
 
-  enum class AddResult { Added, BadNode, ReadFailed, Invalid, Duplicate, Full };
-  // "Carica MAC da 25AA02E48": reads the device's MAC at `nodeText` and adds it.
+  enum class AddResult { Added, BadNode, BadEntry, ReadFailed, Invalid, Duplicate, Full, NoId };
+  // "Carica MAC da 25AA02E48": reads the device's MAC at `nodeText` and adds it. An entry the
+  // file cannot carry is refused before the read.
   AddResult ReadAndAdd(ModbusLink& link, std::string_view nodeText, const MacEntry& entry);
-  // Adds `mac` with the next ID after the highest, unless it is invalid or known.
+  // Adds `mac` with the next ID after the highest, unless the entry is refused, the MAC is
+  // invalid or known, or no ID is left.
   AddResult Add(const std::string& mac, const MacEntry& entry);
-  // "Modifica MAC -->": gives the selected record the entry's fields. False when nothing changed.
+  // "Modifica MAC -->": gives the selected record the entry's fields, unless the file cannot
+  // carry them. False when nothing changed.
   bool Assign(std::optional<std::size_t> selected, const MacEntry& entry);
   // "Load File"; false when the list was not replaced.
   bool Load();
@@ -115,6 +132,9 @@ class MacList {
   void SetRecords(std::vector<MacRecord> records) { records_ = std::move(records); }
 
  private:
+  // Says the entry's problem, if any.
+  bool AcceptEntry(const MacEntry& entry);
+
   Ui& ui_;
   MacFileHooks hooks_;
   std::vector<MacRecord> records_;

@@ -115,6 +115,82 @@ TEST_F(MacListTest, FullTableRefusesTheNewRecord) {
   EXPECT_FALSE(list.Modified());
 }
 
+TEST_F(MacListTest, IdThatLeavesNoNextIsRefused) {
+  const QString path = QString::fromStdString(Path("high.csv"));
+  WriteFile(path, "5\tA\t/\t\r\n2147483647\tB\t/\t\r\n");
+  openAnswer = path.toStdString();
+  ASSERT_TRUE(list.Load());
+  EXPECT_EQ(ui.messages, std::vector<std::string>{"Riga 2 non valida: caricati solo i primi 1 MAC"});
+  EXPECT_EQ(list.Add("00-00-00-00-00-01", entry), MacList::AddResult::Added);
+  EXPECT_EQ(list.Records().back().Id, 6);
+
+  // The last ID that still leaves a next one is taken by no add: the file could not load it.
+  ui.messages.clear();
+  list.SetRecords({{"00-00-00-00-00-0A", 2147483645, "", "", ""}});
+  EXPECT_EQ(list.Add("00-00-00-00-00-0B", entry), MacList::AddResult::Added);
+  EXPECT_EQ(list.Records().back().Id, 2147483646);
+  EXPECT_EQ(list.Add("00-00-00-00-00-0C", entry), MacList::AddResult::NoId);
+  EXPECT_EQ(ui.messages, std::vector<std::string>{kMacNoIdText});
+  EXPECT_EQ(list.Records().size(), 2u);
+}
+
+TEST_F(MacListTest, EntryTheFileCannotGiveBackIsRefusedTheRestRoundTrips) {
+  struct Case {
+    MacEntry entry;
+    std::string message;  // empty: accepted
+  };
+  const std::string codePage = kMacFieldCodePageText;
+  const std::string lineBreak = kMacFieldLineBreakText;
+  const Case cases[] = {
+      {{"ABC", "09", "Caffè € Zuzod"}, ""},
+      {{"A/B", "10", "Zuzod"}, ""},
+      {{"AB", "9", ""}, ""},
+      {{"", "", ""}, ""},
+      {{"ABC", "09", "Zuzod 東京"}, codePage + "Cliente"},
+      {{"Ω", "09", ""}, codePage + "PFC"},
+      {{"ABC", "09", "Zuzod\r\n8\tFF"}, lineBreak + "Cliente"},
+      {{"A\tB", "09", ""}, lineBreak + "PFC"},
+      {{"ABC", "0\n", ""}, lineBreak + "Anno"},
+      {{"A/", "10", ""}, kMacPfcSlashText},
+      {{"/", "", ""}, kMacPfcSlashText},
+      {{"AB", "/1", ""}, kMacYearSlashText},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry.pfc + "|" + c.entry.year + "|" + c.entry.customer);
+    ui.messages.clear();
+    const std::string mac = "00-00-00-00-00-" + std::to_string(10 + n++);
+    const std::size_t before = list.Records().size();
+    if (c.message.empty()) {
+      EXPECT_EQ(list.Add(mac, c.entry), MacList::AddResult::Added);
+      EXPECT_TRUE(ui.messages.empty());
+      continue;
+    }
+    EXPECT_EQ(list.Add(mac, c.entry), MacList::AddResult::BadEntry);
+    EXPECT_EQ(ui.messages, std::vector<std::string>{c.message});
+    // "Modifica MAC -->" refuses it the same way, before its question.
+    ASSERT_GT(before, 0u);
+    EXPECT_FALSE(list.Assign(0, c.entry));
+    EXPECT_EQ(ui.messages, (std::vector<std::string>{c.message, c.message}));
+    EXPECT_TRUE(ui.questions.empty());
+    EXPECT_EQ(list.Records().size(), before);
+  }
+  ASSERT_EQ(list.Records().size(), 4u);
+  saveAnswer = Path("entries.csv");
+  ASSERT_TRUE(list.Save());
+  MacList other(ui, hooks);
+  openAnswer = saveAnswer;
+  ASSERT_TRUE(other.Load());
+  EXPECT_EQ(other.Records(), list.Records());
+
+  // The device is not read for an entry that would be refused.
+  MemoryTransport& t = ConnectRtu();
+  ui.messages.clear();
+  EXPECT_EQ(list.ReadAndAdd(*link, "1", {"A/", "10", ""}), MacList::AddResult::BadEntry);
+  EXPECT_EQ(ui.messages, std::vector<std::string>{kMacPfcSlashText});
+  EXPECT_TRUE(t.written.empty());
+}
+
 TEST_F(MacListTest, RowAndFileLine) {
   EXPECT_EQ(MacRow(kRecord7), "[7]\t00-04-A3-12-34-56\tPFC:ABC/09\tCl.:Zuzod");
   EXPECT_EQ(MacFileText(std::vector{kRecord7}), "7\t00-04-A3-12-34-56\tABC/09\tZuzod\r\n");
@@ -130,6 +206,14 @@ TEST_F(MacListTest, LinesParse) {
       {"7\t00-04-A3-12-34-56\tABC/09\tZuzod", kRecord7},
       // Shorter codes split at their "/" instead of at fixed places.
       {"7\tM\tAB/9\tX", MacRecord{"M", 7, "AB", "9", "X"}},
+      // A full code keeps its own "/": the year follows the fourth character.
+      {"7\tM\tA/B/10\tX", MacRecord{"M", 7, "A/B", "10", "X"}},
+      {"7\tM\t////\tX", MacRecord{"M", 7, "///", "", "X"}},
+      // One byte per character of the code page: 0xE8 is "è".
+      {"7\tM\tC\xE8/09\tCaff\xE8", MacRecord{"M", 7, "Cè", "09", "Caffè"}},
+      {"2147483646\tM\t/\t", MacRecord{"M", 2147483646, "", "", ""}},
+      // No ID would follow it.
+      {"2147483647\tM\t/\t", std::nullopt},
       {"7\tM\t/\t", MacRecord{"M", 7, "", "", ""}},
       {"7\tM\t/\tRossi, Bianchi\tand more", MacRecord{"M", 7, "", "", "Rossi, Bianchi\tand more"}},
       // Fewer fields read as empty ones.
