@@ -11,8 +11,10 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -209,6 +211,109 @@ TEST(ControllerTestWindowLive, ClosingMidRunAgainstTheSimulatorsIsSafe) {
   EXPECT_EQ(sim->Holding(9), 0);
   state.StopFlag = true;
   DisconnectLink(link);
+}
+
+// The state the program starts a live run with, and the window on `folder`'s factory settings.
+struct LiveRun {
+  explicit LiveRun(const std::filesystem::path& folder) {
+    state.Device.DeviceTypes = BuildDeviceTable(test::Block600Names(), BuildSwitches{});
+    state.Link.Connection.DeviceIndex = kFallbackDeviceIndex;
+    state.Link.SerialTimeoutSec = 1;
+    state.Link.ExpectReply = true;
+    state.Link.Connection.TimeoutMs = 1000;
+    window = new frm_collaudo(link, folder);
+  }
+  ~LiveRun() {
+    delete window.data();
+    state.StopFlag = true;
+    DisconnectLink(link);
+  }
+  // Ticks both sequences and `steps` in the window, then clicks START; the run's prompts are
+  // answered OK by the test's Ui as they come.
+  void Run(std::initializer_list<int> steps) {
+    window->chk_controlli(0)->setChecked(true);
+    window->chk_controlli(1)->setChecked(true);
+    for (int s : steps) window->chk_collaudo(s)->setChecked(true);
+    window->show();
+    window->cmd_start()->click();
+  }
+  QColor Shown(int step) const { return window->chk_collaudo(step)->palette().color(QPalette::Window); }
+  QColor Led(int led) const { return window->led(led)->palette().color(QPalette::Window); }
+  bool Logged(const std::string& line) const {
+    return std::find(ui.log.begin(), ui.log.end(), line) != ui.log.end();
+  }
+
+  AppState state;
+  test::LiveUi ui;
+  ModbusLink link{state, ui};
+  QPointer<frm_collaudo> window;
+};
+
+// The factory settings file as an operator writes it by hand.
+void WriteFactorySettings(const std::filesystem::path& folder, const std::string& com1, std::uint16_t port) {
+  std::ofstream ini(folder / kFactorySettingsFile, std::ios::binary);
+  ini << "[ControllerTest]\r\nCOM1=" << com1 << "\r\nUnitAddress=127.0.0.1\r\nUnitTcpPort=" << port << "\r\n";
+}
+
+void WriteTestProgram(const std::filesystem::path& folder) {
+  const auto path = folder / kTestProgramFile;
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary);
+  for (int i = 0; i < kTestProgramValues; ++i) out << " " << (i % 3) << "\r\n";
+}
+
+// COM1 names the pseudo-terminal of the simulated bench: the unit answers over it, then both
+// controllers over TCP, and every step ticked in the window gets its verdict.
+TEST(ControllerTestWindowLive, RunThroughTheWindowReachesTheUnitOnItsPseudoTerminalAndTheBench) {
+  if (!test::Simulator::SocatAvailable()) GTEST_SKIP() << "socat is not installed";
+  auto sim = test::Simulator::StartRtu({"--tcp", "0", "--nodes", "ctltest"});
+  ASSERT_TRUE(sim);
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::filesystem::path folder = dir.path().toStdString();
+  WriteFactorySettings(folder, sim->MasterDevice(), sim->Port());
+  WriteTestProgram(folder);
+  LiveRun run(folder);
+  run.Run({1, 3, 4, 5, 7, 8, 9, 10});
+
+  const std::vector<std::string> prompts{"Alim = OFF", kCloseInitText, "Alim = OFF", kOpenInitText,
+                                         "Alim = ON, 24 Volt"};
+  EXPECT_EQ(run.ui.messages, prompts);
+  const QColor green(0, 255, 0);
+  for (int s : {1, 3, 4, 5, 7, 10}) EXPECT_EQ(run.Shown(s), green) << "step " << s;
+  for (int led = 0; led < kControllerTestLeds; ++led) EXPECT_EQ(run.Led(led), green) << "led " << led;
+  for (int node : {10, 99}) {
+    sim->SelectNode(node);
+    EXPECT_GT(sim->RequestCount(), 0) << "node " << node;
+  }
+}
+
+// Neither line reaches a unit: COM1 names a device that is not there and nothing listens on the
+// TCP port. Every ticked step ends red, the Log window says why, and the Base part, whose
+// connection did not come up, adds no box per exchange after its "Connection Timeout".
+TEST(ControllerTestWindowLive, RunThatCannotReachItsDevicesTurnsEveryTickedStepRed) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::filesystem::path folder = dir.path().toStdString();
+  QTcpServer probe;
+  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+  const std::uint16_t closedPort = probe.serverPort();
+  probe.close();
+  const std::string missing = (folder / "no-such-tty").string();
+  WriteFactorySettings(folder, missing, closedPort);
+  WriteTestProgram(folder);
+  LiveRun run(folder);
+  run.Run({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+
+  const QColor red(255, 0, 0);
+  for (int s : {1, 3, 4, 5, 6, 7, 10}) EXPECT_EQ(run.Shown(s), red) << "step " << s;
+  for (int led = 0; led < kControllerTestLeds; ++led) EXPECT_EQ(run.Led(led), red) << "led " << led;
+  EXPECT_TRUE(run.Logged("The port of the unit under test does not open [COM1: " + missing + "]"));
+  const std::string address = "127.0.0.1:" + std::to_string(closedPort);
+  EXPECT_TRUE(run.Logged("The unit under test is not reached [" + address + "]"));
+  ASSERT_FALSE(run.ui.messages.empty());
+  EXPECT_EQ(run.ui.messages.back(), "Connection Timeout");
+  EXPECT_TRUE(run.window->cmd_start()->isEnabled());
 }
 
 TEST(ControllerTestMenu, TheFactoryEntryOpensTheWindow) {
