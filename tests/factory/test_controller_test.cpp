@@ -367,17 +367,25 @@ TEST_F(ControllerRun, StartIsRefusedWhileARunGoes) {
   EXPECT_FALSE(test->Running());
 }
 
+// Supply ports that do not open, or open and take no command.
+class BrokenSupplyPorts : public InstrumentTransportFactory {
+ public:
+  explicit BrokenSupplyPorts(bool opens) : opens_(opens) {}
+  std::unique_ptr<Transport> Make(const std::string&, const LineSettings&) override {
+    auto t = std::make_unique<MemoryTransport>();
+    t->refusesOpen = !opens_;
+    t->refusesWrite = opens_;
+    return t;
+  }
+
+ private:
+  bool opens_;
+};
+
 // A supply that cannot be reached ends the run before the unit is touched; every ticked step
 // still gets its verdict, and the Log window says why.
 TEST_F(ControllerRun, SupplyPortThatDoesNotOpenEndsTheRunBeforeTheLink) {
-  class RefusingFactory : public InstrumentTransportFactory {
-   public:
-    std::unique_ptr<Transport> Make(const std::string&, const LineSettings&) override {
-      auto t = std::make_unique<MemoryTransport>();
-      t->refusesOpen = true;
-      return t;
-    }
-  } refusing;
+  BrokenSupplyPorts refusing(false);
   ControllerTest run(*link, *settings, refusing, Folder());
   run.initTicked = true;
   run.ticked[1] = true;
@@ -396,14 +404,7 @@ TEST_F(ControllerRun, SupplyPortThatDoesNotOpenEndsTheRunBeforeTheLink) {
 }
 
 TEST_F(ControllerRun, SupplyThatRefusesACommandEndsTheRunWithEveryTickedStepRed) {
-  class DeafFactory : public InstrumentTransportFactory {
-   public:
-    std::unique_ptr<Transport> Make(const std::string&, const LineSettings&) override {
-      auto t = std::make_unique<MemoryTransport>();
-      t->refusesWrite = true;
-      return t;
-    }
-  } deaf;
+  BrokenSupplyPorts deaf(true);
   ControllerTest run(*link, *settings, deaf, Folder());
   run.initTicked = true;
   run.ticked[1] = true;
