@@ -28,10 +28,11 @@ WriteOutcome Refuse(Ui& ui, const std::string& text, MessageIcon icon = MessageI
 }
 
 // Registers first .. first + count - 1 from one function-4 request; the exchange has checked
-// that the reply carries exactly them.
+// that the reply carries exactly them. `result` is how the exchange ended.
 std::optional<std::vector<std::uint16_t>> ReadRegisters(ModbusLink& link, std::uint8_t node, std::uint16_t first,
-                                                        std::uint16_t count) {
-  if (SendRequest(link, ReadRequest(node, FnReadInputRegisters, first, count)) != ComOk) return std::nullopt;
+                                                        std::uint16_t count, ComResult& result) {
+  result = SendRequest(link, ReadRequest(node, FnReadInputRegisters, first, count));
+  if (result != ComOk) return std::nullopt;
   const auto& rx = link.State().Link.ModbusRxBuffer;
   std::vector<std::uint16_t> regs(count);
   for (std::size_t i = 0; i < count; ++i) {
@@ -59,8 +60,11 @@ ConfigRead ReadConfiguration(ModbusLink& link, std::uint8_t node, bool dlio) {
     state.StopFlag = true;
     return read;
   }
+  ComResult result = ComOk;
+  // The box names what went wrong; the exchange's own report may not have been on screen.
   const auto fail = [&] {
-    ui.ShowMessage("", MessageIcon::Critical, kConfigBoxTitle);
+    const char* text = result == ComNotConnected ? kNotConnectedText : ComResultLogText(result);
+    ui.ShowMessage(text, MessageIcon::Critical, kConfigBoxTitle);
     state.StopFlag = true;
     return read;
   };
@@ -69,7 +73,7 @@ ConfigRead ReadConfiguration(ModbusLink& link, std::uint8_t node, bool dlio) {
     for (const MemoryBlock& b : kDlioMemoryBlocks) ReadDeviceBytes(link, node, b.address, 0, b.count);
   }
 
-  const auto id = ReadRegisters(link, node, kRegIdentityFirst, kRegIdentityCount);
+  const auto id = ReadRegisters(link, node, kRegIdentityFirst, kRegIdentityCount, result);
   if (!id) return fail();
   const auto& r = *id;
   IdentityValues v;
@@ -81,18 +85,18 @@ ConfigRead ReadConfiguration(ModbusLink& link, std::uint8_t node, bool dlio) {
   v.port1Delay = static_cast<std::uint8_t>(r[kRegPort1Delay] & 0xFF);
   read.identity = v;
 
-  const auto p0 = ReadRegisters(link, node, kRegPort0, 2);
+  const auto p0 = ReadRegisters(link, node, kRegPort0, 2, result);
   if (!p0) return fail();
   read.port0 = Port0Values{DecodeSerialSettingsByte(static_cast<std::uint8_t>((*p0)[0] >> 8)),
                            static_cast<std::uint8_t>((*p0)[0] & 0xFF)};
 
-  if (dlio && !ReadRegisters(link, node, kRegDlioClock, 4)) return fail();
+  if (dlio && !ReadRegisters(link, node, kRegDlioClock, 4, result)) return fail();
 
-  const auto flags = ReadRegisters(link, node, kRegFlagsFirst, 3);
+  const auto flags = ReadRegisters(link, node, kRegFlagsFirst, 3, result);
   if (!flags) return fail();
   read.flags = EventFlags((*flags)[kRegFlags - kRegFlagsFirst]);
 
-  if (dlio && !ReadRegisters(link, node, kRegDlioInputs, 2)) return fail();
+  if (dlio && !ReadRegisters(link, node, kRegDlioInputs, 2, result)) return fail();
   read.ok = true;
   return read;
 }

@@ -15,6 +15,13 @@ constexpr double kTemperatureSettle = 1.0;
 constexpr auto kSupplyAnswerTime = std::chrono::seconds(1);
 constexpr std::size_t kSupplyAnswerLength = 8;
 constexpr const char* kBenchVolts = "24.00";
+// What each instrument can report. The multimeter reads DC volts or amperes and stays far below
+// a million in any unit it may be set to (its top range, 1000 V, is 1e6 mV); its overload
+// answer, 9.9E+37, and anything larger is no measurement. The supply's current is 0..100 A; the
+// ambient temperature of the calibrator lies within 0..100 degrees Celsius.
+constexpr double kMultimeterLimit = 1e6;
+constexpr double kSupplyCurrentLimitMa = 100000.0;
+constexpr double kAmbientLimit = 100.0;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -43,7 +50,10 @@ std::optional<double> ParseMultimeterReply(std::string_view reply) {
   while (!reply.empty() && IsBlank(reply.front())) reply.remove_prefix(1);
   while (!reply.empty() && IsBlank(reply.back())) reply.remove_suffix(1);
   if (reply.empty()) return std::nullopt;
-  return ReadDouble(reply);
+  // from_chars takes "nan" and "inf" as numbers; NaN would pass every later comparison.
+  const auto n = ReadDouble(reply);
+  if (!n || !std::isfinite(*n) || std::abs(*n) > kMultimeterLimit) return std::nullopt;
+  return n;
 }
 
 // The hair added keeps a reading already in whole thousandths (16.002, stored as 16.00199...)
@@ -157,6 +167,8 @@ InstrumentStatus BenchSupply::spegni_alim() {
 InstrumentResult<double> BenchSupply::ReadAlimCurr() {
   InstrumentPort::Exchange exchange(port_);
   if (const auto f = port_.CheckReady(exchange); f != InstrumentFailure::None) return Failed<double>(f);
+  // A late answer to an earlier query is not this one.
+  port_.Drain();
   if (!port_.Send("A\r")) return Failed<double>(InstrumentFailure::PortClosed);
   PauseSeconds(port_.Wait(), kCommandPause);
   const auto deadline = port_.Wait().Now() + kSupplyAnswerTime;
@@ -164,7 +176,9 @@ InstrumentResult<double> BenchSupply::ReadAlimCurr() {
       port_.Gather(deadline, [](const std::string& got) { return got.size() >= kSupplyAnswerLength; });
   if (answer.size() < kSupplyAnswerLength) return {-1.0, InstrumentFailure::Timeout};
   const auto current = ParseSupplyCurrent(answer);
-  if (!current) return Failed<double>(InstrumentFailure::Unreadable);
+  if (!current || *current < 0 || *current > kSupplyCurrentLimitMa) {
+    return Failed<double>(InstrumentFailure::Unreadable);
+  }
   return {*current, InstrumentFailure::None};
 }
 
@@ -212,7 +226,9 @@ InstrumentResult<double> Calibrator::GetTamb() {
   for (const std::string& a : read.Value) hundredths = (hundredths << 8) | static_cast<unsigned char>(a.front());
   const auto closing = PutCal200(1, 130, 0, 0, 0, 0);
   if (!closing.Ok()) return Failed<double>(closing.Failure);
-  return {hundredths / 100.0, InstrumentFailure::None};
+  const double celsius = hundredths / 100.0;
+  if (celsius > kAmbientLimit) return Failed<double>(InstrumentFailure::Unreadable);
+  return {celsius, InstrumentFailure::None};
 }
 
 InstrumentStatus Calibrator::PutCalVal(std::int64_t numero) {

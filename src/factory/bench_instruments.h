@@ -17,6 +17,7 @@ struct InstrumentLine {
 };
 
 // A multimeter reply read as a C-locale number ("+1.23456E+00"), whatever the process locale.
+// Nullopt for anything that is no finite reading the meter can give ("nan", "inf", 1e308).
 std::optional<double> ParseMultimeterReply(std::string_view reply);
 // A reading kept to whole thousandths, rounded down: 1.23456 reads 1.234, -0.123456 -0.124.
 double TruncateToThousandths(double n);
@@ -64,7 +65,8 @@ class BenchSupply {
   // On or off at 24.00 V; either opens the port first when it is closed.
   InstrumentStatus accendi_alim();
   InstrumentStatus spegni_alim();
-  // Output current in mA. No whole answer within 1 s: -1 with a Timeout failure.
+  // Output current in mA. No whole answer within 1 s: -1 with a Timeout failure. Whatever had
+  // arrived before the query is dropped.
   InstrumentResult<double> ReadAlimCurr();
 
  private:

@@ -434,11 +434,13 @@ bool BenchProcedures::CalibrateAnalogOutput(int row) {
   }
   const auto span = bench_->Instruments().Meter.GetMult();
   if (span.Ok()) Caption(row, BenchCell::KSpan, FormatFixed(span.Value, 3, DecimalSeparator));
-  if (!zero.Ok() || !span.Ok() || span.Value <= zero.Value) return fail();
+  // Each test is written to be false for a NaN, so that no reading slips through to the module.
+  if (!zero.Ok() || !span.Ok() || !(span.Value > zero.Value)) return fail();
   // Readings come in whole thousandths; the hair above keeps 16.002 x 1000 from flooring to 16001.
   const double zeroCount = std::floor(zero.Value * s.Divisor + 1e-6);
   const double spanCount = std::floor(span.Value * s.Divisor + 1e-6);
-  if (zeroCount < 0 || zeroCount > 65535 || spanCount < 0 || spanCount > 65535) return fail();
+  const auto fits = [](double count) { return count >= 0 && count <= 65535; };
+  if (!fits(zeroCount) || !fits(spanCount)) return fail();
   if (!WriteOutputCalibration(node, s.Terminal, static_cast<std::uint16_t>(zeroCount),
                               static_cast<std::uint16_t>(spanCount))) {
     return fail();

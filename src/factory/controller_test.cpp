@@ -27,6 +27,16 @@ constexpr int kValuesPerEventPass = 4096;
 constexpr std::chrono::milliseconds kEventPass{1};
 constexpr int kEndBlockLow = 16;
 constexpr int kEndBlockHigh = 2032;
+constexpr int kFirstBaseStep = 7;
+
+// The two loopback steps: who drives the pattern, who reads it, and the first of the step's LEDs.
+struct LoopbackStep {
+  int step;
+  std::uint8_t outNode;
+  std::uint8_t inNode;
+  int firstLed;
+};
+constexpr LoopbackStep kLoopbackSteps[] = {{8, kBenchNode, kUnitNode, 0}, {9, kUnitNode, kBenchNode, 4}};
 
 bool Write(ModbusLink& link, std::uint8_t node, std::uint16_t reg, double value) {
   return WriteRegister(link, node, reg, value);
@@ -110,6 +120,30 @@ bool ControllerTest::Pause(double seconds) {
 
 void ControllerTest::SetStep(int step, std::uint32_t colour) {
   stepColours_[static_cast<std::size_t>(step)] = colour;
+  reached_[static_cast<std::size_t>(step)] = true;
+  Changed();
+}
+
+void ControllerTest::FailUnreached(const std::string& why) {
+  Ui& ui = link_.GetUi();
+  ui.LogStart();
+  ui.LogWrite(why);
+  for (int step = 0; step < kControllerTestSteps; ++step) {
+    const auto i = static_cast<std::size_t>(step);
+    const bool enabled = step < kFirstBaseStep ? initTicked : baseTicked;
+    if (!enabled || !ticked[i] || reached_[i]) continue;
+    reached_[i] = true;
+    // A loopback step shows its verdict on its LEDs.
+    bool leds = false;
+    for (const LoopbackStep& l : kLoopbackSteps) {
+      if (l.step != step) continue;
+      leds = true;
+      for (int led = l.firstLed; led < l.firstLed + 4; ++led) {
+        ledColours_[static_cast<std::size_t>(led)] = kTestRed;
+      }
+    }
+    if (!leds) stepColours_[i] = kTestRed;
+  }
   Changed();
 }
 
@@ -117,6 +151,7 @@ void ControllerTest::Start() {
   if (running_ || abandoned_) return;
   running_ = true;
   stopRequested_ = false;
+  reached_ = {};
   Changed();
   if (initTicked) RunInit();
   if (baseTicked && !Stopped()) RunBase();
@@ -150,12 +185,22 @@ bool ControllerTest::LoadTestProgram(std::string& error) {
 }
 
 void ControllerTest::PointAtSerialUnit() {
+  const auto entry = static_cast<std::size_t>(unitComIndex);
   SerialLinkTarget target;
-  target.SerialPortName = settings_.Value(kControllerTestComKeys[static_cast<std::size_t>(unitComIndex)]);
+  target.SerialPortName = settings_.Value(kControllerTestComKeys[entry]);
   target.Baud = "9600";
   target.NodeAddress = kUnitNode;
   target.DeviceName = link_.State().Link.Connection.DeviceName;
   RepointLink(link_, target);
+  // The steps that need the line fail on their own; the Log window says which device it was.
+  if (!link_.State().Link.Connection.Connected) {
+    link_.GetUi().LogStart();
+    link_.GetUi().LogWrite("The port of the unit under test does not open [" + ComEntryText(entry) + "]");
+  }
+}
+
+std::string ControllerTest::ComEntryText(std::size_t entry) const {
+  return "COM" + std::to_string(entry + 1) + ": " + settings_.Value(kControllerTestComKeys[entry]);
 }
 
 void ControllerTest::PointAtTcpUnit() {
@@ -171,7 +216,9 @@ void ControllerTest::PointAtTcpUnit() {
 
 bool ControllerTest::Supply(bool on, const std::string& volts) {
   if (supply_.SetPowerSupply(on, volts)) return true;
-  link_.GetUi().ShowMessage("The supply of the unit under test does not take the command", MessageIcon::Critical);
+  const std::string text = "The supply of the unit under test does not take the command";
+  link_.GetUi().ShowMessage(text, MessageIcon::Critical);
+  FailUnreached(text);
   return false;
 }
 
@@ -224,7 +271,9 @@ void ControllerTest::RunInit() {
   supply_.Choose(choice < kControllerTestComEntries ? settings_.Value(kControllerTestComKeys[choice]) : "",
                  settings_.Value(kControllerTestSupplySettingsKey));
   if (!supply_.Open()) {
-    ui.ShowMessage("The supply port of the unit under test does not open", MessageIcon::Critical);
+    const std::string text = "The supply port of the unit under test does not open";
+    ui.ShowMessage(text, MessageIcon::Critical);
+    FailUnreached(text + " [" + ComEntryText(choice) + "]");
     stopRequested_ = true;
     return;
   }
@@ -348,20 +397,22 @@ bool ControllerTest::RunClockStep() {
 
 void ControllerTest::RunBase() {
   PointAtTcpUnit();
+  const ConnectionRecord& c = link_.State().Link.Connection;
+  if (!c.Connected) {
+    // Every exchange of the steps would fail with a box of its own; the verdict is the same.
+    const std::string address = c.IpAddress + ":" + std::to_string(c.Port);
+    if (!Stopped()) FailUnreached("The unit under test is not reached [" + address + "]");
+    return;
+  }
   if (!Pause(1.0)) return;
   const auto tickedStep = [this](int step) { return ticked[static_cast<std::size_t>(step)]; };
   if (tickedStep(7)) {
     RunRs485Step();
     if (Stopped()) return;
   }
-  const struct {
-    int step;
-    std::uint8_t outNode;
-    std::uint8_t inNode;
-    int firstLed;
-  } loopbacks[] = {{8, kBenchNode, kUnitNode, 0}, {9, kUnitNode, kBenchNode, 4}};
-  for (const auto& l : loopbacks) {
+  for (const LoopbackStep& l : kLoopbackSteps) {
     if (!tickedStep(l.step)) continue;
+    reached_[static_cast<std::size_t>(l.step)] = true;
     for (int i = 0; i < 4; ++i) ledColours_[static_cast<std::size_t>(l.firstLed + i)] = kTestYellow;
     Changed();
     for (const LoopbackRow& row : kLoopbackRows) CheckOutputLoopback(l.outNode, l.inNode, row, l.firstLed);

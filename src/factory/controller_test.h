@@ -147,8 +147,13 @@ class ControllerTest {
   void Changed() const {
     if (onChange && !abandoned_) onChange();
   }
+  // Every ticked step of an enabled sequence that this run has not reached turns red, and the
+  // Log window says why: a run that cannot reach a device gives every step a verdict.
+  void FailUnreached(const std::string& why);
   void PointAtSerialUnit();
   void PointAtTcpUnit();
+  // "COM2: /dev/ttyS1": a COM entry and the device the factory settings give it.
+  std::string ComEntryText(std::size_t entry) const;
   bool Download(int firstBlock, int endBlock);
   bool Supply(bool on, const std::string& volts);
 
@@ -159,6 +164,7 @@ class ControllerTest {
   HexImage image_;
   std::array<std::uint32_t, kControllerTestSteps> stepColours_;
   std::array<std::uint32_t, kControllerTestLeds> ledColours_;
+  std::array<bool, kControllerTestSteps> reached_{};
   std::string counterText_ = "0";
   int downloadPercent_ = 0;
   bool progressRunning_ = false;

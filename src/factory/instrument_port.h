@@ -19,7 +19,7 @@ inline constexpr std::chrono::seconds kInstrumentTimeout{3};
 enum class InstrumentFailure : std::uint8_t {
   None,
   Timeout,     // no answer, or not a whole one, in time
-  Unreadable,  // an answer that is no number
+  Unreadable,  // an answer that is no number, or none the instrument can report
   PortClosed,  // the port is not open (or would not open)
   Busy,        // another exchange on this port is waiting
   OutOfRange,  // a value that cannot be sent

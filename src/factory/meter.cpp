@@ -1,6 +1,7 @@
 #include "factory/meter.h"
 
 #include <charconv>
+#include <optional>
 
 #include "link/device_access.h"
 
@@ -65,6 +66,30 @@ std::optional<std::vector<std::int32_t>> DecodeMeterBlock(const MeterBlock& bloc
   return values;
 }
 
+namespace {
+
+// A register number in upper-case hexadecimal without leading zeros.
+std::string HexRegister(std::uint16_t reg) {
+  char hex[8];
+  const auto r = std::to_chars(hex, hex + sizeof hex, reg, 16);
+  std::string text;
+  for (char* c = hex; c != r.ptr; ++c) text += static_cast<char>(*c >= 'a' ? *c - 'a' + 'A' : *c);
+  return text;
+}
+
+// "Meter block 5 (C9D8) not read", and how many registers came when the meter answered the
+// request with fewer than it asked for.
+std::string BlockFailure(std::size_t b, std::optional<std::size_t> registersCame) {
+  const MeterBlock& block = kMeterBlocks[b];
+  std::string text = "Meter block " + std::to_string(b + 1) + " (" + HexRegister(block.first) + ") not read";
+  if (registersCame) {
+    text += ": " + std::to_string(*registersCame) + " of " + std::to_string(block.registers) + " registers";
+  }
+  return text;
+}
+
+}  // namespace
+
 std::string MeterRow(const MeterBlock& block, int k, std::int32_t value) {
   std::string row;
   if (static_cast<std::size_t>(k) < block.names.size()) {
@@ -72,24 +97,38 @@ std::string MeterRow(const MeterBlock& block, int k, std::int32_t value) {
     row = n.name;
     row.append(static_cast<std::size_t>(n.tabs), '\t');
   }
-  char hex[8];
-  const auto r = std::to_chars(hex, hex + sizeof hex, block.Register(k), 16);
-  for (char* c = hex; c != r.ptr; ++c) row += static_cast<char>(*c >= 'a' ? *c - 'a' + 'A' : *c);
+  row += HexRegister(block.Register(k));
   row += '\t';
   row += std::to_string(value);
   return row;
 }
 
-bool UpdateMeter(ModbusLink& link, std::uint8_t node, MeterLists& lists,
-                 const std::function<void(std::size_t)>& blockDone) {
+MeterUpdate UpdateMeter(ModbusLink& link, std::uint8_t node, MeterLists& lists,
+                        const std::function<void(std::size_t)>& blockDone) {
+  MeterUpdate update;
+  Ui& ui = link.GetUi();
+  const auto fail = [&](std::size_t b, std::optional<std::size_t> registersCame) {
+    update.failure = BlockFailure(b, registersCame);
+    ui.LogStart();
+    ui.LogWrite(update.failure);
+    return update;
+  };
   for (std::size_t b = 0; b < kMeterBlocks.size(); ++b) {
     const MeterBlock& block = kMeterBlocks[b];
-    // The exchange reports its own failure; the window adds nothing.
-    if (SendRequest(link, MeterRequest(node, block), false) != ComOk) return false;
+    const std::vector<std::uint8_t> request = MeterRequest(node, block);
+    // The exchange reports its own failure; the reader adds which block it was.
+    const ComResult result = SendRequest(link, request, false);
     const LinkState& l = link.State().Link;
+    const auto& rx = l.ModbusRxBuffer;
+    if (result != ComOk) {
+      // The meter's own reply, refused for its length: its byte count tells how much came.
+      const bool meterReplied =
+          result == ComError && l.ModbusRxLength >= 3 && rx[0] == request[0] && rx[1] == request[1];
+      return fail(b, meterReplied ? std::optional<std::size_t>(rx[2] / 2u) : std::nullopt);
+    }
     const std::size_t available = l.ModbusRxLength > 3 ? static_cast<std::size_t>(l.ModbusRxLength) - 3 : 0;
     const auto values = DecodeMeterBlock(block, std::span(l.ModbusRxBuffer).subspan(3, available));
-    if (!values) return false;
+    if (!values) return fail(b, available / 2);
     std::vector<std::string>& rows = lists[b];
     for (int k = 0; k < static_cast<int>(values->size()); ++k) {
       std::string row = MeterRow(block, k, (*values)[static_cast<std::size_t>(k)]);
@@ -99,9 +138,18 @@ bool UpdateMeter(ModbusLink& link, std::uint8_t node, MeterLists& lists,
         rows.push_back(std::move(row));
       }
     }
+    update.blocksRead = b + 1;
     if (blockDone) blockDone(b);
   }
-  return true;
+  return update;
+}
+
+std::string MeterStaleNote(const MeterUpdate& update, const MeterLists& lists) {
+  if (update.Complete()) return {};
+  for (std::size_t b = update.blocksRead; b < lists.size(); ++b) {
+    if (!lists[b].empty()) return update.failure + "; the grey lists show an earlier update";
+  }
+  return update.failure;
 }
 
 }  // namespace qvr

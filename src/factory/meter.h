@@ -55,11 +55,25 @@ std::string MeterRow(const MeterBlock& block, int k, std::int32_t value);
 // list is shorter.
 using MeterLists = std::array<std::vector<std::string>, kMeterBlockCount>;
 
-// One update: the six blocks in order, each list filled as its block arrives. A failed exchange
-// ends it; the lists of that block and the later ones keep their rows. True when all six came.
-// `blockDone` runs after each block that arrived.
-bool UpdateMeter(ModbusLink& link, std::uint8_t node, MeterLists& lists,
-                 const std::function<void(std::size_t block)>& blockDone = {});
+// How an update ended. Blocks from `blocksRead` on did not come: their lists still hold the rows
+// of an earlier update. `failure` names the block that failed and why; empty when all six came.
+struct MeterUpdate {
+  std::size_t blocksRead = 0;
+  std::string failure;
+  bool Complete() const { return blocksRead == kMeterBlockCount; }
+  bool Stale(std::size_t block) const { return block >= blocksRead; }
+  explicit operator bool() const { return Complete(); }
+};
+
+// One update: the six blocks in order, each list filled as its block arrives. A block that
+// fails (the exchange, or a reply with fewer registers than asked) ends it, and the Log window
+// says which block it was. `blockDone` runs after each block that arrived.
+MeterUpdate UpdateMeter(ModbusLink& link, std::uint8_t node, MeterLists& lists,
+                        const std::function<void(std::size_t block)>& blockDone = {});
+
+// What the window says under its lists after an update: the failure, and that the grey lists
+// show an earlier update when any of them holds rows. Empty after a complete update.
+std::string MeterStaleNote(const MeterUpdate& update, const MeterLists& lists);
 
 // "Start": the tool windows' exchange loop over `updateOnce`.
 using MeterLoopEnd = ExchangeLoopEnd;

@@ -51,9 +51,11 @@ frm_MTR700::frm_MTR700(ModbusLink& link, const MeterSettings& settings, QWidget*
   top->addWidget(start_);
   top->addWidget(stop_);
   top->addStretch();
+  note_ = new QLabel;
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
   layout->addWidget(input_, 1);
+  layout->addWidget(note_);
 }
 
 void frm_MTR700::RunCommand(std::function<void()> command) { commands_->Run(std::move(command)); }
@@ -77,6 +79,17 @@ void frm_MTR700::ShowBlock(std::size_t b) {
   }
 }
 
+// Lists the last update did not reach are greyed: their rows are not the meter's present values.
+void frm_MTR700::ShowStale(const MeterUpdate& update) {
+  for (std::size_t b = 0; b < lists_.size(); ++b) {
+    QPalette p = lists_[b]->palette();
+    p.setColor(QPalette::Text, update.Stale(b) ? palette().color(QPalette::Disabled, QPalette::Text)
+                                               : palette().color(QPalette::Active, QPalette::Text));
+    lists_[b]->setPalette(p);
+  }
+  note_->setText(QString::fromStdString(MeterStaleNote(update, rows_)));
+}
+
 bool frm_MTR700::UpdateOnce() {
   const auto node = ParseNodeText(address_->text().toStdString());
   if (!node) {
@@ -85,9 +98,11 @@ bool frm_MTR700::UpdateOnce() {
     return false;
   }
   QPointer<frm_MTR700> self(this);
-  return UpdateMeter(link_, *node, rows_, [self](std::size_t b) {
+  const MeterUpdate update = UpdateMeter(link_, *node, rows_, [self](std::size_t b) {
     if (self) self->ShowBlock(b);
   });
+  if (self) ShowStale(update);
+  return update.Complete();
 }
 
 void frm_MTR700::cmd_Read_Click() {

@@ -10,6 +10,7 @@
 #include "util/command_queue.h"
 
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -36,6 +37,8 @@ class frm_MTR700 : public QWidget {
   QPushButton* cmd_stop() const { return stop_; }
   // The list of block b (0..5): List1, List5, List6, List2, List3, List4.
   QListWidget* BlockList(std::size_t b) const { return lists_[b]; }
+  // Under the lists: which block the last update could not read; empty after a full one.
+  QLabel* StaleNote() const { return note_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -45,6 +48,7 @@ class frm_MTR700 : public QWidget {
   void FinishDeferredClose();
   bool UpdateOnce();
   void ShowBlock(std::size_t b);
+  void ShowStale(const MeterUpdate& update);
 
   ModbusLink& link_;
   MeterLists rows_;
@@ -57,6 +61,7 @@ class frm_MTR700 : public QWidget {
   QLineEdit* address_;
   QGroupBox* input_;
   std::array<QListWidget*, kMeterBlockCount> lists_{};
+  QLabel* note_;
   QPushButton* read_;
   QPushButton* start_;
   QPushButton* stop_;

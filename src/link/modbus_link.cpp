@@ -37,6 +37,12 @@ Outcome Failed(std::string description) {
   return {ComTimeout, std::move(description), MessageIcon::Critical, "MOD-RTU"};
 }
 
+// A write the transport refused, in the transport's words; some transports have none.
+Outcome WriteRefused(const Transport& transport) {
+  std::string description = transport.ErrorText();
+  return Failed(description.empty() ? "Request not sent" : std::move(description));
+}
+
 SteadyClock::duration Seconds(double s) {
   return std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(s));
 }
@@ -105,7 +111,7 @@ Outcome RtuExchange(LinkState& link, Ui& ui, Transport* port, std::optional<std:
   // Bytes left from an earlier exchange must not be read as this reply.
   std::vector<std::uint8_t> stale;
   port->ReadArrived(stale);
-  if (!port->Write(frame)) return Failed(port->ErrorText());
+  if (!port->Write(frame)) return WriteRefused(*port);
   if (!link.ExpectReply) return Success();
 
   const bool echo = link.Connection.EchoRemove;
@@ -137,7 +143,7 @@ Outcome TcpExchange(LinkState& link, Ui& ui, Transport* socket, SteadyClock::dur
     // A late reply to an earlier, timed-out request is not this reply.
     std::vector<std::uint8_t> stale;
     socket->ReadArrived(stale);
-    if (!socket->Write(TcpFrame(request))) return Failed(socket->ErrorText());
+    if (!socket->Write(TcpFrame(request))) return WriteRefused(*socket);
   }
   if (!link.ExpectReply) return Success();
 
@@ -176,24 +182,34 @@ void Report(AppState& state, Ui& ui, const Outcome& outcome, bool showMessages) 
     case ComTimeout:
       ui.SetStatusPanel(4, "Com TimeOut");
       ui.LogStart();
-      ui.LogWrite("Com Timeout");
+      ui.LogWrite(ComResultLogText(outcome.result));
       state.StopFlag = true;
       return;
     case ComError:
       ui.SetStatusPanel(4, "Com Error");
       ui.LogStart();
-      ui.LogWrite("Com Error");
+      ui.LogWrite(ComResultLogText(outcome.result));
       state.StopFlag = true;
       return;
     case ComNotConnected:
       ui.SetStatusPanel(4, "Com Error");
       ui.LogStart();
-      ui.LogWrite("Com Error");
+      ui.LogWrite(ComResultLogText(outcome.result));
       return;
   }
 }
 
 }  // namespace
+
+const char* ComResultLogText(ComResult result) {
+  switch (result) {
+    case ComOk: return "Com OK";
+    case ComTimeout: return "Com Timeout";
+    case ComError:
+    case ComNotConnected: return "Com Error";
+  }
+  return "Com Error";
+}
 
 ComResult ModbusTransact(ModbusLink& link, bool showMessages) {
   return ModbusTransact(link, showMessages, std::nullopt);
@@ -204,7 +220,7 @@ ComResult ModbusTransact(ModbusLink& link, bool showMessages, std::optional<std:
   if (link.busy_) {
     // A command run inside the wait of another exchange: the buffers belong to that one.
     ui.LogStart();
-    ui.LogWrite("Com Error");
+    ui.LogWrite(ComResultLogText(ComError));
     return ComError;
   }
   ModbusLink::BusyScope busy(link);

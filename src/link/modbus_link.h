@@ -83,4 +83,7 @@ ComResult ModbusTransact(ModbusLink& link, bool showMessages);
 // node, function, a byte count of `replyDataBytes` and that many bytes.
 ComResult ModbusTransact(ModbusLink& link, bool showMessages, std::optional<std::size_t> replyDataBytes);
 
+// The Log window's line for an exchange's result: "Com Timeout", "Com Error" (not connected too).
+const char* ComResultLogText(ComResult result);
+
 }  // namespace qvr

@@ -78,7 +78,7 @@ TEST_F(ConfigDevice, DlioClockRefusedEndsAfterThePorts) {
   EXPECT_EQ(device->pdus.size(), 6u);
 }
 
-TEST_F(ConfigDevice, TimeOutOnPort0StopsWithTheEmptyBox) {
+TEST_F(ConfigDevice, TimeOutOnPort0StopsWithABoxNamingTheFailure) {
   FillController();
   Silence(2);
   state.StopFlag = false;
@@ -88,10 +88,17 @@ TEST_F(ConfigDevice, TimeOutOnPort0StopsWithTheEmptyBox) {
   EXPECT_FALSE(read.port0);
   EXPECT_FALSE(read.flags);
   EXPECT_EQ(device->pdus.size(), 2u);
-  ASSERT_FALSE(ui.messages.empty());
-  EXPECT_EQ(ui.messages.back(), "");
+  // Once an empty box: the time-out showed only in the status bar and the Log window.
+  EXPECT_EQ(ui.messages, std::vector<std::string>{"Com Timeout"});
   EXPECT_EQ(ui.lastTitle, kConfigBoxTitle);
+  EXPECT_EQ(ui.lastIcon, MessageIcon::Critical);
   EXPECT_TRUE(state.StopFlag);
+
+  // A refused request names its own result.
+  ui.messages.clear();
+  device->reply = [](int, const Bytes& pdu) -> std::optional<Bytes> { return Bytes{pdu[0], 0x84, 0x02}; };
+  EXPECT_FALSE(ReadConfiguration(*link, 10, false).ok);
+  EXPECT_EQ(ui.messages.back(), "Com Error");
 }
 
 TEST_F(ConfigDevice, ReplyOfTheWrongLengthFailsTheRead) {

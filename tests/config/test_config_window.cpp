@@ -124,6 +124,22 @@ TEST_F(ConfigWindow, ReadWriteAndReadBackOverTcp) {
   EXPECT_TRUE(ui.messages.empty());
 }
 
+// A TCP time-out: the exchange reopens the connection, and the dialog's box says what failed
+// rather than standing empty.
+TEST_F(ConfigWindow, TimeOutOverTcpNamesTheFailureInItsBox) {
+  Connect(Simulator::StartTcp());
+  frm_Config2& d = Open();
+  sim->SetFault(SimFault::NoReply);
+  d.cmd_read_Click(0);
+  EXPECT_EQ(ui.messages, std::vector<std::string>{"Com Timeout"});
+  EXPECT_EQ(ui.lastTitle, kConfigBoxTitle);
+  // The reopened connection serves the next read.
+  ui.messages.clear();
+  d.cmd_read_Click(0);
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(d.txt_vers()->text(), "1.0H");
+}
+
 TEST_F(ConfigWindow, FailedToggleRestoresTheLed) {
   Connect(Simulator::StartTcp());
   frm_Config2& d = Open();

@@ -12,7 +12,8 @@ namespace qvr::test {
 
 // A Modbus TCP slave on 127.0.0.1 for the factory tools: answers functions 3 and 4 at any unit
 // id from one register map (registers not set read 0), counts the requests and keeps the last
-// one. From request `failFrom` on (1-based, 0: never) it answers with exception 04.
+// one. From request `failFrom` on (1-based, 0: never) it answers with exception 04; request
+// `shortRequest` (1-based, 0: none) gets two registers fewer than it asks for.
 class ModbusTcpPeer : public QObject {
  public:
   ModbusTcpPeer() {
@@ -27,6 +28,7 @@ class ModbusTcpPeer : public QObject {
 
   std::map<std::uint16_t, std::uint16_t> registers;
   int failFrom = 0;
+  int shortRequest = 0;
   int requests = 0;
   std::vector<std::uint8_t> lastRequest;  // unit id, function, data
   struct Write {
@@ -73,7 +75,7 @@ class ModbusTcpPeer : public QObject {
       return reply;
     }
     const int first = byte(2) << 8 | byte(3);
-    const int count = byte(4) << 8 | byte(5);
+    const int count = (byte(4) << 8 | byte(5)) - (requests == shortRequest ? 2 : 0);
     reply.append(static_cast<char>(function));
     reply.append(static_cast<char>(count * 2));
     for (int r = first; r < first + count; ++r) {

@@ -33,6 +33,13 @@ const ReplyCase kMultimeterReplies[] = {
     {"+1,23456E+00\r\n", std::nullopt},
     {"+-1.0E+00\r\n", std::nullopt},
     {"\r\n", std::nullopt},
+    // Numbers to from_chars, but no reading: NaN and infinities, the overload answer, and
+    // magnitudes past what the meter can show.
+    {"NaN\r\n", std::nullopt},
+    {"-inf\r\n", std::nullopt},
+    {"+9.90000000E+37\r\n", std::nullopt},
+    {"-1.00000E+06\r\n", -1000000.0},
+    {"+1.00001E+06\r\n", std::nullopt},
 };
 
 void ExpectReadings() {
@@ -114,11 +121,17 @@ TEST_F(InstrumentsInMemory, MultimeterSilenceGarbageAndShortAnswersFailWithinThe
       {{{}}, InstrumentFailure::Timeout},
       {{{Bytes("+1.234")}, {}}, InstrumentFailure::Timeout},  // no line end: not a whole reading
       {{{Bytes("#?*!x\r\n")}}, InstrumentFailure::Unreadable},
+      {{{Bytes("garbage\r\n")}}, InstrumentFailure::Unreadable},
+      {{{Bytes("\r\n")}}, InstrumentFailure::Unreadable},
+      {{{Bytes("nan\r\n")}}, InstrumentFailure::Unreadable},
+      {{{Bytes("inf\r\n")}}, InstrumentFailure::Unreadable},
+      {{{Bytes("1e308\r\n")}}, InstrumentFailure::Unreadable},
   };
   for (const auto& c : cases) {
     factory.last->QueueReply(c.script);
     const auto start = ui.now;
     const auto r = meter.GetMult();
+    SCOPED_TRACE(test::Text({c.script.front().bytes}));
     EXPECT_EQ(r.Failure, c.failure);
     EXPECT_LE(ui.now - start, std::chrono::seconds(1) + kInstrumentTimeout);
   }
@@ -188,6 +201,47 @@ TEST_F(InstrumentsInMemory, SupplyCurrentShortAnswerGivesMinusOneAfterOneSecond)
   const auto good = supply.ReadAlimCurr();
   EXPECT_TRUE(good.Ok());
   EXPECT_EQ(good.Value, 1500.0);
+}
+
+TEST_F(InstrumentsInMemory, SupplyCurrentIsReadFromTheAnswerToThisQuery) {
+  BenchSupply supply(ui, factory, line);
+  ASSERT_TRUE(supply.OpenPort());
+  // The answer to an earlier query came after its second: it is no reading of now.
+  const auto late = Bytes(" 9.999 A\r");
+  factory.last->Arrive(late);
+  factory.last->QueueReply(Bytes(" 1.500 A\r"));
+  const auto r = supply.ReadAlimCurr();
+  EXPECT_TRUE(r.Ok());
+  EXPECT_EQ(r.Value, 1500.0);
+  // A current the supply cannot deliver is no reading either.
+  factory.last->QueueReply(Bytes(" -0.10 A\r"));
+  EXPECT_EQ(supply.ReadAlimCurr().Failure, InstrumentFailure::Unreadable);
+}
+
+// The temperature read frame's four answers, hundredths of a degree high byte first; every other
+// byte of the six frames is answered with 06.
+void QueueTemperature(MemoryTransport& t, std::array<std::uint8_t, 4> hundredths) {
+  for (int frame = 0; frame < 6; ++frame) {
+    for (int byte = 0; byte < 7; ++byte) {
+      const bool reading = frame == 4 && byte >= 2 && byte < 6;
+      const std::uint8_t answer = reading ? hundredths[static_cast<std::size_t>(byte - 2)] : 6;
+      t.QueueReply(std::vector<std::uint8_t>{answer});
+    }
+  }
+}
+
+TEST_F(InstrumentsInMemory, AmbientTemperatureOutsideWhatABenchCanHaveFails) {
+  Calibrator calibrator(ui, factory, line);
+  ASSERT_TRUE(calibrator.OpenPort());
+  QueueTemperature(*factory.last, {0, 0, 9, 41});
+  const auto t = calibrator.GetTamb();
+  EXPECT_TRUE(t.Ok());
+  EXPECT_DOUBLE_EQ(t.Value, 23.45);
+  for (const auto& bytes : {std::array<std::uint8_t, 4>{0, 0, 0x27, 0x11},  // 100.01 degrees
+                            std::array<std::uint8_t, 4>{0xFF, 0xFF, 0xFF, 0x9C}}) {
+    QueueTemperature(*factory.last, bytes);
+    EXPECT_EQ(calibrator.GetTamb().Failure, InstrumentFailure::Unreadable);
+  }
 }
 
 TEST_F(InstrumentsInMemory, SupplyOpensItsConfiguredPortWhenSwitchedOnClosed) {

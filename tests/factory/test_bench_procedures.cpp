@@ -599,6 +599,11 @@ TEST_F(Procedures, OutputCalibrationIsWrittenOnlyFromTwoSoundReadings) {
       {"+4.00000E-03\r\n", "", std::nullopt},                // no span reading
       {"+1.00000E+00\r\n", "+5.00000E-01\r\n", std::nullopt},  // span below zero
       {"+4.00000E-03\r\n", "+7.00000E+01\r\n", std::nullopt},  // 70000 counts
+      // Answers that are no reading: once taken as numbers, NaN passed every check and
+      // 00 00 00 00 went in as the calibration.
+      {"+4.00000E-03\r\n", "nan\r\n", std::nullopt},
+      {"nan\r\n", "+1.60020E+01\r\n", std::nullopt},
+      {"+4.00000E-03\r\n", "1e308\r\n", std::nullopt},
   };
   bench.ChooseModel(0);
   for (const auto& c : cases) {

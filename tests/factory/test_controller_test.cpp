@@ -367,22 +367,84 @@ TEST_F(ControllerRun, StartIsRefusedWhileARunGoes) {
   EXPECT_FALSE(test->Running());
 }
 
+// Supply ports that do not open, or open and take no command.
+class BrokenSupplyPorts : public InstrumentTransportFactory {
+ public:
+  explicit BrokenSupplyPorts(bool opens) : opens_(opens) {}
+  std::unique_ptr<Transport> Make(const std::string&, const LineSettings&) override {
+    auto t = std::make_unique<MemoryTransport>();
+    t->refusesOpen = !opens_;
+    t->refusesWrite = opens_;
+    return t;
+  }
+
+ private:
+  bool opens_;
+};
+
+// A supply that cannot be reached ends the run before the unit is touched; every ticked step
+// still gets its verdict, and the Log window says why.
 TEST_F(ControllerRun, SupplyPortThatDoesNotOpenEndsTheRunBeforeTheLink) {
-  class RefusingFactory : public InstrumentTransportFactory {
-   public:
-    std::unique_ptr<Transport> Make(const std::string&, const LineSettings&) override {
-      auto t = std::make_unique<MemoryTransport>();
-      t->refusesOpen = true;
-      return t;
-    }
-  } refusing;
+  BrokenSupplyPorts refusing(false);
   ControllerTest run(*link, *settings, refusing, Folder());
   run.initTicked = true;
   run.ticked[1] = true;
+  run.baseTicked = true;
+  run.ticked[8] = true;
   run.supplyChoice = 2;  // COM3
   run.Start();
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_TRUE(factory->serialPorts.empty());
+  EXPECT_TRUE(bench.requests.empty());
+  EXPECT_EQ(run.StepColour(1), kTestRed);
+  for (int led = 0; led < 4; ++led) EXPECT_EQ(run.LedColour(led), kTestRed) << led;
+  EXPECT_EQ(run.LedColour(4), kTestUnset);  // step 9 was not ticked
+  ASSERT_FALSE(ui.log.empty());
+  EXPECT_EQ(ui.log.back(), "The supply port of the unit under test does not open [COM3: ttySUPPLY]");
+}
+
+TEST_F(ControllerRun, SupplyThatRefusesACommandEndsTheRunWithEveryTickedStepRed) {
+  BrokenSupplyPorts deaf(true);
+  ControllerTest run(*link, *settings, deaf, Folder());
+  run.initTicked = true;
+  run.ticked[1] = true;
+  run.ticked[5] = true;
+  run.supplyChoice = 2;  // COM3
+  run.Start();
+  EXPECT_EQ(run.StepColour(1), kTestRed);
+  EXPECT_EQ(run.StepColour(5), kTestRed);
+  EXPECT_TRUE(bench.requests.empty());
+  ASSERT_FALSE(ui.log.empty());
+  EXPECT_EQ(ui.log.back(), "The supply of the unit under test does not take the command");
+}
+
+// A unit that answers on neither line: every ticked step gets a red verdict and the Log window
+// names the device behind COM1 and the TCP address. Once the Base connection has failed, its
+// steps send nothing and show no box each.
+TEST_F(ControllerRun, UnitOutOfReachTurnsEveryTickedStepRedAndTheLogSaysWhy) {
+  factory->refuseSerial = true;
+  factory->refuseTcp = true;
+  const auto logged = [this](const std::string& line) {
+    return std::find(ui.log.begin(), ui.log.end(), line) != ui.log.end();
+  };
+  // "Base" alone: no box for each exchange that could not be sent.
+  test->initTicked = false;
+  test->baseTicked = true;
+  Tick({7, 8, 9, 10});
+  test->Start();
+  EXPECT_TRUE(ui.messages.empty());
+  for (int s : {7, 10}) EXPECT_EQ(test->StepColour(s), kTestRed) << "step " << s;
+  for (int led = 0; led < kControllerTestLeds; ++led) EXPECT_EQ(test->LedColour(led), kTestRed) << led;
+  EXPECT_TRUE(logged("The unit under test is not reached [127.0.0.1:1502]"));
+
+  test->initTicked = true;
+  Tick({0, 1, 2, 3, 4, 5, 6});
+  ui.log.clear();
+  test->Start();
+  for (int s : {1, 3, 4, 5, 6, 7, 10}) EXPECT_EQ(test->StepColour(s), kTestRed) << "step " << s;
+  for (int s : {0, 2}) EXPECT_EQ(test->StepColour(s), kTestYellow) << "step " << s;
+  EXPECT_TRUE(logged("The port of the unit under test does not open [COM1: ttyUNIT]"));
+  EXPECT_TRUE(logged("The unit under test is not reached [127.0.0.1:1502]"));
   EXPECT_TRUE(bench.requests.empty());
 }
 

@@ -11,8 +11,10 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -155,39 +157,69 @@ TEST_F(ControllerTestWindow, ClosingDuringARunEndsTheRunFirst) {
   for (const auto& r : bench.requests) EXPECT_NE(r.at(0), test::FakeControllerBench::kBench);
 }
 
-// The same with the program's own links to the simulated bench: the window closed while the
-// RS-485 count climbs over TCP, after an "Init" over a pseudo-terminal.
-TEST(ControllerTestWindowLive, ClosingMidRunAgainstTheSimulatorsIsSafe) {
-  if (!test::Simulator::SocatAvailable()) GTEST_SKIP() << "socat is not installed";
-  auto sim = test::Simulator::StartRtu({"--tcp", "0", "--nodes", "ctltest"});
-  ASSERT_TRUE(sim);
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const std::filesystem::path folder = dir.path().toStdString();
-  {
-    FactorySettings settings(folder);
-    settings.Set(kControllerTestComKeys[0], sim->MasterDevice());
-    settings.Set(kControllerTestAddressKey, "127.0.0.1");
-    settings.Set(kControllerTestTcpPortKey, std::to_string(sim->Port()));
-    const auto path = folder / kTestProgramFile;
+// The window with the program's own links, on the factory settings of a folder of its own: the
+// simulated bench on a pseudo-terminal and TCP on 127.0.0.1, or devices that are not there.
+class ControllerTestWindowLive : public ::testing::Test {
+ protected:
+  ControllerTestWindowLive() {
+    EXPECT_TRUE(dir.isValid());
+    state.Device.DeviceTypes = BuildDeviceTable(test::Block600Names(), BuildSwitches{});
+    state.Link.Connection.DeviceIndex = kFallbackDeviceIndex;
+    state.Link.SerialTimeoutSec = 1;
+    state.Link.ExpectReply = true;
+    state.Link.Connection.TimeoutMs = 1000;
+  }
+  ~ControllerTestWindowLive() override {
+    delete window.data();
+    state.StopFlag = true;
+    DisconnectLink(link);
+  }
+
+  std::filesystem::path Folder() const { return dir.path().toStdString(); }
+  // The factory settings file as an operator writes it by hand, and the test program.
+  void WriteFiles(const std::string& com1, std::uint16_t tcpPort) {
+    {
+      std::ofstream ini(Folder() / kFactorySettingsFile, std::ios::binary);
+      ini << "[ControllerTest]\r\nCOM1=" << com1 << "\r\nUnitAddress=127.0.0.1\r\nUnitTcpPort=" << tcpPort
+          << "\r\n";
+    }
+    const auto path = Folder() / kTestProgramFile;
     std::filesystem::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary);
     for (int i = 0; i < kTestProgramValues; ++i) out << " " << (i % 5) << "\r\n";
   }
+  // The window with both sequences and `steps` ticked.
+  frm_collaudo& Open(std::initializer_list<int> steps) {
+    window = new frm_collaudo(link, Folder());
+    window->chk_controlli(0)->setChecked(true);
+    window->chk_controlli(1)->setChecked(true);
+    for (int s : steps) window->chk_collaudo(s)->setChecked(true);
+    window->show();
+    return *window;
+  }
+  QColor Shown(int step) const { return window->chk_collaudo(step)->palette().color(QPalette::Window); }
+  QColor Led(int led) const { return window->led(led)->palette().color(QPalette::Window); }
+  bool Logged(const std::string& line) const {
+    return std::find(ui.log.begin(), ui.log.end(), line) != ui.log.end();
+  }
+
+  QTemporaryDir dir;
   AppState state;
-  state.Device.DeviceTypes = BuildDeviceTable(test::Block600Names(), BuildSwitches{});
-  state.Link.Connection.DeviceIndex = kFallbackDeviceIndex;
-  state.Link.SerialTimeoutSec = 1;
-  state.Link.ExpectReply = true;
-  state.Link.Connection.TimeoutMs = 1000;
+  // Answers every prompt of a run with OK as it comes.
   test::LiveUi ui;
-  ModbusLink link(state, ui);
-  QPointer<frm_collaudo> window = new frm_collaudo(link, folder);
-  window->chk_controlli(0)->setChecked(true);
-  window->chk_controlli(1)->setChecked(true);
-  for (int s : {1, 5, 7, 8, 9, 10}) window->chk_collaudo(s)->setChecked(true);
+  ModbusLink link{state, ui};
+  QPointer<frm_collaudo> window;
+};
+
+// The window closed while the RS-485 count climbs over TCP, after an "Init" over a
+// pseudo-terminal.
+TEST_F(ControllerTestWindowLive, ClosingMidRunAgainstTheSimulatorsIsSafe) {
+  if (!test::Simulator::SocatAvailable()) GTEST_SKIP() << "socat is not installed";
+  auto sim = test::Simulator::StartRtu({"--tcp", "0", "--nodes", "ctltest"});
+  ASSERT_TRUE(sim);
+  WriteFiles(sim->MasterDevice(), sim->Port());
+  Open({1, 5, 7, 8, 9, 10});
   window->setAttribute(Qt::WA_DeleteOnClose);
-  window->show();
   bool closed = false;
   ui.onWait = [&] {
     if (!closed && window && window->Test().CounterText() != "0") {
@@ -207,8 +239,49 @@ TEST(ControllerTestWindowLive, ClosingMidRunAgainstTheSimulatorsIsSafe) {
   EXPECT_EQ(sim->Holding(22), 0);
   sim->SelectNode(99);
   EXPECT_EQ(sim->Holding(9), 0);
-  state.StopFlag = true;
-  DisconnectLink(link);
+}
+
+// COM1 names the pseudo-terminal of the simulated bench: the unit answers over it, then both
+// controllers over TCP, and every step ticked in the window gets its verdict.
+TEST_F(ControllerTestWindowLive, RunThroughTheWindowReachesTheUnitOnItsPseudoTerminalAndTheBench) {
+  if (!test::Simulator::SocatAvailable()) GTEST_SKIP() << "socat is not installed";
+  auto sim = test::Simulator::StartRtu({"--tcp", "0", "--nodes", "ctltest"});
+  ASSERT_TRUE(sim);
+  WriteFiles(sim->MasterDevice(), sim->Port());
+  Open({1, 3, 4, 5, 7, 8, 9, 10}).cmd_start()->click();
+
+  const std::vector<std::string> prompts{"Alim = OFF", kCloseInitText, "Alim = OFF", kOpenInitText,
+                                         "Alim = ON, 24 Volt"};
+  EXPECT_EQ(ui.messages, prompts);
+  const QColor green(0, 255, 0);
+  for (int s : {1, 3, 4, 5, 7, 10}) EXPECT_EQ(Shown(s), green) << "step " << s;
+  for (int led = 0; led < kControllerTestLeds; ++led) EXPECT_EQ(Led(led), green) << "led " << led;
+  for (int node : {10, 99}) {
+    sim->SelectNode(node);
+    EXPECT_GT(sim->RequestCount(), 0) << "node " << node;
+  }
+}
+
+// Neither line reaches a unit: COM1 names a device that is not there and nothing listens on the
+// TCP port. Every ticked step ends red, the Log window says why, and the Base part, whose
+// connection did not come up, adds no box per exchange after its "Connection Timeout".
+TEST_F(ControllerTestWindowLive, RunThatCannotReachItsDevicesTurnsEveryTickedStepRed) {
+  QTcpServer probe;
+  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+  const std::uint16_t closedPort = probe.serverPort();
+  probe.close();
+  const std::string missing = (Folder() / "no-such-tty").string();
+  WriteFiles(missing, closedPort);
+  Open({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}).cmd_start()->click();
+
+  const QColor red(255, 0, 0);
+  for (int s : {1, 3, 4, 5, 6, 7, 10}) EXPECT_EQ(Shown(s), red) << "step " << s;
+  for (int led = 0; led < kControllerTestLeds; ++led) EXPECT_EQ(Led(led), red) << "led " << led;
+  EXPECT_TRUE(Logged("The port of the unit under test does not open [COM1: " + missing + "]"));
+  EXPECT_TRUE(Logged("The unit under test is not reached [127.0.0.1:" + std::to_string(closedPort) + "]"));
+  ASSERT_FALSE(ui.messages.empty());
+  EXPECT_EQ(ui.messages.back(), "Connection Timeout");
+  EXPECT_TRUE(window->cmd_start()->isEnabled());
 }
 
 TEST(ControllerTestMenu, TheFactoryEntryOpensTheWindow) {

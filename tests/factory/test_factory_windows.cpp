@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiSubWindow>
@@ -90,6 +91,30 @@ TEST_F(FactoryWindows, MeterUpdateListsTheSixBlocks) {
   m.cmd_Read_Click();
   EXPECT_EQ(m.BlockList(3)->count(), 48);
   EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(FactoryWindows, MeterGreysTheListsAShortBlockLeftFromAnEarlierUpdate) {
+  Connect();
+  frm_MTR700& m = OpenMeter();
+  m.cmd_Read_Click();
+  EXPECT_EQ(m.StaleNote()->text(), "");
+  const QColor current = m.BlockList(5)->palette().color(QPalette::Text);
+  peer.shortRequest = 6 + 5;  // block 5 of the second update: 34 of its 36 registers
+  m.cmd_Read_Click();
+  EXPECT_EQ(peer.requests, 11);
+  const std::string failure = "Meter block 5 (C9D8) not read: 34 of 36 registers";
+  EXPECT_EQ(m.StaleNote()->text().toStdString(), failure + "; the grey lists show an earlier update");
+  ASSERT_FALSE(ui.log.empty());
+  EXPECT_EQ(ui.log.back(), failure);
+  for (std::size_t b = 0; b < kMeterBlockCount; ++b) {
+    EXPECT_EQ(m.BlockList(b)->palette().color(QPalette::Text) == current, b < 4) << "list " << b;
+  }
+  // The next full update is current again everywhere.
+  m.cmd_Read_Click();
+  EXPECT_EQ(m.StaleNote()->text(), "");
+  for (std::size_t b = 0; b < kMeterBlockCount; ++b) {
+    EXPECT_EQ(m.BlockList(b)->palette().color(QPalette::Text), current) << "list " << b;
+  }
 }
 
 TEST_F(FactoryWindows, MeterAddressOutsideAByteSendsNothing) {

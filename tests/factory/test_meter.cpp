@@ -123,6 +123,52 @@ TEST_F(Meter, FailedBlockEndsTheUpdateAndLaterListsKeepTheirRows) {
   EXPECT_EQ(lists[2].size(), 27u);
 }
 
+// A block that fails is named in the Log window, and the lists from it on are marked as not
+// current: a short reply (which the exchange refuses without a message box), an exception, and
+// silence after a good block whose reply still stands in the buffer.
+TEST_F(Meter, AFailedBlockIsNamedAndTheListsFromItOnAreStale) {
+  const struct {
+    const char* name;
+    std::size_t block;
+    MemoryTransport::Script reply;
+    const char* failure;
+  } cases[] = {
+      {"34 of 36", 4, {{MeterReply(std::vector<std::uint16_t>(34, 2))}},
+       "Meter block 5 (C9D8) not read: 34 of 36 registers"},
+      {"exception", 2, {{RtuFrame(Hex("05 83 02"))}}, "Meter block 3 (C552) not read"},
+      {"silence", 2, {{}}, "Meter block 3 (C552) not read"},
+  };
+  MemoryTransport& t = Rtu();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QueueAll(t, 1);
+    ASSERT_TRUE(UpdateMeter(*link, 5, lists));
+    const MeterLists before = lists;
+    Forget();
+    for (std::size_t b = 0; b < c.block; ++b) t.QueueReply(MeterReply(Words(b, 2)));
+    t.QueueReply(c.reply);
+    const MeterUpdate update = UpdateMeter(*link, 5, lists);
+    EXPECT_FALSE(update.Complete());
+    EXPECT_EQ(update.blocksRead, c.block);
+    EXPECT_EQ(update.failure, c.failure);
+    ASSERT_FALSE(ui.log.empty());
+    EXPECT_EQ(ui.log.back(), c.failure);
+    for (std::size_t b = 0; b < kMeterBlockCount; ++b) {
+      EXPECT_EQ(update.Stale(b), b >= c.block) << "list " << b;
+      // The lists read show this update's values, the stale ones the earlier update's.
+      EXPECT_EQ(lists[b] == before[b], b >= c.block) << "list " << b;
+    }
+    EXPECT_EQ(MeterStaleNote(update, lists),
+              std::string(c.failure) + "; the grey lists show an earlier update");
+    // Nothing was listed before: there is nothing grey to explain.
+    EXPECT_EQ(MeterStaleNote(update, MeterLists{}), c.failure);
+  }
+  QueueAll(t, 3);
+  const MeterUpdate full = UpdateMeter(*link, 5, lists);
+  EXPECT_TRUE(full.Complete());
+  EXPECT_EQ(MeterStaleNote(full, lists), "");
+}
+
 TEST_F(Meter, NodeTextMustBeZeroTo255) {
   struct Case {
     const char* text;
@@ -142,7 +188,7 @@ TEST_F(Meter, LoopEndsOnStopFailureDisconnectAndClose) {
   int passes = 0;
   auto update = [&] {
     ++passes;
-    return UpdateMeter(*link, 5, lists);
+    return UpdateMeter(*link, 5, lists).Complete();
   };
 
   // StopFlag raised between two updates (a "Stop" click or a toolbar command).

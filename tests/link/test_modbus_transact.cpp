@@ -401,6 +401,23 @@ TEST_F(Transact, RefusedWriteIsARunTimeFailure) {
   Forget();
   EXPECT_EQ(Run(kReadOne, false), ComTimeout);
   EXPECT_TRUE(ui.messages.empty());
+  Disconnect();
+}
+
+// A transport that gives no words for a refused write (a socket just reopened after a time-out
+// has none) still gets a box that says what failed.
+TEST_F(Transact, RefusedWriteWithoutADescriptionStillSaysWhatFailed) {
+  for (const std::uint8_t linkType : {LinkSerial, LinkEthernet}) {
+    SCOPED_TRACE(int{linkType});
+    MemoryTransport& t = Connect(linkType);
+    t.refusesWrite = true;
+    t.errorText = "";
+    EXPECT_EQ(Run(kReadOne), ComTimeout);
+    EXPECT_EQ(ui.messages, Strings{"Request not sent"});
+    EXPECT_EQ(ui.lastTitle, "MOD-RTU");
+    EXPECT_EQ(ui.log, kTimeoutLog);
+    Disconnect();
+  }
 }
 
 TEST_F(Transact, SocketClosedAtSendTimeSendsNothingAndTimesOut) {
