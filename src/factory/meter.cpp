@@ -81,8 +81,9 @@ std::string MeterRow(const MeterBlock& block, int k, std::int32_t value) {
 }
 
 bool UpdateMeter(ModbusLink& link, std::uint8_t node, MeterLists& lists,
-                 const std::function<void(std::size_t)>& blockDone) {
+                 const std::function<void(std::size_t)>& blockDone, const std::function<bool()>& stopped) {
   for (std::size_t b = 0; b < kMeterBlocks.size(); ++b) {
+    if (stopped && stopped()) return false;
     const MeterBlock& block = kMeterBlocks[b];
     // The exchange reports its own failure; the window adds nothing.
     if (SendRequest(link, MeterRequest(node, block), false) != ComOk) return false;

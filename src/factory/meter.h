@@ -57,9 +57,11 @@ using MeterLists = std::array<std::vector<std::string>, kMeterBlockCount>;
 
 // One update: the six blocks in order, each list filled as its block arrives. A failed exchange
 // ends it; the lists of that block and the later ones keep their rows. True when all six came.
-// `blockDone` runs after each block that arrived.
+// `blockDone` runs after each block that arrived. Once `stopped` says so (the window went) no
+// further block is asked for, and the update is not done.
 bool UpdateMeter(ModbusLink& link, std::uint8_t node, MeterLists& lists,
-                 const std::function<void(std::size_t block)>& blockDone = {});
+                 const std::function<void(std::size_t block)>& blockDone = {},
+                 const std::function<bool()>& stopped = {});
 
 // "Start": the tool windows' exchange loop over `updateOnce`.
 using MeterLoopEnd = ExchangeLoopEnd;
