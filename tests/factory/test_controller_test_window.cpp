@@ -151,7 +151,7 @@ TEST_F(ControllerTestWindow, ClosingDuringARunEndsTheRunFirst) {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   EXPECT_TRUE(window.isNull());
-  // A download under way finishes (half an EEPROM is worse); nothing after it runs.
+  // The run ended at the exchange in flight: nothing of the "Base" part ran.
   for (const auto& r : bench.requests) EXPECT_NE(r.at(0), test::FakeControllerBench::kBench);
 }
 
