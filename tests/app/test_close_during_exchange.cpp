@@ -1,0 +1,465 @@
+// Every tool window that exchanges with a device, closed through its child frame while its
+// longest exchange runs against the device simulator: the window hides at once, the exchange
+// in flight returns, nothing is sent after it, the work's failure line is in the log, and the
+// window goes only then (the register table and the watch window, which the program keeps,
+// only hide).
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "app/principale.h"
+#include "app/startup.h"
+#include "compiler/download_dialog.h"
+#include "compiler/eeprom_dialog.h"
+#include "config/config_window.h"
+#include "config/module3011_window.h"
+#include "config/module7010_dialog.h"
+#include "factory/bench_fixture.h"
+#include "factory/bench_procedures.h"
+#include "factory/controller_test_window.h"
+#include "factory/io_module_bench_window.h"
+#include "factory/mac_window.h"
+#include "factory/meter_window.h"
+#include "factory/rqac_window.h"
+#include "link/link_connection.h"
+#include "link/multi_connection_window.h"
+#include "link/terminal_window.h"
+#include "registers/register_window.h"
+#include "registers/watch_logic.h"
+#include "registers/watch_window.h"
+#include "support/factory_program.h"
+#include "support/live_ui.h"
+#include "support/simulator.h"
+#include "support/when_ready.h"
+
+namespace qvr::test {
+namespace {
+
+// Replies come this late, so the request the simulator has counted when the window closes is
+// the one still in flight, not one already answered.
+constexpr int kReplyDelayMs = 150;
+constexpr int kEveryReply = 100000;
+// A failure bound only: a window whose close never comes is closed then, and the case fails.
+constexpr int kCloseDeadlineMs = 60000;
+
+// The program's state, a link to the simulator over TCP, and a frame area for the window.
+struct Rig {
+  explicit Rig(const std::vector<std::string>& simArgs) {
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    area.show();
+    BuildSwitches factory;
+    factory.EditionFactory = true;
+    StartUpState(state, factory, {});
+    sim = Simulator::StartTcp(simArgs);
+    if (!sim) return;
+    link = std::make_unique<ModbusLink>(state, ui);
+    link->SetTcpPreSendDelay({});
+    ConnectionRecord& c = state.Link.Connection;
+    sim->PointAt(c);
+    c.NodeAddress = 10;
+    c.TimeoutMs = 1000;
+    ConnectLink(*link);
+  }
+  ~Rig() {
+    if (link) {
+      state.StopFlag = true;
+      DisconnectLink(*link);
+    }
+  }
+
+  std::string Path(const char* name) const { return dir.filePath(name).toStdString(); }
+
+  AppState state;
+  LiveUi ui;
+  std::unique_ptr<Simulator> sim;
+  std::unique_ptr<ModbusLink> link;
+  QTemporaryDir dir;
+  std::unique_ptr<HexImage> image = std::make_unique<HexImage>();
+  QMdiArea area;
+};
+
+struct CloseCase {
+  const char* name = "";
+  std::vector<std::string> simArgs;  // none: one controller
+  int node = 0;                      // the node whose requests count; 0 on a simulator of one node
+  long closeAt = 0;                  // the close comes once this many came and one is in flight
+  std::function<QWidget*(Rig&)> open;
+  std::function<void(QWidget&, Rig&)> start;  // the longest exchange; returns once it has
+  std::string failureLine;                    // the work's own; empty when it has none
+  bool kept = false;                          // the program keeps the window: a close hides it
+  // Requests sent before the close that may reach the simulator after it: a window that does
+  // not wait for its replies.
+  long sentUnanswered = 0;
+  std::function<void(Rig&)> after;  // what else the stopped work must have left
+};
+
+template <class Window>
+Window& As(QWidget& w) {
+  return static_cast<Window&>(w);
+}
+
+// A list of `count` byte values for "Scrivi EEprom".
+std::string HexList(const std::string& path, int count) {
+  QFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::WriteOnly)) return {};
+  for (int i = 0; i < count; ++i) file.write((" " + std::to_string(i % 251) + "\r\n").c_str());
+  return path;
+}
+
+// clang-format off
+const std::vector<CloseCase>& Cases() {
+  static const std::vector<CloseCase> cases = {
+      {.name = "MemoryLeggiEEprom", .closeAt = 5,
+       .open = [](Rig& r) {
+         auto* w = new frm_eeprom(*r.link, *r.image);
+         w->SetSaveFilePicker([&r](QWidget*) { return r.Path("read.hex"); });
+         return w;
+       },
+       .start = [](QWidget& w, Rig&) { As<frm_eeprom>(w).Command3_Click(); },
+       .failureLine = "Upload Failed",
+       // No file: the save dialog is not asked for.
+       .after = [](Rig& r) { EXPECT_FALSE(QFile::exists(QString::fromStdString(r.Path("read.hex")))); }},
+      {.name = "MemoryScriviEEprom", .closeAt = 5,
+       .open = [](Rig& r) {
+         auto* w = new frm_eeprom(*r.link, *r.image);
+         w->SetOpenFilePicker([&r](QWidget*) { return HexList(r.Path("write.hex"), 2032 * 32); });
+         return w;
+       },
+       .start = [](QWidget& w, Rig&) { As<frm_eeprom>(w).Command5_Click(); },
+       .failureLine = "Download Failed"},
+      {.name = "MemoryClearEEprom", .closeAt = 5,
+       .open = [](Rig& r) { return new frm_eeprom(*r.link, *r.image); },
+       .start = [](QWidget& w, Rig&) { As<frm_eeprom>(w).Command2_Click(); },
+       .failureLine = "Download Failed"},
+      // Three reads a pass: the close comes in the second read of the second pass.
+      {.name = "ConfigRepeatRead", .closeAt = 5,
+       .open = [](Rig& r) {
+         auto* w = new frm_Config2(r.state, *r.link);
+         w->Indirizzo()->setText("10");
+         return w;
+       },
+       .start = [](QWidget& w, Rig&) { As<frm_Config2>(w).cmd_start_Click(); }},
+      {.name = "Module3011Read", .simArgs = {"--nodes", "io3011"}, .node = 247, .closeAt = 2,
+       .open = [](Rig& r) { return new ConfZLV3011(*r.link); },
+       .start = [](QWidget& w, Rig&) { As<ConfZLV3011>(w).Command(2)->click(); }},
+      {.name = "Module3011Blink", .simArgs = {"--nodes", "io3011"}, .node = 1, .closeAt = 3,
+       .open = [](Rig& r) { return new ConfZLV3011(*r.link); },
+       .start = [](QWidget& w, Rig&) { As<ConfZLV3011>(w).Command(11)->click(); }},
+      {.name = "Module7010Read", .simArgs = {"--nodes", "io7010"}, .node = 247, .closeAt = 3,
+       .open = [](Rig& r) { return new ConfZLV7010(*r.link); },
+       .start = [](QWidget& w, Rig&) { As<ConfZLV7010>(w).Command2_Click(); }},
+      {.name = "Module7010Start", .simArgs = {"--nodes", "io7010"}, .node = 247, .closeAt = 3,
+       .open = [](Rig& r) {
+         auto* w = new ConfZLV7010(*r.link);
+         w->device_ty()->setCurrentIndex(1);
+         w->device_ty_Click();
+         return w;
+       },
+       .start = [](QWidget& w, Rig&) { As<ConfZLV7010>(w).Command4_Click(); }},
+      // Six blocks an update: the close comes in the second block of the second update.
+      {.name = "MeterStart", .simArgs = {"--nodes", "factory"}, .node = 5, .closeAt = 8,
+       .open = [](Rig& r) { return new frm_MTR700(*r.link, MeterSettings{}); },
+       .start = [](QWidget& w, Rig&) { As<frm_MTR700>(w).cmd_start_Click(); }},
+      {.name = "NetworkDeviceBenchRs485", .closeAt = 4,
+       .open = [](Rig& r) {
+         RqacSettings s;
+         s.benchAddress = "127.0.0.1";
+         s.deviceAddress = "127.0.0.1";
+         frm_coll_RQAC::Hooks hooks;
+         hooks.openUrl = [](const QUrl&) { return true; };
+         hooks.run = [](const QString&, const QStringList&, std::function<void(const QString&)> done) {
+           done({});
+         };
+         return new frm_coll_RQAC(*r.link, std::move(s), std::move(hooks));
+       },
+       .start = [](QWidget& w, Rig&) { As<frm_coll_RQAC>(w).cmd_test_Click(); }},
+      {.name = "MacRead", .closeAt = 1,
+       .open = [](Rig& r) {
+         for (int i = 0; i < 3; ++i) r.sim->SetInput(14 + i, static_cast<std::uint16_t>(0x0A0B + 0x1111 * i));
+         // The read added a MAC: the save question on closing is answered "No".
+         r.ui.defaultAnswer = Answer::No;
+         return new frm_LettMAC(*r.link, MacSettings{});
+       },
+       .start = [](QWidget& w, Rig&) { As<frm_LettMAC>(w).Command1_Click(); }},
+      {.name = "TerminalLoop", .closeAt = 3,
+       .open = [](Rig& r) { return new frm_dialoga(*r.link, r.dir.path().toStdString()); },
+       .start = [](QWidget& w, Rig&) { As<frm_dialoga>(w).Loop(); }},
+      {.name = "MultiConnectionStart", .closeAt = 10,
+       .open = [](Rig& r) {
+         auto* w = new MultiSock(r.ui);
+         w->TxtHost()->setText("127.0.0.1");
+         w->TxtPort()->setText(QString::number(r.sim->Port()));
+         return w;
+       },
+       .start = [](QWidget& w, Rig&) { As<MultiSock>(w).Start(); },
+       .sentUnanswered = kMultiSockConnections},
+      // Three blocks a pass: the close comes in the first block of the second pass.
+      {.name = "WatchContinuous", .closeAt = 4,
+       .open = [](Rig& r) {
+         for (int reg : {1, 40, 80}) AddWatched(r.state, reg);
+         auto* w = new frm_watch(r.state, *r.link);
+         w->chk_cont()->setChecked(true);
+         return w;
+       },
+       .start = [](QWidget& w, Rig&) { As<frm_watch>(w).cmd_Read_Click(); },
+       .kept = true},
+      {.name = "RegistersRead", .closeAt = 1,
+       .open = [](Rig& r) { return new Registri(r.state, *r.link, RegistriHooks{}); },
+       .start = [](QWidget& w, Rig&) { As<Registri>(w).Command1_Click(); },
+       .kept = true},
+  };
+  return cases;
+}
+// clang-format on
+
+class CloseDuringExchange : public ::testing::TestWithParam<CloseCase> {};
+
+TEST_P(CloseDuringExchange, HidesAtOnceAndGoesAfterTheExchangeInFlight) {
+  const CloseCase& c = GetParam();
+  Rig rig(c.simArgs);
+  ASSERT_TRUE(rig.sim);
+  ASSERT_TRUE(rig.state.Link.Connection.Connected);
+  QPointer<QWidget> window = c.open(rig);
+  QPointer<QMdiSubWindow> frame = rig.area.addSubWindow(window);
+  frame->show();
+  if (c.node != 0) rig.sim->SelectNode(c.node);
+  rig.sim->SetFault(SimFault::Slow, kReplyDelayMs, kEveryReply);
+  const long before = rig.sim->RequestCount();
+  // MultiSock has sockets of its own: the program's link is not in its exchanges.
+  const bool ownSockets = c.sentUnanswered > 0;
+
+  long atClose = -1;
+  bool hiddenAtOnce = false;
+  std::size_t logAtClose = 0;
+  WhenReady when(5);
+  const auto close = [&] {
+    atClose = rig.sim->RequestCount();
+    logAtClose = rig.ui.log.size();
+    frame->close();
+    hiddenAtOnce = window && frame && frame->isHidden();
+  };
+  when([&] { return (ownSockets || rig.link->IsBusy()) && rig.sim->RequestCount() >= before + c.closeAt; },
+       close);
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  QObject::connect(&deadline, &QTimer::timeout, [&] {
+    if (atClose >= 0 || !frame) return;
+    ADD_FAILURE() << "the close never came";
+    close();
+  });
+  deadline.start(kCloseDeadlineMs);
+
+  c.start(*window, rig);
+  deadline.stop();
+  when.Clear();
+  ASSERT_GE(atClose, 0);
+  EXPECT_TRUE(hiddenAtOnce);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  if (c.kept) {
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(frame && frame->isHidden());
+  } else {
+    EXPECT_FALSE(window);
+    EXPECT_FALSE(frame);
+  }
+  const long after = rig.sim->RequestCount();
+  if (ownSockets) {
+    EXPECT_LE(after, atClose + c.sentUnanswered);
+  } else {
+    EXPECT_EQ(after, atClose);
+  }
+  const std::vector<std::string> late(rig.ui.log.begin() + static_cast<std::ptrdiff_t>(logAtClose),
+                                      rig.ui.log.end());
+  if (!c.failureLine.empty()) {
+    EXPECT_NE(std::find(late.begin(), late.end(), c.failureLine), late.end())
+        << ::testing::PrintToString(late);
+  }
+  EXPECT_TRUE(rig.ui.messages.empty()) << ::testing::PrintToString(rig.ui.messages);
+  if (c.after) c.after(rig);
+  delete frame.data();
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, CloseDuringExchange, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<CloseCase>& param) { return param.param.name; });
+
+// The download dialog refuses a close while its sequence runs: it stays, the download runs to
+// its end, and the dialog closes itself after it.
+TEST(CloseDuringExchangeDownload, TheDownloadDialogRefusesTheCloseAndFinishes) {
+  Rig rig({});
+  ASSERT_TRUE(rig.sim);
+  DownloadHooks hooks;
+  hooks.compile = [](AppState& s, Ui&) {
+    for (int k = 0; k < 320; ++k)
+      s.Compiler.ControllerImage[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(k);
+    s.Compiler.CompileErrorCount = 0;
+    return std::int32_t{320};
+  };
+  hooks.framePauseSeconds = 0;
+  QPointer<frm_Download> dialog = new frm_Download(*rig.link, hooks);
+  dialog->chk_var()->setChecked(false);
+  QPointer<QMdiSubWindow> frame = rig.area.addSubWindow(dialog);
+  frame->show();
+  dialog->closeDelaySeconds = 0;
+  bool stayed = false;
+  WhenReady when(5);
+  when([&] { return rig.link->IsBusy() && rig.sim->RequestCount() >= 5; },
+       [&] {
+         frame->close();
+         stayed = dialog && !frame->isHidden();
+       });
+  dialog->Download();
+  EXPECT_TRUE(stayed);
+  EXPECT_NE(std::find(rig.ui.log.begin(), rig.ui.log.end(), "Download Successful"), rig.ui.log.end());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(dialog);
+}
+
+// The program keeps the register table and the watch window: closed, they only hide, and the
+// menu shows the same windows again.
+TEST(CloseDuringExchangeKeptWindows, TheRegisterTableAndTheWatchWindowComeBackFromTheMenu) {
+  QGuiApplication::setQuitOnLastWindowClosed(false);
+  FactoryProgram f;
+  Application& program = *f.program;
+  f.MenuItem("mnu_Watch")->trigger();
+  for (QWidget* w : {static_cast<QWidget*>(&program.registers()), static_cast<QWidget*>(&program.watch())}) {
+    QPointer<QWidget> window = w;
+    auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+    ASSERT_NE(frame, nullptr);
+    frame->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(frame->isHidden());
+  }
+  f.MenuItem("mnu_Registri")->trigger();
+  f.MenuItem("mnu_Watch")->trigger();
+  EXPECT_TRUE(program.registers().isVisible());
+  EXPECT_TRUE(program.watch().isVisible());
+}
+
+// The controller test closed during its longest exchange, the EEPROM download of step 6 over
+// TCP (after an "Init" over a pseudo-terminal): the download ends at the block in flight with
+// "Download Failed", and the window goes then.
+TEST(CloseDuringExchangeControllerTest, TheDownloadEndsAtTheBlockInFlight) {
+  if (!Simulator::SocatAvailable()) GTEST_SKIP() << "socat is not installed";
+  auto sim = Simulator::StartRtu({"--tcp", "0", "--nodes", "ctltest"});
+  ASSERT_TRUE(sim);
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::filesystem::path folder = dir.path().toStdString();
+  {
+    FactorySettings settings(folder);
+    settings.Set(kControllerTestComKeys[0], sim->MasterDevice());
+    settings.Set(kControllerTestAddressKey, "127.0.0.1");
+    settings.Set(kControllerTestTcpPortKey, std::to_string(sim->Port()));
+    const auto path = folder / kTestProgramFile;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    for (int i = 0; i < kTestProgramValues; ++i) out << " " << (i % 5) << "\r\n";
+  }
+  QGuiApplication::setQuitOnLastWindowClosed(false);
+  AppState state;
+  StartUpState(state, BuildSwitches{}, {});
+  state.Link.SerialTimeoutSec = 1;
+  LiveUi ui;
+  ModbusLink link(state, ui);
+  link.SetTcpPreSendDelay({});
+  QMdiArea area;
+  area.show();
+  QPointer<frm_collaudo> window = new frm_collaudo(link, folder);
+  QPointer<QMdiSubWindow> frame = area.addSubWindow(window);
+  frame->show();
+  window->chk_controlli(0)->setChecked(true);
+  for (int s : {5, 6}) window->chk_collaudo(s)->setChecked(true);
+  sim->SelectNode(10);
+  sim->SetFault(SimFault::Slow, kReplyDelayMs, kEveryReply);
+
+  long atClose = -1;
+  bool hiddenAtOnce = false;
+  WhenReady when(5);
+  when([&] { return window->Test().BlocksWritten() >= 5 && link.IsBusy(); },
+       [&] {
+         atClose = sim->RequestCount();
+         frame->close();
+         hiddenAtOnce = window && frame && frame->isHidden();
+       });
+  window->cmd_start_Click();
+  when.Clear();
+  ASSERT_GE(atClose, 0);
+  EXPECT_TRUE(hiddenAtOnce);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(window);
+  EXPECT_FALSE(frame);
+  EXPECT_EQ(sim->RequestCount(), atClose);
+  EXPECT_EQ(ui.log.back(), "Download Failed");
+  state.StopFlag = true;
+  DisconnectLink(link);
+}
+
+// The I/O-module bench closed during the module image download of its "Eprom" row: no block
+// after the one in flight is written, and the window goes once the run has returned. The row's
+// own restore and the bench's STOP (calibration mode off, release mode, supply off) still run.
+class CloseDuringExchangeBench : public BenchOnSimulators {};
+
+TEST_F(CloseDuringExchangeBench, TheImageDownloadEndsAtTheBlockInFlight) {
+  if (IsSkipped()) return;
+  BenchProcedures procedures;
+  procedures.ImageFolder = dir.path().toStdString();
+  {
+    QFile file(dir.filePath(QString::fromUtf8(kModuleImageFiles[0].data())));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    for (std::size_t i = 0; i < kModuleImageValues; ++i)
+      file.write((std::to_string(i % 250 + 1) + "\r\n").c_str());
+  }
+  IoModuleBench run(*link, *settings, *instruments, procedures);
+  run.ChooseModel(0);
+  for (int r = 0; r < kBenchRows; ++r) run.SetTicked(r, r == 0);
+  QMdiArea area;
+  area.show();
+  QPointer<coll3011> window = new coll3011(run);
+  QPointer<QMdiSubWindow> frame = area.addSubWindow(window);
+  frame->show();
+  module->SetFault(SimFault::Slow, kReplyDelayMs, kEveryReply);
+
+  int inFlight = -1;  // the address of the block in flight at the close
+  bool hiddenAtOnce = false;
+  WhenReady when(5);
+  when([&] { return procedures.Progress > 0 && link->IsBusy(); },
+       [&] {
+         const auto& tx = state.Link.ModbusTxBuffer;
+         inFlight = tx[4] << 8 | tx[5];
+         frame->close();
+         hiddenAtOnce = window && frame && frame->isHidden();
+       });
+  window->cmd_start_Click();
+  when.Clear();
+  ASSERT_GT(inFlight, 0);
+  EXPECT_TRUE(hiddenAtOnce);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(window);
+  EXPECT_FALSE(run.Running());
+  EXPECT_NE(module->ReadMemory(inFlight, 32), std::vector<std::uint8_t>(32, 0));
+  EXPECT_EQ(module->ReadMemory(inFlight + 32, 32), std::vector<std::uint8_t>(32, 0));
+  EXPECT_EQ(module->Holding(17), 0);  // calibration mode off
+}
+
+}  // namespace
+}  // namespace qvr::test
