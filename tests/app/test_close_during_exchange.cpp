@@ -19,7 +19,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,6 +34,7 @@
 #include "config/module7010_dialog.h"
 #include "factory/bench_fixture.h"
 #include "factory/bench_procedures.h"
+#include "factory/controller_sim_folder.h"
 #include "factory/controller_test_window.h"
 #include "factory/io_module_bench_window.h"
 #include "factory/mac_window.h"
@@ -95,6 +95,54 @@ struct Rig {
   QTemporaryDir dir;
   std::unique_ptr<HexImage> image = std::make_unique<HexImage>();
   QMdiArea area;
+};
+
+// `window` in a child frame of `area`, closed through the frame from whichever event loop
+// waits, once `ready` holds; `atClose` runs just before. A deadline bounds the wait for it.
+class FrameClose {
+ public:
+  FrameClose(QMdiArea& area, QWidget* window) : window_(window), frame_(area.addSubWindow(window)) {
+    frame_->show();
+  }
+  ~FrameClose() { delete frame_.data(); }
+
+  void When(std::function<bool()> ready, std::function<void()> atClose = {}) {
+    const auto close = [this, atClose] {
+      if (atClose) atClose();
+      closed_ = true;
+      frame_->close();
+      hiddenAtOnce_ = window_ && frame_ && frame_->isHidden();
+    };
+    when_(std::move(ready), close);
+    deadline_.setSingleShot(true);
+    QObject::connect(&deadline_, &QTimer::timeout, [this, close] {
+      if (closed_ || !frame_) return;
+      ADD_FAILURE() << "the close never came";
+      close();
+    });
+    deadline_.start(kCloseDeadlineMs);
+  }
+  // Once the work has returned.
+  bool Closed() {
+    deadline_.stop();
+    when_.Clear();
+    return closed_;
+  }
+  bool HiddenAtOnce() const { return hiddenAtOnce_; }
+  // Whether the window and its frame are gone, the deferred deletes done.
+  bool Gone() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return !window_ && !frame_;
+  }
+  bool FrameHidden() const { return frame_ && frame_->isHidden(); }
+
+ private:
+  QPointer<QWidget> window_;
+  QPointer<QMdiSubWindow> frame_;
+  WhenReady when_{5};
+  QTimer deadline_;
+  bool closed_ = false;
+  bool hiddenAtOnce_ = false;
 };
 
 struct CloseCase {
@@ -239,47 +287,29 @@ TEST_P(CloseDuringExchange, HidesAtOnceAndGoesAfterTheExchangeInFlight) {
   ASSERT_TRUE(rig.sim);
   ASSERT_TRUE(rig.state.Link.Connection.Connected);
   QPointer<QWidget> window = c.open(rig);
-  QPointer<QMdiSubWindow> frame = rig.area.addSubWindow(window);
-  frame->show();
+  FrameClose frame(rig.area, window);
   if (c.node != 0) rig.sim->SelectNode(c.node);
   rig.sim->SetFault(SimFault::Slow, kReplyDelayMs, kEveryReply);
   const long before = rig.sim->RequestCount();
   // MultiSock has sockets of its own: the program's link is not in its exchanges.
   const bool ownSockets = c.sentUnanswered > 0;
-
   long atClose = -1;
-  bool hiddenAtOnce = false;
   std::size_t logAtClose = 0;
-  WhenReady when(5);
-  const auto close = [&] {
-    atClose = rig.sim->RequestCount();
-    logAtClose = rig.ui.log.size();
-    frame->close();
-    hiddenAtOnce = window && frame && frame->isHidden();
-  };
-  when([&] { return (ownSockets || rig.link->IsBusy()) && rig.sim->RequestCount() >= before + c.closeAt; },
-       close);
-  QTimer deadline;
-  deadline.setSingleShot(true);
-  QObject::connect(&deadline, &QTimer::timeout, [&] {
-    if (atClose >= 0 || !frame) return;
-    ADD_FAILURE() << "the close never came";
-    close();
-  });
-  deadline.start(kCloseDeadlineMs);
+  frame.When(
+      [&] { return (ownSockets || rig.link->IsBusy()) && rig.sim->RequestCount() >= before + c.closeAt; },
+      [&] {
+        atClose = rig.sim->RequestCount();
+        logAtClose = rig.ui.log.size();
+      });
 
   c.start(*window, rig);
-  deadline.stop();
-  when.Clear();
-  ASSERT_GE(atClose, 0);
-  EXPECT_TRUE(hiddenAtOnce);
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(frame.Closed());
+  EXPECT_TRUE(frame.HiddenAtOnce());
   if (c.kept) {
-    ASSERT_TRUE(window);
-    EXPECT_TRUE(frame && frame->isHidden());
+    EXPECT_FALSE(frame.Gone());
+    EXPECT_TRUE(window && frame.FrameHidden());
   } else {
-    EXPECT_FALSE(window);
-    EXPECT_FALSE(frame);
+    EXPECT_TRUE(frame.Gone());
   }
   const long after = rig.sim->RequestCount();
   if (ownSockets) {
@@ -295,7 +325,6 @@ TEST_P(CloseDuringExchange, HidesAtOnceAndGoesAfterTheExchangeInFlight) {
   }
   EXPECT_TRUE(rig.ui.messages.empty()) << ::testing::PrintToString(rig.ui.messages);
   if (c.after) c.after(rig);
-  delete frame.data();
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, CloseDuringExchange, ::testing::ValuesIn(Cases()),
@@ -314,23 +343,16 @@ TEST(CloseDuringExchangeDownload, TheDownloadDialogRefusesTheCloseAndFinishes) {
     return std::int32_t{320};
   };
   hooks.framePauseSeconds = 0;
-  QPointer<frm_Download> dialog = new frm_Download(*rig.link, hooks);
+  auto* dialog = new frm_Download(*rig.link, hooks);
   dialog->chk_var()->setChecked(false);
-  QPointer<QMdiSubWindow> frame = rig.area.addSubWindow(dialog);
-  frame->show();
   dialog->closeDelaySeconds = 0;
-  bool stayed = false;
-  WhenReady when(5);
-  when([&] { return rig.link->IsBusy() && rig.sim->RequestCount() >= 5; },
-       [&] {
-         frame->close();
-         stayed = dialog && !frame->isHidden();
-       });
+  FrameClose frame(rig.area, dialog);
+  frame.When([&] { return rig.link->IsBusy() && rig.sim->RequestCount() >= 5; });
   dialog->Download();
-  EXPECT_TRUE(stayed);
+  ASSERT_TRUE(frame.Closed());
+  EXPECT_FALSE(frame.HiddenAtOnce());
   EXPECT_NE(std::find(rig.ui.log.begin(), rig.ui.log.end(), "Download Successful"), rig.ui.log.end());
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_FALSE(dialog);
+  EXPECT_TRUE(frame.Gone());
 }
 
 // The program keeps the register table and the watch window: closed, they only hide, and the
@@ -365,16 +387,7 @@ TEST(CloseDuringExchangeControllerTest, TheDownloadEndsAtTheBlockInFlight) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const std::filesystem::path folder = dir.path().toStdString();
-  {
-    FactorySettings settings(folder);
-    settings.Set(kControllerTestComKeys[0], sim->MasterDevice());
-    settings.Set(kControllerTestAddressKey, "127.0.0.1");
-    settings.Set(kControllerTestTcpPortKey, std::to_string(sim->Port()));
-    const auto path = folder / kTestProgramFile;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    for (int i = 0; i < kTestProgramValues; ++i) out << " " << (i % 5) << "\r\n";
-  }
+  PrepareSimulatedBenchFolder(folder, *sim);
   QGuiApplication::setQuitOnLastWindowClosed(false);
   AppState state;
   StartUpState(state, BuildSwitches{}, {});
@@ -384,30 +397,19 @@ TEST(CloseDuringExchangeControllerTest, TheDownloadEndsAtTheBlockInFlight) {
   link.SetTcpPreSendDelay({});
   QMdiArea area;
   area.show();
-  QPointer<frm_collaudo> window = new frm_collaudo(link, folder);
-  QPointer<QMdiSubWindow> frame = area.addSubWindow(window);
-  frame->show();
+  auto* window = new frm_collaudo(link, folder);
   window->chk_controlli(0)->setChecked(true);
   for (int s : {5, 6}) window->chk_collaudo(s)->setChecked(true);
+  FrameClose frame(area, window);
   sim->SelectNode(10);
   sim->SetFault(SimFault::Slow, kReplyDelayMs, kEveryReply);
-
   long atClose = -1;
-  bool hiddenAtOnce = false;
-  WhenReady when(5);
-  when([&] { return window->Test().BlocksWritten() >= 5 && link.IsBusy(); },
-       [&] {
-         atClose = sim->RequestCount();
-         frame->close();
-         hiddenAtOnce = window && frame && frame->isHidden();
-       });
+  frame.When([&] { return window->Test().BlocksWritten() >= 5 && link.IsBusy(); },
+             [&] { atClose = sim->RequestCount(); });
   window->cmd_start_Click();
-  when.Clear();
-  ASSERT_GE(atClose, 0);
-  EXPECT_TRUE(hiddenAtOnce);
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_FALSE(window);
-  EXPECT_FALSE(frame);
+  ASSERT_TRUE(frame.Closed());
+  EXPECT_TRUE(frame.HiddenAtOnce());
+  EXPECT_TRUE(frame.Gone());
   EXPECT_EQ(sim->RequestCount(), atClose);
   EXPECT_EQ(ui.log.back(), "Download Failed");
   state.StopFlag = true;
@@ -434,27 +436,19 @@ TEST_F(CloseDuringExchangeBench, TheImageDownloadEndsAtTheBlockInFlight) {
   for (int r = 0; r < kBenchRows; ++r) run.SetTicked(r, r == 0);
   QMdiArea area;
   area.show();
-  QPointer<coll3011> window = new coll3011(run);
-  QPointer<QMdiSubWindow> frame = area.addSubWindow(window);
-  frame->show();
+  auto* window = new coll3011(run);
+  FrameClose frame(area, window);
   module->SetFault(SimFault::Slow, kReplyDelayMs, kEveryReply);
-
   int inFlight = -1;  // the address of the block in flight at the close
-  bool hiddenAtOnce = false;
-  WhenReady when(5);
-  when([&] { return procedures.Progress > 0 && link->IsBusy(); },
-       [&] {
-         const auto& tx = state.Link.ModbusTxBuffer;
-         inFlight = tx[4] << 8 | tx[5];
-         frame->close();
-         hiddenAtOnce = window && frame && frame->isHidden();
-       });
+  frame.When([&] { return procedures.Progress > 0 && link->IsBusy(); },
+             [&] {
+               const auto& tx = state.Link.ModbusTxBuffer;
+               inFlight = tx[4] << 8 | tx[5];
+             });
   window->cmd_start_Click();
-  when.Clear();
-  ASSERT_GT(inFlight, 0);
-  EXPECT_TRUE(hiddenAtOnce);
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_FALSE(window);
+  ASSERT_TRUE(frame.Closed());
+  EXPECT_TRUE(frame.HiddenAtOnce());
+  EXPECT_TRUE(frame.Gone());
   EXPECT_FALSE(run.Running());
   EXPECT_NE(module->ReadMemory(inFlight, 32), std::vector<std::uint8_t>(32, 0));
   EXPECT_EQ(module->ReadMemory(inFlight + 32, 32), std::vector<std::uint8_t>(32, 0));

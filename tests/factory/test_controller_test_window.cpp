@@ -19,10 +19,11 @@
 #include "app/application.h"
 #include "app/startup.h"
 #include "controller_bench_fake.h"
+#include "controller_sim_folder.h"
 #include "factory/controller_test_window.h"
+#include "link/link_connection.h"
 #include "model/device_table.h"
 #include "support/block600_names.h"
-#include "link/link_connection.h"
 #include "support/factory_program.h"
 #include "support/live_ui.h"
 #include "support/recording_ui.h"
@@ -164,16 +165,7 @@ TEST(ControllerTestWindowLive, ClosingMidRunAgainstTheSimulatorsIsSafe) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const std::filesystem::path folder = dir.path().toStdString();
-  {
-    FactorySettings settings(folder);
-    settings.Set(kControllerTestComKeys[0], sim->MasterDevice());
-    settings.Set(kControllerTestAddressKey, "127.0.0.1");
-    settings.Set(kControllerTestTcpPortKey, std::to_string(sim->Port()));
-    const auto path = folder / kTestProgramFile;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    for (int i = 0; i < kTestProgramValues; ++i) out << " " << (i % 5) << "\r\n";
-  }
+  test::PrepareSimulatedBenchFolder(folder, *sim);
   AppState state;
   state.Device.DeviceTypes = BuildDeviceTable(test::Block600Names(), BuildSwitches{});
   state.Link.Connection.DeviceIndex = kFallbackDeviceIndex;
