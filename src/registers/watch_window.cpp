@@ -1,6 +1,7 @@
 #include "registers/watch_window.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -217,6 +218,11 @@ void frm_watch::cmd_Read_Click() {
   looping_ = false;
   if (end != WatchLoopEnd::Unticked) chkCont_->setChecked(false);
   close_->Finish();
+}
+
+void frm_watch::closeEvent(QCloseEvent* event) {
+  chkCont_->setChecked(false);
+  QWidget::closeEvent(event);
 }
 
 void frm_watch::showEvent(QShowEvent* event) {

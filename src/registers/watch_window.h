@@ -68,6 +68,7 @@ class frm_watch : public QWidget, public LanguageAware {
   WatchListModel* Model() const { return model_; }
 
  protected:
+  void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:

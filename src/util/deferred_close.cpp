@@ -1,6 +1,6 @@
 #include "util/deferred_close.h"
 
-#include <QCloseEvent>
+#include <QEvent>
 #include <QPointer>
 #include <QWidget>
 #include <utility>

@@ -355,6 +355,24 @@ TEST(CloseDuringExchangeDownload, TheDownloadDialogRefusesTheCloseAndFinishes) {
   EXPECT_TRUE(frame.Gone());
 }
 
+// A window that refuses the put-off close when it comes (the MAC list's save question answered
+// "Cancel") is shown again.
+TEST(CloseDuringExchangeRefused, TheMacListComesBackWhenItsSaveQuestionIsCancelled) {
+  Rig rig({});
+  ASSERT_TRUE(rig.sim);
+  rig.ui.defaultAnswer = Answer::Cancel;
+  auto* window = new frm_LettMAC(*rig.link, MacSettings{});
+  FrameClose frame(rig.area, window);
+  frame.When([&] { return rig.link->IsBusy(); });
+  window->Command1_Click();
+  ASSERT_TRUE(frame.Closed());
+  EXPECT_TRUE(frame.HiddenAtOnce());
+  EXPECT_FALSE(frame.Gone());
+  EXPECT_FALSE(frame.FrameHidden());
+  EXPECT_EQ(rig.ui.questions.size(), 1u);
+  EXPECT_EQ(window->List().Rows().size(), 1u);
+}
+
 // The program keeps the register table and the watch window: closed, they only hide, and the
 // menu shows the same windows again.
 TEST(CloseDuringExchangeKeptWindows, TheRegisterTableAndTheWatchWindowComeBackFromTheMenu) {
