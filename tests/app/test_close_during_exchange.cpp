@@ -42,6 +42,7 @@
 #include "factory/rqac_window.h"
 #include "link/link_connection.h"
 #include "link/multi_connection_window.h"
+#include "link/qt_transports.h"
 #include "link/terminal_window.h"
 #include "registers/register_window.h"
 #include "registers/watch_logic.h"
@@ -61,6 +62,45 @@ constexpr int kEveryReply = 100000;
 // A failure bound only: a window whose close never comes is closed then, and the case fails.
 constexpr int kCloseDeadlineMs = 60000;
 
+// The program's own serial ports and sockets, counting the requests they send: what the
+// program had sent when a window closed is known exactly, whenever the simulator counts it.
+class CountingTransports : public TransportFactory {
+ public:
+  explicit CountingTransports(long& sent) : sent_(sent) {}
+  std::unique_ptr<Transport> MakeSerial(const SerialSettings& settings) override {
+    return std::make_unique<Counting>(qt_.MakeSerial(settings), sent_);
+  }
+  std::unique_ptr<Transport> MakeTcp(const TcpEndpoint& endpoint) override {
+    return std::make_unique<Counting>(qt_.MakeTcp(endpoint), sent_);
+  }
+
+ private:
+  class Counting : public Transport {
+   public:
+    Counting(std::unique_ptr<Transport> inner, long& sent) : inner_(std::move(inner)), sent_(sent) {}
+    bool Open() override { return inner_->Open(); }
+    bool IsOpen() const override { return inner_->IsOpen(); }
+    void Close() override { inner_->Close(); }
+    bool Write(std::span<const std::uint8_t> bytes) override {
+      ++sent_;  // one write is one request
+      return inner_->Write(bytes);
+    }
+    void ReadArrived(std::vector<std::uint8_t>& out) override { inner_->ReadArrived(out); }
+    std::size_t BytesArrived() const override { return inner_->BytesArrived(); }
+    std::string ErrorText() const override { return inner_->ErrorText(); }
+    void WaitForData(EventWait& wait, SteadyClock::time_point deadline) override {
+      inner_->WaitForData(wait, deadline);
+    }
+
+   private:
+    std::unique_ptr<Transport> inner_;
+    long& sent_;
+  };
+
+  QtTransportFactory qt_;
+  long& sent_;
+};
+
 // The program's state, a link to the simulator over TCP, and a frame area for the window.
 struct Rig {
   explicit Rig(const std::vector<std::string>& simArgs) {
@@ -71,7 +111,7 @@ struct Rig {
     StartUpState(state, factory, {});
     sim = Simulator::StartTcp(simArgs);
     if (!sim) return;
-    link = std::make_unique<ModbusLink>(state, ui);
+    link = std::make_unique<ModbusLink>(state, ui, std::make_unique<CountingTransports>(sent));
     link->SetTcpPreSendDelay({});
     ConnectionRecord& c = state.Link.Connection;
     sim->PointAt(c);
@@ -90,6 +130,7 @@ struct Rig {
 
   AppState state;
   LiveUi ui;
+  long sent = 0;  // requests the link has sent
   std::unique_ptr<Simulator> sim;
   std::unique_ptr<ModbusLink> link;
   QTemporaryDir dir;
@@ -291,14 +332,17 @@ TEST_P(CloseDuringExchange, HidesAtOnceAndGoesAfterTheExchangeInFlight) {
   if (c.node != 0) rig.sim->SelectNode(c.node);
   rig.sim->SetFault(SimFault::Slow, kReplyDelayMs, kEveryReply);
   const long before = rig.sim->RequestCount();
+  const long sentBefore = rig.sent;
   // MultiSock has sockets of its own: the program's link is not in its exchanges.
   const bool ownSockets = c.sentUnanswered > 0;
   long atClose = -1;
+  long sentAtClose = -1;
   std::size_t logAtClose = 0;
   frame.When(
       [&] { return (ownSockets || rig.link->IsBusy()) && rig.sim->RequestCount() >= before + c.closeAt; },
       [&] {
         atClose = rig.sim->RequestCount();
+        sentAtClose = rig.sent;
         logAtClose = rig.ui.log.size();
       });
 
@@ -311,11 +355,13 @@ TEST_P(CloseDuringExchange, HidesAtOnceAndGoesAfterTheExchangeInFlight) {
   } else {
     EXPECT_TRUE(frame.Gone());
   }
+  // Every request the link sent has been answered by now, so the simulator has counted it.
   const long after = rig.sim->RequestCount();
   if (ownSockets) {
     EXPECT_LE(after, atClose + c.sentUnanswered);
   } else {
-    EXPECT_EQ(after, atClose);
+    EXPECT_EQ(rig.sent, sentAtClose);
+    EXPECT_EQ(after - before, sentAtClose - sentBefore);
   }
   const std::vector<std::string> late(rig.ui.log.begin() + static_cast<std::ptrdiff_t>(logAtClose),
                                       rig.ui.log.end());
@@ -347,6 +393,7 @@ TEST(CloseDuringExchangeDownload, TheDownloadDialogRefusesTheCloseAndFinishes) {
   dialog->chk_var()->setChecked(false);
   dialog->closeDelaySeconds = 0;
   FrameClose frame(rig.area, dialog);
+  rig.sim->SetFault(SimFault::Slow, kReplyDelayMs, kEveryReply);
   frame.When([&] { return rig.link->IsBusy() && rig.sim->RequestCount() >= 5; });
   dialog->Download();
   ASSERT_TRUE(frame.Closed());
@@ -363,6 +410,7 @@ TEST(CloseDuringExchangeRefused, TheMacListComesBackWhenItsSaveQuestionIsCancell
   rig.ui.defaultAnswer = Answer::Cancel;
   auto* window = new frm_LettMAC(*rig.link, MacSettings{});
   FrameClose frame(rig.area, window);
+  rig.sim->SetFault(SimFault::Slow, kReplyDelayMs, kEveryReply);
   frame.When([&] { return rig.link->IsBusy(); });
   window->Command1_Click();
   ASSERT_TRUE(frame.Closed());
@@ -411,7 +459,8 @@ TEST(CloseDuringExchangeControllerTest, TheDownloadEndsAtTheBlockInFlight) {
   StartUpState(state, BuildSwitches{}, {});
   state.Link.SerialTimeoutSec = 1;
   LiveUi ui;
-  ModbusLink link(state, ui);
+  long sent = 0;
+  ModbusLink link(state, ui, std::make_unique<CountingTransports>(sent));
   link.SetTcpPreSendDelay({});
   QMdiArea area;
   area.show();
@@ -421,14 +470,16 @@ TEST(CloseDuringExchangeControllerTest, TheDownloadEndsAtTheBlockInFlight) {
   FrameClose frame(area, window);
   sim->SelectNode(10);
   sim->SetFault(SimFault::Slow, kReplyDelayMs, kEveryReply);
-  long atClose = -1;
+  long sentAtClose = -1;
   frame.When([&] { return window->Test().BlocksWritten() >= 5 && link.IsBusy(); },
-             [&] { atClose = sim->RequestCount(); });
+             [&] { sentAtClose = sent; });
   window->cmd_start_Click();
   ASSERT_TRUE(frame.Closed());
   EXPECT_TRUE(frame.HiddenAtOnce());
   EXPECT_TRUE(frame.Gone());
-  EXPECT_EQ(sim->RequestCount(), atClose);
+  EXPECT_EQ(sent, sentAtClose);
+  // The unit under test saw every request the run sent, the last one in flight at the close.
+  EXPECT_EQ(sim->RequestCount(), sentAtClose);
   EXPECT_EQ(ui.log.back(), "Download Failed");
   state.StopFlag = true;
   DisconnectLink(link);
