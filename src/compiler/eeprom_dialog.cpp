@@ -13,6 +13,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "util/deferred_close.h"
+
 namespace qvr {
 namespace {
 
@@ -63,6 +65,7 @@ frm_eeprom::frm_eeprom(ModbusLink& link, HexImage& image, QWidget* parent)
       status_(new QLabel(this)) {
   setObjectName("frm_eeprom");
   setWindowTitle("Memory");
+  close_ = new DeferredClose(*this, &link_.State().StopFlag, [this] { return running_; });
 
   auto* memoryFrame = new QGroupBox("Memoria", this);
   auto* memoryLayout = new QHBoxLayout(memoryFrame);
@@ -214,14 +217,14 @@ void frm_eeprom::Command1_Click() {
   }
   SetRunning(true);
   const auto bytes = ReadMemoryValue(link_, address, Flash());
-  SetRunning(false);
   // A failed read leaves the fields as they were: the mirror's old bytes are not the device's.
   if (!bytes) {
     status_->setText("Read failed");
-    return;
+  } else {
+    status_->clear();
+    ShowValue(*bytes);
   }
-  status_->clear();
-  ShowValue(*bytes);
+  Done();
 }
 
 void frm_eeprom::Command4_Click() {
@@ -238,7 +241,7 @@ void frm_eeprom::Command4_Click() {
   }
   SetRunning(true);
   WriteMemoryValue(link_, static_cast<std::uint16_t>(address), bytes, FormatByteCount(Format()));
-  SetRunning(false);
+  Done();
 }
 
 bool frm_eeprom::FileRange(BlockRange& blocks) {
@@ -251,6 +254,7 @@ bool frm_eeprom::FileRange(BlockRange& blocks) {
 EepromProgress frm_eeprom::Progress() {
   EepromProgress progress;
   progress.bar = [this](double value) { bar_->setValue(static_cast<int>(std::lround(value))); };
+  progress.stopped = close_->ClosingTest();
   return progress;
 }
 
@@ -260,7 +264,7 @@ void frm_eeprom::Command3_Click() {
   const HexFileForm form = fileForm_[1]->isChecked() ? HexFileForm::Raw : HexFileForm::List;
   SetRunning(true);
   UploadEepromImage(link_, image_, blocks, [this] { return pickSave_(this); }, form, Progress());
-  SetRunning(false);
+  Done();
 }
 
 void frm_eeprom::Command5_Click() {
@@ -268,7 +272,7 @@ void frm_eeprom::Command5_Click() {
   if (!FileRange(blocks)) return;
   SetRunning(true);
   DownloadEepromImage(link_, image_, blocks, [this] { return pickOpen_(this); }, Progress());
-  SetRunning(false);
+  Done();
 }
 
 void frm_eeprom::Command2_Click() {
@@ -276,12 +280,17 @@ void frm_eeprom::Command2_Click() {
   if (!FileRange(blocks)) return;
   SetRunning(true);
   ClearEepromRange(link_, image_, blocks, Progress());
-  SetRunning(false);
+  Done();
 }
 
 void frm_eeprom::SetRunning(bool running) {
   running_ = running;
   UpdateButtons();
+}
+
+void frm_eeprom::Done() {
+  SetRunning(false);
+  close_->Finish();
 }
 
 void frm_eeprom::UpdateButtons() {

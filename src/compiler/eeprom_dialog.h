@@ -17,9 +17,12 @@ class QRadioButton;
 
 namespace qvr {
 
+class DeferredClose;
+
 // frm_eeprom, "Memory": one value of device memory read or written by hand, and a range of it
 // copied to a file, written back from one, or cleared. Fixed captions (no language switch).
-// The transfers run with window events going; meanwhile every command button is disabled.
+// The transfers run with window events going; meanwhile every command button is disabled, and
+// a close hides the window, ends the transfer after the block in flight and closes it then.
 class frm_eeprom : public QWidget {
   Q_OBJECT
  public:
@@ -62,6 +65,8 @@ class frm_eeprom : public QWidget {
   void RefreshValueFromBytes();
   void ShowValue(const FieldBytes& bytes);
   void SetRunning(bool running);
+  // After a command: a close that came meanwhile happens now.
+  void Done();
   void UpdateButtons();
   bool FileRange(BlockRange& blocks);
   EepromProgress Progress();
@@ -71,6 +76,7 @@ class frm_eeprom : public QWidget {
   FilePicker pickOpen_;
   FilePicker pickSave_;
   bool running_ = false;
+  DeferredClose* close_;
   // True while an edit of a byte field is to recompute the decimal field.
   bool bytesDriveValue_ = true;
   std::array<QRadioButton*, 2> memory_{};

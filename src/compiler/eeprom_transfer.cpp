@@ -52,6 +52,8 @@ void ShowBar(const EepromProgress& progress, int block, BlockRange range) {
   if (progress.bar && range.Count() > 0) progress.bar(100.0 * (block - range.first) / range.Count());
 }
 
+bool Stopped(const EepromProgress& progress) { return progress.stopped && progress.stopped(); }
+
 // Writes `blocks` from the image, no byte past `lastAddress`.
 bool WriteBlocks(ModbusLink& link, const HexImage& image, BlockRange blocks, int lastAddress,
                  const EepromProgress& progress, double pauseSeconds) {
@@ -65,8 +67,10 @@ bool WriteBlocks(ModbusLink& link, const HexImage& image, BlockRange blocks, int
     const auto request = MemoryWriteRequest(
         state.Link.Connection.NodeAddress, static_cast<std::uint16_t>(address),
         std::span(image.bytes).subspan(static_cast<std::size_t>(address), static_cast<std::size_t>(count)));
-    // The exchange logs its own lines; a block that fails once is sent once more.
-    if (SendRequest(link, request, false) != ComOk && SendRequest(link, request, false) != ComOk) {
+    // The exchange logs its own lines; a block that fails once is sent once more. A stopped
+    // transfer sends nothing more: the block in flight was the last.
+    const auto send = [&] { return !Stopped(progress) && SendRequest(link, request, false) == ComOk; };
+    if (!send() && !send()) {
       ui.LogWrite("Download Failed");
       return false;
     }
@@ -136,7 +140,7 @@ bool DownloadEepromImage(ModbusLink& link, HexImage& image, BlockRange range, co
   TransferGuard guard(link);
   if (file) {
     const std::string path = file();
-    if (path.empty()) return false;
+    if (path.empty() || Stopped(progress)) return false;
     HexList list;
     std::string error;
     if (!ReadHexByteListFile(path, list, error) || !PlaceListValues(list, range, path, image, error)) {
@@ -163,7 +167,7 @@ bool UploadEepromImage(ModbusLink& link, HexImage& image, BlockRange range, cons
     const int address = b * kEepromBlockSize;
     const auto request = MemoryReadRequest(state.Link.Connection.NodeAddress, MemReadBytes,
                                            static_cast<std::uint32_t>(address), kEepromBlockSize);
-    if (SendRequest(link, request, false) != ComOk) {
+    if (Stopped(progress) || SendRequest(link, request, false) != ComOk) {
       ui.LogWrite("Upload Failed");
       return false;
     }
@@ -173,7 +177,8 @@ bool UploadEepromImage(ModbusLink& link, HexImage& image, BlockRange range, cons
     ShowBar(progress, b, range);
   }
   ui.LogWrite("Upload Successful");
-  if (!file) return true;
+  // The window that would own the save dialog has gone: as if the dialog was cancelled.
+  if (!file || Stopped(progress)) return true;
   busy.Set(false);  // the save dialog is answered with the normal pointer
   const std::string path = file();
   if (path.empty()) return true;

@@ -62,15 +62,19 @@ using FileChoice = std::function<std::string()>;
 enum class HexFileForm { List, Raw };
 
 // What a running transfer reports besides the log: the dialog's bar (0..100, a real value, at
-// the start of each block) and, for a download, the percentage done after each block.
+// the start of each block) and, for a download, the percentage done after each block; and
+// `stopped`, true once the window that runs it has gone: the transfer then sends nothing more
+// and ends with its failure line.
 struct EepromProgress {
   std::function<void(double)> bar;
   std::function<void(int)> downloadPercent;
+  std::function<bool()> stopped;
 };
 
 // File (when `file` is set) to image, then image to device, one write per block after a pause,
 // a failed block sent once more. Logs "Downloading ..." and "Download Successful", or
-// "Download Failed" when a block fails twice (the blocks before it are written). A bad range
+// "Download Failed" when a block fails twice or the transfer was stopped (the blocks before it
+// are written). A bad range
 // or file is refused with a message and nothing is sent; a download while another transfer
 // runs on the link is refused with a log line. True after "Download Successful".
 bool DownloadEepromImage(ModbusLink& link, HexImage& image, BlockRange range, const FileChoice& file = {},
@@ -78,8 +82,8 @@ bool DownloadEepromImage(ModbusLink& link, HexImage& image, BlockRange range, co
 
 // Device to image, block by block without pause or retry, then to the file (when `file` is set
 // and gives a name) as a list or a raw file. Logs "Uploading ...", "Upload Successful", or
-// "Upload Failed" for a failed block (no file is written) or a failed save. True when the
-// blocks were read and any file chosen was written.
+// "Upload Failed" for a failed block or a stop (no file is written) or a failed save. True
+// when the blocks were read and any file chosen was written.
 bool UploadEepromImage(ModbusLink& link, HexImage& image, BlockRange range, const FileChoice& file,
                        HexFileForm form, const EepromProgress& progress = {});
 

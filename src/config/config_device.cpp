@@ -51,7 +51,8 @@ WriteOutcome Sent(bool ok) { return ok ? WriteOutcome::Done : WriteOutcome::Fail
 
 std::string CheckValuesText(const std::string& field) { return "Error: Check Values (" + field + ")"; }
 
-ConfigRead ReadConfiguration(ModbusLink& link, std::uint8_t node, bool dlio) {
+ConfigRead ReadConfiguration(ModbusLink& link, std::uint8_t node, bool dlio,
+                             const std::function<bool()>& stopped) {
   AppState& state = link.State();
   Ui& ui = link.GetUi();
   ConfigRead read;
@@ -68,13 +69,24 @@ ConfigRead ReadConfiguration(ModbusLink& link, std::uint8_t node, bool dlio) {
     state.StopFlag = true;
     return read;
   };
+  const auto isStopped = [&] { return stopped && stopped(); };
+  // Each request after the first: a stop sends nothing more.
+  const auto readRegisters = [&](std::uint16_t first,
+                                 std::uint16_t count) -> std::optional<std::vector<std::uint16_t>> {
+    if (isStopped()) return std::nullopt;
+    return ReadRegisters(link, node, first, count, result);
+  };
+  const auto failOrStop = [&] { return isStopped() ? read : fail(); };
   if (dlio) {
     // Not shown and not tested: a failed block only reports itself.
-    for (const MemoryBlock& b : kDlioMemoryBlocks) ReadDeviceBytes(link, node, b.address, 0, b.count);
+    for (const MemoryBlock& b : kDlioMemoryBlocks) {
+      if (isStopped()) return read;
+      ReadDeviceBytes(link, node, b.address, 0, b.count);
+    }
   }
 
-  const auto id = ReadRegisters(link, node, kRegIdentityFirst, kRegIdentityCount, result);
-  if (!id) return fail();
+  const auto id = readRegisters(kRegIdentityFirst, kRegIdentityCount);
+  if (!id) return failOrStop();
   const auto& r = *id;
   IdentityValues v;
   v.firmware = FirmwareText(r[1], r[2]);
@@ -85,18 +97,18 @@ ConfigRead ReadConfiguration(ModbusLink& link, std::uint8_t node, bool dlio) {
   v.port1Delay = static_cast<std::uint8_t>(r[kRegPort1Delay] & 0xFF);
   read.identity = v;
 
-  const auto p0 = ReadRegisters(link, node, kRegPort0, 2, result);
-  if (!p0) return fail();
+  const auto p0 = readRegisters(kRegPort0, 2);
+  if (!p0) return failOrStop();
   read.port0 = Port0Values{DecodeSerialSettingsByte(static_cast<std::uint8_t>((*p0)[0] >> 8)),
                            static_cast<std::uint8_t>((*p0)[0] & 0xFF)};
 
-  if (dlio && !ReadRegisters(link, node, kRegDlioClock, 4, result)) return fail();
+  if (dlio && !readRegisters(kRegDlioClock, 4)) return failOrStop();
 
-  const auto flags = ReadRegisters(link, node, kRegFlagsFirst, 3, result);
-  if (!flags) return fail();
+  const auto flags = readRegisters(kRegFlagsFirst, 3);
+  if (!flags) return failOrStop();
   read.flags = EventFlags((*flags)[kRegFlags - kRegFlagsFirst]);
 
-  if (dlio && !ReadRegisters(link, node, kRegDlioInputs, 2, result)) return fail();
+  if (dlio && !readRegisters(kRegDlioInputs, 2)) return failOrStop();
   read.ok = true;
   return read;
 }

@@ -59,8 +59,10 @@ struct ConfigRead {
 
 // Reads the configuration of the model `dlio` names (the DL-IO model when true) from `node`.
 // Not connected: "Controller not connected" and nothing sent. A failed register request ends
-// it with the empty box; StopFlag is 1 after any failure.
-ConfigRead ReadConfiguration(ModbusLink& link, std::uint8_t node, bool dlio);
+// it with the empty box; StopFlag is 1 after any failure. Once `stopped` says so (the window
+// went) it sends nothing more and ends quietly, not ok.
+ConfigRead ReadConfiguration(ModbusLink& link, std::uint8_t node, bool dlio,
+                             const std::function<bool()>& stopped = {});
 
 enum class WriteOutcome : std::uint8_t {
   Done,     // every request sent and answered

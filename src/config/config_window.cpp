@@ -1,6 +1,5 @@
 #include "config/config_window.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -13,9 +12,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "util/child_frame.h"
-#include "util/command_queue.h"
 #include "util/codepage.h"
+#include "util/command_queue.h"
+#include "util/deferred_close.h"
 
 namespace qvr {
 namespace {
@@ -70,7 +69,9 @@ frm_Config2::frm_Config2(AppState& state, ModbusLink& link, QWidget* parent)
     : QWidget(parent), state_(state), link_(link), dlio_(state.Build.Switches.EditionBrandC) {
   setObjectName("frm_Config2");
   commands_ = std::make_unique<CommandQueue>(
-      this, running_, [this] { return link_.IsBusy(); }, [this] { FinishDeferredClose(); }, 10);
+      this, running_, [this] { return link_.IsBusy(); }, [this] { close_->Finish(); }, 10);
+  close_ = new DeferredClose(
+      *this, &state_.StopFlag, [this] { return running_ || looping_; }, {}, commands_.get());
 
   // Top bar.
   auto* bar = new QGroupBox(this);
@@ -269,12 +270,6 @@ std::string frm_Config2::NodeText() const { return indirizzo_->text().toStdStrin
 
 void frm_Config2::RunCommand(std::function<void()> command) { commands_->Run(std::move(command)); }
 
-void frm_Config2::FinishDeferredClose() {
-  if (!closing_ || running_ || looping_) return;
-  closing_ = false;
-  CloseWithFrame(*this);
-}
-
 bool frm_Config2::ReadOnce() {
   const auto node = NodeFromText(NodeText());
   if (!node) {
@@ -284,7 +279,7 @@ bool frm_Config2::ReadOnce() {
   }
   const bool dlio = state_.Texts.ModelNames.Is(modello_->currentText().toStdString(), ModelId::Model9000DLIO);
   QPointer<frm_Config2> self(this);
-  const ConfigRead read = ReadConfiguration(link_, *node, dlio);
+  const ConfigRead read = ReadConfiguration(link_, *node, dlio, close_->ClosingTest());
   if (!self) return false;
   Apply(read);
   return read.ok;
@@ -335,13 +330,12 @@ void frm_Config2::cmd_start_Click() {
   looping_ = true;
   ShowLoopButtons();
   QPointer<frm_Config2> self(this);
-  RunRepeatRead(
-      link_, commands_->LoopPass([this] { return ReadOnce(); }), commands_->LoopBetween(),
-      [self] { return !self || self->closing_; });
+  RunRepeatRead(link_, commands_->LoopPass([this] { return ReadOnce(); }), commands_->LoopBetween(),
+                close_->ClosingTest());
   if (!self) return;
   looping_ = false;
   ShowLoopButtons();
-  FinishDeferredClose();
+  close_->Finish();
 }
 
 void frm_Config2::cmd_stop_Click() {
@@ -405,20 +399,6 @@ void frm_Config2::cmd_Toggle_Click(int index) {
     leds_ = flags;
     ShowLeds();
   });
-}
-
-void frm_Config2::closeEvent(QCloseEvent* event) {
-  state_.StopFlag = true;
-  if (running_ || looping_) {
-    // The read or write in flight still needs the controls: hide now, close once it returns.
-    closing_ = true;
-    commands_->Clear();
-    HideWithFrame(*this);
-    event->ignore();
-    return;
-  }
-  commands_->Clear();
-  QWidget::closeEvent(event);
 }
 
 }  // namespace qvr

@@ -21,10 +21,13 @@ class QTabWidget;
 
 namespace qvr {
 
+class DeferredClose;
+
 // `frm_Config2`, the configuration dialog of the connected controller: the node it talks to,
 // the build's one model, and the tabs "System" and "Comm" with a write button per group.
 // One of its commands runs at a time: a click while one runs (or while another window's
 // exchange waits) waits and runs after it, between two reads of the repeat loop.
+// A close while one runs hides the dialog and closes it once the command has returned.
 class frm_Config2 : public QWidget, public LanguageAware {
   Q_OBJECT
  public:
@@ -69,14 +72,9 @@ class frm_Config2 : public QWidget, public LanguageAware {
   QLineEdit* txt_delay(int k) const { return delay_[static_cast<std::size_t>(k)]; }
   QGroupBox* Frm_com(int k) const { return com_[static_cast<std::size_t>(k)]; }
 
- protected:
-  void closeEvent(QCloseEvent* event) override;
-
  private:
   // Runs `command` now, or after the command or exchange in flight.
   void RunCommand(std::function<void()> command);
-  // A read that was asked to close meanwhile closes now.
-  void FinishDeferredClose();
   // One read into the controls; false when it failed.
   bool ReadOnce();
   void Apply(const ConfigRead& read);
@@ -90,9 +88,9 @@ class frm_Config2 : public QWidget, public LanguageAware {
   bool dlio_;
   bool running_ = false;
   bool looping_ = false;
-  bool closing_ = false;
   bool watchdogKnown_ = false;  // the box holds what a read filled or the user typed
   std::unique_ptr<CommandQueue> commands_;
+  DeferredClose* close_;
   std::array<bool, 3> leds_{};
 
   QLabel* addressLabel_;

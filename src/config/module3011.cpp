@@ -265,10 +265,11 @@ bool Module3011Commands::Read() {
   Ui& ui = link_.GetUi();
   std::array<std::uint8_t, 16> b{};
   const auto block = [&](int address, int count) {
+    if (Stopped()) return false;
     Pull();
     return ReadBlock(form_.addSlave, address, count, b);
   };
-  const auto pause = [&] { PauseSeconds(ui, kRead3011PauseSeconds); };
+  const auto pause = [&] { PauseSeconds(ui, kRead3011PauseSeconds, [this] { return Stopped(); }); };
 
   if (!block(0, 16)) return false;
   pause();
@@ -324,10 +325,11 @@ bool Module3011Commands::Write() {
     int address, count;
   } kBlocks[] = {{0, 16}, {16, 16}, {32, 11}};
   for (const auto& b : kBlocks) {
+    if (Stopped()) return false;
     const auto bytes = std::span(*image).subspan(static_cast<std::size_t>(b.address), static_cast<std::size_t>(b.count));
     // A mixed image is worse than the old one: stop at the first refusal.
     if (!WriteStaged(*node, b.address, static_cast<std::size_t>(b.address), bytes)) return Refuse();
-    PauseSeconds(link_.GetUi(), kWrite3011PauseSeconds);
+    PauseSeconds(link_.GetUi(), kWrite3011PauseSeconds, [this] { return Stopped(); });
   }
   return true;
 }
@@ -344,8 +346,9 @@ bool Module3011Commands::WriteDefault() {
   } kBlocks[] = {{32, 9, 2}, {34, 11, 16}, {50, 27, 16}};
   bool first = true;
   for (const auto& b : kBlocks) {
-    if (!first) PauseSeconds(link_.GetUi(), kWrite3011PauseSeconds);
+    if (!first) PauseSeconds(link_.GetUi(), kWrite3011PauseSeconds, [this] { return Stopped(); });
     first = false;
+    if (Stopped()) return false;
     const auto bytes = std::span(*image).subspan(static_cast<std::size_t>(b.index), static_cast<std::size_t>(b.count));
     if (!WriteStaged(node, base + b.offset, static_cast<std::size_t>(b.index), bytes)) return Refuse();
   }
@@ -406,6 +409,7 @@ bool Module3011Commands::WriteGains(int first, int last) {
   if (!node) return Refuse();
   bool allWritten = true;
   for (int ch = first; ch <= last; ++ch) {
+    if (Stopped()) return false;
     if (!WriteStaged(*node, kArea3011GainK + 3 * ch, 0, stored[ch])) allWritten = false;
   }
   return allWritten || Refuse();

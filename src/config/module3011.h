@@ -196,6 +196,10 @@ class Module3011Commands {
   // before anything is sent.
   bool WriteGains(int first, int last);
 
+  // From then on a command that `stopped` says true for (the window went) sends nothing more
+  // and ends quietly after the exchange in flight.
+  void SetStopTest(std::function<bool()> stopped) { stopped_ = std::move(stopped); }
+
   // The blink test. Ends after its rounds, on RequestStop, on StopFlag, on a failed write and
   // on a closed link, each within one pause. StopFlag is 1 again when it returns.
   enum class BlinkEnd { Done, Stopped, Failed, Disconnected };
@@ -216,11 +220,13 @@ class Module3011Commands {
   bool ReadBlock(const std::string& nodeText, int address, int count, std::span<std::uint8_t> into);
   bool WriteCalibration(int output, double zero, double span);
   bool BlinkEnds() const;
+  bool Stopped() const { return stopped_ && stopped_(); }
 
   ModbusLink& link_;
   Module3011Form& form_;
   std::function<void()> pull_;
   std::function<void()> push_;
+  std::function<bool()> stopped_;
   bool stopRequested_ = false;
   bool blinking_ = false;
 };

@@ -1,7 +1,6 @@
 #include "config/module3011_window.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -12,7 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "util/child_frame.h"
+#include "util/deferred_close.h"
 
 namespace qvr {
 namespace {
@@ -44,7 +43,11 @@ ConfZLV3011::ConfZLV3011(ModbusLink& link, QWidget* parent) : QWidget(parent), l
   setAttribute(Qt::WA_DeleteOnClose);
   commands3011_ = std::make_unique<Module3011Commands>(link_, form_, [this] { Pull(); }, [this] { Push(); });
   queue_ = std::make_unique<CommandQueue>(
-      this, running_, [this] { return link_.IsBusy(); }, [this] { FinishDeferredClose(); }, kPendingRetryMs);
+      this, running_, [this] { return link_.IsBusy(); }, [this] { close_->Finish(); }, kPendingRetryMs);
+  close_ = new DeferredClose(
+      *this, &link_.State().StopFlag, [this] { return Running(); }, [this] { commands3011_->RequestStop(); },
+      queue_.get());
+  commands3011_->SetStopTest(close_->ClosingTest());
 
   auto* slave = new QGroupBox("Slave", this);
   auto* grid = new QGridLayout(slave);
@@ -299,7 +302,7 @@ void ConfZLV3011::PaintMux(int bit, int channel) {
 }
 
 void ConfZLV3011::Click(std::function<void()> command) {
-  if (closing_) return;
+  if (close_->Closing()) return;
   queue_->Run(std::move(command));
 }
 
@@ -313,23 +316,6 @@ void ConfZLV3011::Blink() {
     commands3011_->Blink();
     if (self) running_ = true;
   });
-}
-
-void ConfZLV3011::FinishDeferredClose() {
-  if (!closing_ || Running()) return;
-  closing_ = false;
-  CloseWithFrame(*this);
-}
-
-void ConfZLV3011::closeEvent(QCloseEvent* event) {
-  queue_->Clear();
-  if (Running()) {
-    commands3011_->RequestStop();
-    closing_ = true;
-    event->ignore();
-    return;
-  }
-  event->accept();
 }
 
 void ConfZLV3011::hideEvent(QHideEvent* event) {

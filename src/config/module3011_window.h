@@ -16,12 +16,14 @@ class QPushButton;
 
 namespace qvr {
 
+class DeferredClose;
+
 // ConfZLV3011: reads, presets, writes and hand-calibrates the 3011 input module's configuration
 // area, and calibrates and tests the analog outputs of the device on the link. The boxes are
 // copied into a Module3011Form around every command. One command runs at a time: a click made
 // while one runs (or while another window's exchange waits) runs after it; the blink test lets
-// clicks run in its pauses. Closing while a command runs stops the blink test and closes when
-// the command has returned.
+// clicks run in its pauses. Closing while a command runs hides the window, stops the blink
+// test and the transfer after the exchange in flight, and closes when the command has returned.
 class ConfZLV3011 : public QWidget {
   Q_OBJECT
  public:
@@ -63,7 +65,6 @@ class ConfZLV3011 : public QWidget {
   bool Running() const { return running_ || commands3011_->Blinking(); }
 
  protected:
-  void closeEvent(QCloseEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
  private:
@@ -74,17 +75,15 @@ class ConfZLV3011 : public QWidget {
   // Runs `command` now, or after the command or exchange in flight.
   void Click(std::function<void()> command);
   void Blink();
-  // A close asked for while a command ran closes now.
-  void FinishDeferredClose();
   void ReadingChanged(int channel);
 
   ModbusLink& link_;
   Module3011Form form_;
   std::unique_ptr<Module3011Commands> commands3011_;
   bool running_ = false;
-  bool closing_ = false;
   bool pushing_ = false;
   std::unique_ptr<CommandQueue> queue_;
+  DeferredClose* close_;
 
   QLineEdit* addSlave_;
   QLabel* label7_;

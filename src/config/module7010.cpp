@@ -91,19 +91,23 @@ std::array<std::int16_t, 4> RawReadValues(std::span<const std::uint8_t> reply) {
   return values;
 }
 
-Calibration7010 ReadCalibration7010(ModbusLink& link, std::uint8_t node) {
+Calibration7010 ReadCalibration7010(ModbusLink& link, std::uint8_t node,
+                                    const std::function<bool()>& stopped) {
   Calibration7010 result;
   const auto& memory = link.State().Device.DeviceMemory;
-  if (!ReadDeviceBytes(link, node, 0, 0, 16)) return result;
+  const auto read = [&](int address, int count) {
+    return !(stopped && stopped()) && ReadDeviceBytes(link, node, address, 0, count);
+  };
+  if (!read(0, 16)) return result;
   std::array<int, 16> offsets{};
   for (int slot = 0; slot < 16; ++slot) offsets[static_cast<std::size_t>(slot)] = OffsetValue(memory[static_cast<std::size_t>(slot)]);
   result.offsets = offsets;
-  if (!ReadDeviceBytes(link, node, 16, 0, 16)) return result;
+  if (!read(16, 16)) return result;
   std::array<int, 6> cjc{};
   for (int j = 0; j < 6; ++j) cjc[static_cast<std::size_t>(j)] = OffsetValue(memory[static_cast<std::size_t>(j)]);
   result.cjc = cjc;
   for (int slot = 0; slot < CalibrationArea7010::kSlots; ++slot) {
-    if (!ReadDeviceBytes(link, node, CalibrationArea7010::GainKAddress(slot), 0, 4)) return result;
+    if (!read(CalibrationArea7010::GainKAddress(slot), 4)) return result;
     result.gains.push_back(GainKValue7010(std::span<const std::uint8_t, 4>(memory.data(), 4)));
   }
   result.ok = true;
@@ -132,9 +136,12 @@ bool WriteGainK7010(ModbusLink& link, std::uint8_t node, int slot, const std::ar
   return WriteStaged(link, node, CalibrationArea7010::GainKAddress(slot), bytes);
 }
 
-bool ResetColumn7010(ModbusLink& link, std::uint8_t node, Column7010 column) {
+bool ResetColumn7010(ModbusLink& link, std::uint8_t node, Column7010 column,
+                     const std::function<bool()>& stopped) {
   const int count = column == Column7010::Cjc ? CalibrationArea7010::kCjcCount : CalibrationArea7010::kSlots;
+  const auto isStopped = [&] { return stopped && stopped(); };
   for (int i = 0; i < count; ++i) {
+    if (isStopped()) return false;
     bool ok = false;
     switch (column) {
       case Column7010::Offsets: ok = WriteOffset7010(link, node, i, 0); break;
@@ -142,7 +149,7 @@ bool ResetColumn7010(ModbusLink& link, std::uint8_t node, Column7010 column) {
       case Column7010::Gains: ok = WriteGainK7010(link, node, i, *GainKBytes7010(1.0)); break;
     }
     if (!ok) return false;
-    PauseSeconds(link.GetUi(), kResetPauseSeconds7010);
+    PauseSeconds(link.GetUi(), kResetPauseSeconds7010, isStopped);
   }
   return true;
 }

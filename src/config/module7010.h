@@ -91,14 +91,16 @@ std::array<std::uint8_t, 6> RawReadRequest(std::uint8_t node, std::array<std::ui
 std::array<std::int16_t, 4> RawReadValues(std::span<const std::uint8_t> reply);
 
 // Read: offsets, CJC offsets, then the sixteen K, each stage only after the previous one; the
-// first failed transfer ends it. What was read before the failure is kept for the boxes.
+// first failed transfer ends it. What was read before the failure is kept for the boxes. Once
+// `stopped` says so (the window went) it sends nothing more and ends, not ok.
 struct Calibration7010 {
   std::optional<std::array<int, 16>> offsets;
   std::optional<std::array<int, 6>> cjc;
   std::vector<double> gains;  // slots 0.. in order, as far as read
   bool ok = false;
 };
-Calibration7010 ReadCalibration7010(ModbusLink& link, std::uint8_t node);
+Calibration7010 ReadCalibration7010(ModbusLink& link, std::uint8_t node,
+                                    const std::function<bool()>& stopped = {});
 
 // Single writes, staged in DeviceMemory[0..] just before the exchange.
 bool WriteOffset7010(ModbusLink& link, std::uint8_t node, int slot, std::uint8_t byte);
@@ -106,9 +108,10 @@ bool WriteCjc7010(ModbusLink& link, std::uint8_t node, int j, std::uint8_t byte)
 bool WriteGainK7010(ModbusLink& link, std::uint8_t node, int slot, const std::array<std::uint8_t, 4>& bytes);
 
 // Column resets: every field in index order, half a second after each write; the first failed
-// write ends the column (false).
+// write ends the column (false), and so does `stopped` before the next write.
 enum class Column7010 { Offsets, Cjc, Gains };
-bool ResetColumn7010(ModbusLink& link, std::uint8_t node, Column7010 column);
+bool ResetColumn7010(ModbusLink& link, std::uint8_t node, Column7010 column,
+                     const std::function<bool()>& stopped = {});
 
 // One raw read; the values only on a good reply. Nothing is sent while another exchange holds
 // the link (nullopt).

@@ -1,6 +1,5 @@
 #include "config/module7010_dialog.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -11,7 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "util/child_frame.h"
+#include "util/deferred_close.h"
 
 namespace qvr {
 namespace {
@@ -32,7 +31,9 @@ constexpr int kPendingRetryMs = 20;
 ConfZLV7010::ConfZLV7010(ModbusLink& link, QWidget* parent) : QWidget(parent), link_(link) {
   setWindowTitle(QStringLiteral("Collaudo ZLV7010"));
   queue_ = std::make_unique<CommandQueue>(
-      this, running_, [this] { return link_.IsBusy(); }, [this] { FinishDeferredClose(); }, kPendingRetryMs);
+      this, running_, [this] { return link_.IsBusy(); }, [this] { close_->Finish(); }, kPendingRetryMs);
+  close_ = new DeferredClose(
+      *this, &link_.State().StopFlag, [this] { return running_ || looping_; }, {}, queue_.get());
 
   auto* top = new QHBoxLayout(this);
   auto* left = new QVBoxLayout;
@@ -152,27 +153,8 @@ QPushButton* ConfZLV7010::Command(int n) const { return commands_[static_cast<st
 QLineEdit* ConfZLV7010::Text(int n) const { return texts_[static_cast<std::size_t>(n - 1)]; }
 
 void ConfZLV7010::Run(std::function<void()> action) {
-  if (closing_) return;
+  if (close_->Closing()) return;
   queue_->Run(std::move(action));
-}
-
-void ConfZLV7010::FinishDeferredClose() {
-  if (!closing_ || running_ || looping_) return;
-  closing_ = false;
-  CloseWithFrame(*this);
-}
-
-void ConfZLV7010::closeEvent(QCloseEvent* event) {
-  queue_->Clear();
-  if (running_ || looping_) {
-    // The transfer in flight still fills the boxes: hide now, close once it has returned.
-    if (looping_) link_.State().StopFlag = true;
-    closing_ = true;
-    HideWithFrame(*this);
-    event->ignore();
-    return;
-  }
-  QWidget::closeEvent(event);
 }
 
 void ConfZLV7010::Refuse() { link_.GetUi().ShowMessage(kRefused7010, MessageIcon::Critical); }
@@ -225,7 +207,7 @@ void ConfZLV7010::Command2_Click() {
       return;
     }
     QPointer<ConfZLV7010> self(this);
-    const Calibration7010 read = ReadCalibration7010(link_, *node);
+    const Calibration7010 read = ReadCalibration7010(link_, *node, close_->ClosingTest());
     if (!self) return;
     if (read.offsets) {
       for (std::size_t s = 0; s < 16; ++s) offsets_[s]->setText(QString::number((*read.offsets)[s]));
@@ -234,7 +216,7 @@ void ConfZLV7010::Command2_Click() {
       for (std::size_t j = 0; j < 6; ++j) cjc_[j]->setText(QString::number((*read.cjc)[j]));
     }
     for (std::size_t s = 0; s < read.gains.size(); ++s) gains_[s]->setText(QString::fromStdString(KText(read.gains[s])));
-    if (!read.ok) link_.GetUi().ShowMessage(kError7010);
+    if (!read.ok && !close_->Closing()) link_.GetUi().ShowMessage(kError7010);
   });
 }
 
@@ -266,7 +248,7 @@ void ConfZLV7010::Command4_Click() {
         [self] {
           if (self) self->queue_->RunPending();
         },
-        [self] { return !self || self->closing_; });
+        close_->ClosingTest());
     if (!self) return;
     running_ = true;
     looping_ = false;
@@ -341,10 +323,10 @@ void ConfZLV7010::ResetColumn(Column7010 column) {
     // The column's writes pause between them: no other transfer of this window meanwhile.
     SetEditing(false);
     QPointer<ConfZLV7010> self(this);
-    const bool ok = ResetColumn7010(link_, *node, column);
+    const bool ok = ResetColumn7010(link_, *node, column, close_->ClosingTest());
     if (!self) return;
     SetEditing(true);
-    if (!ok) link_.GetUi().ShowMessage(kError7010);
+    if (!ok && !close_->Closing()) link_.GetUi().ShowMessage(kError7010);
   });
 }
 

@@ -15,11 +15,13 @@ class QPushButton;
 
 namespace qvr {
 
+class DeferredClose;
+
 // ConfZLV7010 ("Collaudo ZLV7010"): reads, resets and writes the calibration of a 7010 module
 // at the node typed in `AddSlave`, and watches its raw inputs. Its texts do not follow the
 // language. One command runs at a time: a click while one runs (or while another window's
 // exchange waits) runs after it, between two reads of "Start". Closing while a command runs
-// hides the window and closes it once the command has returned.
+// hides the window, ends the command after the exchange in flight and closes it then.
 class ConfZLV7010 : public QWidget {
   Q_OBJECT
  public:
@@ -60,14 +62,9 @@ class ConfZLV7010 : public QWidget {
   QLineEdit* Text(int n) const;  // 1..3
   bool LoopRunning() const { return looping_; }
 
- protected:
-  void closeEvent(QCloseEvent* event) override;
-
  private:
   // Runs `action` now, or after the command or exchange in flight.
   void Run(std::function<void()> action);
-  // A close asked for while a command ran closes now.
-  void FinishDeferredClose();
   void Refuse();
   std::optional<std::uint8_t> Node() const;
   std::optional<std::array<std::uint8_t, 4>> Types() const;
@@ -78,8 +75,8 @@ class ConfZLV7010 : public QWidget {
   ModbusLink& link_;
   bool running_ = false;
   bool looping_ = false;
-  bool closing_ = false;
   std::unique_ptr<CommandQueue> queue_;
+  DeferredClose* close_;
   QLineEdit* node_;
   QComboBox* device_;
   QComboBox* input_;

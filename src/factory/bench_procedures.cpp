@@ -630,6 +630,8 @@ bool BenchProcedures::DownloadModuleImage() {
   auto& memory = Link().State().Device.DeviceMemory;
   for (int b = 0; b < kModuleImageBlocks; ++b) {
     Pause(0.01);
+    // The window went: the block in flight was the last.
+    if (bench_->Abandoned()) return false;
     const std::size_t from = static_cast<std::size_t>(b) * kMemoryBlockSize;
     std::copy_n(Image.bytes.begin() + static_cast<std::ptrdiff_t>(from), kMemoryBlockSize, memory.begin());
     const auto address = static_cast<std::int32_t>(from);

@@ -230,6 +230,8 @@ bool ControllerTest::Download(int firstBlock, int endBlock) {
     downloadPercent_ = percent;
     ++blocksWritten_;
   };
+  // A STOP waits for the download; the window going ends it after the block in flight.
+  progress.stopped = [this] { return abandoned_; };
   return DownloadEepromImage(link_, image_, BlockRange{firstBlock, endBlock}, {}, progress);
 }
 

@@ -14,7 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "util/child_frame.h"
+#include "util/deferred_close.h"
 
 namespace qvr {
 namespace {
@@ -159,6 +159,8 @@ frm_collaudo::frm_collaudo(ModbusLink& link, const std::filesystem::path& appDat
   connect(start_, &QPushButton::clicked, this, [this] { cmd_start_Click(); });
   connect(stop_, &QPushButton::clicked, this, [this] { Command1_Click(); });
   test_->onChange = [this] { Refresh(); };
+  close_ = new DeferredClose(
+      *this, &link_.State().StopFlag, [this] { return test_->Running(); }, [this] { test_->Abandon(); });
   Refresh();
 }
 
@@ -174,7 +176,7 @@ void frm_collaudo::TakeChoices() {
 }
 
 void frm_collaudo::cmd_start_Click() {
-  if (closing_ || test_->Running()) return;
+  if (close_->Closing() || test_->Running()) return;
   // Another window's exchange is in flight: START runs once it is over.
   if (link_.IsBusy()) {
     startWait_->start();
@@ -182,7 +184,7 @@ void frm_collaudo::cmd_start_Click() {
   }
   TakeChoices();
   test_->Start();
-  if (closing_) QTimer::singleShot(0, this, [this] { close(); });
+  close_->Finish();
 }
 
 void frm_collaudo::Command1_Click() { test_->Stop(); }
@@ -210,14 +212,6 @@ void frm_collaudo::Refresh() {
 
 void frm_collaudo::closeEvent(QCloseEvent* event) {
   startWait_->stop();
-  if (test_->Running()) {
-    // The run is on the stack below this event: it ends first, then the window closes.
-    closing_ = true;
-    test_->Abandon();
-    HideWithFrame(*this);
-    event->ignore();
-    return;
-  }
   timer_->stop();
   QWidget::closeEvent(event);
 }

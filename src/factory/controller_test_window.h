@@ -18,8 +18,11 @@ class QTimer;
 
 namespace qvr {
 
+class DeferredClose;
+
 // `frm_collaudo` "COLLAUDO": the controller production test. The window owns its run; nothing
-// of it survives closing.
+// of it survives closing. A close during a run hides the window, abandons the run after the
+// exchange in flight and closes it once the run has returned.
 class frm_collaudo : public QWidget {
   Q_OBJECT
  public:
@@ -88,7 +91,7 @@ class frm_collaudo : public QWidget {
   QLineEdit* second_;
   QPushButton* start_;
   QPushButton* stop_;
-  bool closing_ = false;
+  DeferredClose* close_;
 };
 
 }  // namespace qvr

@@ -156,6 +156,7 @@ void IoModuleBench::RunRow(int row) {
   if (Busy() || row < 0 || row >= kBenchRows) return;
   stepRunning_ = true;
   stopRequested_ = false;
+  abandoned_ = false;
   // A step run alone may come before any START: it needs the instruments as much.
   instruments_.OpenPorts();
   Changed();
@@ -194,6 +195,7 @@ void IoModuleBench::Start() {
   instruments_.OpenPorts();
   running_ = true;
   stopRequested_ = false;
+  abandoned_ = false;
   runStart_ = link_.GetUi().Now();
   Changed();
 
@@ -215,6 +217,11 @@ void IoModuleBench::Stop() {
   if (!running_ || stopRequested_) return;
   stopRequested_ = true;
   Changed();
+}
+
+void IoModuleBench::Abandon() {
+  abandoned_ = true;
+  Stop();
 }
 
 void IoModuleBench::ShutDown() {

@@ -104,6 +104,10 @@ class IoModuleBench {
   void Start();
   // STOP: during a run it asks for the stop; the shutdown follows the current step.
   void Stop();
+  // The window went: STOP, and the module image download of the current step ends after the
+  // block in flight.
+  void Abandon();
+  bool Abandoned() const { return abandoned_; }
 
   int ModelIndex() const { return modelIndex_; }
   std::uint8_t ModuleNode() const { return moduleNode_; }
@@ -150,6 +154,7 @@ class IoModuleBench {
   bool running_ = false;
   bool stepRunning_ = false;
   bool stopRequested_ = false;
+  bool abandoned_ = false;
   SteadyClock::time_point runStart_{};
   std::optional<ConnectionRecord> linkBefore_;
 };

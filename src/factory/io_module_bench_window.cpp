@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "util/deferred_close.h"
+
 namespace qvr {
 namespace {
 
@@ -123,6 +125,8 @@ coll3011::coll3011(IoModuleBench& bench, QWidget* parent) : QWidget(parent), ben
   connect(start_, &QPushButton::clicked, this, [this] { cmd_start_Click(); });
   connect(stop_, &QPushButton::clicked, this, [this] { cmd_stop_Click(); });
   bench_.onChange = [this] { Refresh(); };
+  close_ = new DeferredClose(
+      *this, &bench_.Link().State().StopFlag, [this] { return bench_.Busy(); }, [this] { bench_.Abandon(); });
   // Room for the rows from the start: they are hidden until a model is chosen, and a window
   // sized without them would squeeze them when they appear.
   setMinimumSize(sizeHint());
@@ -132,8 +136,16 @@ coll3011::coll3011(IoModuleBench& bench, QWidget* parent) : QWidget(parent), ben
 coll3011::~coll3011() { bench_.onChange = nullptr; }
 
 void coll3011::lst_device_Click(int modelIndex) { bench_.ChooseModel(modelIndex); }
-void coll3011::cmd_coll_Click(int index) { bench_.RunRow(index); }
-void coll3011::cmd_start_Click() { bench_.Start(); }
+void coll3011::cmd_coll_Click(int index) {
+  bench_.RunRow(index);
+  close_->Finish();
+}
+
+void coll3011::cmd_start_Click() {
+  bench_.Start();
+  close_->Finish();
+}
+
 void coll3011::cmd_stop_Click() { bench_.Stop(); }
 
 void coll3011::Refresh() {

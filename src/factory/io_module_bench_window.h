@@ -27,7 +27,11 @@ struct BenchSession {
   IoModuleBench Bench;
 };
 
+class DeferredClose;
+
 // The I/O-module bench window: model list, the 18 step rows, START, STOP and the elapsed time.
+// A close during a run or a step hides it, stops the bench as STOP does (the module image
+// download ends after the block in flight) and closes it once the run has returned.
 class coll3011 : public QWidget {
   Q_OBJECT
  public:
@@ -76,6 +80,7 @@ class coll3011 : public QWidget {
   QPushButton* stop_;
   std::array<RowControls, kBenchRows> rows_;
   bool refreshing_ = false;
+  DeferredClose* close_;
 };
 
 }  // namespace qvr

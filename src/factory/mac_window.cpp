@@ -15,6 +15,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "util/deferred_close.h"
+
 namespace qvr {
 namespace {
 
@@ -38,6 +40,7 @@ MacFileHooks WithDialogs(MacFileHooks hooks, QWidget* parent) {
 frm_LettMAC::frm_LettMAC(ModbusLink& link, const MacSettings& settings, MacFileHooks hooks, QWidget* parent)
     : QWidget(parent), link_(link), settings_(settings), list_(link.GetUi(), WithDialogs(std::move(hooks), this)) {
   setWindowTitle("Form1");
+  close_ = new DeferredClose(*this, &link_.State().StopFlag, [this] { return reading_; });
   rows_ = new QListWidget;
   pfc_ = new QLineEdit;
   pfc_->setMaxLength(3);
@@ -107,10 +110,7 @@ void frm_LettMAC::Command1_Click() {
       result == MacList::AddResult::Full) {
     FillMacList();
   }
-  if (closeAfterRead_) {
-    closeAfterRead_ = false;
-    close();
-  }
+  close_->Finish();
 }
 
 void frm_LettMAC::Command2_Click() {
@@ -136,12 +136,6 @@ void frm_LettMAC::cmd_report_Click() {
 }
 
 void frm_LettMAC::closeEvent(QCloseEvent* event) {
-  // The read in flight answers into this list: it cannot go before the read returns.
-  if (reading_) {
-    closeAfterRead_ = true;
-    event->ignore();
-    return;
-  }
   if (!list_.MayClose()) {
     event->ignore();
     return;

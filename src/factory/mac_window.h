@@ -13,8 +13,11 @@ class QRadioButton;
 
 namespace qvr {
 
+class DeferredClose;
+
 // `frm_LettMAC`, the factory MAC-address list over `MacList`. File names come through the
-// hooks (the common dialogs by default).
+// hooks (the common dialogs by default). A close during the chip read hides the window and
+// happens once the read has returned (with the save question of a modified list).
 class frm_LettMAC : public QWidget {
   Q_OBJECT
  public:
@@ -45,7 +48,7 @@ class frm_LettMAC : public QWidget {
   MacSettings settings_;
   MacList list_;
   bool reading_ = false;
-  bool closeAfterRead_ = false;
+  DeferredClose* close_;
   QListWidget* rows_;
   QLineEdit* pfc_;
   QLineEdit* year_;

@@ -104,7 +104,7 @@ std::string MeterRow(const MeterBlock& block, int k, std::int32_t value) {
 }
 
 MeterUpdate UpdateMeter(ModbusLink& link, std::uint8_t node, MeterLists& lists,
-                        const std::function<void(std::size_t)>& blockDone) {
+                        const std::function<void(std::size_t)>& blockDone, const std::function<bool()>& stopped) {
   MeterUpdate update;
   Ui& ui = link.GetUi();
   const auto fail = [&](std::size_t b, std::optional<std::size_t> registersCame) {
@@ -114,6 +114,7 @@ MeterUpdate UpdateMeter(ModbusLink& link, std::uint8_t node, MeterLists& lists,
     return update;
   };
   for (std::size_t b = 0; b < kMeterBlocks.size(); ++b) {
+    if (stopped && stopped()) return update;
     const MeterBlock& block = kMeterBlocks[b];
     const std::vector<std::uint8_t> request = MeterRequest(node, block);
     // The exchange reports its own failure; the reader adds which block it was.

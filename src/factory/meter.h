@@ -67,9 +67,11 @@ struct MeterUpdate {
 
 // One update: the six blocks in order, each list filled as its block arrives. A block that
 // fails (the exchange, or a reply with fewer registers than asked) ends it, and the Log window
-// says which block it was. `blockDone` runs after each block that arrived.
+// says which block it was. `blockDone` runs after each block that arrived. Once `stopped` says
+// so (the window went) no further block is asked for, and the update is not complete.
 MeterUpdate UpdateMeter(ModbusLink& link, std::uint8_t node, MeterLists& lists,
-                        const std::function<void(std::size_t block)>& blockDone = {});
+                        const std::function<void(std::size_t block)>& blockDone = {},
+                        const std::function<bool()>& stopped = {});
 
 // What the window says under its lists after an update: the failure, and that the grey lists
 // show an earlier update when any of them holds rows. Empty after a complete update.

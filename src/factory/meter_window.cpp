@@ -1,6 +1,5 @@
 #include "factory/meter_window.h"
 
-#include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -12,8 +11,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "util/child_frame.h"
 #include "util/command_queue.h"
+#include "util/deferred_close.h"
 
 namespace qvr {
 
@@ -22,7 +21,9 @@ frm_MTR700::frm_MTR700(ModbusLink& link, const MeterSettings& settings, QWidget*
   setWindowTitle("Form1");
   // Waiting clicks are tried again until the link is free.
   commands_ = std::make_unique<CommandQueue>(
-      this, running_, [this] { return link_.IsBusy(); }, [this] { FinishDeferredClose(); }, 20);
+      this, running_, [this] { return link_.IsBusy(); }, [this] { close_->Finish(); }, 20);
+  close_ = new DeferredClose(
+      *this, &link_.State().StopFlag, [this] { return running_ || looping_; }, {}, commands_.get());
 
   address_ = new QLineEdit(QString::fromStdString(settings.address));
   read_ = new QPushButton("Update");
@@ -60,12 +61,6 @@ frm_MTR700::frm_MTR700(ModbusLink& link, const MeterSettings& settings, QWidget*
 
 void frm_MTR700::RunCommand(std::function<void()> command) { commands_->Run(std::move(command)); }
 
-void frm_MTR700::FinishDeferredClose() {
-  if (!closing_ || running_ || looping_) return;
-  closing_ = false;
-  CloseWithFrame(*this);
-}
-
 void frm_MTR700::ShowBlock(std::size_t b) {
   QListWidget* list = lists_[b];
   const std::vector<std::string>& rows = rows_[b];
@@ -98,9 +93,12 @@ bool frm_MTR700::UpdateOnce() {
     return false;
   }
   QPointer<frm_MTR700> self(this);
-  const MeterUpdate update = UpdateMeter(link_, *node, rows_, [self](std::size_t b) {
-    if (self) self->ShowBlock(b);
-  });
+  const MeterUpdate update = UpdateMeter(
+      link_, *node, rows_,
+      [self](std::size_t b) {
+        if (self) self->ShowBlock(b);
+      },
+      close_->ClosingTest());
   if (self) ShowStale(update);
   return update.Complete();
 }
@@ -114,32 +112,18 @@ void frm_MTR700::cmd_start_Click() {
   looping_ = true;
   read_->setEnabled(false);
   QPointer<frm_MTR700> self(this);
-  const MeterLoopEnd end = RunMeterLoop(
-      link_, commands_->LoopPass([this] { return UpdateOnce(); }), commands_->LoopBetween(),
-      [self] { return !self || self->closing_; });
+  const MeterLoopEnd end = RunMeterLoop(link_, commands_->LoopPass([this] { return UpdateOnce(); }),
+                                        commands_->LoopBetween(), close_->ClosingTest());
   if (!self) return;
   lastEnd_ = end;
   looping_ = false;
   read_->setEnabled(true);
-  FinishDeferredClose();
+  close_->Finish();
 }
 
 void frm_MTR700::cmd_stop_Click() {
   link_.State().StopFlag = true;
   read_->setEnabled(true);
-}
-
-void frm_MTR700::closeEvent(QCloseEvent* event) {
-  link_.State().StopFlag = true;
-  commands_->Clear();
-  if (running_ || looping_) {
-    // The update in flight still fills the lists: hide now, close once it returns.
-    closing_ = true;
-    HideWithFrame(*this);
-    event->ignore();
-    return;
-  }
-  QWidget::closeEvent(event);
 }
 
 }  // namespace qvr

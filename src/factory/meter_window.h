@@ -17,8 +17,11 @@ class QPushButton;
 
 namespace qvr {
 
+class DeferredClose;
+
 // `frm_MTR700`, the energy-meter reader: the node box, the six lists and "Update", "Start" and
-// "Stop". One command runs at a time: a click during an exchange waits for it, then runs.
+// "Stop". One command runs at a time: a click during an exchange waits for it, then runs. A
+// close during an update hides the window, asks for no further block and closes it then.
 class frm_MTR700 : public QWidget {
   Q_OBJECT
  public:
@@ -40,12 +43,8 @@ class frm_MTR700 : public QWidget {
   // Under the lists: which block the last update could not read; empty after a full one.
   QLabel* StaleNote() const { return note_; }
 
- protected:
-  void closeEvent(QCloseEvent* event) override;
-
  private:
   void RunCommand(std::function<void()> command);
-  void FinishDeferredClose();
   bool UpdateOnce();
   void ShowBlock(std::size_t b);
   void ShowStale(const MeterUpdate& update);
@@ -54,9 +53,9 @@ class frm_MTR700 : public QWidget {
   MeterLists rows_;
   bool running_ = false;
   bool looping_ = false;
-  bool closing_ = false;
   MeterLoopEnd lastEnd_ = MeterLoopEnd::Stopped;
   std::unique_ptr<CommandQueue> commands_;
+  DeferredClose* close_;
 
   QLineEdit* address_;
   QGroupBox* input_;

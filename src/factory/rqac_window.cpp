@@ -1,7 +1,6 @@
 #include "factory/rqac_window.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -17,8 +16,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "util/child_frame.h"
 #include "util/command_queue.h"
+#include "util/deferred_close.h"
 
 namespace qvr {
 namespace {
@@ -76,12 +75,20 @@ frm_coll_RQAC::frm_coll_RQAC(ModbusLink& link, RqacSettings settings, Hooks hook
   }
 
   commands_ = std::make_unique<CommandQueue>(
-      this, running_, [this] { return link_.IsBusy(); }, [this] { FinishDeferredClose(); }, 20);
+      this, running_, [this] { return link_.IsBusy(); }, [this] { close_->Finish(); }, 20);
+  // The exchange or upload in flight still returns here; the timer and the RS-485 test end.
+  close_ = new DeferredClose(
+      *this, &link_.State().StopFlag, [this] { return running_ || testing_ || upload_->Running(); },
+      [this] {
+        timer_->stop();
+        bench_->StopRs485();
+      },
+      commands_.get());
   RqacBench::Hooks benchHooks;
   benchHooks.setTimer = [this](bool on) { SetTimer(on); };
   QPointer<frm_coll_RQAC> self(this);
   benchHooks.between = commands_->LoopBetween();
-  benchHooks.closed = [self] { return !self || self->closing_; };
+  benchHooks.closed = close_->ClosingTest();
   benchHooks.rs485Lamp = [self](std::uint32_t colour) {
     if (self) self->SetRs485Colour(colour);
   };
@@ -197,15 +204,8 @@ frm_coll_RQAC::~frm_coll_RQAC() = default;
 
 void frm_coll_RQAC::RunCommand(std::function<void()> command) { commands_->Run(std::move(command)); }
 
-
-void frm_coll_RQAC::FinishDeferredClose() {
-  if (!closing_ || running_ || testing_ || upload_->Running()) return;
-  closing_ = false;
-  CloseWithFrame(*this);
-}
-
 void frm_coll_RQAC::SetTimer(bool on) {
-  if (on && !closing_) {
+  if (on && !close_->Closing()) {
     bench_->TimerStarted();
     timer_->start();
   } else {
@@ -225,7 +225,7 @@ void frm_coll_RQAC::SetRs485Colour(std::uint32_t colour) {
 }
 
 void frm_coll_RQAC::Timer_Timer() {
-  if (closing_) return;
+  if (close_->Closing()) return;
   QPointer<frm_coll_RQAC> self(this);
   const bool wasRunning = running_;
   running_ = true;
@@ -234,7 +234,7 @@ void frm_coll_RQAC::Timer_Timer() {
   running_ = wasRunning;
   if (lamps) ShowLamps(*lamps);
   if (bench_->LastEnd() != BenchTimerEnd::Running) timer_->stop();
-  if (!running_) FinishDeferredClose();
+  if (!running_) close_->Finish();
 }
 
 void frm_coll_RQAC::cmd_connetti_Click(int index) {
@@ -316,7 +316,7 @@ void frm_coll_RQAC::cmd_upload_Click(int index) {
   }
   QPointer<frm_coll_RQAC> self(this);
   upload_->Upload(*host, settings_.httpPort, file);
-  if (self) FinishDeferredClose();
+  if (self) close_->Finish();
 }
 
 void frm_coll_RQAC::cmd_view_Click() {
@@ -340,20 +340,6 @@ void frm_coll_RQAC::Command2_Click() {
                                         failure.toStdString(),
                                     MessageIcon::Exclamation);
   });
-}
-
-void frm_coll_RQAC::closeEvent(QCloseEvent* event) {
-  timer_->stop();
-  bench_->StopRs485();
-  commands_->Clear();
-  if (running_ || testing_ || upload_->Running()) {
-    // The exchange in flight still returns here: hide now, close once it has.
-    closing_ = true;
-    HideWithFrame(*this);
-    event->ignore();
-    return;
-  }
-  QWidget::closeEvent(event);
 }
 
 }  // namespace qvr

@@ -23,6 +23,8 @@ class QTimer;
 
 namespace qvr {
 
+class DeferredClose;
+
 // Where the window finds its peers and images (the factory settings).
 struct RqacSettings {
   std::string benchAddress;
@@ -37,7 +39,8 @@ inline constexpr const char* kCommandFailedText = "Comando non riuscito: ";
 inline constexpr const char* kOpenPageFailedText = "Impossibile aprire ";
 
 // `frm_coll_RQAC`: the network-device bench. One command runs at a time: a click during an
-// exchange waits for it, then runs; the bench timer skips a tick that finds the link busy.
+// exchange waits for it, then runs; the bench timer skips a tick that finds the link busy. A
+// close while something runs hides the window and closes it once that has returned.
 class frm_coll_RQAC : public QWidget {
   Q_OBJECT
  public:
@@ -87,12 +90,8 @@ class frm_coll_RQAC : public QWidget {
   std::uint32_t Rs485Colour() const { return rs485Colour_; }
   std::uint32_t RelayColour(int i) const { return relayColour_[static_cast<std::size_t>(i)]; }
 
- protected:
-  void closeEvent(QCloseEvent* event) override;
-
  private:
   void RunCommand(std::function<void()> command);
-  void FinishDeferredClose();
   void SetTimer(bool on);
   void ShowLamps(const BenchLamps& lamps);
   void SetRs485Colour(std::uint32_t colour);
@@ -105,8 +104,8 @@ class frm_coll_RQAC : public QWidget {
   std::unique_ptr<HttpUpload> upload_;
   bool running_ = false;
   bool testing_ = false;
-  bool closing_ = false;
   std::unique_ptr<CommandQueue> commands_;
+  DeferredClose* close_;
   QTimer* timer_;
 
   std::array<bool, 2> lampFilled_{};

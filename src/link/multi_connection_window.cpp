@@ -1,6 +1,5 @@
 #include "link/multi_connection_window.h"
 
-#include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,7 +12,7 @@
 #include <functional>
 #include <vector>
 
-#include "util/child_frame.h"
+#include "util/deferred_close.h"
 
 namespace qvr {
 
@@ -81,6 +80,13 @@ MultiSock::MultiSock(EventWait& wait, QWidget* parent) : QWidget(parent) {
     channels[i] = winsock1_[i].get();
   }
   test_ = std::make_unique<MultiConnectionTest>(wait, channels);
+  // Its own connections, not the link: they end at once, and StopFlag is not theirs.
+  close_ = new DeferredClose(
+      *this, nullptr, [this] { return test_->Running(); },
+      [this] {
+        test_->Stop();
+        CloseConnections();
+      });
 
   connect(command1_, &QPushButton::clicked, this, [this] { Start(); });
   connect(command2_, &QPushButton::clicked, this, [this] { Stop(); });
@@ -101,11 +107,7 @@ void MultiSock::Start() {
   list1_->clear();
   QPointer<MultiSock> self(this);
   test_->Run(host, static_cast<std::uint16_t>(port));
-  if (!self) return;
-  if (closePending_) {
-    closePending_ = false;
-    CloseNow();
-  }
+  if (self) close_->Finish();
 }
 
 void MultiSock::Stop() { test_->Stop(); }
@@ -118,22 +120,6 @@ int MultiSock::ConnectedCount() const {
 
 void MultiSock::CloseConnections() {
   for (const auto& socket : winsock1_) socket->Close();
-}
-
-void MultiSock::CloseNow() {
-  CloseWithFrame(*this);
-}
-
-void MultiSock::closeEvent(QCloseEvent* event) {
-  if (test_->Running()) {
-    // The connections end now; the window goes once Start has returned.
-    test_->Stop();
-    CloseConnections();
-    closePending_ = true;
-    event->ignore();
-    return;
-  }
-  event->accept();
 }
 
 void MultiSock::hideEvent(QHideEvent* event) {

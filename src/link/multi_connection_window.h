@@ -12,10 +12,12 @@ class QPushButton;
 
 namespace qvr {
 
+class DeferredClose;
+
 // MultiSock (factory edition): eight Modbus TCP connections to the target in the two fields
 // (prefilled with the test bench's device), the fixed read sent on each about once a second,
 // every reply listed in List1. "Stop" and closing the window end every connection; a close
-// asked for while "Start" runs happens once it has returned.
+// asked for while "Start" runs hides the window and happens once "Start" has returned.
 class MultiSock : public QWidget {
   Q_OBJECT
  public:
@@ -39,13 +41,11 @@ class MultiSock : public QWidget {
   QPushButton* Command2() const { return command2_; }
 
  protected:
-  void closeEvent(QCloseEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
  private:
   class SocketChannel;
 
-  void CloseNow();
   void CloseConnections();
 
   QListWidget* list1_ = nullptr;
@@ -55,7 +55,7 @@ class MultiSock : public QWidget {
   QPushButton* command2_ = nullptr;
   std::array<std::unique_ptr<SocketChannel>, kMultiSockConnections> winsock1_;
   std::unique_ptr<MultiConnectionTest> test_;
-  bool closePending_ = false;
+  DeferredClose* close_;
 };
 
 }  // namespace qvr

@@ -1,7 +1,6 @@
 #include "link/terminal_window.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QDate>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -13,7 +12,7 @@
 #include <QTime>
 #include <QVBoxLayout>
 
-#include "util/child_frame.h"
+#include "util/deferred_close.h"
 
 namespace qvr {
 namespace {
@@ -114,6 +113,8 @@ frm_dialoga::frm_dialoga(ModbusLink& link, std::filesystem::path dataFolder, QWi
 
   session_ = std::make_unique<TerminalSession>(link, static_cast<TerminalView&>(*this), std::move(dataFolder),
                                                GeneralDateTimeText);
+  close_ = new DeferredClose(
+      *this, &link.State().StopFlag, [this] { return handlers_ > 0; }, [this] { session_->Stop(); });
 
   connect(cmdInvia_, &QPushButton::clicked, this, [this] { Send(); });
   connect(cmdStart_, &QPushButton::clicked, this, [this] { Loop(); });
@@ -131,10 +132,7 @@ void frm_dialoga::RunHandler(Handler handler) {
   handler(*session_);
   if (!self) return;
   --handlers_;
-  if (handlers_ == 0 && closePending_) {
-    closePending_ = false;
-    CloseNow();
-  }
+  close_->Finish();
 }
 
 void frm_dialoga::Send() {
@@ -153,20 +151,6 @@ void frm_dialoga::Stop() { session_->Stop(); }
 
 void frm_dialoga::TestRandom() {
   RunHandler([](TerminalSession& s) { s.TestRandom(); });
-}
-
-void frm_dialoga::CloseNow() {
-  CloseWithFrame(*this);
-}
-
-void frm_dialoga::closeEvent(QCloseEvent* event) {
-  if (handlers_ > 0) {
-    if (session_->Running()) session_->Stop();
-    closePending_ = true;
-    event->ignore();
-    return;
-  }
-  event->accept();
 }
 
 void frm_dialoga::hideEvent(QHideEvent* event) {

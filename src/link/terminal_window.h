@@ -14,11 +14,14 @@ class QPushButton;
 
 namespace qvr {
 
+class DeferredClose;
+
 // frm_dialoga, "Terminal": the request fields, the reply and the time of the last exchange,
 // and the buttons "Send", "Loop", "Cont", "Stop" and "Test Random". Not modal; fixed English
 // captions. The repeats run inside their button's click and keep events running. Closing the
 // window (or the frame it lives in) ends its repeats like "Stop"; while a handler still runs
-// the close waits for it, so the window never goes from under its own click.
+// the window hides and the close waits for it, so the window never goes from under its own
+// click.
 class frm_dialoga : public QWidget, private TerminalView {
   Q_OBJECT
  public:
@@ -50,7 +53,6 @@ class frm_dialoga : public QWidget, private TerminalView {
   QPushButton* Command3() const { return command3_; }
 
  protected:
-  void closeEvent(QCloseEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
  private:
@@ -62,7 +64,6 @@ class frm_dialoga : public QWidget, private TerminalView {
   // Runs a handler; a close asked for meanwhile happens once the outermost one has returned.
   template <typename Handler>
   void RunHandler(Handler handler);
-  void CloseNow();
 
   std::array<QLineEdit*, kTerminalFieldCount> txtComando_{};
   std::array<QLabel*, 16> label1_{};
@@ -77,7 +78,7 @@ class frm_dialoga : public QWidget, private TerminalView {
 
   std::unique_ptr<TerminalSession> session_;
   int handlers_ = 0;
-  bool closePending_ = false;
+  DeferredClose* close_;
 };
 
 }  // namespace qvr

@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <array>
 
+#include "util/child_frame.h"
+#include "util/deferred_close.h"
+
 namespace qvr {
 namespace {
 
@@ -145,6 +148,7 @@ Registri::Registri(AppState& state, ModbusLink& link, RegistriHooks hooks, QWidg
   layout->addWidget(table_);
 
   connect(command1_, &QPushButton::clicked, this, &Registri::Command1_Click);
+  close_ = new DeferredClose(*this, &link_.State().StopFlag, [this] { return reading_; });
   connect(table_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { VScroll1_Change(); });
   connect(table_, &QTableView::clicked, this, [this](const QModelIndex& i) { RowClicked(i.row()); });
   connect(table_, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { RowDoubleClicked(i.row()); });
@@ -183,7 +187,20 @@ void Registri::VScroll1_Change() {
   if (hooks_.dismissInputBox) hooks_.dismissInputBox();
 }
 
-void Registri::Command1_Click() { AggiornaRegistri_new(true); }
+void Registri::Command1_Click() {
+  // A second "R" while the first waits would find the link taken.
+  if (reading_) return;
+  reading_ = true;
+  AggiornaRegistri_new(true);
+  reading_ = false;
+  close_->Finish();
+}
+
+void Registri::showEvent(QShowEvent* event) {
+  // The program keeps the window: its frame only hides when closed.
+  KeepFrameOnClose(*this);
+  QWidget::showEvent(event);
+}
 
 int Registri::ScrollValue() const { return table_->verticalScrollBar()->value(); }
 

@@ -16,6 +16,8 @@ class QTableView;
 
 namespace qvr {
 
+class DeferredClose;
+
 // What the register window hands to other windows.
 struct RegistriHooks {
   // Opens the register edit dialog on register `indice`; `closed` must run once however the
@@ -61,7 +63,8 @@ class RegisterTableModel : public QAbstractTableModel {
 };
 
 // `Registri`, "Registers Table": the register table with live values. It has no timer: the
-// "R" button and other windows ask it to read the block of 32 registers in sight.
+// "R" button and other windows ask it to read the block of 32 registers in sight. The program
+// keeps it: a close only hides it, after the read of "R" when one is in flight.
 class Registri : public QWidget, public LanguageAware {
   Q_OBJECT
  public:
@@ -101,6 +104,9 @@ class Registri : public QWidget, public LanguageAware {
   QPushButton* Command1() const { return command1_; }
   RegisterTableModel* Model() const { return model_; }
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   // The rows in sight follow the table.
   void PaintRows();
@@ -111,6 +117,8 @@ class Registri : public QWidget, public LanguageAware {
   RegisterTableModel* model_;
   QTableView* table_;
   QPushButton* command1_;
+  bool reading_ = false;  // the read of "R" in flight
+  DeferredClose* close_;
 };
 
 // The decimal separator of the user's number settings (a point when it is not one plain

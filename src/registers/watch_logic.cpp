@@ -120,10 +120,11 @@ std::vector<RegisterBlock> WatchBlocks(const AppState& state) {
   return blocks;
 }
 
-WatchRead ReadWatchedBlocks(ModbusLink& link) {
+WatchRead ReadWatchedBlocks(ModbusLink& link, const std::function<bool()>& stopped) {
   if (!link.State().Link.Connection.Connected) return WatchRead::NotConnected;
   if (link.IsBusy()) return WatchRead::Busy;
   for (const RegisterBlock& block : WatchBlocks(link.State())) {
+    if (stopped && stopped()) return WatchRead::Stopped;
     switch (ReadRegisterBlock(link, block.start, block.count)) {
       case BlockRead::Done:
         break;
@@ -197,11 +198,12 @@ WatchRowTexts WatchRow(const AppState& state, int reg, bool connected, char deci
 }
 
 WatchLoopEnd RunWatchLoop(ModbusLink& link, const std::function<bool()>& ticked,
-                          const std::function<void(WatchRead)>& passDone) {
+                          const std::function<void(WatchRead)>& passDone,
+                          const std::function<bool()>& stopped) {
   AppState& state = link.State();
   state.StopFlag = false;
   while (true) {
-    const WatchRead read = ReadWatchedBlocks(link);
+    const WatchRead read = ReadWatchedBlocks(link, stopped);
     if (passDone) passDone(read);
     switch (read) {
       case WatchRead::Read:
@@ -213,6 +215,7 @@ WatchLoopEnd RunWatchLoop(ModbusLink& link, const std::function<bool()>& ticked,
       case WatchRead::Busy:
         // Started inside another exchange's wait: looping here would hold that exchange up.
         return WatchLoopEnd::Busy;
+      case WatchRead::Stopped: return WatchLoopEnd::Stopped;
     }
     auto ends = [&] { return !state.Link.Connection.Connected || !ticked(); };
     if (!ends()) PauseSeconds(link.GetUi(), kWatchPeriodSeconds, ends);

@@ -52,9 +52,10 @@ enum class WatchRead {
   NotConnected,  // nothing read; the rows show "---"
   Failed,        // a block failed; the blocks after it were not asked for
   Busy,          // another exchange is in flight; nothing read
+  Stopped,       // `stopped` said so (the window went); the blocks after were not asked for
 };
 // Reads WatchBlocks into the register table, one function-4 request per block.
-WatchRead ReadWatchedBlocks(ModbusLink& link);
+WatchRead ReadWatchedBlocks(ModbusLink& link, const std::function<bool()>& stopped = {});
 
 // One row of the watch list.
 struct WatchRowTexts {
@@ -69,12 +70,14 @@ inline constexpr Rgb kWatchChangedColour{255, 0, 0};
 inline constexpr Rgb kWatchSteadyColour{0, 0, 0};
 WatchRowTexts WatchRow(const AppState& state, int reg, bool connected, char decimalPoint = '.');
 
-enum class WatchLoopEnd { Unticked, Failed, Disconnected, Busy };
+enum class WatchLoopEnd { Unticked, Failed, Disconnected, Busy, Stopped };
 // The continuous refresh: clears StopFlag, then reads every 0.2 s (waiting in the event loop)
 // until `ticked` turns false, a read fails, the link is closed or another exchange holds the
 // link. StopFlag is not tested: a toolbar click runs in the pause and the watch goes on after
-// it. `passDone` runs after every pass, so the rows can follow.
+// it. `passDone` runs after every pass, so the rows can follow. `stopped` ends it in the middle
+// of a pass, after the block in flight.
 WatchLoopEnd RunWatchLoop(ModbusLink& link, const std::function<bool()>& ticked,
-                          const std::function<void(WatchRead)>& passDone);
+                          const std::function<void(WatchRead)>& passDone,
+                          const std::function<bool()>& stopped = {});
 
 }  // namespace qvr

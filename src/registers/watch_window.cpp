@@ -13,6 +13,8 @@
 #include <QVBoxLayout>
 
 #include "registers/register_window.h"
+#include "util/child_frame.h"
+#include "util/deferred_close.h"
 
 namespace qvr {
 namespace {
@@ -134,6 +136,10 @@ frm_watch::frm_watch(AppState& state, ModbusLink& link, QWidget* parent)
   connect(cmdReg_[0], &QPushButton::clicked, this, [this] { cmd_Reg_Click(0); });
   connect(cmdReg_[1], &QPushButton::clicked, this, [this] { cmd_Reg_Click(1); });
   connect(cmdRead_, &QPushButton::clicked, this, &frm_watch::cmd_Read_Click);
+  // A continuous refresh ends with the window.
+  close_ = new DeferredClose(
+      *this, &link_.State().StopFlag, [this] { return looping_ || reads_ > 0; },
+      [this] { chkCont_->setChecked(false); });
 
   SetRes();
 }
@@ -159,8 +165,12 @@ void frm_watch::Form_Load() {
 
 WatchRead frm_watch::RefreshWatch() {
   QPointer<frm_watch> self(this);
-  const WatchRead read = ReadWatchedBlocks(link_);
-  if (self) model_->Sync();
+  ++reads_;
+  const WatchRead read = ReadWatchedBlocks(link_, close_->ClosingTest());
+  if (!self) return read;
+  --reads_;
+  model_->Sync();
+  close_->Finish();
   return read;
 }
 
@@ -202,16 +212,23 @@ void frm_watch::cmd_Read_Click() {
       link_, [self] { return self && self->chkCont_->isChecked(); },
       [self](WatchRead) {
         if (self) self->model_->Sync();
-      });
+      },
+      close_->ClosingTest());
   if (!self) return;
   looping_ = false;
   if (end != WatchLoopEnd::Unticked) chkCont_->setChecked(false);
+  close_->Finish();
 }
 
 void frm_watch::closeEvent(QCloseEvent* event) {
-  // A continuous refresh ends with the window.
   chkCont_->setChecked(false);
   QWidget::closeEvent(event);
+}
+
+void frm_watch::showEvent(QShowEvent* event) {
+  // The program keeps the window: its frame only hides when closed.
+  KeepFrameOnClose(*this);
+  QWidget::showEvent(event);
 }
 
 int frm_watch::SelectedRow() const {

@@ -16,6 +16,8 @@ class QTreeView;
 
 namespace qvr {
 
+class DeferredClose;
+
 // The rows of the watch list: row k shows watched register k + 1, read from the register
 // table when the view paints it. Sync() follows the list after each refresh.
 class WatchListModel : public QAbstractTableModel {
@@ -37,7 +39,8 @@ class WatchListModel : public QAbstractTableModel {
 };
 
 // `frm_watch`, "Watch": follows a list of registers chosen by number or from a chooser, read
-// once per refresh or continuously every 0.2 s while "cont." is ticked.
+// once per refresh or continuously every 0.2 s while "cont." is ticked. The program keeps it:
+// a close only hides it, after the read in flight when one runs.
 class frm_watch : public QWidget, public LanguageAware {
   Q_OBJECT
  public:
@@ -66,6 +69,7 @@ class frm_watch : public QWidget, public LanguageAware {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   // 1-based row of the selection, 0 with none.
@@ -80,6 +84,8 @@ class frm_watch : public QWidget, public LanguageAware {
   QCheckBox* chkCont_;
   QTreeView* regView_;
   bool looping_ = false;
+  int reads_ = 0;  // refreshes in flight
+  DeferredClose* close_;
 };
 
 }  // namespace qvr

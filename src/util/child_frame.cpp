@@ -5,12 +5,9 @@
 
 namespace qvr {
 
-void CloseWithFrame(QWidget& window) {
-  if (auto* frame = qobject_cast<QMdiSubWindow*>(window.parentWidget())) {
-    frame->close();
-  } else {
-    window.close();
-  }
+bool CloseWithFrame(QWidget& window) {
+  if (auto* frame = qobject_cast<QMdiSubWindow*>(window.parentWidget())) return frame->close();
+  return window.close();
 }
 
 void HideWithFrame(QWidget& window) {
@@ -19,6 +16,11 @@ void HideWithFrame(QWidget& window) {
   } else {
     window.hide();
   }
+}
+
+void ShowWithFrame(QWidget& window) {
+  window.show();
+  if (auto* frame = qobject_cast<QMdiSubWindow*>(window.parentWidget())) frame->show();
 }
 
 void KeepFrameOnClose(QWidget& window) {

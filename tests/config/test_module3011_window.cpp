@@ -184,7 +184,10 @@ TEST_F(Module3011Window, AClickDuringTheBlinkTestRunsInItsPause) {
   EXPECT_TRUE(ui.messages.empty());
 }
 
-TEST_F(Module3011Window, ClosingDuringACommandKeepsTheBoxesUntilItReturns) {
+// Closed during a Read: the dialog hides at once, the block in flight still fills the boxes,
+// no further block is asked for, the click made meanwhile is dropped, and the dialog goes once
+// the Read has returned.
+TEST_F(Module3011Window, ClosingDuringACommandHidesItAndEndsTheCommandAfterTheBlockInFlight) {
   int waits = 0;
   ui.onWait = [&] {
     ++waits;
@@ -196,21 +199,19 @@ TEST_F(Module3011Window, ClosingDuringACommandKeepsTheBoxesUntilItReturns) {
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
       ASSERT_TRUE(dialog);
       EXPECT_TRUE(dialog->Running());
+      EXPECT_TRUE(dialog->isHidden());
       serial->Arrive(RtuFrame(Hex("F7 14 02 FF 00 00 00 00 00 00 00 00 04 08 00 00 00 00 00")));
-    } else if (waits == 3) {  // the second block's exchange
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-      ASSERT_TRUE(dialog);
-      EXPECT_EQ(dialog->txt_Input_offset(0)->text(), "-1");
     }
   };
-  dialog->Command(2)->click();  // the second block gets no answer: the Read ends there
+  dialog->Command(2)->click();
   ui.onWait = nullptr;
-  EXPECT_GE(waits, 3);
+  ASSERT_TRUE(dialog);  // until the deferred delete
+  EXPECT_EQ(dialog->txt_Input_offset(0)->text(), "-1");
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(dialog);
   QTest::qWait(50);
-  ASSERT_EQ(serial->written.size(), 2u);
-  EXPECT_EQ(Pdu(serial->written[1]), Hex("F7 14 02 00 00 10 10"));
+  EXPECT_EQ(serial->written.size(), 1u);
+  EXPECT_TRUE(ui.messages.empty());
 }
 
 TEST_F(Module3011Window, StopAndClosingEndTheBlinkTest) {

@@ -153,9 +153,10 @@ TEST_F(Module7010Clicks, AClickDuringAnExchangeRunsAfterIt) {
   EXPECT_TRUE(ui.messages.empty());
 }
 
-// The frame's close button during a Read: the Read goes on into the boxes, what was clicked
+// The frame's close button during a Read: the frame hides at once, the block in flight still
+// fills the boxes, no further block is asked for (and no "Errore" said), what was clicked
 // meanwhile is dropped, and the dialog goes once the Read has returned.
-TEST_F(Module7010Clicks, ClosingDuringAReadKeepsTheBoxesUntilItReturns) {
+TEST_F(Module7010Clicks, ClosingDuringAReadHidesItAndEndsTheReadAfterTheBlockInFlight) {
   int waits = 0;
   ui.onWait = [&] {
     ++waits;
@@ -167,19 +168,21 @@ TEST_F(Module7010Clicks, ClosingDuringAReadKeepsTheBoxesUntilItReturns) {
       frame->close();
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
       ASSERT_TRUE(dialog);
+      EXPECT_TRUE(frame->isHidden());
       Arrive("F7 14 02 FF C8 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
     }
   };
-  dialog->Command(2)->click();  // the CJC block gets no answer: "Errore"
+  dialog->Command(2)->click();
   ui.onWait = nullptr;
-  EXPECT_EQ(waits, 2);
-  EXPECT_EQ(ui.messages, std::vector<std::string>{"Errore"});
+  EXPECT_EQ(waits, 1);
+  EXPECT_TRUE(ui.messages.empty());
+  ASSERT_TRUE(dialog);  // until the deferred delete
+  EXPECT_EQ(dialog->txt_Input_offset(1)->text(), "-56");
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(dialog);
   EXPECT_FALSE(frame);
   QTest::qWait(50);
-  ASSERT_EQ(serial->written.size(), 2u);
-  EXPECT_EQ(Sent(1), Hex("F7 14 02 00 00 10 10"));
+  EXPECT_EQ(serial->written.size(), 1u);
 }
 
 // "Start" that cannot read (a type box that is no code) ends at once, and leaves StopFlag

@@ -22,9 +22,9 @@
 #include "app/startup.h"
 #include "controller_bench_fake.h"
 #include "factory/controller_test_window.h"
+#include "link/link_connection.h"
 #include "model/device_table.h"
 #include "support/block600_names.h"
-#include "link/link_connection.h"
 #include "support/factory_program.h"
 #include "support/live_ui.h"
 #include "support/recording_ui.h"
@@ -153,7 +153,7 @@ TEST_F(ControllerTestWindow, ClosingDuringARunEndsTheRunFirst) {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   EXPECT_TRUE(window.isNull());
-  // A download under way finishes (half an EEPROM is worse); nothing after it runs.
+  // The run ended at the exchange in flight: nothing of the "Base" part ran.
   for (const auto& r : bench.requests) EXPECT_NE(r.at(0), test::FakeControllerBench::kBench);
 }
 

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+
+class QWidget;
+
+namespace qvr {
+
+class CommandQueue;
+
+// The close of a tool window whose commands exchange with a device. A close that comes while
+// the window's work runs must not delete the window from under it (the work returns into it):
+// the close raises StopFlag, runs `stop` (whatever else ends that work), drops the clicks that
+// wait, hides the window with its frame at once and is put off. The work ends after the
+// exchange in flight (its loops on StopFlag, its transfers on Closing()), and Finish, called
+// once the work has returned, closes the window for real, so its frame deletes it.
+// A close while nothing runs goes on to the window's own close handling. The object is a child
+// of the window and watches its close events.
+class DeferredClose : public QObject {
+ public:
+  // `stopFlag`: the link's StopFlag, or null for a window whose work has links of its own.
+  // `working`: true while the window's work runs. `queue`: the window's waiting clicks.
+  DeferredClose(QWidget& window, bool* stopFlag, std::function<bool()> working,
+                std::function<void()> stop = {}, CommandQueue* queue = nullptr);
+
+  // True from a put-off close until Finish: the work ends before its next request.
+  bool Closing() const { return closing_; }
+  // Closing() for a transfer that may outlive this object's owner.
+  std::function<bool()> ClosingTest() const;
+  // After the window's work has returned: a put-off close happens now, unless work still runs.
+  // A window that then refuses the close (its own question) is shown again.
+  void Finish();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QWidget& window_;
+  bool* stopFlag_;
+  std::function<bool()> working_;
+  std::function<void()> stop_;
+  CommandQueue* queue_;
+  bool closing_ = false;
+};
+
+}  // namespace qvr
