@@ -253,7 +253,7 @@ frm_display::frm_display(ProjectTables& project, bool& projectModified, const La
     texts_[i] = new QLineEdit(textGroup_);
     texts_[i]->setObjectName(QString("txt_format_%1").arg(i));
     LimitNewInput(texts_[i], [this, i] {
-      ParameterPanel limits;
+      ParameterPanel limits = shown_;
       limits.AltText = altText_->isChecked();
       return TextBoxLimit(limits, i);
     });
@@ -534,6 +534,8 @@ QLineEdit* frm_display::FieldBox(PanelField field) const {
     case PanelField::LineWidth: return lineWidth_;
     case PanelField::Register: return register_;
     case PanelField::Bit: return bit_;
+    case PanelField::Text: return texts_[0];
+    case PanelField::AltText: return texts_[1];
   }
   return posX_;
 }
