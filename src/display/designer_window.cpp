@@ -141,7 +141,6 @@ frm_display::frm_display(ProjectTables& project, bool& projectModified, const La
     const ObjectButton button = kKindButtons[i].Button;
     connect(kindButtons_[i], &QRadioButton::clicked, this, [this, button] { opt_Type_Click(button); });
   }
-  kindButtons_[0]->setChecked(true);
   objects_ = new QListWidget(objectsFrame_);
   objects_->setObjectName("lst_Ogg");
   connect(objects_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { SelectObject(objects_->row(item) + 1); });
@@ -490,7 +489,11 @@ void frm_display::opt_Type_Click(ObjectButton button) { newKind_ = button; }
 void frm_display::cmd_Ogg_Click(int index) {
   bool changed = false;
   switch (index) {
-    case 0: changed = AppendObject(project_, selection_, NewObject(newKind_)); break;
+    case 0:
+      // No kind chosen yet: nothing to add.
+      if (!newKind_) return;
+      changed = AppendObject(project_, selection_, NewObject(*newKind_));
+      break;
     case 1: changed = DeleteObject(project_, selection_, selection_.OggettoAttivo); break;
     case 2: changed = SendObjectBack(project_, selection_); break;
     case 3: changed = BringObjectFront(project_, selection_); break;

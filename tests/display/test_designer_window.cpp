@@ -182,6 +182,17 @@ TEST_F(DesignerFixture, TextsLongerThanTheirCompiledSlotAreNotTakenSilently) {
   EXPECT_FALSE(state->Editor.ProjectModified);
 }
 
+// Until a kind is chosen, "+" adds nothing.
+TEST_F(DesignerFixture, FirstAddWithoutAKindAddsNothing) {
+  designer->cmd_page_Click(0);
+  state->Editor.ProjectModified = false;
+  designer->findChild<QPushButton*>("cmd_Ogg_0")->click();
+  EXPECT_EQ(state->Project.DisplayPages[0].ObjectCount, 0);
+  EXPECT_EQ(designer->lst_Ogg()->count(), 0);
+  EXPECT_FALSE(state->Editor.ProjectModified);
+  EXPECT_FALSE(designer->Frame2()->isVisible());
+}
+
 TEST_F(DesignerFixture, PagesAndKeypadDeselectAndWrapAround) {
   AddPageWithLabel();
   designer->cmd_page_Click(0);
