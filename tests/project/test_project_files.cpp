@@ -89,6 +89,25 @@ TEST(ProjectFileWriters, RegisterWatchAndTableFiles) {
   EXPECT_EQ(WriteTableFile(*state), " 1 \r\nTank\r\n 2 \r\n 0\r\n .5\r\n-1\r\n 1E+20\r\n");
 }
 
+// A value of sixteen digits and one of seventeen come back from the project's table file equal.
+TEST(ProjectFileWriters, TableValuesReadBackEqual) {
+  auto state = MakeProjectState();
+  state->Project.LinTableCount = 1;
+  LinTable& t = state->Project.LinTables[0];
+  t.Nome = "Long";
+  t.Npunti = 2;
+  t.Ingresso = {2147483647214748.0, 0.1 + 0.2};
+  t.Uscita = {-1.0 / 3.0, 7};
+  const std::string bytes = WriteTableFile(*state);
+  EXPECT_EQ(bytes, " 1 \r\nLong\r\n 2 \r\n 2.147483647214748E+15\r\n .30000000000000004\r\n-.3333333333333333\r\n 7\r\n");
+  auto back = MakeProjectState();
+  FileReport report("t");
+  ApplyFile(ReadTableFile(bytes, *back, report), *back);
+  EXPECT_EQ(report.ProblemCount(), 0);
+  EXPECT_EQ(back->Project.LinTables[0].Ingresso, t.Ingresso);
+  EXPECT_EQ(back->Project.LinTables[0].Uscita, t.Uscita);
+}
+
 TEST(ProjectFileWriters, PageFile) {
   auto state = MakeProjectState();
   ProjectTables& p = state->Project;
