@@ -54,7 +54,8 @@ std::optional<TextSlot> TextSlotOf(std::uint8_t kind, bool altText, int entry) {
   return std::nullopt;
 }
 
-// Writes text entry `entry` of `o` and its closing 0 into its slot, cut to fit.
+// Writes text entry `entry` of `o` and its closing 0 into its slot, cut to fit; nothing for a
+// text the kind does not carry.
 void PutText(ObjectOperands& p, const DisplayObject& o, int entry) {
   const std::optional<TextSlot> slot = TextSlotOf(o.Kind, o.AltText, entry);
   if (!slot) return;
@@ -121,13 +122,14 @@ ObjectOperands EncodeObject(const DisplayObject& o) {
   p[2] = o.Y;
   p[3] = static_cast<std::uint8_t>((o.Negated ? 1 : 0) | (o.Bit1Flag ? 2 : 0) | (o.Bit2Flag ? 4 : 0) |
                                    (o.Vertical ? 8 : 0));
+  // Labels, numbers, dates and times: their texts, each in its own slot.
+  PutText(p, o, 0);
+  PutText(p, o, 1);
   switch (o.Kind) {
     case KindLabelLarge:
     case KindLabelSmall:
     case KindLabelMedium:
-      PutText(p, o, 0);
       if (o.AltText) {
-        PutText(p, o, 1);
         PutRegister(p, 4, o.Register);
         PutMask(p, 6, o.Bit);
       } else {
@@ -137,16 +139,7 @@ ObjectOperands EncodeObject(const DisplayObject& o) {
     case KindNumberLarge:
     case KindNumberSmall:
     case KindNumberMedium:
-      PutText(p, o, 0);
       PutTypedRegister(p, o);
-      break;
-    case KindDateLarge:
-    case KindDateSmall:
-    case KindDateMedium:
-    case KindTimeLarge:
-    case KindTimeSmall:
-    case KindTimeMedium:
-      PutText(p, o, 0);
       break;
     case KindImage:
       PutSize(p, o);
