@@ -87,18 +87,41 @@ double ReadNumber(std::string_view text) {
   return negative ? -value : value;
 }
 
+namespace {
+
+// A number as to_chars wrote it, with `decimalSeparator` and a capital exponent letter.
+std::string Shown(const char* begin, const char* end, char decimalSeparator) {
+  std::string text(begin, end);
+  for (char& c : text) {
+    if (c == '.') c = decimalSeparator;
+    if (c == 'e') c = 'E';
+  }
+  return text;
+}
+
+}  // namespace
+
 std::string NumberText(double value, char decimalSeparator) {
   if (value == 0.0) return "0";  // also for -0
   char buffer[64];
   const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
                                        std::chars_format::general, 15);
   if (ec != std::errc()) return "0";
-  std::string text(buffer, end);
-  for (char& c : text) {
-    if (c == '.') c = decimalSeparator;
-    if (c == 'e') c = 'E';
+  return Shown(buffer, end, decimalSeparator);
+}
+
+std::string ExactNumberText(double value, char decimalSeparator) {
+  if (value == 0.0) return "0";
+  char buffer[64];
+  // Fifteen significant digits, or the fewest beyond that which read back as the value itself.
+  for (int digits = 15; digits <= 17; ++digits) {
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
+    if (ec != std::errc()) return "0";
+    double back = 0.0;
+    std::from_chars(buffer, end, back);
+    if (back == value || digits == 17) return Shown(buffer, end, decimalSeparator);
   }
-  return text;
+  return "0";
 }
 
 std::optional<std::int16_t> RoundToInt16(double value) {

@@ -7,6 +7,7 @@
 #include "compiler/download.h"
 #include "link/device_access.h"
 #include "link/modbus_frame.h"
+#include "util/atomic_files.h"
 
 namespace qvr {
 namespace {
@@ -186,7 +187,9 @@ bool UploadEepromImage(ModbusLink& link, HexImage& image, BlockRange range, cons
   const auto bytes = std::span(image.bytes).subspan(static_cast<std::size_t>(range.first * kEepromBlockSize),
                                                     static_cast<std::size_t>(range.Count() * kEepromBlockSize));
   std::string error;
-  if (!SaveTransferFile(path, form == HexFileForm::Raw ? RawFileText(bytes) : HexByteListText(bytes), error)) {
+  // Written whole or not at all: where no temporary file can be made beside it, the upload
+  // fails with the reason rather than write in place, where a kill would leave a torn file.
+  if (!WriteFileAtomically(path, form == HexFileForm::Raw ? RawFileText(bytes) : HexByteListText(bytes), error)) {
     ui.LogWrite("Upload Failed");
     ui.LogWrite(error);
     return false;

@@ -1,7 +1,6 @@
 #include "compiler/hex_list.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QString>
 #include <charconv>
 
@@ -79,24 +78,6 @@ bool ReadHexByteListFile(const std::string& path, HexList& list, std::string& er
   }
   return ReadHexByteList(std::string_view(content.constData(), static_cast<std::size_t>(content.size())), path,
                          list, error);
-}
-
-bool SaveTransferFile(const std::string& path, std::string_view content, std::string& error) {
-  QSaveFile file(PathOf(path));
-  // Where no temporary file can be made beside it (a folder without write rights for new
-  // files), the file is written in place; never after a failed write.
-  file.setDirectWriteFallback(true);
-  if (!file.open(QIODevice::WriteOnly)) {
-    error = path + ": " + file.errorString().toStdString();
-    return false;
-  }
-  const auto size = static_cast<qint64>(content.size());
-  if (file.write(content.data(), size) != size || !file.commit()) {
-    error = path + ": " + file.errorString().toStdString();
-    file.cancelWriting();
-    return false;
-  }
-  return true;
 }
 
 }  // namespace qvr

@@ -7,7 +7,7 @@
 #include <vector>
 
 // The ".hex" byte list (one decimal byte value per line, not Intel HEX) and the raw file of the
-// EEPROM transfers: their texts, their reader and the saving of either.
+// EEPROM transfers: their texts and their reader. Both are saved whole (util/atomic_files.h).
 namespace qvr {
 
 // A device's byte-addressed memory: entry i stands for address i. One buffer belongs to
@@ -42,8 +42,5 @@ bool ReadHexByteList(std::string_view text, std::string_view fileName, HexList& 
 // Reads the file at `path` (UTF-8) as a byte list; false with `error` naming the file when it
 // cannot be read or holds a bad value.
 bool ReadHexByteListFile(const std::string& path, HexList& list, std::string& error);
-
-// Replaces the file at `path` with `content` whole: a failed write leaves the old file.
-bool SaveTransferFile(const std::string& path, std::string_view content, std::string& error);
 
 }  // namespace qvr

@@ -116,7 +116,9 @@ frm_Config2::frm_Config2(AppState& state, ModbusLink& link, QWidget* parent)
   nomeLabel_ = new QLabel(prog_);
   add_ = Box(prog_, "txt_add", 3, "255");
   add_->setToolTip("40007[L] - Module Address (1..247)");
-  vers_ = Box(prog_, "txt_vers", 4);
+  // Read-only, so as long as the firmware text can be: four decimal bytes run to twelve digits.
+  vers_ = Box(prog_, "txt_vers", 12);
+  vers_->setFixedWidth(vers_->fontMetrics().horizontalAdvance(QString(12, QLatin1Char('0'))) + 12);
   vers_->setReadOnly(true);
   vers_->setStyleSheet("background-color: rgb(192, 192, 192);");
   nome_ = Box(prog_, "txt_nome", 4, "abcd");

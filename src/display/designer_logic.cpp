@@ -8,6 +8,7 @@
 #include "blocks/number_text.h"
 #include "display/page_compiler.h"
 #include "display/preview_layout.h"
+#include "util/codepage.h"
 
 namespace qvr {
 namespace {
@@ -127,6 +128,8 @@ std::string PanelFieldCaption(PanelField field, const LanguageTexts& texts) {
     case PanelField::LineWidth: return Text(texts, kTextLineWidth);
     case PanelField::Register: return Text(texts, kTextReg);
     case PanelField::Bit: return Text(texts, kTextBit);
+    case PanelField::Text: return Text(texts, kTextLabel);
+    case PanelField::AltText: return Text(texts, kTextAlternative);
   }
   return {};
 }
@@ -144,6 +147,7 @@ ParameterPanel ShowObject(const DisplayObject& object, const LanguageTexts& text
   panel.HeightCaption = Text(texts, kTextWidth);
   panel.LineWidthCaption = Text(texts, kTextLineWidth);
 
+  panel.Kind = object.Kind;
   panel.Register = std::to_string(object.Register);
   panel.RegisterTypePosition = object.RegisterType <= 4 ? object.RegisterType : -1;
   panel.Bit = std::to_string(object.Bit);
@@ -216,8 +220,9 @@ std::optional<ParameterPanel> ViewPar(const ProjectTables& project, int page, in
 }
 
 int TextBoxLimit(const ParameterPanel& panel, int index) {
-  if (index == 0) return panel.AltText ? kAltLabelTextLimit : kLabelTextLimit;
-  return kAltLabelTextLimit;
+  const int row = index == 0 && !panel.AltText ? kLabelTextLimit : kAltLabelTextLimit;
+  const std::optional<int> room = CompiledTextRoom(panel.Kind, panel.AltText, index);
+  return room ? std::min(row, *room) : row;
 }
 
 void StepPictureId(ParameterPanel& panel, int index, int direction) {
@@ -281,6 +286,15 @@ std::optional<PanelField> StorePanel(const ParameterPanel& panel, DisplayObject&
       break;
     default:
       break;
+  }
+
+  // A text the page program would cut is refused rather than shortened unseen.
+  const bool altText = family == Family::Label && panel.AltText;
+  for (int entry : {0, 1}) {
+    const std::optional<int> room = CompiledTextRoom(object.Kind, altText, entry);
+    if (room && Utf8ToCp1252(panel.Texts[static_cast<std::size_t>(entry)]).size() > static_cast<std::size_t>(*room)) {
+      return entry == 0 ? PanelField::Text : PanelField::AltText;
+    }
   }
 
   // Everything checked: from here on nothing is refused.

@@ -21,6 +21,7 @@ inline constexpr int kAltLabelTextLimit = 11;  // half a row each with an altern
 // The parameter panel as plain data: group visibility, captions and the boxes' texts. The
 // window shows one and hands it back, edited, to StorePanel.
 struct ParameterPanel {
+  std::uint8_t Kind = 0;  // of the object shown: the text boxes' room follows it
   std::string KindName;
 
   // Group and control visibility; the position group is always shown.
@@ -62,7 +63,7 @@ struct ParameterPanel {
 };
 
 // The panel's fields that input can be refused in.
-enum class PanelField : std::uint8_t { X, Y, Width, Height, LineWidth, Register, Bit };
+enum class PanelField : std::uint8_t { X, Y, Width, Height, LineWidth, Register, Bit, Text, AltText };
 
 // The caption of a field as the panel shows it, to name it when it is refused.
 std::string PanelFieldCaption(PanelField field, const LanguageTexts& texts);
@@ -76,7 +77,9 @@ ParameterPanel ShowObject(const DisplayObject& object, const LanguageTexts& text
 std::optional<ParameterPanel> ViewPar(const ProjectTables& project, int page, int object,
                                       const LanguageTexts& texts);
 
-// The characters text box `index` accepts for new input; a longer text already there stays.
+// The characters text box `index` accepts for new input: a row of the display (half a row with
+// an alternate text), and never more than the page program carries of it. A longer text
+// already there stays, and the store refuses it.
 int TextBoxLimit(const ParameterPanel& panel, int index);
 
 // One step of picture id `index` (0 off, 1 on) up (+1) or down (-1) within 0..1. Without a size
@@ -90,8 +93,9 @@ std::optional<int> PictureBitmapId(int sizePosition, int id);
 // The list an image object's bitmap is chosen from: one entry per loaded image, in order.
 std::vector<std::string> ImageChoices(const ProjectTables& project);
 
-// Stores `panel` into `object`. Every field is checked first; on a refusal nothing is stored
-// and the first refused field is returned. `project` gives the loaded images.
+// Stores `panel` into `object`. Every field is checked first, a text longer than the page
+// program carries included; on a refusal nothing is stored and the first refused field is
+// returned. `project` gives the loaded images.
 std::optional<PanelField> StorePanel(const ParameterPanel& panel, DisplayObject& object,
                                      const ProjectTables& project);
 

@@ -141,7 +141,6 @@ frm_display::frm_display(ProjectTables& project, bool& projectModified, const La
     const ObjectButton button = kKindButtons[i].Button;
     connect(kindButtons_[i], &QRadioButton::clicked, this, [this, button] { opt_Type_Click(button); });
   }
-  kindButtons_[0]->setChecked(true);
   objects_ = new QListWidget(objectsFrame_);
   objects_->setObjectName("lst_Ogg");
   connect(objects_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { SelectObject(objects_->row(item) + 1); });
@@ -253,7 +252,7 @@ frm_display::frm_display(ProjectTables& project, bool& projectModified, const La
     texts_[i] = new QLineEdit(textGroup_);
     texts_[i]->setObjectName(QString("txt_format_%1").arg(i));
     LimitNewInput(texts_[i], [this, i] {
-      ParameterPanel limits;
+      ParameterPanel limits = shown_;
       limits.AltText = altText_->isChecked();
       return TextBoxLimit(limits, i);
     });
@@ -490,7 +489,11 @@ void frm_display::opt_Type_Click(ObjectButton button) { newKind_ = button; }
 void frm_display::cmd_Ogg_Click(int index) {
   bool changed = false;
   switch (index) {
-    case 0: changed = AppendObject(project_, selection_, NewObject(newKind_)); break;
+    case 0:
+      // No kind chosen yet: nothing to add.
+      if (!newKind_) return;
+      changed = AppendObject(project_, selection_, NewObject(*newKind_));
+      break;
     case 1: changed = DeleteObject(project_, selection_, selection_.OggettoAttivo); break;
     case 2: changed = SendObjectBack(project_, selection_); break;
     case 3: changed = BringObjectFront(project_, selection_); break;
@@ -534,6 +537,8 @@ QLineEdit* frm_display::FieldBox(PanelField field) const {
     case PanelField::LineWidth: return lineWidth_;
     case PanelField::Register: return register_;
     case PanelField::Bit: return bit_;
+    case PanelField::Text: return texts_[0];
+    case PanelField::AltText: return texts_[1];
   }
   return posX_;
 }

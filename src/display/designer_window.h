@@ -89,7 +89,7 @@ class frm_display : public QWidget, public LanguageAware {
   Ui& ui_;
   DesignerSelection selection_;
   ParameterPanel shown_;  // the panel as last shown, for the fields no control holds
-  ObjectButton newKind_ = ObjectButton::Label;
+  std::optional<ObjectButton> newKind_;  // none until a kind button is chosen
 
   QGroupBox* pagesFrame_;
   QGroupBox* objectsFrame_;

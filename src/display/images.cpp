@@ -14,6 +14,14 @@ bool IsBlack(QRgb pixel) {
   return qAlpha(pixel) == 255 && qRed(pixel) == 0 && qGreen(pixel) == 0 && qBlue(pixel) == 0;
 }
 
+// Why the image record cannot hold a bitmap of this size, or nothing.
+const char* SizeFault(long long width, long long height) {
+  constexpr long long kMaxSide = 255;  // width and height are bytes
+  if (width > kMaxSide || height > kMaxSide) return kImageTooLarge;
+  if (width * ((height + 7) / 8) > kImageDataBytes) return kImageTooManyBytes;
+  return nullptr;
+}
+
 }  // namespace
 
 BitmapConversion ConvertPicture(const QImage& picture) {
@@ -22,12 +30,8 @@ BitmapConversion ConvertPicture(const QImage& picture) {
     result.Error = kImageUnreadable;
     return result;
   }
-  if (picture.width() > kDisplayWidth) {
-    result.Error = kImageTooWide;
-    return result;
-  }
-  if (picture.height() > kDisplayHeight) {
-    result.Error = kImageTooTall;
+  if (const char* fault = SizeFault(picture.width(), picture.height())) {
+    result.Error = fault;
     return result;
   }
 
@@ -65,12 +69,10 @@ ImageStoreResult StoreImage(ProjectTables& project, int selected, const std::str
     result.Error = kImageTableFull;
     return result;
   }
-  if (bitmap.Width > kDisplayWidth || bitmap.Bytes.size() > static_cast<std::size_t>(kImageDataBytes)) {
-    result.Error = kImageTooWide;
-    return result;
-  }
-  if (bitmap.Height > kDisplayHeight) {
-    result.Error = kImageTooTall;
+  const char* fault = SizeFault(bitmap.Width, bitmap.Height);
+  if (!fault && bitmap.Bytes.size() > static_cast<std::size_t>(kImageDataBytes)) fault = kImageTooManyBytes;
+  if (fault) {
+    result.Error = fault;
     return result;
   }
 

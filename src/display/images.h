@@ -27,12 +27,13 @@ struct BitmapConversion {
 
 // Messages of a refused picture or store; the image dialog shows them as they are.
 inline constexpr const char* kImageUnreadable = "The picture file cannot be read.";
-inline constexpr const char* kImageTooWide = "The picture is wider than 132 pixels.";
-inline constexpr const char* kImageTooTall = "The picture is taller than 32 pixels.";
+inline constexpr const char* kImageTooLarge = "The picture is wider or taller than 255 pixels.";
+inline constexpr const char* kImageTooManyBytes = "The picture takes more than 529 bytes.";
 inline constexpr const char* kImageTableFull = "The image list is full: it holds nine images.";
 
 // Width and height are the picture's own pixel size; a pixel is lit only when it is opaque
-// and exactly black.
+// and exactly black. Refused are only pictures the image record cannot hold: a side past 255
+// pixels or more than 529 bytes. One larger than the screen is kept whole.
 BitmapConversion ConvertPicture(const QImage& picture);
 
 // Loads the file with the platform's picture loader, then converts it.

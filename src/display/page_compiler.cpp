@@ -1,6 +1,7 @@
 #include "display/page_compiler.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,13 +18,53 @@ constexpr int kLastOperand = 31;       // the last byte a length of 34 carries
 constexpr std::int16_t kLabelRegister = 21;  // a label without alternate text shows register 21
 constexpr std::uint8_t kGraphMarker = 2;
 
-// Writes `text` and its closing 0 from byte `from`, cut so that the 0 lies at or before `last`.
-void PutText(ObjectOperands& p, int from, int last, const std::string& text) {
-  const std::string bytes = Utf8ToCp1252(text);
-  const std::size_t room = static_cast<std::size_t>(last - from);
+// Where a text lies in the operand block: from byte `From`, its closing 0 at or before `Last`.
+struct TextSlot {
+  int From;
+  int Last;
+};
+
+std::optional<TextSlot> TextSlotOf(std::uint8_t kind, bool altText, int entry) {
+  switch (kind) {
+    case KindLabelLarge:
+    case KindLabelSmall:
+    case KindLabelMedium:
+      if (!altText) {
+        if (entry == 0) return TextSlot{8, kLastOperand};
+        break;
+      }
+      return entry == 0 ? TextSlot{8, 19} : TextSlot{20, kLastOperand};
+    case KindNumberLarge:
+    case KindNumberSmall:
+    case KindNumberMedium:
+      // The register type follows at P12.
+      if (entry == 0) return TextSlot{4, 11};
+      break;
+    case KindDateLarge:
+    case KindDateSmall:
+    case KindDateMedium:
+    case KindTimeLarge:
+    case KindTimeSmall:
+    case KindTimeMedium:
+      if (entry == 0) return TextSlot{4, kLastOperand};
+      break;
+    default:
+      break;
+  }
+  return std::nullopt;
+}
+
+// Writes text entry `entry` of `o` and its closing 0 into its slot, cut to fit; nothing for a
+// text the kind does not carry.
+void PutText(ObjectOperands& p, const DisplayObject& o, int entry) {
+  const std::optional<TextSlot> slot = TextSlotOf(o.Kind, o.AltText, entry);
+  if (!slot) return;
+  const std::string bytes = Utf8ToCp1252(o.Texts[static_cast<std::size_t>(entry)]);
+  const std::size_t room = static_cast<std::size_t>(slot->Last - slot->From);
   const std::size_t n = std::min(bytes.size(), room);
-  for (std::size_t i = 0; i < n; ++i) p[static_cast<std::size_t>(from) + i] = static_cast<std::uint8_t>(bytes[i]);
-  p[static_cast<std::size_t>(from) + n] = 0;
+  const auto from = static_cast<std::size_t>(slot->From);
+  for (std::size_t i = 0; i < n; ++i) p[from + i] = static_cast<std::uint8_t>(bytes[i]);
+  p[from + n] = 0;
 }
 
 // The register as an unsigned word, low byte first.
@@ -81,33 +122,24 @@ ObjectOperands EncodeObject(const DisplayObject& o) {
   p[2] = o.Y;
   p[3] = static_cast<std::uint8_t>((o.Negated ? 1 : 0) | (o.Bit1Flag ? 2 : 0) | (o.Bit2Flag ? 4 : 0) |
                                    (o.Vertical ? 8 : 0));
+  // Labels, numbers, dates and times: their texts, each in its own slot.
+  PutText(p, o, 0);
+  PutText(p, o, 1);
   switch (o.Kind) {
     case KindLabelLarge:
     case KindLabelSmall:
     case KindLabelMedium:
       if (o.AltText) {
-        PutText(p, 8, 19, o.Texts[0]);
-        PutText(p, 20, kLastOperand, o.Texts[1]);
         PutRegister(p, 4, o.Register);
         PutMask(p, 6, o.Bit);
       } else {
-        PutText(p, 8, kLastOperand, o.Texts[0]);
         PutRegister(p, 4, kLabelRegister);
       }
       break;
     case KindNumberLarge:
     case KindNumberSmall:
     case KindNumberMedium:
-      PutText(p, 4, 11, o.Texts[0]);
       PutTypedRegister(p, o);
-      break;
-    case KindDateLarge:
-    case KindDateSmall:
-    case KindDateMedium:
-    case KindTimeLarge:
-    case KindTimeSmall:
-    case KindTimeMedium:
-      PutText(p, 4, kLastOperand, o.Texts[0]);
       break;
     case KindImage:
       PutSize(p, o);
@@ -141,6 +173,12 @@ ObjectOperands EncodeObject(const DisplayObject& o) {
       break;
   }
   return p;
+}
+
+std::optional<int> CompiledTextRoom(std::uint8_t kind, bool altText, int entry) {
+  const std::optional<TextSlot> slot = TextSlotOf(kind, altText, entry);
+  if (!slot) return std::nullopt;
+  return slot->Last - slot->From;
 }
 
 void CompilaOggetti(ProjectTables& project) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "model/display.h"
 #include "model/project.h"
@@ -16,6 +17,10 @@ using ObjectOperands = std::array<std::uint8_t, 36>;
 // The operand bytes of one object. Texts are cut so that their closing 0 lies inside
 // P4..P31, and a bit number outside 0..15 gives the mask 00 00.
 ObjectOperands EncodeObject(const DisplayObject& object);
+
+// The characters (code-page bytes) of text entry `entry` that the page program carries for an
+// object of `kind`, with or without its alternate text; nothing for a text it does not carry.
+std::optional<int> CompiledTextRoom(std::uint8_t kind, bool altText, int entry);
 
 // Rebuilds the page programs of pages 0 .. DisplayPageCount - 1 (at most four). Every rung is
 // written whole, so nothing of what the slot held before survives except each rung's

@@ -12,8 +12,9 @@ std::string WriteTableText(const LinTable& table) {
   w.Line(TextValue(table.Nome));
   const int points = std::min<int>(table.Npunti, kLinTablePointSlots);
   w.Line(DecimalTextLine(points));
-  for (int i = 0; i < points; ++i) w.Line(DecimalTextLine(table.Ingresso[static_cast<std::size_t>(i)]));
-  for (int i = 0; i < points; ++i) w.Line(DecimalTextLine(table.Uscita[static_cast<std::size_t>(i)]));
+  // Every digit a value needs to read back as itself.
+  for (int i = 0; i < points; ++i) w.ExactDecimal(table.Ingresso[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < points; ++i) w.ExactDecimal(table.Uscita[static_cast<std::size_t>(i)]);
   return w.Bytes();
 }
 

@@ -20,7 +20,7 @@ std::optional<double> ReadFieldNumber(std::string_view text, char decimalSeparat
   return number;
 }
 
-std::string FieldNumberText(double value, char decimalSeparator) { return NumberText(value, decimalSeparator); }
+std::string FieldNumberText(double value, char decimalSeparator) { return ExactNumberText(value, decimalSeparator); }
 
 std::optional<int> PointCount(std::string_view text, char decimalSeparator) {
   const std::optional<double> number = ReadFieldNumber(text, decimalSeparator);

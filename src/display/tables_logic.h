@@ -44,7 +44,8 @@ struct TableFields {
 // for a text that is no number: the other separator is not taken for it ("2.5" where the
 // separator is a comma).
 std::optional<double> ReadFieldNumber(std::string_view text, char decimalSeparator);
-// A number for a field, with the user's decimal separator.
+// A number for a field, with the user's decimal separator, in as many digits as it takes to
+// read back as itself.
 std::string FieldNumberText(double value, char decimalSeparator);
 
 // The point count of the count field: the whole part of its number, nothing for no number.

@@ -62,7 +62,7 @@ void SetHeader(SchedulerTask& t, std::int16_t code, int length) {
 void CompileTask(SchedulerTask& t, int position, const DeviceType& device) {
   Params& p = t.Params;
   p.fill(0);
-  t.RepeatNumber = static_cast<std::uint8_t>((position - 1) + 16 * (t.RepeatNumber / 16));
+  t.RepeatNumber = RepeatNumberAt(position, t.RepeatCount);
 
   switch (t.Kind) {
     case TaskLoggerCsv: {

@@ -12,8 +12,8 @@ inline constexpr int kTaskDirectoryChars = 12;
 
 // Compiles one task at list position `position` (1-based). Every kind starts from cleared
 // parameter bytes, so nothing of a task that was in the record before survives. Trend and SMS
-// tasks get block code 0 and length 0, keeping their place in the image. RepeatNumber takes
-// the position, keeping its repeat count. A CSV logger is cut to MaxVariables items.
+// tasks get block code 0 and length 0, keeping their place in the image. RepeatNumber is
+// the position and the task's own RepeatCount, so compiling again gives the same bytes. A CSV logger is cut to MaxVariables items.
 void CompileTask(SchedulerTask& task, int position, const DeviceType& device);
 
 // Compiles tasks 1..TaskCount.

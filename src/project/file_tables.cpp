@@ -15,8 +15,9 @@ std::string WriteTableFile(const AppState& state) {
     const int points = ClampCount(t.Npunti, kLinTablePointSlots);
     w.Text(t.Nome);
     w.Number(points);
-    for (int j = 0; j < points; ++j) w.Decimal(t.Ingresso[static_cast<std::size_t>(j)]);
-    for (int j = 0; j < points; ++j) w.Decimal(t.Uscita[static_cast<std::size_t>(j)]);
+    // Every digit a value needs to read back as itself.
+    for (int j = 0; j < points; ++j) w.ExactDecimal(t.Ingresso[static_cast<std::size_t>(j)]);
+    for (int j = 0; j < points; ++j) w.ExactDecimal(t.Uscita[static_cast<std::size_t>(j)]);
   }
   return w.Bytes();
 }

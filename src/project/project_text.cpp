@@ -34,15 +34,10 @@ std::string NumberLine(std::int64_t value) {
   return " " + std::to_string(value) + " ";
 }
 
-std::string DecimalText(double value) {
-  if (!std::isfinite(value) || value == 0.0) return "0";
-  const bool negative = value < 0;
-  // Fifteen significant digits: d.dddddddddddddde+XX.
-  char buffer[64];
-  const auto [end, ec] =
-      std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, 14);
-  if (ec != std::errc()) return "0";
-  const std::string_view sci(buffer, static_cast<std::size_t>(end - buffer));
+namespace {
+
+// The decimal form of a finite non-zero value from its scientific text (digits and exponent).
+std::string DecimalForm(bool negative, std::string_view sci) {
   const std::size_t e = sci.find('e');
   std::string digits;
   for (char c : sci.substr(0, e)) {
@@ -73,12 +68,36 @@ std::string DecimalText(double value) {
   return out;
 }
 
+// The decimal text of `value` in `digits` significant digits.
+std::string DecimalTextOf(double value, int digits) {
+  if (!std::isfinite(value) || value == 0.0) return "0";
+  char buffer[64];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
+                                       std::chars_format::scientific, digits - 1);
+  if (ec != std::errc()) return "0";
+  return DecimalForm(value < 0, std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
+}
+
+std::string SignedLine(std::string text) { return text[0] == '-' ? text : " " + text; }
+
+}  // namespace
+
+std::string DecimalText(double value) { return DecimalTextOf(value, 15); }
+
+std::string ExactDecimalText(double value) {
+  // Fifteen significant digits, or the fewest beyond that which read back as the value itself.
+  for (int digits = 15; digits < 17; ++digits) {
+    std::string text = DecimalTextOf(value, digits);
+    if (!std::isfinite(value) || ParseNumber(text) == value) return text;
+  }
+  return DecimalTextOf(value, 17);
+}
+
 std::string DecimalNumberLine(double value) { return DecimalTextLine(value) + " "; }
 
-std::string DecimalTextLine(double value) {
-  const std::string text = DecimalText(value);
-  return text[0] == '-' ? text : " " + text;
-}
+std::string DecimalTextLine(double value) { return SignedLine(DecimalText(value)); }
+
+std::string ExactDecimalTextLine(double value) { return SignedLine(ExactDecimalText(value)); }
 
 std::string Quoted(std::string_view text) {
   std::string out = "\"";

@@ -19,10 +19,15 @@ std::string NumberLine(std::int64_t value);
 // a period, no 0 before the period (".5"), and the exponent form ("1E+20", "1.5E-07") for
 // magnitudes of 1E+15 and up or below 1E-05. Non-finite values give "0".
 std::string DecimalText(double value);
+// The decimal text when it reads back as `value` itself, otherwise the same form with the
+// fewest digits (at most seventeen) that do: 2147483647214748 gives "2.147483647214748E+15".
+std::string ExactDecimalText(double value);
 // " 99.5 " / "-.5 ": a number line whose digits are the decimal text.
 std::string DecimalNumberLine(double value);
 // " 99.5" / "-.5": the decimal text after a blank or the minus sign, no trailing blank.
 std::string DecimalTextLine(double value);
+// The same with the exact decimal text.
+std::string ExactDecimalTextLine(double value);
 
 // A text as the reader gives it back: bare when that reads back unchanged, otherwise between
 // double quotes with each double quote doubled. Bare texts stay byte for byte as held; quotes
@@ -45,6 +50,7 @@ class ProjectWriter {
   void Flag(bool value) { Line(NumberLine(value ? 1 : 0)); }
   void DecimalNumber(double value) { Line(DecimalNumberLine(value)); }
   void Decimal(double value) { Line(DecimalTextLine(value)); }
+  void ExactDecimal(double value) { Line(ExactDecimalTextLine(value)); }
   // The file in the 8-bit code page.
   std::string Bytes() const;
 

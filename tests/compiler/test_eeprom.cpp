@@ -1,7 +1,11 @@
 // EEPROM image transfers, the byte list and the memory dialog's logic against a controller in
 // memory, node 10 over RTU: the frames on the wire, the files written and read, the refusals
 // that send nothing, the retry, the guard against a nested transfer, and the field rules.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -331,6 +335,38 @@ TEST_F(EepromFixture, FilesAsTheUploadWritesThem) {
   EXPECT_FALSE(UploadEepromImage(*link, image, {2, 3}, Choose(Path("no/such/folder.hex")), HexFileForm::List));
   EXPECT_EQ(Count(ui.log, "Upload Successful"), 1);
   EXPECT_EQ(Count(ui.log, "Upload Failed"), 1);
+}
+
+// A folder that takes no new file, holding a writable file of the chosen name: the upload
+// fails with the reason and leaves the old file whole. Written in place instead, a kill part
+// way would leave it torn.
+TEST_F(EepromFixture, UploadWhereNoTemporaryFileCanBeMadeFailsAndKeepsTheOldFile) {
+  const QString folder = QDir(dir.path()).filePath("locked");
+  ASSERT_TRUE(QDir().mkdir(folder));
+  const std::string path = QDir(folder).filePath("old.hex").toStdString();
+  WriteText(path, " 1\r\n 2\r\n");
+  ASSERT_EQ(::chmod(dir.path().toLocal8Bit().constData(), 0711), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(folder.toLocal8Bit().constData(), 0555), 0);
+  // Root passes every permission check: this thread works on files as another user meanwhile.
+  const bool root = ::geteuid() == 0;
+  if (root) ::setfsuid(65534);
+  const std::string probe = QDir(folder).filePath("probe").toStdString();
+  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  bool uploaded = false;
+  if (fd < 0) uploaded = UploadEepromImage(*link, image, {2, 3}, Choose(path), HexFileForm::List);
+  if (root) ::setfsuid(0);
+  ::chmod(folder.toLocal8Bit().constData(), 0755);
+  if (fd >= 0) {
+    ::close(fd);
+    GTEST_SKIP() << "the folder still takes new files here";
+  }
+  EXPECT_FALSE(uploaded);
+  EXPECT_EQ(ReadText(path), " 1\r\n 2\r\n");
+  ASSERT_GE(ui.log.size(), 2u);
+  EXPECT_EQ(ui.log[ui.log.size() - 2], "Upload Failed");
+  EXPECT_EQ(ui.log.back(), "cannot write old.hex: Permission denied");
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"old.hex"});
 }
 
 TEST(HexByteList, TextsAndReader) {

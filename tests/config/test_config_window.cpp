@@ -90,6 +90,22 @@ TEST_F(ConfigWindow, OpensWithItsDesignTexts) {
   EXPECT_EQ(d.TabStrip1()->currentIndex(), 1);
 }
 
+// The read-only version box shows the whole firmware text, however many digits it runs to.
+TEST_F(ConfigWindow, FirmwareBytesShowWhole) {
+  Connect(Simulator::StartTcp());
+  frm_Config2& d = Open();
+  struct Case {
+    std::uint16_t reg1, reg2;
+    const char* shown;
+  };
+  for (const Case& c : {Case{0x0A02, 0x0005, "10205"}, Case{0xFFFF, 0xFFFF, "255255255255"}, Case{0x0100, 0x0307, "1037"}}) {
+    sim->SetInput(1, c.reg1);
+    sim->SetInput(2, c.reg2);
+    d.cmd_read_Click(0);
+    EXPECT_EQ(d.txt_vers()->text(), c.shown);
+  }
+}
+
 TEST_F(ConfigWindow, NotConnectedSaysSoAndSendsNothing) {
   frm_Config2& d = Open();
   d.cmd_start_Click();

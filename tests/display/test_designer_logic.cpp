@@ -256,6 +256,46 @@ const StoreCase kStoreCases[] = {
        o.RegisterType = 2;
      }},
 
+    // Texts: no longer than the page program carries (number format P4..P10, a label with an
+    // alternate text P8..P18 and P20..P30, without one P8..P30, date and time P4..P30).
+    {"NumberFormatOfSeven", NewObject(ObjectButton::Number), [](auto& p) { p.Texts[0] = "%6.2f k"; }, {},
+     [](auto& o) { o.Texts[0] = "%6.2f k"; }},
+    {"NumberRefusesFormatOfEight", NewObject(ObjectButton::Number),
+     [](auto& p) { p.Texts[0] = "%6.2f kW"; }, PanelField::Text, Keep},
+    {"LabelOf23WithoutAltText", NewObject(ObjectButton::Label),
+     [](auto& p) { p.Texts[0] = std::string(23, 'a'); }, {}, [](auto& o) { o.Texts[0] = std::string(23, 'a'); }},
+    {"LabelRefuses24", NewObject(ObjectButton::Label), [](auto& p) { p.Texts[0] = std::string(24, 'a'); },
+     PanelField::Text, Keep},
+    {"AltTextRefusesLabelOf12", NewObject(ObjectButton::Label),
+     [](auto& p) {
+       p.AltText = true;
+       p.Texts[0] = "New Label 00";
+     },
+     PanelField::Text, Keep},
+    {"AltTextRefusesAlternativeOf12", NewObject(ObjectButton::Label),
+     [](auto& p) {
+       p.AltText = true;
+       p.Texts[1] = "New Label 11";
+     },
+     PanelField::AltText, Keep},
+    {"AltTextOfElevenEach", NewObject(ObjectButton::Label),
+     [](auto& p) {
+       p.AltText = true;
+       p.Texts = {std::string(11, 'a'), std::string(11, 'b')};
+     },
+     {},
+     [](auto& o) {
+       o.AltText = true;
+       o.Texts = {std::string(11, 'a'), std::string(11, 'b')};
+     }},
+    {"WithoutAltTextTheAlternativeIsNotCompiled", NewObject(ObjectButton::Label),
+     [](auto& p) { p.Texts[1] = std::string(30, 'b'); }, {}, [](auto& o) { o.Texts[1] = std::string(30, 'b'); }},
+    {"DateRefusesFormatOf28", NewObject(ObjectButton::Date), [](auto& p) { p.Texts[0] = std::string(28, 'd'); },
+     PanelField::Text, Keep},
+    // One byte per character in the code page, "€" included.
+    {"NumberFormatOfSevenCodePageBytes", NewObject(ObjectButton::Number),
+     [](auto& p) { p.Texts[0] = "%5.1f \u20AC"; }, {}, [](auto& o) { o.Texts[0] = "%5.1f \u20AC"; }},
+
     // Image: the bitmap from the list of loaded images; without a choice its fields stay.
     {"ImageChosen", ImageObject(), [](auto& p) { p.ImageChoice = 1; }, {},
      [](auto& o) {
@@ -298,6 +338,8 @@ TEST(StoreRules, RefusalCaptions) {
   EXPECT_EQ(PanelFieldCaption(PanelField::LineWidth, texts), "Line Width");
   EXPECT_EQ(PanelFieldCaption(PanelField::Register, texts), "Reg");
   EXPECT_EQ(PanelFieldCaption(PanelField::Bit, texts), "Bit [0÷15]");
+  EXPECT_EQ(PanelFieldCaption(PanelField::Text, texts), "Label");
+  EXPECT_EQ(PanelFieldCaption(PanelField::AltText, texts), "Alternative");
 }
 
 // Every default object comes back unchanged from its own panel.
@@ -421,6 +463,12 @@ TEST(PanelShown, NewLabelTextsAndLimits) {
   EXPECT_EQ(TextBoxLimit(p, 0), 11);
   EXPECT_EQ(TextBoxLimit(p, 1), 11);
   EXPECT_EQ(p.Texts[0], "New Label 0");  // not shortened
+
+  // A number format: what the page program carries of it, P4..P10.
+  ParameterPanel number = ShowObject(NewObject(ObjectButton::Number), EnglishTexts());
+  EXPECT_EQ(TextBoxLimit(number, 0), 7);
+  ParameterPanel date = ShowObject(NewObject(ObjectButton::Date), EnglishTexts());
+  EXPECT_EQ(TextBoxLimit(date, 0), 22);
 }
 
 TEST(PanelShown, HiddenWithoutObject) {

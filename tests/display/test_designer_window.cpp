@@ -156,6 +156,43 @@ TEST_F(DesignerFixture, AlternateTextLimitsNewInputButKeepsLongerText) {
   EXPECT_EQ(text->text(), QString(11, 'c'));
 }
 
+// The boxes take no more than the page program carries; a longer text already there is named
+// by the store, never cut on the way to the controller.
+TEST_F(DesignerFixture, TextsLongerThanTheirCompiledSlotAreNotTakenSilently) {
+  designer->cmd_page_Click(0);
+  designer->opt_Type_Click(ObjectButton::Number);
+  designer->cmd_Ogg_Click(0);
+  QLineEdit* format = designer->txt_format(0);
+  format->setText("");
+  QTest::keyClicks(format, "%6.2f kW");
+  EXPECT_EQ(format->text(), "%6.2f k");
+
+  // A label of 22 characters with the alternate text ticked afterwards: kept in the box,
+  // refused by the store under its caption.
+  designer->opt_Type_Click(ObjectButton::Label);
+  designer->cmd_Ogg_Click(0);
+  ASSERT_EQ(designer->Selection().OggettoAttivo, 2);
+  designer->txt_format(0)->setText(QString(22, 'a'));
+  designer->chk_altern()->click();
+  const DisplayObject before = Object(0, 2);
+  state->Editor.ProjectModified = false;
+  designer->cmd_Set()->click();
+  EXPECT_EQ(ui.messages, (std::vector<std::string>{"Label: " + std::string(22, 'a')}));
+  EXPECT_EQ(Object(0, 2), before);
+  EXPECT_FALSE(state->Editor.ProjectModified);
+}
+
+// Until a kind is chosen, "+" adds nothing.
+TEST_F(DesignerFixture, FirstAddWithoutAKindAddsNothing) {
+  designer->cmd_page_Click(0);
+  state->Editor.ProjectModified = false;
+  designer->findChild<QPushButton*>("cmd_Ogg_0")->click();
+  EXPECT_EQ(state->Project.DisplayPages[0].ObjectCount, 0);
+  EXPECT_EQ(designer->lst_Ogg()->count(), 0);
+  EXPECT_FALSE(state->Editor.ProjectModified);
+  EXPECT_FALSE(designer->Frame2()->isVisible());
+}
+
 TEST_F(DesignerFixture, PagesAndKeypadDeselectAndWrapAround) {
   AddPageWithLabel();
   designer->cmd_page_Click(0);

@@ -143,10 +143,10 @@ TEST_F(ImageDialogFixture, RefusalsGiveTheirMessageAndLeaveTheList) {
     const char* message;
   };
   const std::vector<Refusal> cases = {
-      {"wider than the display", 1, false, files.Write("wide.bmp", 133, 8), true, kImageTooWide},
-      {"taller than the display", 1, false, files.Write("tall.bmp", 8, 33), true, kImageTooTall},
+      {"wider than a byte", 1, false, files.Write("wide.bmp", 256, 8), true, kImageTooLarge},
+      {"more bytes than the record", 1, false, files.Write("big.bmp", 133, 32), true, kImageTooManyBytes},
       {"not a picture", 1, false, files.Garbage("broken.bmp"), true, kImageUnreadable},
-      {"refused after a good load", 1, true, files.Write("wide2.bmp", 200, 40), true, kImageTooWide},
+      {"refused after a good load", 1, true, files.Write("big2.bmp", 200, 40), true, kImageTooManyBytes},
       {"a tenth image", 9, false, files.Write("tenth.bmp", 8, 8), false, kImageTableFull},
   };
   for (const Refusal& c : cases) {

@@ -117,16 +117,37 @@ TEST(ConvertPicture, AFullScreenTakes528Bytes) {
   EXPECT_EQ(result.Bitmap.Bytes, Bytes(528, 0xFF));
 }
 
-TEST(ConvertPicture, RefusesWhatTheDisplayCannotShow) {
+// A picture larger than the screen is kept whole as long as the record holds it: 255 pixels a
+// side and 529 bytes.
+TEST(ConvertPicture, LargerThanTheScreenButInsideTheRecord) {
+  struct Case {
+    int width;
+    int height;
+    std::size_t bytes;  // width x bands
+  };
+  for (const Case& c : {Case{200, 8, 200}, Case{20, 40, 100}, Case{255, 16, 510}, Case{23, 184, 529}, Case{1, 255, 32}}) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    // Black only at the bottom right: the last byte's bit of the last row of its band.
+    const BitmapConversion result = ConvertPicture(Picture(c.width, c.height, {{c.width - 1, c.height - 1}}));
+    ASSERT_TRUE(result.Ok()) << result.Error;
+    EXPECT_EQ(result.Bitmap.Width, c.width);
+    EXPECT_EQ(result.Bitmap.Height, c.height);
+    EXPECT_EQ(result.Bitmap.Bytes, ZerosWith(c.bytes, c.bytes - 1, static_cast<std::uint8_t>(1u << ((c.height - 1) % 8))));
+  }
+}
+
+TEST(ConvertPicture, RefusesWhatTheRecordCannotHold) {
   const std::vector<std::pair<QImage, const char*>> cases = {
-      {WhitePicture(133, 32), kImageTooWide},
-      {WhitePicture(133, 1), kImageTooWide},
-      {WhitePicture(132, 33), kImageTooTall},
-      {WhitePicture(300, 300), kImageTooWide},
+      {WhitePicture(256, 1), kImageTooLarge},
+      {WhitePicture(1, 256), kImageTooLarge},
+      {WhitePicture(300, 300), kImageTooLarge},
+      {WhitePicture(133, 32), kImageTooManyBytes},  // 133 x 4 = 532
+      {WhitePicture(67, 64), kImageTooManyBytes},   // 67 x 8 = 536
+      {WhitePicture(132, 33), kImageTooManyBytes},  // 132 x 5 = 660
       {QImage(), kImageUnreadable},
   };
   for (const auto& [picture, message] : cases) {
-    SCOPED_TRACE(message);
+    SCOPED_TRACE(std::to_string(picture.width()) + " x " + std::to_string(picture.height()));
     const BitmapConversion result = ConvertPicture(picture);
     EXPECT_FALSE(result.Ok());
     EXPECT_EQ(result.Error, message);
@@ -252,14 +273,21 @@ TEST(StoreImage, ATenthImageIsRefusedAndTheListStaysAsItWas) {
   EXPECT_EQ(project.ImageCount, 9);
 }
 
-TEST(StoreImage, RefusesABitmapLargerThanTheDisplay) {
+TEST(StoreImage, RefusesOnlyABitmapTheRecordCannotHold) {
   const auto tables = TableOf(2);
   ProjectTables& project = *tables;
   const auto images = project.Images;
-  EXPECT_EQ(StoreImage(project, -1, "wide", "/pics/w.bmp", Bitmap(133, 8, 0)).Error, kImageTooWide);
-  EXPECT_EQ(StoreImage(project, -1, "tall", "/pics/t.bmp", Bitmap(8, 33, 0)).Error, kImageTooTall);
+  EXPECT_EQ(StoreImage(project, -1, "big", "/pics/b.bmp", Bitmap(133, 32, 0)).Error, kImageTooManyBytes);
   EXPECT_EQ(project.ImageCount, 2);
   EXPECT_EQ(project.Images, images);
+
+  const ImageStoreResult wide = StoreImage(project, -1, "wide", "/pics/w.bmp", Bitmap(200, 8, 0x81));
+  ASSERT_TRUE(wide.Ok()) << wide.Error;
+  const ImageRecord& entry = project.Images[static_cast<std::size_t>(wide.Index)];
+  EXPECT_EQ(entry.Width, 200);
+  EXPECT_EQ(entry.Height, 8);
+  EXPECT_EQ(entry.ByteCount, 200);
+  EXPECT_EQ(entry.Data[199], 0x81);
 }
 
 TEST(ImageNames, ListsTheEntriesInUseInTableOrder) {

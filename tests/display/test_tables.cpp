@@ -72,6 +72,30 @@ TEST(TableFile, NamesWithACommaAreQuotedAndReadBackWhole) {
   EXPECT_EQ(*read, t);
 }
 
+// Values that need sixteen or seventeen digits are written with them and read back equal,
+// through the file and through the fields; fifteen digits keep their short text.
+TEST(TableFile, ValuesOfSixteenAndSeventeenDigitsReadBackEqual) {
+  const LinTable t = Table("Long", {2147483647214748.0, 0.1 + 0.2, 0.5}, {1.0 / 3.0, -123456789.12345678, 1e20});
+  const std::string bytes = WriteTableText(t);
+  EXPECT_EQ(bytes,
+            "Long\r\n 3\r\n 2.147483647214748E+15\r\n .30000000000000004\r\n .5\r\n"
+            " .3333333333333333\r\n-123456789.12345678\r\n 1E+20\r\n");
+  FileReport report("long.csv");
+  const std::optional<LinTable> read = ReadTableText(bytes, report);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(*read, t);
+
+  TableFields fields;
+  ShowTable(fields, t, ',');
+  EXPECT_EQ(fields.inputs[0], "2147483647214748");
+  EXPECT_EQ(fields.inputs[1], "0,30000000000000004");
+  EXPECT_EQ(fields.inputs[2], "0,5");
+  EXPECT_EQ(fields.outputs[0], "0,3333333333333333");
+  const TableCheck check = CheckTableInput(fields, ',');
+  ASSERT_TRUE(check.table) << check.message;
+  EXPECT_EQ(*check.table, t);
+}
+
 TEST(TableFile, PointCountsUpToTheRowsAreRead) {
   // 27..33 exceed what a table stores but fit the rows: the window asks for a smaller N.
   std::string bytes = "Big\r\n 33\r\n";

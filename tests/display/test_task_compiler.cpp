@@ -5,6 +5,7 @@
 
 #include "compiler/compile_fixture.h"
 #include "display/task_compiler.h"
+#include "display/task_panel_logic.h"
 #include "display/tasks.h"
 
 namespace qvr::test {
@@ -143,8 +144,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {{24, {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L'}},
                    {36, {0x00, 0x88}}}},
         ParamCase{"RepeatCountKeptPositionTaken", TaskButton::LoggerCsv, 3, 255,
-                  [](SchedulerTask& task) { task.RepeatNumber = 16 * 2 + 7; }, 0x8A, 1,
-                  {{36, {2 * 16 + 2}}}}),
+                  [](SchedulerTask& task) {
+                    task.RepeatCount = 2;
+                    task.RepeatNumber = 16 * 2 + 7;
+                  },
+                  0x8A, 1, {{36, {2 * 16 + 2}}}}),
     ByName());
 
 // A cut logger is cut in the task itself; items above MaxVariables are copied unchanged.
@@ -201,6 +205,67 @@ TEST(TaskCompiler, StaleRecords) {
   DeleteTask(p, 1, 1);
   CompileTasks(p, device);
   EXPECT_EQ(p.Tasks[1].Params[36], 0);
+}
+
+// An unchanged project compiles to the same image every time, on a 32-task type too: the
+// repeat number of task n is n - 1 (tasks 17..32: 16..31), however often it is compiled.
+TEST(TaskImage, ThirtyTwoTasksCompileToTheSameBytesEveryTime) {
+  auto state = LoggerProject();
+  DeviceType& device = TestDevice(*state);
+  device.MaxTasks = 32;
+  ProjectTables& p = state->Project;
+  for (int n = 2; n <= 32; ++n) ASSERT_EQ(AddTask(p, device, TaskButton::Email), n);
+
+  RecordingUi first;
+  const std::int32_t size = CompileProject(*state, first);
+  ASSERT_GT(size, 0);
+  const Bytes image = ImageSlice(*state, 0, size);
+  // Header 4, the rung 10 and 32 task records of 10: the task blocks start at 334, the logger's
+  // 2 + 45 bytes first, then the e-mail tasks of 2 + 84; P36 lies 38 bytes into a block.
+  ASSERT_EQ(size, 334 + 47 + 31 * 86);
+  const auto repeatNumber = [&](int n) {
+    const int block = n == 1 ? 334 : 334 + 47 + 86 * (n - 2);
+    return state->Compiler.ControllerImage[static_cast<std::size_t>(block + 38)];
+  };
+  EXPECT_EQ(repeatNumber(1), 0);
+  EXPECT_EQ(repeatNumber(2), 1);
+  EXPECT_EQ(repeatNumber(16), 15);
+  EXPECT_EQ(repeatNumber(17), 16);
+  EXPECT_EQ(repeatNumber(32), 31);
+  for (int again = 2; again <= 5; ++again) {
+    RecordingUi ui;
+    ASSERT_EQ(CompileProject(*state, ui), size) << "compile " << again;
+    EXPECT_EQ(ImageSlice(*state, 0, size), image) << "compile " << again;
+  }
+}
+
+// A task's repeat count goes with it when it moves; only the position part follows the place.
+TEST(TaskCompiler, MovedTaskKeepsItsRepeatCount) {
+  ProjectTables p;
+  DeviceType device;
+  device.MaxTasks = 32;
+  device.MaxVariables = 255;
+  for (int n = 1; n <= 32; ++n) ASSERT_EQ(AddTask(p, device, TaskButton::Email), n);
+  TaskPanel panel;
+  ShowTask(p.Tasks[20], panel);
+  panel.repeat = "1";
+  ASSERT_EQ(StoreTask(panel, p.Tasks[20], 20), "");
+  p.Tasks[20].TriggerReg = 2020;  // to know the task again
+  CompileTasks(p, device);
+  EXPECT_EQ(p.Tasks[20].Params[36], 19 + 16);
+
+  int n = 20;
+  while (n > 3) n = MoveTaskUp(p, n);
+  for (int pass = 1; pass <= 3; ++pass) {
+    CompileTasks(p, device);
+    ASSERT_EQ(p.Tasks[3].TriggerReg, 2020);
+    EXPECT_EQ(p.Tasks[3].Params[36], 2 + 16 * 1) << "pass " << pass;
+    for (int k : {1, 4, 17, 20, 21, 32}) EXPECT_EQ(p.Tasks[static_cast<std::size_t>(k)].Params[36], k - 1) << k;
+  }
+  // A delete before it moves it to 2, its count still with it.
+  DeleteTask(p, 1, 0);
+  CompileTasks(p, device);
+  EXPECT_EQ(p.Tasks[2].Params[36], 1 + 16 * 1);
 }
 
 // Trend and SMS tasks keep their record, as an empty block with block code 0.

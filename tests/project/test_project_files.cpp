@@ -89,6 +89,25 @@ TEST(ProjectFileWriters, RegisterWatchAndTableFiles) {
   EXPECT_EQ(WriteTableFile(*state), " 1 \r\nTank\r\n 2 \r\n 0\r\n .5\r\n-1\r\n 1E+20\r\n");
 }
 
+// A value of sixteen digits and one of seventeen come back from the project's table file equal.
+TEST(ProjectFileWriters, TableValuesReadBackEqual) {
+  auto state = MakeProjectState();
+  state->Project.LinTableCount = 1;
+  LinTable& t = state->Project.LinTables[0];
+  t.Nome = "Long";
+  t.Npunti = 2;
+  t.Ingresso = {2147483647214748.0, 0.1 + 0.2};
+  t.Uscita = {-1.0 / 3.0, 7};
+  const std::string bytes = WriteTableFile(*state);
+  EXPECT_EQ(bytes, " 1 \r\nLong\r\n 2 \r\n 2.147483647214748E+15\r\n .30000000000000004\r\n-.3333333333333333\r\n 7\r\n");
+  auto back = MakeProjectState();
+  FileReport report("t");
+  ApplyFile(ReadTableFile(bytes, *back, report), *back);
+  EXPECT_EQ(report.ProblemCount(), 0);
+  EXPECT_EQ(back->Project.LinTables[0].Ingresso, t.Ingresso);
+  EXPECT_EQ(back->Project.LinTables[0].Uscita, t.Uscita);
+}
+
 TEST(ProjectFileWriters, PageFile) {
   auto state = MakeProjectState();
   ProjectTables& p = state->Project;
@@ -499,6 +518,61 @@ TEST(ProjectFileReaders, ItemsAndClosingFieldsOfLongTasksSurvive) {
   EXPECT_EQ(back->Project.Tasks[1].Items[63], 64) << "item lines past the count come back as held";
   EXPECT_EQ(back->Project.Tasks[2].Items[99], 101);
   EXPECT_EQ(WriteTaskFile(*back), bytes);
+}
+
+// A task's repeat count has no line of its own: it rides in the repeat number, written for the
+// place the task has now and taken back from the number and that place.
+TEST(ProjectFileReaders, RepeatCountsSurviveMovesAndReopening) {
+  auto state = MakeProjectState();
+  ProjectTables& p = state->Project;
+  p.TaskCount = 20;
+  p.Tasks[3].RepeatCount = 2;
+  p.Tasks[3].RepeatNumber = 19 + 32;  // as compiled at place 20, before the task moved to 3
+  p.Tasks[17].RepeatNumber = 48;      // stale: the count alone decides
+  p.Tasks[20].RepeatCount = 1;
+  const std::string bytes = WriteTaskFile(*state);
+
+  // The repeat number is line 26 after each <TASK>.
+  std::vector<std::string> lines;
+  std::istringstream in(bytes);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  const auto repeatLine = [&](int task) { return lines[static_cast<std::size_t>((task - 1) * (2 + 36 + 64) + 1 + 26)]; };
+  EXPECT_EQ(repeatLine(1), " 0 \r");
+  EXPECT_EQ(repeatLine(3), " 34 \r");  // 2 + 16 x 2
+  EXPECT_EQ(repeatLine(17), " 16 \r");
+  EXPECT_EQ(repeatLine(20), " 35 \r");  // 19 + 16 x 1
+
+  auto back = MakeProjectState();
+  FileReport report("t");
+  ApplyFile(ReadTaskFile(bytes, {true, {}}, *back, report), *back);
+  EXPECT_EQ(report.ProblemCount(), 0);
+  for (int t = 1; t <= 20; ++t) {
+    const int count = t == 3 ? 2 : t == 20 ? 1 : 0;
+    EXPECT_EQ(back->Project.Tasks[static_cast<std::size_t>(t)].RepeatCount, count) << "task " << t;
+  }
+  EXPECT_EQ(WriteTaskFile(*back), bytes);
+
+  // Files written before: a number of the task's own place gives its count; one stored at
+  // another place (the task moved since) gives the editor's count 0.
+  struct Older {
+    int place;
+    int stored;
+    int count;
+  };
+  for (const Older& o : {Older{5, 4, 0}, Older{5, 20, 1}, Older{17, 16, 0}, Older{17, 48, 2}, Older{5, 9, 0},
+                         Older{3, 1, 0}}) {
+    std::string file;
+    for (int t = 1; t <= o.place; ++t) {
+      file += Lines({"<TASK>"}) + Repeat(" 0 \r\n", 26) + Lines({" " + std::to_string(t == o.place ? o.stored : t - 1) + " "}) +
+              Repeat(" 0 \r\n", 9 + 64) + Lines({"</TASK>"});
+    }
+    auto older = MakeProjectState();
+    FileReport r("t");
+    ApplyFile(ReadTaskFile(file, {true, {}}, *older, r), *older);
+    EXPECT_EQ(r.ProblemCount(), 0);
+    EXPECT_EQ(older->Project.Tasks[static_cast<std::size_t>(o.place)].RepeatCount, o.count)
+        << "place " << o.place << " holding " << o.stored;
+  }
 }
 
 TEST(ProjectFileReaders, CountsOfTheDeviceTypeInForce) {
