@@ -156,6 +156,7 @@ void IoModuleBench::RunRow(int row) {
   if (Busy() || row < 0 || row >= kBenchRows) return;
   stepRunning_ = true;
   stopRequested_ = false;
+  notConnectedSaid_ = false;
   // A step run alone may come before any START: it needs the instruments as much.
   instruments_.OpenPorts();
   Changed();
@@ -194,13 +195,14 @@ void IoModuleBench::Start() {
   instruments_.OpenPorts();
   running_ = true;
   stopRequested_ = false;
+  notConnectedSaid_ = false;
   runStart_ = link_.GetUi().Now();
   Changed();
 
   instruments_.Supply.accendi_alim();
   PointLinkAtModule();
   double on = kCalibrationOn;
-  WriteRegister(link_, moduleNode_, kCalibrationModeRegister, on);
+  if (ModuleLinkOpen()) WriteRegister(link_, moduleNode_, kCalibrationModeRegister, on);
   for (int r = 0; r < kBenchRows && !stopRequested_; ++r) {
     if (!Row(r).Ticked) continue;
     RunOneStep(r, true);
@@ -217,10 +219,22 @@ void IoModuleBench::Stop() {
   Changed();
 }
 
+bool IoModuleBench::StepMayGoOn() { return !stopRequested_ && ModuleLinkOpen(); }
+
+bool IoModuleBench::ModuleLinkOpen() {
+  if (link_.State().Link.Connection.Connected) return true;
+  if (!notConnectedSaid_) link_.GetUi().ShowMessage(kNotConnectedText, MessageIcon::Exclamation);
+  notConnectedSaid_ = true;
+  return false;
+}
+
 void IoModuleBench::ShutDown() {
   double off = kCalibrationOff;
-  WriteRegister(link_, moduleNode_, kCalibrationModeRegister, off);
-  SetDebugMode(link_, false);
+  // On a closed link there is nothing to switch off, and the run has said so already.
+  if (ModuleLinkOpen()) {
+    WriteRegister(link_, moduleNode_, kCalibrationModeRegister, off);
+    SetDebugMode(link_, false);
+  }
   stopRequested_ = true;
   const std::chrono::duration<double> elapsed = link_.GetUi().Now() - runStart_;
   elapsed_ = ElapsedText(elapsed.count());
