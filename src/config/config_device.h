@@ -16,7 +16,6 @@
 namespace qvr {
 
 inline constexpr const char* kConfigBoxTitle = "MOD-RTU";
-inline constexpr const char* kNotConnectedText = "Controller not connected";
 inline constexpr const char* kNameLengthText = "Name length must be 4 characters";
 inline constexpr const char* kAddressRangeText = "Address must be included between 1 and 247";
 inline constexpr const char* kModelQvr500 = "QVR500";

@@ -246,8 +246,28 @@ std::string NumberText(double value, char separator) {
 
 void BenchProcedures::Pause(double seconds) { PauseSeconds(Link().GetUi(), seconds); }
 
+void BenchProcedures::GoOn() {
+  if (!bench_->StepMayGoOn()) throw StepEnded{};
+}
+
+ModbusLink& BenchProcedures::Module() {
+  GoOn();
+  return Link();
+}
+
+BenchInstruments& BenchProcedures::Instruments() {
+  if (bench_->StopRequested()) throw StepEnded{};
+  return bench_->Instruments();
+}
+
+void BenchProcedures::Tell(const std::string& text, MessageIcon icon) {
+  // A prompt leads to a module reading, so a closed link ends the step before it too.
+  GoOn();
+  Link().GetUi().ShowMessage(text, icon);
+}
+
 bool BenchProcedures::WriteHolding(std::uint8_t node, std::uint16_t reg, double value) {
-  return WriteRegister(Link(), node, reg, value);
+  return WriteRegister(Module(), node, reg, value);
 }
 
 bool BenchProcedures::CalibrationMode(bool on) {
@@ -288,9 +308,9 @@ bool BenchProcedures::PrepareMeasurement() {
   BenchInstruments& in = bench_->Instruments();
   const TestStep& s = CurrentStep;
   if (s.TestType == kTestAuxVolt || s.TestType == kTestVoltOut) {
-    if (!in.Meter.Conf_Mult("REM", "VOLT").Ok()) return false;
+    if (!Instruments().Meter.Conf_Mult("REM", "VOLT").Ok()) return false;
   } else if (s.TestType == kTestCurrentOut) {
-    if (!in.Meter.Conf_Mult("REM", "CURR").Ok()) return false;
+    if (!Instruments().Meter.Conf_Mult("REM", "CURR").Ok()) return false;
   } else {
     PromptCalibrator(s.TestType, s.CalPoint);
   }
@@ -311,7 +331,7 @@ bool BenchProcedures::PrepareMeasurement() {
 void BenchProcedures::PromptCalibrator(std::uint8_t type, double value) {
   const TestTypeInfo* info = FindTestType(type);
   const std::string unit = info ? std::string(info->Unit) : std::string();
-  Link().GetUi().ShowMessage("Impostare calibratore " + NumberText(value, DecimalSeparator) + " " + unit);
+  Tell("Impostare calibratore " + NumberText(value, DecimalSeparator) + " " + unit);
 }
 
 bool BenchProcedures::SetInputType(bool forCjc) {
@@ -327,13 +347,14 @@ bool BenchProcedures::SetInputType(bool forCjc) {
       // A type with no byte for these models is left as the module has it.
       if (type == 0) return true;
       Link().State().Device.DeviceMemory[0] = type;
-      return WriteDeviceBytes(Link(), s.SubNode, 11 + s.SubChannel, 0, 1);
+      return WriteDeviceBytes(Module(), s.SubNode, 11 + s.SubChannel, 0, 1);
     }
     default: {
       for (;;) {
-        const auto dip = ReadInputRegister(Link(), kDipSwitchNode, kDipSwitchRegister);
+        const auto dip = ReadInputRegister(Module(), kDipSwitchNode, kDipSwitchRegister);
         if (!dip) return false;
         if (*dip == 0) break;
+        GoOn();
         if (Link().GetUi().Ask("Impostare tutti i dip-switch su OFF", Buttons::OkCancel) != Answer::Ok) return false;
       }
       return WriteHolding(node, kTypeRegister, s.TestType);
@@ -346,7 +367,7 @@ bool BenchProcedures::WriteGainConstant(std::uint8_t node, std::uint8_t channel,
   if (!bytes) return false;
   auto& memory = Link().State().Device.DeviceMemory;
   std::copy(bytes->begin(), bytes->end(), memory.begin());
-  return WriteDeviceBytes(Link(), node, 43 + 3 * channel, 0, 3);
+  return WriteDeviceBytes(Module(), node, 43 + 3 * channel, 0, 3);
 }
 
 bool BenchProcedures::WriteOutputCalibration(std::uint8_t node, std::uint8_t output, std::uint16_t zero,
@@ -364,7 +385,7 @@ bool BenchProcedures::WriteOutputCalibration(std::uint8_t node, std::uint8_t out
   memory[1] = static_cast<std::uint8_t>(zero >> 8);
   memory[2] = static_cast<std::uint8_t>(span & 0xFF);
   memory[3] = static_cast<std::uint8_t>(span >> 8);
-  return WriteDeviceBytes(Link(), node, address, 0, 4);
+  return WriteDeviceBytes(Module(), node, address, 0, 4);
 }
 
 bool BenchProcedures::CalibrateInputGain(int row) {
@@ -381,7 +402,7 @@ bool BenchProcedures::CalibrateInputGain(int row) {
   WriteGainConstant(s.SubNode, s.SubChannel, 1.0);
   PromptCalibrator(s.TestType, s.CalPoint + s.CalOffset);
   Pause(3);
-  const auto raw = ReadInputRegister(Link(), bench_->ModuleNode(), s.InputRegister);
+  const auto raw = ReadInputRegister(Module(), bench_->ModuleNode(), s.InputRegister);
   bool passed = false;
   if (raw) {
     const double m = static_cast<double>(*raw) / s.Divisor;
@@ -405,11 +426,11 @@ bool BenchProcedures::CalibrateAnalogOutput(int row) {
   CalibrationMode(true);
   Paint(row, BenchCell::KZero, kBgrYellow);
   Paint(row, BenchCell::KSpan, kBgrYellow);
-  SetDebugMode(Link(), true);
+  SetDebugMode(Module(), true);
   const auto fail = [&] {
     Paint(row, BenchCell::KZero, kBgrRed);
     Paint(row, BenchCell::KSpan, kBgrRed);
-    SetDebugMode(Link(), false);
+    SetDebugMode(Module(), false);
     return false;
   };
   if (model3) {
@@ -425,14 +446,14 @@ bool BenchProcedures::CalibrateAnalogOutput(int row) {
   } else {
     WriteHolding(node, s.InputRegister, 0);
   }
-  const auto zero = bench_->Instruments().Meter.GetMult();
+  const auto zero = Instruments().Meter.GetMult();
   if (zero.Ok()) Caption(row, BenchCell::KZero, FormatFixed(zero.Value, 3, DecimalSeparator));
   if (model3) {
     PromptCalibrator(s.TestType, s.CalPoint);
   } else {
     WriteHolding(node, s.InputRegister, s.CalPoint);
   }
-  const auto span = bench_->Instruments().Meter.GetMult();
+  const auto span = Instruments().Meter.GetMult();
   if (span.Ok()) Caption(row, BenchCell::KSpan, FormatFixed(span.Value, 3, DecimalSeparator));
   // Each test is written to be false for a NaN, so that no reading slips through to the module.
   if (!zero.Ok() || !span.Ok() || !(span.Value > zero.Value)) return fail();
@@ -447,7 +468,7 @@ bool BenchProcedures::CalibrateAnalogOutput(int row) {
   }
   Paint(row, BenchCell::KZero, kBgrGreen);
   Paint(row, BenchCell::KSpan, kBgrGreen);
-  SetDebugMode(Link(), false);
+  SetDebugMode(Module(), false);
   return true;
 }
 
@@ -456,7 +477,7 @@ std::optional<bool> BenchProcedures::MeasurePoint(double& point) {
   double raw = 0;
   if (s.TestType == kTestAuxVolt) {
     Pause(1);
-    const auto r = bench_->Instruments().Meter.GetMult();
+    const auto r = Instruments().Meter.GetMult();
     if (!r.Ok()) return std::nullopt;
     // The meter reads volts, as for a voltage output: scaled like it, so that 14.5 V compares
     // with the 14.5 of the row rather than 0.0145.
@@ -464,13 +485,13 @@ std::optional<bool> BenchProcedures::MeasurePoint(double& point) {
   } else if (s.TestType == kTestCurrentOut || s.TestType == kTestVoltOut) {
     WriteHolding(bench_->ModuleNode(), static_cast<std::uint16_t>(32 + s.Terminal), point * s.Divisor);
     Pause(2);
-    const auto r = bench_->Instruments().Meter.GetMult();
+    const auto r = Instruments().Meter.GetMult();
     if (!r.Ok()) return std::nullopt;
     raw = static_cast<float>(r.Value * s.Divisor);
   } else {
     PromptCalibrator(s.TestType, point);
     Pause(2);
-    const auto r = ReadInputRegister(Link(), bench_->ModuleNode(), s.InputRegister);
+    const auto r = ReadInputRegister(Module(), bench_->ModuleNode(), s.InputRegister);
     if (!r) return std::nullopt;
     raw = *r;
   }
@@ -495,10 +516,8 @@ bool BenchProcedures::VerifyThreePoints(int row) {
   for (const auto& [cell, field] : points) Paint(row, cell, kBgrYellow);
   Pause(1);
   bool all = true;
-  bool first = true;
+  // STOP between points ends the step at the next point's prompt or exchange.
   for (const auto& [cell, field] : points) {
-    if (!first && bench_->StopRequested()) break;
-    first = false;
     const auto passed = MeasurePoint(CurrentStep.*field);
     Paint(row, cell, passed.value_or(false) ? kBgrGreen : kBgrRed);
     if (passed) Caption(row, cell, FormatFixed(CurrentStep.Measured, 3, DecimalSeparator));
@@ -531,7 +550,7 @@ bool BenchProcedures::TestDigital(int row, bool inputs) {
   for (int i = 0; i < 3; ++i) {
     WriteHolding(driver, kDigitalOutRegister, patterns[i]);
     Pause(1);
-    const auto value = ReadInputRegister(Link(), reader, kDigitalInRegister);
+    const auto value = ReadInputRegister(Module(), reader, kDigitalInRegister);
     const bool passed = value && (*value & kDigitalMask) == patterns[i];
     Paint(row, cells[i], passed ? kBgrGreen : kBgrRed);
     all = all && passed;
@@ -557,13 +576,13 @@ bool BenchProcedures::CalibrateCjc(int row) {
   if (!SetInputType(true)) return fail();
   auto& memory = Link().State().Device.DeviceMemory;
   memory[0] = 0;
-  WriteDeviceBytes(Link(), s.SubNode, kColdJunctionOffsetAddress, 0, 1);
+  WriteDeviceBytes(Module(), s.SubNode, kColdJunctionOffsetAddress, 0, 1);
   PromptCalibrator(s.TestType, s.CalPoint + s.CalOffset);
   Pause(4);
-  const auto raw = ReadInputRegister(Link(), bench_->ModuleNode(), s.InputRegister);
+  const auto raw = ReadInputRegister(Module(), bench_->ModuleNode(), s.InputRegister);
   if (!raw) return fail();
   const double value = static_cast<double>(*raw) / s.Divisor;
-  const auto t = bench_->Instruments().Calib.GetTamb();
+  const auto t = Instruments().Calib.GetTamb();
   if (!t.Ok()) return fail();
   // A hair above the exact product keeps 4.9999... from flooring to 4.
   const double d = std::floor((t.Value - value) * s.Divisor + 1e-9);
@@ -576,7 +595,7 @@ bool BenchProcedures::CalibrateCjc(int row) {
   const auto byte = static_cast<std::uint8_t>(d < 0 ? 256 + d : d);
   memory[0] = byte;
   Caption(row, BenchCell::K, tText + " [" + std::to_string(byte) + "]");
-  const bool written = WriteDeviceBytes(Link(), s.SubNode, kColdJunctionOffsetAddress, 0, 1);
+  const bool written = WriteDeviceBytes(Module(), s.SubNode, kColdJunctionOffsetAddress, 0, 1);
   if (!written) return fail();
   CalibrationMode(false);
   return true;
@@ -586,8 +605,8 @@ bool BenchProcedures::VerifyCjc(int row) {
   const TestStep& s = CurrentStep;
   PromptCalibrator(s.TestType, s.CalPoint);
   Pause(1);
-  const auto raw = ReadInputRegister(Link(), bench_->ModuleNode(), s.InputRegister);
-  const auto t = bench_->Instruments().Calib.GetTamb();
+  const auto raw = ReadInputRegister(Module(), bench_->ModuleNode(), s.InputRegister);
+  const auto t = Instruments().Calib.GetTamb();
   if (!raw || !t.Ok()) {
     Paint(row, BenchCell::Zero, kBgrRed);
     return false;
@@ -604,7 +623,7 @@ bool BenchProcedures::DownloadModuleImage() {
   std::string path = ImageFolder + "/" + std::string(kModuleImageFiles[static_cast<std::size_t>(bench_->ModelIndex())]);
   const auto exists = [](const std::string& p) { return !p.empty() && QFileInfo(QString::fromStdString(p)).isFile(); };
   if (!exists(path)) {
-    ui.ShowMessage("File " + path + " non trovato", MessageIcon::Critical);
+    Tell("File " + path + " non trovato", MessageIcon::Critical);
     path = ChooseImageFile ? ChooseImageFile() : std::string();
     if (!exists(path)) return false;
   }
@@ -612,14 +631,14 @@ bool BenchProcedures::DownloadModuleImage() {
   HexList list;
   std::string error;
   if (!ReadHexByteListFile(path, list, error)) {
-    ui.ShowMessage(error, MessageIcon::Critical);
+    Tell(error, MessageIcon::Critical);
     return false;
   }
   if (list.values.size() < kModuleImageValues) {
     // Sending a short file would leave stale bytes in the module's memory.
-    ui.ShowMessage("File " + path + ", riga " + std::to_string(list.lastLine) + ": " +
-                       std::to_string(list.values.size()) + " valori, ne servono " + std::to_string(kModuleImageValues),
-                   MessageIcon::Critical);
+    Tell("File " + path + ", riga " + std::to_string(list.lastLine) + ": " + std::to_string(list.values.size()) +
+             " valori, ne servono " + std::to_string(kModuleImageValues),
+         MessageIcon::Critical);
     return false;
   }
   for (std::size_t i = 0; i < kModuleImageValues; ++i) Image.bytes[i] = list.values[i].value;
@@ -635,8 +654,8 @@ bool BenchProcedures::DownloadModuleImage() {
     const std::size_t from = static_cast<std::size_t>(b) * kMemoryBlockSize;
     std::copy_n(Image.bytes.begin() + static_cast<std::ptrdiff_t>(from), kMemoryBlockSize, memory.begin());
     const auto address = static_cast<std::int32_t>(from);
-    if (!WriteDeviceBytes(Link(), node, address, 0, kMemoryBlockSize) &&
-        !WriteDeviceBytes(Link(), node, address, 0, kMemoryBlockSize)) {
+    if (!WriteDeviceBytes(Module(), node, address, 0, kMemoryBlockSize) &&
+        !WriteDeviceBytes(Module(), node, address, 0, kMemoryBlockSize)) {
       return false;
     }
     Progress = 100 * b / kModuleImageBlocks;
@@ -651,7 +670,7 @@ bool BenchProcedures::WriteConfigImage(std::uint8_t node, const ConfigImage& ima
   std::copy(image.begin(), image.end(), memory.begin());
   const std::pair<int, int> blocks[] = {{0, 16}, {16, 16}, {32, 11}};
   for (const auto& [address, count] : blocks) {
-    if (!WriteDeviceBytes(Link(), node, address, static_cast<std::size_t>(address), count)) return false;
+    if (!WriteDeviceBytes(Module(), node, address, static_cast<std::size_t>(address), count)) return false;
     Pause(pause);
   }
   return true;
@@ -691,11 +710,11 @@ bool BenchProcedures::DownloadAt9600ThenRestore(BenchRow& row0) {
   BenchInstruments& in = bench_->Instruments();
   ConnectionRecord& c = Link().State().Link.Connection;
   c.Baud = "9600";
-  SetDebugMode(Link(), true);
+  SetDebugMode(Module(), true);
   Pause(2);
   const bool ok = DownloadModuleImage();
   c.Baud = "38400";
-  SetDebugMode(Link(), false);
+  SetDebugMode(Module(), false);
   in.Switch.RouteSwitch(2, 6, false);
   in.Supply.spegni_alim();
   in.Supply.accendi_alim();
@@ -731,19 +750,19 @@ bool BenchProcedures::RunImageStep(int modelIndex) {
     case 2:
       in.Switch.RouteSwitch(2, 6, true);
       WriteHolding(kBenchNode, 5, 3);
-      SetDebugMode(Link(), true);
+      SetDebugMode(Module(), true);
       Pause(0.5);
       ok = DownloadModuleImage();
       WriteHolding(kBenchNode, 5, 5);
-      SetDebugMode(Link(), false);
+      SetDebugMode(Module(), false);
       in.Switch.RouteSwitch(2, 6, false);
       if (ok) ok = WriteDefaultConfigTcRtd();
       break;
     default: {
-      SetDebugMode(Link(), true);
+      SetDebugMode(Module(), true);
       Pause(0.5);
       ok = DownloadModuleImage();
-      SetDebugMode(Link(), false);
+      SetDebugMode(Module(), false);
       if (!ok) break;
       const double values[] = {1, 0, 4000, 20000, 4000, 20000, 4000, 20000, 4000, 20000, 4000, 20000, 4000, 20000, 40, 1};
       for (std::uint16_t i = 0; i < 16 && ok; ++i) ok = WriteHolding(bench_->ModuleNode(), kTypeRegister + i, values[i]);
@@ -774,7 +793,6 @@ bool BenchProcedures::RunImageStep(int modelIndex) {
 }
 
 bool BenchProcedures::RunKind(const StepRow& k, int row) {
-  Ui& ui = Link().GetUi();
   switch (k.Kind) {
     case StepKind::Gain: {
       if (!PrepareMeasurement()) return false;
@@ -783,10 +801,10 @@ bool BenchProcedures::RunKind(const StepRow& k, int row) {
     }
     case StepKind::Pot: {
       if (!PrepareMeasurement()) return false;
-      ui.ShowMessage("Chiudere Switch Pot");
+      Tell("Chiudere Switch Pot");
       const bool gain = CalibrateInputGain(row);
       const bool verified = VerifyThreePoints(row);
-      ui.ShowMessage("Aprire Switch Pot");
+      Tell("Aprire Switch Pot");
       return gain && verified;
     }
     case StepKind::Cjc: {
@@ -809,6 +827,15 @@ bool BenchProcedures::RunKind(const StepRow& k, int row) {
 }
 
 bool BenchProcedures::RunStep(IoModuleBench& bench, int modelIndex, int row) {
+  try {
+    return RunTableStep(bench, modelIndex, row);
+  } catch (const StepEnded&) {
+    bench.Row(row).CellColour = kBgrRed;
+    return false;
+  }
+}
+
+bool BenchProcedures::RunTableStep(IoModuleBench& bench, int modelIndex, int row) {
   Bind(bench);
   if (modelIndex < 0 || modelIndex >= kBenchModels || row < 0 || row >= kBenchRows) return true;
   const StepRow& k = kStepTable[static_cast<std::size_t>(modelIndex)][static_cast<std::size_t>(row)];
@@ -871,7 +898,7 @@ bool BenchProcedures::RunStep(IoModuleBench& bench, int modelIndex, int row) {
     s.Tolerance = k.Tolerance;
     s.CalOffset = k.CalOffset;
     if (k.CalPointIsAmbient) {
-      const auto t = bench.Instruments().Calib.GetTamb();
+      const auto t = Instruments().Calib.GetTamb();
       if (!t.Ok()) {
         if (marks) r.CellColour = kBgrWhite;
         return false;

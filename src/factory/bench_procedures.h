@@ -102,6 +102,11 @@ std::string FormatFixed(double value, int decimals, char separator);
 // The calibration and verification procedures of the bench and the step of each model's rows.
 class BenchProcedures : public BenchStepRunner {
  public:
+  // Thrown at a step's next module exchange, instrument reading or operator message once the
+  // bench lets it go no further (IoModuleBench::StepMayGoOn); RunStep ends the step there.
+  struct StepEnded {};
+
+  // A step ended by STOP or a closed module link returns false with its row red.
   bool RunStep(IoModuleBench& bench, int modelIndex, int row) override;
   int ImageProgress() const override { return Progress; }
   void Bind(IoModuleBench& bench) { bench_ = &bench; }
@@ -138,6 +143,15 @@ class BenchProcedures : public BenchStepRunner {
 
  private:
   ModbusLink& Link() { return bench_->Link(); }
+  // Ends the step (StepEnded) unless the bench lets it go on.
+  void GoOn();
+  // The link for the step's next module exchange, and the instruments for its next reading:
+  // each the point where a stopped step ends.
+  ModbusLink& Module();
+  BenchInstruments& Instruments();
+  // An operator message of the step, where the step ends as at an exchange.
+  void Tell(const std::string& text, MessageIcon icon = MessageIcon::None);
+  bool RunTableStep(IoModuleBench& bench, int modelIndex, int row);
   void Pause(double seconds);
   bool CalibrationMode(bool on);
   bool WriteHolding(std::uint8_t node, std::uint16_t reg, double value);

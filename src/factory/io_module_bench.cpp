@@ -157,6 +157,7 @@ void IoModuleBench::RunRow(int row) {
   stepRunning_ = true;
   stopRequested_ = false;
   abandoned_ = false;
+  notConnectedSaid_ = false;
   // A step run alone may come before any START: it needs the instruments as much.
   instruments_.OpenPorts();
   Changed();
@@ -196,13 +197,14 @@ void IoModuleBench::Start() {
   running_ = true;
   stopRequested_ = false;
   abandoned_ = false;
+  notConnectedSaid_ = false;
   runStart_ = link_.GetUi().Now();
   Changed();
 
   instruments_.Supply.accendi_alim();
   PointLinkAtModule();
   double on = kCalibrationOn;
-  WriteRegister(link_, moduleNode_, kCalibrationModeRegister, on);
+  if (ModuleLinkOpen()) WriteRegister(link_, moduleNode_, kCalibrationModeRegister, on);
   for (int r = 0; r < kBenchRows && !stopRequested_; ++r) {
     if (!Row(r).Ticked) continue;
     RunOneStep(r, true);
@@ -224,10 +226,22 @@ void IoModuleBench::Abandon() {
   Stop();
 }
 
+bool IoModuleBench::StepMayGoOn() { return !stopRequested_ && ModuleLinkOpen(); }
+
+bool IoModuleBench::ModuleLinkOpen() {
+  if (link_.State().Link.Connection.Connected) return true;
+  if (!notConnectedSaid_) link_.GetUi().ShowMessage(kNotConnectedText, MessageIcon::Exclamation);
+  notConnectedSaid_ = true;
+  return false;
+}
+
 void IoModuleBench::ShutDown() {
   double off = kCalibrationOff;
-  WriteRegister(link_, moduleNode_, kCalibrationModeRegister, off);
-  SetDebugMode(link_, false);
+  // On a closed link there is nothing to switch off, and the run has said so already.
+  if (ModuleLinkOpen()) {
+    WriteRegister(link_, moduleNode_, kCalibrationModeRegister, off);
+    SetDebugMode(link_, false);
+  }
   stopRequested_ = true;
   const std::chrono::duration<double> elapsed = link_.GetUi().Now() - runStart_;
   elapsed_ = ElapsedText(elapsed.count());

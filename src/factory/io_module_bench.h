@@ -102,7 +102,8 @@ class IoModuleBench {
   void RunRow(int row);
   // START: runs the ticked rows, then shuts the bench down once.
   void Start();
-  // STOP: during a run it asks for the stop; the shutdown follows the current step.
+  // STOP: during a run it asks for the stop. The step in flight ends at its next module exchange,
+  // instrument reading or operator message, and the shutdown follows.
   void Stop();
   // The window went: STOP, and the module image download of the current step ends after the
   // block in flight.
@@ -126,6 +127,12 @@ class IoModuleBench {
   bool StartEnabled() const { return !Busy(); }
   bool StopEnabled() const { return running_ && !stopRequested_; }
   bool StopRequested() const { return stopRequested_; }
+  // Whether the step in flight may go on to its next module exchange or operator message: not
+  // once STOP was pressed, nor while the module's link is closed.
+  bool StepMayGoOn();
+  // Whether the module's link is open. The first to find it closed in a run (or in a step run
+  // alone) says "Controller not connected"; later ones keep quiet.
+  bool ModuleLinkOpen();
   BenchInstruments& Instruments() { return instruments_; }
   // The link as it was before the first START re-pointed it, for a caller that restores it.
   const std::optional<ConnectionRecord>& LinkBeforeBench() const { return linkBefore_; }
@@ -155,6 +162,7 @@ class IoModuleBench {
   bool stepRunning_ = false;
   bool stopRequested_ = false;
   bool abandoned_ = false;
+  bool notConnectedSaid_ = false;
   SteadyClock::time_point runStart_{};
   std::optional<ConnectionRecord> linkBefore_;
 };

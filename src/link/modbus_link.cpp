@@ -228,7 +228,7 @@ ComResult ModbusTransact(ModbusLink& link, bool showMessages, std::optional<std:
   LinkState& l = state.Link;
   Outcome outcome;
   if (!l.Connection.Connected) {
-    outcome = {ComNotConnected, "Controller not connected", MessageIcon::Exclamation};
+    outcome = {ComNotConnected, kNotConnectedText, MessageIcon::Exclamation};
   } else {
     ui.SetStatusPanel(4, "");
     outcome = l.Protocol == ProtoRtu

@@ -16,6 +16,9 @@ namespace qvr {
 // polling loop. 10 ms is about what the old fixed count of event passes took.
 inline constexpr std::chrono::milliseconds kTcpPreSendDelay{10};
 
+// What an exchange says when the link is not open.
+inline constexpr const char* kNotConnectedText = "Controller not connected";
+
 // The link to the device: the live transport and the one exchange in flight. The program owns
 // one for its lifetime; ConnectLink, DisconnectLink and ModbusTransact work on it, and the
 // request and reply buffers stay in the state.

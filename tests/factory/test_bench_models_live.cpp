@@ -466,5 +466,32 @@ TEST_F(BenchModelRun, Zlv5028ImageRefusedWhenTheModuleMissesDebugMode) {
   EXPECT_EQ(Memory(246, 43, 3), kK1_0152);
 }
 
+// No module on the link's port: the run says "Controller not connected" once, each step that
+// needs the module ends there with its row red and prompts nothing, and STOP still shuts the
+// bench down.
+TEST_F(BenchModelRun, WithNoModuleReachableTheRunSaysSoOnce) {
+  settings->Set(kModuleLinkPortKey, dir.filePath("no-module").toStdString());
+  const struct {
+    int model;
+    std::vector<int> redRows;  // the ticked rows whose steps talk to the module
+  } cases[] = {{0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13, 14, 15}}, {2, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13}}};
+  for (const auto& c : cases) {
+    for (int r = 0; r < kBenchRows; ++r) bench->Row(r).CellColour = kBgrWhite;
+    fast.messages.clear();
+    fast.questions.clear();
+    ASSERT_EQ(supplySim->Command("clear"), "ok");
+    bench->ChooseModel(c.model);
+    bench->Start();
+    EXPECT_FALSE(state.Link.Connection.Connected);
+    EXPECT_EQ(fast.messages, std::vector<std::string>{"Controller not connected"}) << c.model;
+    EXPECT_TRUE(fast.questions.empty());
+    for (const int row : c.redRows) EXPECT_EQ(bench->Rows()[static_cast<std::size_t>(row)].CellColour, kBgrRed) << row;
+    // START's supply on and STOP's off, and nothing between them.
+    EXPECT_EQ(supplySim->Received(26),
+              "53 56 20 32 34 2E 30 30 0D 4B 4F 45 0D 53 56 20 32 34 2E 30 30 0D 4B 4F 44 0D");
+    EXPECT_TRUE(bench->StartEnabled());
+  }
+}
+
 }  // namespace
 }  // namespace qvr::test

@@ -110,6 +110,7 @@ class ModuleLines : public MemoryTransportFactory {
       line->answer = [this](const Frame& r) { return answer(r); };
       line->timeline = timeline;
       line->baud = std::to_string(settings.Baud);
+      line->refusesOpen = refuseOpens;
       next = std::move(line);
     }
     ++opened;
@@ -118,6 +119,8 @@ class ModuleLines : public MemoryTransportFactory {
   int opened = 0;
   std::function<Frame(const Frame&)> answer = [](const Frame& r) { return ModuleLine::Ack(r); };
   std::vector<std::string>* timeline = nullptr;
+  // No module port: every line opened from now on refuses to open.
+  bool refuseOpens = false;
 };
 
 // An instrument's text line: what is written goes to the timeline under the instrument's name,
@@ -901,8 +904,93 @@ TEST_F(Procedures, StopBetweenPointsLeavesTheLaterPointsUnmeasured) {
   EXPECT_EQ(bench.Row(1).Cell(BenchCell::K).Colour, kBgrGreen);
   EXPECT_EQ(bench.Row(1).Cell(BenchCell::Zero).Colour, kBgrGreen);
   EXPECT_EQ(bench.Row(1).Cell(BenchCell::Zero).Text, "0.000");
-  EXPECT_EQ(bench.Row(1).Cell(BenchCell::Half).Colour, kBgrYellow);
-  EXPECT_EQ(bench.Row(1).Cell(BenchCell::Span).Colour, kBgrYellow);
+  // The step ended at the half point's prompt: what it had not measured is red, and so is its row.
+  EXPECT_EQ(bench.Row(1).Cell(BenchCell::Half).Colour, kBgrRed);
+  EXPECT_EQ(bench.Row(1).Cell(BenchCell::Span).Colour, kBgrRed);
+  EXPECT_EQ(bench.Row(1).CellColour, kBgrRed);
+}
+
+// STOP pressed while the step of row 1 waits on the module: the step ends at its next exchange,
+// reading or prompt. After STOP the module hears only the shutdown's two writes, the operator
+// gets no message, and the step's row is red.
+TEST_F(Procedures, AfterStopTheStepInFlightSendsAndShowsNothingMore) {
+  const struct {
+    const char* when;
+    Frame stopAt;  // the request during whose exchange STOP is pressed
+    int seen;      // the how-manieth of those requests
+    std::vector<std::string> messages;  // all the run shows
+    std::uint32_t k, zero;              // colours of the gain and zero cells at the end
+  } cases[] = {
+      {"calibration mode on of the preamble", Hex("01 06 00 11 00 FF"), 2, {}, kBgrRed, kBgrRed},
+      {"the gain reading", Hex("01 04 00 1A 00 01"), 1,
+       {"Impostare calibratore 100  mV", "Impostare calibratore 100  mV"}, kBgrRed, kBgrRed},
+      {"the zero reading", Hex("01 04 00 1A 00 01"), 2,
+       {"Impostare calibratore 100  mV", "Impostare calibratore 100  mV", "Impostare calibratore 0  mV"},
+       kBgrGreen, kBgrGreen},
+  };
+  const std::vector<std::string> shutdown{At("38400", "01 06 00 11 00 00"),
+                                          At("38400", "01 14 04 00 00 13 01 55"), "meter SYST:BEEP",
+                                          "supply SV 24.00", "supply KOD"};
+  for (const auto& c : cases) {
+    bench.ChooseModel(0);
+    for (int r = 0; r < kBenchRows; ++r) bench.SetTicked(r, r == 1 || r == 2);
+    bench.Row(1).CellColour = kBgrWhite;
+    ui.messages.clear();
+    std::size_t stoppedAt = 0;
+    int seen = 0;
+    int reads = 0;
+    AnswerWith([&](const Frame& r) -> Frame {
+      if (r == c.stopAt && ++seen == c.seen) {
+        bench.Stop();
+        stoppedAt = timeline.size();
+      }
+      // A sound gain reading of 100 mV, then 0 mV at the zero point.
+      if (r[0] == 1 && r[1] == 4 && r[3] == 26) return ModuleLine::InputWord(1, ++reads == 1 ? 10000 : 0);
+      return ModuleLine::Ack(r);
+    });
+    bench.Start();
+    module = nullptr;  // closed when START re-pointed the link
+    ASSERT_GT(stoppedAt, 0u) << c.when;
+    EXPECT_EQ(std::vector<std::string>(timeline.begin() + static_cast<std::ptrdiff_t>(stoppedAt), timeline.end()),
+              shutdown)
+        << c.when;
+    EXPECT_EQ(ui.messages, c.messages) << c.when;
+    const BenchRow& row = bench.Rows()[1];
+    EXPECT_EQ(row.CellColour, kBgrRed) << c.when;
+    EXPECT_EQ(row.Cell(BenchCell::K).Colour, c.k) << c.when;
+    EXPECT_EQ(row.Cell(BenchCell::Zero).Colour, c.zero) << c.when;
+    EXPECT_EQ(row.Cell(BenchCell::Span).Colour, kBgrRed) << c.when;
+    // Row 2 never started.
+    EXPECT_EQ(bench.Rows()[2].Cell(BenchCell::K).Colour, kBgrWhite) << c.when;
+    EXPECT_FALSE(bench.Running());
+    EXPECT_FALSE(bench.ElapsedLabel().empty());
+  }
+}
+
+// With the module's line refusing to open, a run says "Controller not connected" once and each
+// step that needs the module ends red without a prompt; a step run alone says it once itself.
+TEST_F(Procedures, AClosedModuleLinkIsSaidOncePerRunOrStep) {
+  transports->refuseOpens = true;
+  for (const int model : {0, 2, 3}) {
+    ui.messages.clear();
+    bench.ChooseModel(model);
+    bench.Start();
+    EXPECT_FALSE(state.Link.Connection.Connected);
+    EXPECT_EQ(ui.messages, std::vector<std::string>{"Controller not connected"}) << model;
+    EXPECT_TRUE(ui.questions.empty()) << model;
+    EXPECT_EQ(bench.Rows()[1].CellColour, kBgrRed) << model;
+    EXPECT_EQ(bench.Rows()[1].Cell(BenchCell::K).Colour, kBgrRed) << model;
+    // START's supply on and STOP's off; between them nothing but the meter on the rows that need
+    // only the meter.
+    EXPECT_EQ(Entries("supply").size(), 4u) << model;
+    EXPECT_EQ(Entries("message"), std::vector<std::string>{"message Controller not connected"}) << model;
+    timeline.clear();
+  }
+  ui.messages.clear();
+  bench.RunRow(1);
+  bench.RunRow(2);
+  EXPECT_EQ(ui.messages, (std::vector<std::string>{"Controller not connected", "Controller not connected"}));
+  EXPECT_EQ(bench.Rows()[2].CellColour, kBgrRed);
 }
 
 TEST_F(Procedures, PrepareMeasurementSetsUpTheInstrumentThenRoutesTheSwitchUnit) {
