@@ -208,7 +208,8 @@ TEST_F(Module3011Window, ClosingDuringACommandKeepsTheBoxesUntilItReturns) {
   EXPECT_GE(waits, 3);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(dialog);
-  QTest::qWait(50);
+  // A dropped click that ran after all would write a frame; looked for at most 50 ms.
+  static_cast<void>(QTest::qWaitFor([&] { return serial->written.size() > 2; }, 50));
   ASSERT_EQ(serial->written.size(), 2u);
   EXPECT_EQ(Pdu(serial->written[1]), Hex("F7 14 02 00 00 10 10"));
 }

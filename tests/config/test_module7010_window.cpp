@@ -99,7 +99,8 @@ TEST_F(Module7010FactoryMenu, ClosingTheFrameWindowMidLoopIsSafe) {
   EXPECT_EQ(program->module7010Dialog(), nullptr);
   const long reads = sim->RequestCount();
   EXPECT_GE(reads, 3);
-  QTest::qWait(300);
+  // A read after the loop would raise the simulator's count; looked for at most 300 ms.
+  static_cast<void>(QTest::qWaitFor([&] { return sim->RequestCount() != reads; }, 300));
   EXPECT_EQ(sim->RequestCount(), reads);
   EXPECT_TRUE(c.Connected);
 
@@ -177,7 +178,8 @@ TEST_F(Module7010Clicks, ClosingDuringAReadKeepsTheBoxesUntilItReturns) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(dialog);
   EXPECT_FALSE(frame);
-  QTest::qWait(50);
+  // A dropped click that ran after all would write a frame; looked for at most 50 ms.
+  static_cast<void>(QTest::qWaitFor([&] { return serial->written.size() > 2; }, 50));
   ASSERT_EQ(serial->written.size(), 2u);
   EXPECT_EQ(Sent(1), Hex("F7 14 02 00 00 10 10"));
 }
