@@ -150,18 +150,23 @@ TEST_P(DebugLive, LiveLoopEndsOnStop) {
   state.Editor.RuntimeRegisterUpdate = true;
   sim->SetHolding(3, 1234);
   // A Stop button half-way through the pause after the second pass, counted from that pass.
-  afterRefresh = [this] {
-    if (refreshes == 2) After(500, [this] { state.StopFlag = true; });
+  SteadyClock::time_point secondPass{};
+  afterRefresh = [this, &secondPass] {
+    if (refreshes != 2) return;
+    secondPass = SteadyClock::now();
+    After(500, [this] { state.StopFlag = true; });
   };
   const auto start = SteadyClock::now();
   debugger->Run();
-  const double took = Seconds(SteadyClock::now() - start);
+  const auto end = SteadyClock::now();
   EXPECT_EQ(sim->RunState(), CmdRun);
   EXPECT_EQ(debugger->LastLoopEnd(), LoopEnd::Stopped);
   EXPECT_EQ(debugger->Passes(), 2);
-  // The pause ends with the click, not a second later.
-  EXPECT_GE(took, 2.45);
-  EXPECT_LT(took, 2.95);
+  // Two whole pauses, then the third ends with the click, not a second later. The third is
+  // timed from the second pass: the exchanges before it take what the machine's load makes them.
+  EXPECT_GE(Seconds(end - start), 2.45);
+  EXPECT_GE(Seconds(end - secondPass), 0.45);
+  EXPECT_LT(Seconds(end - secondPass), 0.95);
   EXPECT_EQ(state.Device.Registers[3].Value, 1234);
   EXPECT_TRUE(state.StopFlag);
 }

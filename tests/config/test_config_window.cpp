@@ -214,7 +214,7 @@ TEST_F(ConfigWindow, StartClickedDuringAReadRunsAfterIt) {
        });
   d.cmd_read_Click(0);
   EXPECT_TRUE(clicked);
-  for (int i = 0; i < 100 && !looped; ++i) QTest::qWait(10);
+  static_cast<void>(QTest::qWaitFor([&] { return looped; }, 10000));
   EXPECT_TRUE(looped);
   EXPECT_FALSE(d.LoopRunning());
   EXPECT_TRUE(state.StopFlag);

@@ -209,7 +209,8 @@ TEST_F(Module3011Window, ClosingDuringACommandHidesItAndEndsTheCommandAfterTheBl
   EXPECT_EQ(dialog->txt_Input_offset(0)->text(), "-1");
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(dialog);
-  QTest::qWait(50);
+  // A frame sent after the close would show here; looked for at most 50 ms.
+  static_cast<void>(QTest::qWaitFor([&] { return serial->written.size() > 1; }, 50));
   EXPECT_EQ(serial->written.size(), 1u);
   EXPECT_TRUE(ui.messages.empty());
 }

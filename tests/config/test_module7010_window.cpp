@@ -99,7 +99,8 @@ TEST_F(Module7010FactoryMenu, ClosingTheFrameWindowMidLoopIsSafe) {
   EXPECT_EQ(program->module7010Dialog(), nullptr);
   const long reads = sim->RequestCount();
   EXPECT_GE(reads, 3);
-  QTest::qWait(300);
+  // A read after the loop would raise the simulator's count; looked for at most 300 ms.
+  static_cast<void>(QTest::qWaitFor([&] { return sim->RequestCount() != reads; }, 300));
   EXPECT_EQ(sim->RequestCount(), reads);
   EXPECT_TRUE(c.Connected);
 
@@ -181,7 +182,8 @@ TEST_F(Module7010Clicks, ClosingDuringAReadHidesItAndEndsTheReadAfterTheBlockInF
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(dialog);
   EXPECT_FALSE(frame);
-  QTest::qWait(50);
+  // A frame sent after the close would show here; looked for at most 50 ms.
+  static_cast<void>(QTest::qWaitFor([&] { return serial->written.size() > 1; }, 50));
   EXPECT_EQ(serial->written.size(), 1u);
 }
 

@@ -61,9 +61,9 @@ TEST_F(BenchOnSimulators, StopDuringAStepShutsDownOnceAfterTheStep) {
   std::vector<std::uint8_t> lastAtStepEnd;
   std::string supplyAtStepEnd;
   steps.step = [&](IoModuleBench& b, int) {
-    // The operator clicks STOP while the step waits.
+    // The operator clicks STOP while the step waits; the step waits until it has seen it.
     QTimer::singleShot(50, [&b] { b.Stop(); });
-    PauseSeconds(ui, 0.3);
+    PauseSeconds(ui, 10, [&b] { return b.StopRequested(); });
     EXPECT_TRUE(b.StopRequested());
     EXPECT_FALSE(b.StopEnabled());
     EXPECT_TRUE(b.Running());

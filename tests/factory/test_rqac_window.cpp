@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <algorithm>
 #include <memory>
 
@@ -22,6 +21,7 @@
 #include "link/link_connection.h"
 #include "modbus_tcp_peer.h"
 #include "support/live_ui.h"
+#include "support/when_ready.h"
 
 // The network-device bench window offscreen against a Modbus TCP peer and an HTTP server on
 // 127.0.0.1 (bench and device both there), the launcher of "arp -d" and the web page, and the
@@ -256,9 +256,11 @@ TEST_F(RqacWindow, ClosingDuringTheRs485LoopEndsItSafely) {
   ASSERT_TRUE(state.Link.Connection.Connected);
   QPointer<frm_coll_RQAC> self(&w);
   int seen = 0;
-  QTimer::singleShot(200, &w, [&] {
+  // Closed once the loop has read a few times, from inside its wait.
+  WhenReady when(10);
+  when([&] { return peer.requests > 2; }, [&] {
     seen = peer.requests;
-    w.close();
+    if (self) self->close();
   });
   w.cmd_test_Click();
   EXPECT_GT(seen, 2);

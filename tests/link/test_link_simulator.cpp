@@ -190,7 +190,15 @@ TEST_P(AgainstSimulator, LateReplyIsNotTakenForTheNextRequest) {
   sim->SetInput(23, 2222);
   sim->SetFault(SimFault::Slow, 1300, 1);
   EXPECT_EQ(ReadInput(22), ComTimeout);
-  PauseSeconds(ui, 0.6);  // the late reply arrives meanwhile
+  // Over RTU the late reply comes on the line that the next request uses: it is let arrive
+  // whole first. Over TCP it goes to the connection that the time-out closed.
+  if (GetParam() == Over::Rtu) {
+    Transport* port = link->CurrentTransport();
+    ASSERT_NE(port, nullptr);
+    constexpr std::size_t kReplyBytes = 7;  // node, function, count, one register, CRC
+    PauseSeconds(ui, 10, [port] { return port->BytesArrived() >= kReplyBytes; });
+    ASSERT_GE(port->BytesArrived(), kReplyBytes) << "the late reply never came";
+  }
   EXPECT_EQ(ReadInput(23), ComOk);
   EXPECT_EQ(ReplyValue(), 2222);
 }

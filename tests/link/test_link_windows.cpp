@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -49,6 +50,14 @@ void When(QObject* context, std::function<bool()> ready, std::function<void()> a
     action();
   });
   poll->start(10);
+}
+
+// The simulator's request count once it has taken every request already on its sockets: it
+// serves its sockets and its commands in one event loop, and reads a second command in a later
+// pass than the first, after whatever was waiting beside the first.
+long SettledRequestCount(Simulator& sim) {
+  static_cast<void>(sim.RequestCount());
+  return sim.RequestCount();
 }
 
 // A state, a link and the terminal window on it; the link is connected to the simulator by
@@ -203,7 +212,9 @@ TEST_F(TerminalOverTcp, ClosingTheWindowEndsARepeatAndThenCloses) {
 
 TEST_F(TerminalWindowTest, WithoutALinkContIsPacedByTheReplyTimeout) {
   state.Link.Connection.Connected = false;
-  Later(window.get(), 2400, [this] { window->CmdStop()->click(); });
+  // Stopped a little after the third pass has logged its lines, inside the pause after it.
+  When(window.get(), [this] { return ui.log.size() >= 6; },
+       [this] { Later(window.get(), 300, [this] { window->CmdStop()->click(); }); });
   const auto start = SteadyClock::now();
   window->Command2()->click();
   const auto took = SteadyClock::now() - start;
@@ -248,9 +259,13 @@ TEST(MultiConnectionWindowAgainstSimulator, EightConnectionsListEveryReplyAndSto
   window.TxtHost()->setText("127.0.0.1");
   window.TxtPort()->setText(QString::number(sim->Port()));
   int connectedWhileRunning = -1;
-  // Stopped in the third cycle: more requests than two cycles of eight can send.
+  // Stopped in the third cycle: more requests than two cycles of eight can send. Stop closes
+  // the connections at once, so the click waits for the reply to every request sent so far;
+  // no send comes meanwhile, as the run waits under this click.
   When(&window, [&] { return sim->RequestCount() > 16; }, [&] {
     connectedWhileRunning = window.ConnectedCount();
+    QCoreApplication::processEvents();  // what the sockets still hold goes out
+    static_cast<void>(QTest::qWaitFor([&] { return window.List1()->count() == SettledRequestCount(*sim); }, 10000));
     window.Command2()->click();
   });
   window.Command1()->click();
@@ -266,7 +281,8 @@ TEST(MultiConnectionWindowAgainstSimulator, EightConnectionsListEveryReplyAndSto
   EXPECT_EQ(sim->LastRequest(), Hex("0B 04 00 01 00 01"));
   const long after = sim->RequestCount();
   EXPECT_EQ(after, window.List1()->count());
-  PauseSeconds(wait, 1.3);
+  // A send after Stop would raise the simulator's count; looked for at most 1.3 s.
+  static_cast<void>(QTest::qWaitFor([&] { return sim->RequestCount() != after; }, 1300));
   EXPECT_EQ(sim->RequestCount(), after);
 }
 

@@ -373,8 +373,10 @@ TEST_F(SimRtu, RequestArrivingInPiecesIsOneFrame) {
   Bytes write = B({0x0A, 20, 4, 0, 0x02, 0x00, 32});
   for (int i = 0; i < 32; ++i) write.push_back(static_cast<std::uint8_t>(i * 7));
   const Bytes frame = RtuFrame(write);
+  // Two writes one after the other, which the line may hand over in one read or two: a pause
+  // between them could only let the machine's load stretch it past the simulator's silence,
+  // which ends a frame. The receiver's joining of pieces is tested on its own.
   pty_->Send(Bytes(frame.begin(), frame.begin() + 10));
-  ::usleep(10000);
   pty_->Send(Bytes(frame.begin() + 10, frame.end()));
   EXPECT_EQ(pty_->Receive(9, kReplyWaitMs).All(), RtuFrame(B({0x0A, 20, 4, 0, 0x02, 0x00, 32})));
   EXPECT_EQ(sim_->ReadMemory(512, 32), Bytes(write.begin() + 7, write.end()));
