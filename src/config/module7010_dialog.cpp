@@ -34,7 +34,8 @@ ConfZLV7010::ConfZLV7010(ModbusLink& link, QWidget* parent) : QWidget(parent), l
   queue_ = std::make_unique<CommandQueue>(
       this, running_, [this] { return link_.IsBusy(); }, [this] { FinishDeferredClose(); }, kPendingRetryMs);
 
-  auto* top = new QHBoxLayout(this);
+  // The sixteen slot rows are taller than a small screen's client area: they scroll there.
+  auto* top = new QHBoxLayout(ScrollingContents(*this));
   auto* left = new QVBoxLayout;
   auto* nodeRow = new QHBoxLayout;
   node_ = Box("247", this);
