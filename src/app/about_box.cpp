@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/qt_ui.h"
 #include "resources/string_table.h"
 
 namespace qvr {
@@ -70,7 +71,8 @@ frmAbout::frmAbout(const AppState& state, QWidget* parent)
   startProgram = [](const QString& path) { return QProcess::startDetached(path, {}); };
   openUrl = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
   showMessage = [this](const QString& text) {
-    QMessageBox::information(this, QString(kProductName), text, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Information, QString(kProductName), text, QMessageBox::Ok, this);
+    ExecMessageBox(box);
   };
 
   auto* buttons = new QVBoxLayout;

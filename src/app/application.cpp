@@ -495,7 +495,7 @@ MismatchAnswer Application::AskProgramModified() {
   if (askProgramModified_) return askProgramModified_();
   QMessageBox box(QMessageBox::Warning, kProgramModifiedTitle, kProgramModifiedText,
                   QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, &frame_);
-  switch (box.exec()) {
+  switch (ExecMessageBox(box)) {
     case QMessageBox::Ignore: return MismatchAnswer::Ignore;
     case QMessageBox::Retry: return MismatchAnswer::Retry;
     default: return MismatchAnswer::Abort;

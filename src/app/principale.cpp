@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -19,15 +20,34 @@
 #include "app/language.h"
 #include "app/log_window.h"
 #include "app/menu_tree.h"
+#include "app/qt_ui.h"
 #include "app/toolbar_buttons.h"
 #include "app/toolbar_images.h"
 #include "app/twips.h"
+#include "util/child_frame.h"
 
 namespace qvr {
 
 namespace {
 
 constexpr int kPanelCount = 6;
+// Room for a window manager's frame, which is not known before the window is shown.
+constexpr QMargins kFrameAllowance(8, 40, 8, 8);
+
+// The designed size where it fits the screen's free area with a frame around it, else what
+// fits; a window made smaller is put in the area's corner, so no edge lies off the screen.
+void FitOnScreen(QWidget& window, const QSize& designed) {
+  const QScreen* screen = window.screen();
+  if (!screen) {
+    window.resize(designed);
+    return;
+  }
+  const QRect area = screen->availableGeometry();
+  const QSize room = area.size().shrunkBy(kFrameAllowance);
+  window.resize(designed.boundedTo(room));
+  if (designed.width() > room.width() || designed.height() > room.height()) window.move(area.topLeft());
+}
+
 // How often a click that waits for an exchange looks whether the link is free again.
 constexpr int kPendingClickRetryMs = 10;
 
@@ -42,7 +62,7 @@ Principale::Principale(AppState& state, QWidget* parent)
   setObjectName("Principale");
   setWindowTitle(kProductName);
   setWindowIcon(QIcon(kAppIconResource));
-  resize(Twips(16000), Twips(13000));
+  FitOnScreen(*this, QSize(Twips(16000), Twips(13000)));
   setCentralWidget(mdi_);
   toolbar1_->setObjectName("Toolbar1");
   toolbar1_->setMovable(false);
@@ -51,6 +71,16 @@ Principale::Principale(AppState& state, QWidget* parent)
   BuildMenus();
   BuildStatusBar();
   WireFrameCommands();
+  // Closing a maximised window hands its state to the one the area activates next. One that
+  // cannot be maximised (the log keeps its width) is shown normal instead, any other in front.
+  connect(mdi_, &QMdiArea::subWindowActivated, this, [](QMdiSubWindow* sub) {
+    if (!sub || !sub->isMaximized()) return;
+    if (sub->windowFlags().testFlag(Qt::WindowMaximizeButtonHint)) {
+      sub->raise();
+    } else {
+      sub->showNormal();
+    }
+  });
   pendingClicks_->setInterval(kPendingClickRetryMs);
   connect(pendingClicks_, &QTimer::timeout, this, [this] {
     if (dispatcher_.RunPending(state_, [this] { AggiornaStato(); }) == 0) pendingClicks_->stop();
@@ -310,8 +340,8 @@ QMdiSubWindow* Principale::AddChild(QWidget* child) {
   child->show();
   sub->show();
   // The area places a window larger than itself partly above or left of its edge, out of reach
-  // of the mouse: its title bar is kept inside.
-  if (sub->x() < 0 || sub->y() < 0) sub->move(std::max(0, sub->x()), std::max(0, sub->y()));
+  // of the mouse, and one as large as it was designed may be taller than a small screen's area.
+  KeepFrameInArea(*sub);
   return sub;
 }
 
@@ -356,10 +386,10 @@ frmAbout* Principale::About() const { return about_; }
 Answer Principale::AskSaveChanges(const std::string& text) {
   const QString question = QString::fromStdString(text);
   if (ask_) return ask_(question, windowTitle());
-  const auto answer = QMessageBox::question(this, windowTitle(), question,
-                                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                            QMessageBox::Yes);
-  switch (answer) {
+  QMessageBox box(QMessageBox::Question, windowTitle(), question,
+                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+  box.setDefaultButton(QMessageBox::Yes);
+  switch (ExecMessageBox(box)) {
     case QMessageBox::Yes: return Answer::Yes;
     case QMessageBox::No: return Answer::No;
     default: return Answer::Cancel;

@@ -1,8 +1,12 @@
 #include "app/qt_ui.h"
 
 #include <QCoreApplication>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
+#include <QStyle>
+#include <algorithm>
 
 #include "app/log_window.h"
 #include "app/principale.h"
@@ -18,7 +22,26 @@ QString BoxText(const std::string& text) {
   return s;
 }
 
+QString BoxTitle(const std::string& title) {
+  return title.empty() ? QCoreApplication::applicationName() : QString::fromStdString(title);
+}
+
 }  // namespace
+
+int ExecMessageBox(QMessageBox& box) {
+  // Titles are drawn in a bold face; beside them sit the window's icon and its three buttons.
+  QFont titleFont = box.font();
+  titleFont.setBold(true);
+  const int decoration = 4 * box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
+  int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + decoration;
+  if (const QScreen* screen = box.screen()) width = std::min(width, screen->availableGeometry().width() * 3 / 4);
+  // The box sizes itself from its layout when shown: a spacer across it keeps it this wide.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+  }
+  return box.exec();
+}
 
 void QtUi::LogStart() { frame_.LogForm()->LogStart(); }
 
@@ -26,7 +49,7 @@ void QtUi::LogWrite(const std::string& text) { frame_.LogForm()->LogWrite(QStrin
 
 void QtUi::ShowMessage(const std::string& text, MessageIcon icon, const std::string& title) {
   QMessageBox box(&frame_);
-  box.setWindowTitle(title.empty() ? QCoreApplication::applicationName() : QString::fromStdString(title));
+  box.setWindowTitle(BoxTitle(title));
   box.setText(BoxText(text));
   switch (icon) {
     case MessageIcon::None: break;
@@ -34,7 +57,7 @@ void QtUi::ShowMessage(const std::string& text, MessageIcon icon, const std::str
     case MessageIcon::Exclamation: box.setIcon(QMessageBox::Warning); break;
     case MessageIcon::Critical: box.setIcon(QMessageBox::Critical); break;
   }
-  box.exec();
+  ExecMessageBox(box);
 }
 
 Answer QtUi::Ask(const std::string& text, Buttons buttons, const std::string& title) {
@@ -44,10 +67,8 @@ Answer QtUi::Ask(const std::string& text, Buttons buttons, const std::string& ti
     case Buttons::YesNo: set = QMessageBox::Yes | QMessageBox::No; break;
     case Buttons::YesNoCancel: set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
   }
-  const auto answer = QMessageBox::question(
-      &frame_, title.empty() ? QCoreApplication::applicationName() : QString::fromStdString(title),
-      BoxText(text), set);
-  switch (answer) {
+  QMessageBox box(QMessageBox::Question, BoxTitle(title), BoxText(text), set, &frame_);
+  switch (ExecMessageBox(box)) {
     case QMessageBox::Ok: return Answer::Ok;
     case QMessageBox::Yes: return Answer::Yes;
     case QMessageBox::No: return Answer::No;

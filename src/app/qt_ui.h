@@ -3,7 +3,13 @@
 #include "model/ui.h"
 #include "util/qt_event_wait.h"
 
+class QMessageBox;
+
 namespace qvr {
+
+// Shows `box` and waits for its answer. The box is first made wide enough for its title (a
+// window manager cuts a title longer than the box), within the screen.
+int ExecMessageBox(QMessageBox& box);
 
 class Principale;
 

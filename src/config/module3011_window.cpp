@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "util/child_frame.h"
 #include "util/deferred_close.h"
 
 namespace qvr {
@@ -137,6 +138,9 @@ ConfZLV3011::ConfZLV3011(ModbusLink& link, QWidget* parent) : QWidget(parent), l
       presetRow->addWidget(group);
     }
     presets_[p] = new QPushButton(preset.caption, group);
+    // Short captions: at a style's least button width the row of presets was wider than a
+    // small screen.
+    NarrowToCaption(*presets_[p]);
     group->layout()->addWidget(presets_[p]);
     const int index = static_cast<int>(p);
     connect(presets_[p], &QPushButton::clicked, this, [this, index] { SetDefault_Click(index); });
@@ -145,8 +149,10 @@ ConfZLV3011::ConfZLV3011(ModbusLink& link, QWidget* parent) : QWidget(parent), l
   auto* row9011 = new QHBoxLayout(group9011);
   enable9011_[0] = new QPushButton("Enable", group9011);
   enable9011_[1] = new QPushButton("Release", group9011);
-  row9011->addWidget(enable9011_[0]);
-  row9011->addWidget(enable9011_[1]);
+  for (QPushButton* b : enable9011_) {
+    NarrowToCaption(*b);
+    row9011->addWidget(b);
+  }
   presetRow->addWidget(group9011);
   grid->addLayout(presetRow, 11, 0, 1, 20);
 

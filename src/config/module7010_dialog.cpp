@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "util/child_frame.h"
 #include "util/deferred_close.h"
 
 namespace qvr {
@@ -35,7 +36,8 @@ ConfZLV7010::ConfZLV7010(ModbusLink& link, QWidget* parent) : QWidget(parent), l
   close_ = new DeferredClose(
       *this, &link_.State().StopFlag, [this] { return running_ || looping_; }, {}, queue_.get());
 
-  auto* top = new QHBoxLayout(this);
+  // The sixteen slot rows are taller than a small screen's client area: they scroll there.
+  auto* top = new QHBoxLayout(ScrollingContents(*this));
   auto* left = new QVBoxLayout;
   auto* nodeRow = new QHBoxLayout;
   node_ = Box("247", this);

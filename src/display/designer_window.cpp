@@ -130,16 +130,25 @@ frm_display::frm_display(ProjectTables& project, bool& projectModified, const La
   objectsFrame_->setObjectName("Frame5");
   auto* objectsLayout = new QGridLayout(objectsFrame_);
   kindGroup_ = new QButtonGroup(this);
-  auto* kinds = new QHBoxLayout;
   for (std::size_t i = 0; i < kKindButtons.size(); ++i) {
     kindButtons_[i] = new QRadioButton(kKindButtons[i].Tooltip, objectsFrame_);
     kindButtons_[i]->setObjectName(QString("opt_Type_%1").arg(i));
     kindButtons_[i]->setToolTip(kKindButtons[i].Tooltip);
     SetPicture(kindButtons_[i], kKindButtons[i].Icon, true);
     kindGroup_->addButton(kindButtons_[i], static_cast<int>(i));
-    kinds->addWidget(kindButtons_[i]);
     const ObjectButton button = kKindButtons[i].Button;
     connect(kindButtons_[i], &QRadioButton::clicked, this, [this, button] { opt_Type_Click(button); });
+  }
+  // Two to a row, the shown ones first: in one row the kinds made the window wider than a
+  // small screen.
+  auto* kinds = new QGridLayout;
+  int cell = 0;
+  for (const bool shown : {true, false}) {
+    for (std::size_t i = 0; i < kKindButtons.size(); ++i) {
+      if (kKindButtons[i].Shown != shown) continue;
+      kinds->addWidget(kindButtons_[i], cell / 2, cell % 2);
+      ++cell;
+    }
   }
   objects_ = new QListWidget(objectsFrame_);
   objects_->setObjectName("lst_Ogg");
@@ -299,6 +308,7 @@ frm_display::frm_display(ProjectTables& project, bool& projectModified, const La
   const std::array<const char*, 8> keyCaptions = {"F1", "F2", "F3", "F4", "^", "v", "<", ">"};
   for (int i = 0; i < 8; ++i) {
     keypad_[i] = Button(keyCaptions[i], device, QString("Command2_%1").arg(i));
+    NarrowToCaption(*keypad_[i]);
     keys->addWidget(keypad_[i]);
     connect(keypad_[i], &QPushButton::clicked, this, [this, i] { Command2_Click(i); });
   }
@@ -321,18 +331,23 @@ frm_display::frm_display(ProjectTables& project, bool& projectModified, const La
   auto* left = new QVBoxLayout;
   left->addWidget(pagesFrame_);
   left->addWidget(objectsFrame_);
+  // The grid, redraw and pointer tools go under the device: as a column of their own beside
+  // the panel they made the window wider than a small screen.
+  auto* tools = new QHBoxLayout;
+  for (QPushButton* b : {grid_, redraw_, removeAll_}) {
+    NarrowToCaption(*b);
+    tools->addWidget(b);
+  }
+  tools->addWidget(pointer_);
   auto* middle = new QVBoxLayout;
   middle->addWidget(device);
+  middle->addLayout(tools);
   middle->addWidget(close_, 0, Qt::AlignRight);
   middle->addStretch();
-  auto* right = new QVBoxLayout;
-  for (QWidget* w : std::initializer_list<QWidget*>{grid_, redraw_, removeAll_, pointer_}) right->addWidget(w);
-  right->addStretch();
   auto* layout = new QHBoxLayout(this);
   layout->addLayout(left);
   layout->addLayout(middle);
   layout->addWidget(panel_);
-  layout->addLayout(right);
 
   SetRes();
   selection_ = {};
@@ -372,6 +387,8 @@ void frm_display::ViewPar(int pag, int ogg) {
   }
   ShowPanel(*panel);
   panel_->show();
+  // The window opened without the panel: it grows to show the panel whole.
+  GrowFrameToContents(*this);
 }
 
 void frm_display::ShowPanel(const ParameterPanel& panel) {

@@ -111,6 +111,8 @@ frm_scheduler::frm_scheduler(AppState& state, Ui& ui, SchedulerHooks hooks, QWid
     auto* button = Button(k.caption, taskFrame_, QString("opt_Type_%1").arg(i));
     button->setCheckable(true);
     button->setToolTip(k.tip);
+    // Short captions: at a style's least button width the row made the window too wide.
+    NarrowToCaption(*button);
     kinds_[i] = button;
     kindGroup_->addButton(button, static_cast<int>(i));
   }
@@ -537,6 +539,8 @@ void frm_scheduler::ViewPar(int ogg) {
       break;
   }
   panel_->show();
+  // The window opened without the panel: it grows to show the panel whole.
+  GrowFrameToContents(*this);
 }
 
 void frm_scheduler::DrawScheduler() {

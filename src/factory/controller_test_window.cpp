@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "util/child_frame.h"
 #include "util/deferred_close.h"
 
 namespace qvr {
@@ -57,7 +58,8 @@ frm_collaudo::frm_collaudo(ModbusLink& link, const std::filesystem::path& appDat
       test_(std::make_unique<ControllerTest>(link, settings_, *ports_, appDataFolder)) {
   setWindowTitle("COLLAUDO");
   const AppState& state = link.State();
-  auto* layout = new QVBoxLayout(this);
+  // Taller than a small screen's client area: the controls scroll there.
+  auto* layout = new QVBoxLayout(ScrollingContents(*this));
   auto* top = new QHBoxLayout;
 
   auto* eut = new QGroupBox("E.U.T.");  // Frame2

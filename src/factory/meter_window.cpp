@@ -13,6 +13,7 @@
 
 #include "util/command_queue.h"
 #include "util/deferred_close.h"
+#include "util/tab_columns_delegate.h"
 
 namespace qvr {
 
@@ -37,6 +38,8 @@ frm_MTR700::frm_MTR700(ModbusLink& link, const MeterSettings& settings, QWidget*
   for (std::size_t b = 0; b < lists_.size(); ++b) {
     lists_[b] = new QListWidget;
     lists_[b]->setObjectName(kNames[b]);
+    // The rows' TABs were set for another font's tab stops: columns keep them lined up.
+    lists_[b]->setItemDelegate(new TabColumnsDelegate(*lists_[b]));
   }
   input_ = new QGroupBox("Input");
   auto* left = new QVBoxLayout;

@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QCoreApplication>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -469,6 +471,38 @@ TEST_F(FrameFixture, AWindowLargerThanTheAreaKeepsItsTitleBarInside) {
   ASSERT_NE(sub, nullptr);
   EXPECT_GE(sub->x(), 0);
   EXPECT_GE(sub->y(), 0);
+}
+
+// Closing a maximised window hands the maximised state on to the window activated next, the
+// log among others: no shown window may then lie over a maximised one, and the log, which
+// keeps its width, stays a normal window.
+TEST_F(FrameFixture, AfterAMaximisedWindowClosesNoWindowLiesOverAMaximisedOne) {
+  for (const bool logActiveLast : {true, false}) {
+    Frame frame(false);
+    frame.frame->show();
+    auto* logFrame = qobject_cast<QMdiSubWindow*>(frame.frame->LogForm()->parentWidget());
+    auto* registers = new QWidget;
+    frame.frame->OpenChild(registers);
+    if (logActiveLast) frame.frame->ShowLog();
+    auto* tool = new QWidget;
+    frame.frame->OpenChild(tool);
+    auto* toolFrame = qobject_cast<QMdiSubWindow*>(tool->parentWidget());
+    ASSERT_NE(toolFrame, nullptr);
+    toolFrame->showMaximized();
+    toolFrame->close();
+    QCoreApplication::processEvents();
+
+    EXPECT_FALSE(logFrame->isMaximized()) << logActiveLast;
+    QList<QMdiSubWindow*> shown;
+    for (QMdiSubWindow* w : frame.frame->mdiArea()->subWindowList(QMdiArea::StackingOrder)) {
+      if (w->isVisible()) shown << w;
+    }
+    for (QMdiSubWindow* w : shown) {
+      if (w->isMaximized()) {
+        EXPECT_EQ(w, shown.back()) << logActiveLast;
+      }
+    }
+  }
 }
 
 }  // namespace
