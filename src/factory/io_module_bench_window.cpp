@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "util/child_frame.h"
 #include "util/deferred_close.h"
 
 namespace qvr {
@@ -55,7 +56,8 @@ QColor coll3011::FromBgr(std::uint32_t bgr) {
 
 coll3011::coll3011(IoModuleBench& bench, QWidget* parent) : QWidget(parent), bench_(bench) {
   setWindowTitle("Form1");
-  auto* layout = new QHBoxLayout(this);
+  // Twenty-odd rows are taller than a small screen: the window scrolls where it does not fit.
+  auto* layout = new QHBoxLayout(ScrollingContents(*this));
 
   auto* left = new QVBoxLayout;
   left->addWidget(new QLabel("Device"));
@@ -127,9 +129,6 @@ coll3011::coll3011(IoModuleBench& bench, QWidget* parent) : QWidget(parent), ben
   bench_.onChange = [this] { Refresh(); };
   close_ = new DeferredClose(
       *this, &bench_.Link().State().StopFlag, [this] { return bench_.Busy(); }, [this] { bench_.Abandon(); });
-  // Room for the rows from the start: they are hidden until a model is chosen, and a window
-  // sized without them would squeeze them when they appear.
-  setMinimumSize(sizeHint());
   Refresh();
 }
 
@@ -154,6 +153,7 @@ void coll3011::Refresh() {
   list_->setEnabled(idle);
   if (bench_.ModelChosen()) list_->setCurrentRow(bench_.ModelIndex());
   model_->setText(QString::fromStdString(bench_.ModelText()));
+  const bool rowsAppear = bench_.ModelChosen() && frame3011_->isHidden();
   frame3011_->setVisible(bench_.ModelChosen());
   if (progress_) progress_->setValue(bench_.ImageProgress());
   elapsed_->setText(QString::fromStdString(bench_.ElapsedLabel()));
@@ -175,6 +175,8 @@ void coll3011::Refresh() {
     }
   }
   refreshing_ = false;
+  // The rows are hidden until a model is chosen: the window grows to give them their room.
+  if (rowsAppear) GrowFrameToContents(*this);
 }
 
 }  // namespace qvr

@@ -335,7 +335,6 @@ class MenuWindow : public LaptopScreen, public ::testing::WithParamInterface<std
 TEST_P(MenuWindow, FitsTheLaptopScreen) {
   // A rung to work on, for the items of the rung menu.
   Frame().Toolbar1_ButtonClick("rung_add_after");
-  if (GetParam() == "mnu_coll_3011") GTEST_SKIP() << "the I/O-module bench is mended on its own branch";
   QAction* item = Frame().MenuItem(QString::fromStdString(GetParam()));
   ASSERT_NE(item, nullptr);
   if (!item->isVisible()) GTEST_SKIP() << "the item is not shown: nothing handles it";

@@ -52,8 +52,9 @@ TEST_F(BenchWindow, ChoosingAModelFillsTheRows) {
   EXPECT_TRUE(window.frm_3011()->isHidden());
   window.lst_device()->setCurrentRow(3);
   EXPECT_FALSE(window.frm_3011()->isHidden());
-  // Opened before the rows showed, the window still has their room.
-  EXPECT_GE(window.minimumWidth(), window.frm_3011()->sizeHint().width());
+  // Opened before the rows showed, the window grows to give them their room.
+  EXPECT_GE(window.width(), window.frm_3011()->sizeHint().width());
+  EXPECT_GE(window.height(), window.frm_3011()->sizeHint().height());
   EXPECT_EQ(window.Label5()->text(), "ZLV5028");
   EXPECT_EQ(window.chk_coll(1)->text(), "100 mV");
   EXPECT_TRUE(window.chk_coll(1)->isChecked());
