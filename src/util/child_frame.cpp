@@ -45,6 +45,12 @@ void FitFrameToContents(QWidget& window) {
 }
 
 void GrowFrameToContents(QWidget& window) {
+  // Layouts keep the size a scroll area asked for until told: its contents changed under it.
+  if (auto* scroll = window.findChild<QScrollArea*>("scrollArea", Qt::FindDirectChildrenOnly)) {
+    if (QWidget* contents = scroll->widget(); contents && contents->layout()) contents->layout()->activate();
+    scroll->updateGeometry();
+    window.updateGeometry();
+  }
   if (QLayout* layout = window.layout()) layout->activate();
   auto* frame = qobject_cast<QMdiSubWindow*>(window.parentWidget());
   if (!frame) {

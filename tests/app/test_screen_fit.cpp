@@ -42,6 +42,7 @@
 #include "build_options.h"
 #include "display/designer_window.h"
 #include "display/scheduler_window.h"
+#include "factory/io_module_bench_window.h"
 #include "factory/meter_window.h"
 
 // Every window and dialog that the menus and the toolbar open, in the edition of this build,
@@ -438,6 +439,19 @@ std::vector<std::pair<int, int>> InkRuns(const QImage& picture, const QRect& row
 
 // The meter's rows carry TABs set for another font's tab stops: as drawn, every register must
 // start at the same x and every value must show.
+// The bench opens before a model is chosen; the rows that a model shows must get their room.
+TEST_F(LaptopScreen, IoModuleBenchShowsEachModelsRowsWhole) {
+  if (!kThisBuild.EditionFactory) GTEST_SKIP() << "the bench is in the factory edition";
+  Frame().MenuItem("mnu_coll_3011")->trigger();
+  coll3011* bench = program->benchWindow();
+  ASSERT_NE(bench, nullptr);
+  for (int model = 0; model < bench->lst_device()->count(); ++model) {
+    bench->lst_device()->setCurrentRow(model);
+    const QStringList faults = Faults();
+    EXPECT_TRUE(faults.isEmpty()) << "model " << model << ":\n" << faults.join("\n").toStdString();
+  }
+}
+
 TEST_F(LaptopScreen, MeterRowsLineUpInColumns) {
   auto* meter = new frm_MTR700(program->link(), MeterSettings{});
   Frame().OpenChild(meter);
