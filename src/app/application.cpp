@@ -16,7 +16,6 @@
 #include "compiler/export_image.h"
 #include "compiler/eeprom_dialog.h"
 #include "compiler/plc_commands.h"
-#include "compiler/tables.h"
 #include "config/config_window.h"
 #include "config/module3011_window.h"
 #include "config/module7010_dialog.h"
@@ -25,7 +24,6 @@
 #include "display/page_compiler.h"
 #include "display/scheduler_window.h"
 #include "display/task_compiler.h"
-#include "display/tables_window.h"
 #include "factory/io_module_bench_window.h"
 #include "factory/controller_test_window.h"
 #include "factory/factory_settings.h"
@@ -47,6 +45,8 @@
 #include "registers/variable_presets.h"
 #include "registers/variables_editor.h"
 #include "registers/watch_window.h"
+#include "tables/table_layout.h"
+#include "tables/tables_window.h"
 
 namespace qvr {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "compiler/tables.h"
 #include "model/app_state.h"
+#include "tables/table_layout.h"
 
 namespace qvr {
 namespace {

@@ -1,4 +1,4 @@
-#include "display/tables_window.h"
+#include "tables/tables_window.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -16,8 +16,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "display/table_file.h"
 #include "project/project_text.h"
+#include "tables/table_file.h"
 #include "util/atomic_files.h"
 #include "util/child_frame.h"
 

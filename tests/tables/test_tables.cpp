@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "display/table_file.h"
-#include "display/tables_logic.h"
 #include "project/project_text.h"
+#include "tables/table_file.h"
+#include "tables/tables_logic.h"
 
 namespace qvr::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "compiler/tables.h"
+#include "tables/table_layout.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "display/table_file.h"
+#include "tables/table_file.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,11 +5,11 @@
 #include <functional>
 #include <string>
 
-#include "display/tables_logic.h"
 #include "model/language_aware.h"
 #include "model/language_texts.h"
 #include "model/project.h"
 #include "model/ui.h"
+#include "tables/tables_logic.h"
 
 class QComboBox;
 class QGroupBox;

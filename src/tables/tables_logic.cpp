@@ -1,11 +1,11 @@
-#include "display/tables_logic.h"
+#include "tables/tables_logic.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "blocks/number_text.h"
-#include "compiler/tables.h"
 #include "project/project_text.h"
+#include "tables/table_layout.h"
 
 namespace qvr {
 

@@ -23,11 +23,11 @@
 #include "app/application.h"
 #include "app/shown_frame_fixture.h"
 #include "blocks/block_dialog.h"
-#include "compiler/tables.h"
-#include "display/tables_window.h"
 #include "project/program_editor.h"
 #include "project/program_rows.h"
 #include "support/recording_ui.h"
+#include "tables/table_layout.h"
+#include "tables/tables_window.h"
 
 namespace qvr::test {
 namespace {
