@@ -22,8 +22,6 @@
 #include "display/designer_window.h"
 #include "display/image_dialog.h"
 #include "display/page_compiler.h"
-#include "display/scheduler_window.h"
-#include "display/task_compiler.h"
 #include "factory/io_module_bench_window.h"
 #include "factory/controller_test_window.h"
 #include "factory/factory_settings.h"
@@ -45,6 +43,8 @@
 #include "registers/variable_presets.h"
 #include "registers/variables_editor.h"
 #include "registers/watch_window.h"
+#include "scheduler/scheduler_window.h"
+#include "scheduler/task_compiler.h"
 #include "tables/table_layout.h"
 #include "tables/tables_window.h"
 

@@ -10,9 +10,9 @@
 
 #include "blocks/catalogue.h"
 #include "compiler/export_image.h"
-#include "display/tasks.h"
 #include "model/device_table.h"
 #include "resources/string_table.h"
+#include "scheduler/tasks.h"
 #include "transfer_fixture.h"
 
 // The export image file: header and region bytes worked out by hand from the file layout, the

@@ -1,4 +1,4 @@
-#include "display/scheduler_window.h"
+#include "scheduler/scheduler_window.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -18,7 +18,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "display/task_compiler.h"
+#include "scheduler/task_compiler.h"
 #include "util/child_frame.h"
 
 namespace qvr {

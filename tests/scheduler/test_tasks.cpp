@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "display/task_panel_logic.h"
-#include "display/tasks.h"
+#include "scheduler/task_panel_logic.h"
+#include "scheduler/tasks.h"
 
 namespace qvr {
 namespace {

@@ -1,4 +1,4 @@
-#include "display/tasks.h"
+#include "scheduler/tasks.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "display/task_panel_logic.h"
+#include "scheduler/task_panel_logic.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "blocks/number_text.h"
-#include "display/task_compiler.h"
+#include "scheduler/task_compiler.h"
 #include "util/codepage.h"
 
 namespace qvr {

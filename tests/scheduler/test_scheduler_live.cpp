@@ -8,9 +8,9 @@
 #include "blocks/catalogue.h"
 #include "compiler/download.h"
 #include "compiler/live_fixture.h"
-#include "display/task_compiler.h"
-#include "display/task_panel_logic.h"
-#include "display/tasks.h"
+#include "scheduler/task_compiler.h"
+#include "scheduler/task_panel_logic.h"
+#include "scheduler/tasks.h"
 
 // A CSV logger of two variables and an e-mail task made as the scheduler makes them, the
 // scheduler closed, then a download with verify to the simulated USB controller: its memory

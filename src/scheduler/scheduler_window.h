@@ -7,11 +7,11 @@
 #include <optional>
 #include <string>
 
-#include "display/task_panel_logic.h"
-#include "display/tasks.h"
 #include "model/app_state.h"
 #include "model/language_aware.h"
 #include "model/ui.h"
+#include "scheduler/task_panel_logic.h"
+#include "scheduler/tasks.h"
 
 class QAbstractButton;
 class QButtonGroup;

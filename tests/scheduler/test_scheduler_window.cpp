@@ -22,9 +22,9 @@
 #include "app/language.h"
 #include "app/shown_frame_fixture.h"
 #include "app/startup.h"
-#include "display/scheduler_window.h"
 #include "project/project_lifecycle.h"
 #include "registers/variables_editor.h"
+#include "scheduler/scheduler_window.h"
 #include "support/recording_ui.h"
 
 namespace qvr::test {

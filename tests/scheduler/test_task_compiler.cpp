@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "compiler/compile_fixture.h"
-#include "display/task_compiler.h"
-#include "display/task_panel_logic.h"
-#include "display/tasks.h"
+#include "scheduler/task_compiler.h"
+#include "scheduler/task_panel_logic.h"
+#include "scheduler/tasks.h"
 
 namespace qvr::test {
 namespace {

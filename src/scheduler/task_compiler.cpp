@@ -1,4 +1,4 @@
-#include "display/task_compiler.h"
+#include "scheduler/task_compiler.h"
 
 #include <algorithm>
 #include <cstdio>
