@@ -11,14 +11,10 @@
 #include "app/startup.h"
 #include "blocks/block_dialog.h"
 #include "compiler/compile.h"
-#include "compiler/download_dialog.h"
-#include "compiler/export_dialog.h"
-#include "compiler/export_image.h"
-#include "compiler/eeprom_dialog.h"
-#include "compiler/plc_commands.h"
 #include "config/config_window.h"
 #include "config/module3011_window.h"
 #include "config/module7010_dialog.h"
+#include "debug/plc_commands.h"
 #include "display/designer_window.h"
 #include "display/image_dialog.h"
 #include "display/page_compiler.h"
@@ -47,6 +43,10 @@
 #include "scheduler/task_compiler.h"
 #include "tables/table_layout.h"
 #include "tables/tables_window.h"
+#include "transfer/download_dialog.h"
+#include "transfer/eeprom_dialog.h"
+#include "transfer/export_dialog.h"
+#include "transfer/export_image.h"
 
 namespace qvr {
 namespace {

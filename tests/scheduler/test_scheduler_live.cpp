@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "blocks/catalogue.h"
-#include "compiler/download.h"
-#include "compiler/live_fixture.h"
 #include "scheduler/task_compiler.h"
 #include "scheduler/task_panel_logic.h"
 #include "scheduler/tasks.h"
+#include "support/live_fixture.h"
+#include "transfer/download.h"
 
 // A CSV logger of two variables and an e-mail task made as the scheduler makes them, the
 // scheduler closed, then a download with verify to the simulated USB controller: its memory
