@@ -10,14 +10,14 @@
 
 #include "blocks/catalogue.h"
 #include "compiler/compile.h"
-#include "compiler/download.h"
 #include "link/link_connection.h"
 #include "model/device_table.h"
-#include "support/live_ui.h"
 #include "resources/string_table.h"
 #include "support/block600_names.h"
+#include "support/live_ui.h"
 #include "support/recording_ui.h"
 #include "support/simulator.h"
+#include "transfer/download.h"
 
 namespace qvr {
 namespace {

@@ -8,8 +8,6 @@
 #include <optional>
 #include <string>
 
-#include "compiler/eeprom_transfer.h"
-#include "compiler/hex_list.h"
 #include "link/device_access.h"
 #include "link/link_connection.h"
 #include "link/modbus_frame.h"
@@ -17,6 +15,8 @@
 #include "support/block600_names.h"
 #include "support/live_ui.h"
 #include "support/simulator.h"
+#include "transfer/eeprom_transfer.h"
+#include "transfer/hex_list.h"
 
 namespace qvr {
 namespace {

@@ -8,13 +8,13 @@
 #include <string>
 
 #include "blocks/catalogue.h"
-#include "compiler/export_image.h"
 #include "link/memory_transport.h"
 #include "link/modbus_link.h"
 #include "model/device_table.h"
 #include "resources/string_table.h"
 #include "support/block600_names.h"
 #include "support/recording_ui.h"
+#include "transfer/export_image.h"
 
 namespace qvr {
 namespace {

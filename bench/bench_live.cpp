@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/language.h"
-#include "compiler/debug_loops.h"
+#include "debug/debug_loops.h"
 #include "link/link_connection.h"
 #include "link/modbus_link.h"
 #include "model/value_format.h"

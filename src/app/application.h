@@ -10,7 +10,7 @@
 
 #include "app/principale.h"
 #include "app/qt_ui.h"
-#include "compiler/debug_loops.h"
+#include "debug/debug_loops.h"
 #include "model/app_state.h"
 
 namespace qvr {

@@ -9,7 +9,7 @@
 #include "compiler/compile_rung.h"
 #include "compiler/compile_texts.h"
 #include "display/page_compiler.h"
-#include "display/task_compiler.h"
+#include "scheduler/task_compiler.h"
 #include "util/codepage.h"
 
 namespace qvr {

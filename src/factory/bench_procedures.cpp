@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "compiler/plc_commands.h"
 #include "config/module3011.h"
+#include "debug/plc_commands.h"
 #include "factory/link_repoint.h"
 #include "link/device_access.h"
 #include "util/wait.h"

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "compiler/hex_list.h"
 #include "factory/io_module_bench.h"
+#include "transfer/hex_list.h"
 
 namespace qvr {
 

@@ -3,12 +3,12 @@
 #include <chrono>
 #include <ctime>
 
-#include "compiler/eeprom_transfer.h"
-#include "compiler/plc_commands.h"
+#include "debug/plc_commands.h"
 #include "factory/link_repoint.h"
 #include "link/device_access.h"
 #include "link/identification.h"
 #include "link/link_connection.h"
+#include "transfer/eeprom_transfer.h"
 #include "util/convert.h"
 
 namespace qvr {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "compiler/hex_list.h"
 #include "factory/bench_instruments.h"
 #include "factory/factory_settings.h"
 #include "factory/instrument_port.h"
 #include "link/modbus_link.h"
+#include "transfer/hex_list.h"
 
 // The production test of one controller: the "Init" sequence over its serial port (test program
 // into its EEPROM, Ethernet check) and the "Base" sequence over Modbus TCP with a bench

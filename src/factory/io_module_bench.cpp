@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "compiler/plc_commands.h"
+#include "debug/plc_commands.h"
 #include "factory/link_repoint.h"
 #include "link/device_access.h"
 #include "link/identification.h"

@@ -25,7 +25,6 @@
 #include "app/settings_dialog.h"
 #include "app/startup.h"
 #include "blocks/block_dialog.h"
-#include "compiler/download_dialog.h"
 #include "config/config_window.h"
 #include "link/multi_connection_window.h"
 #include "link/terminal_window.h"
@@ -37,6 +36,7 @@
 #include "registers/watch_window.h"
 #include "support/factory_program.h"
 #include "support/simulator.h"
+#include "transfer/download_dialog.h"
 
 namespace qvr {
 namespace {

@@ -27,8 +27,6 @@
 #include "app/application.h"
 #include "app/principale.h"
 #include "app/startup.h"
-#include "compiler/download_dialog.h"
-#include "compiler/eeprom_dialog.h"
 #include "config/config_window.h"
 #include "config/module3011_window.h"
 #include "config/module7010_dialog.h"
@@ -51,6 +49,8 @@
 #include "support/live_ui.h"
 #include "support/simulator.h"
 #include "support/when_ready.h"
+#include "transfer/download_dialog.h"
+#include "transfer/eeprom_dialog.h"
 
 namespace qvr::test {
 namespace {

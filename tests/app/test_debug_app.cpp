@@ -18,14 +18,14 @@
 #include "app/log_window.h"
 #include "app/settings_dialog.h"
 #include "app/startup.h"
-#include "compiler/debug_loops.h"
-#include "compiler/download_dialog.h"
+#include "debug/debug_loops.h"
 #include "project/program_editor.h"
 #include "project/program_view.h"
 #include "project/project_lifecycle.h"
 #include "registers/register_window.h"
-#include "support/when_ready.h"
 #include "support/simulator.h"
+#include "support/when_ready.h"
+#include "transfer/download_dialog.h"
 
 namespace qvr {
 namespace {

@@ -41,9 +41,9 @@
 #include "app/startup.h"
 #include "build_options.h"
 #include "display/designer_window.h"
-#include "display/scheduler_window.h"
 #include "factory/io_module_bench_window.h"
 #include "factory/meter_window.h"
+#include "scheduler/scheduler_window.h"
 
 // Every window and dialog that the menus and the toolbar open, in the edition of this build,
 // on the screen of the most common laptop: 1366 x 768 (the offscreen platform's screen, given

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "blocks/catalogue.h"
-#include "compiler/download.h"
-#include "compiler/live_fixture.h"
 #include "display/designer_logic.h"
 #include "display/images.h"
 #include "display/pages.h"
+#include "support/live_fixture.h"
+#include "transfer/download.h"
 
 // Two pictures converted and stored as the image dialog does, compiled into the top of the
 // program area, downloaded to the device simulator and read back by the verify.

@@ -1,0 +1,171 @@
+#include "debug/debug_loops.h"
+
+#include <utility>
+
+#include "link/device_access.h"
+#include "link/identification.h"
+#include "link/link_connection.h"
+#include "registers/register_map.h"
+
+namespace qvr {
+
+Debugger::Debugger(ModbusLink& link, DebugHooks hooks)
+    : link_(link), state_(link.State()), hooks_(std::move(hooks)) {}
+
+bool Debugger::Connect() {
+  DisconnectLink(link_);
+  ConnectLink(link_);
+  ConnectionRecord& c = state_.Link.Connection;
+  if (!c.Connected) return true;
+  CheckDeviceType(link_);
+  BuildRegisterMap(state_, true);
+  if (state_.CurrentDeviceType().Programmable) c.DebugMode = ReadDebugMode(link_);
+  return true;
+}
+
+bool Debugger::Disconnect() {
+  DisconnectLink(link_);
+  return true;
+}
+
+bool Debugger::DebugByte(bool debug) {
+  SetDebugMode(link_, debug);
+  // Read back whatever the write gave: the device says which mode it is in.
+  ReadDebugMode(link_);
+  return true;
+}
+
+bool Debugger::Debug() { return DebugByte(true); }
+bool Debugger::Release() { return DebugByte(false); }
+
+void Debugger::Mark() { lastMark_ = ShowExecutingRung(link_, history_, hooks_.showRung); }
+
+void Debugger::Refresh() {
+  if (hooks_.refreshRegisters) hooks_.refreshRegisters();
+}
+
+bool Debugger::PauseFor(double seconds) {
+  PauseSeconds(link_.GetUi(), seconds, [this] { return state_.StopFlag; });
+  return !state_.StopFlag;
+}
+
+LoopEnd Debugger::EndBeforePass() const {
+  if (state_.StopFlag) return LoopEnd::Stopped;
+  // A failed exchange to a closed link raises no StopFlag; the loop must not go on asking.
+  if (!state_.Link.Connection.Connected) return LoopEnd::Disconnected;
+  return LoopEnd::None;
+}
+
+void Debugger::EndLoop(LoopEnd end) {
+  lastEnd_ = end;
+  // 0 only while a loop runs: disconnect and the settings' reconnect work again.
+  state_.StopFlag = true;
+}
+
+bool Debugger::Run() {
+  lastEnd_ = LoopEnd::None;
+  passes_ = 0;
+  // A refused command starts no loop: it would only repeat the failure every second.
+  if (!SendPlcCommand(link_, CmdRun) || !state_.Editor.RuntimeRegisterUpdate) return true;
+  state_.StopFlag = false;
+  LoopEnd end = LoopEnd::None;
+  while ((end = EndBeforePass()) == LoopEnd::None) {
+    if (!PauseFor(kLivePeriodSeconds)) {
+      end = LoopEnd::Stopped;
+      break;
+    }
+    ++passes_;
+    Refresh();
+  }
+  EndLoop(end);
+  return true;
+}
+
+bool Debugger::RunToBreak() {
+  lastEnd_ = LoopEnd::None;
+  passes_ = 0;
+  if (state_.Editor.ProjectModified) {
+    const MismatchAnswer answer = hooks_.askProgramModified ? hooks_.askProgramModified() : MismatchAnswer::Abort;
+    if (answer != MismatchAnswer::Ignore) return false;
+  }
+  if (!SendPlcCommand(link_, CmdRunToBreak)) return true;
+
+  const std::uint8_t node = state_.Link.Connection.NodeAddress;
+  bool readFailed = false;
+  auto readRunState = [&] {
+    const auto value = ReadInputRegister(link_, node, kRunStateRegister);
+    readFailed = !value;
+    state_.Device.Registers[kRunStateRegister].Value = value.value_or(0);
+    return value.value_or(0);
+  };
+  std::uint16_t runState = readRunState();
+
+  state_.StopFlag = false;
+  LoopEnd end = LoopEnd::None;
+  while (true) {
+    if (readFailed) {
+      end = LoopEnd::Failed;
+      break;
+    }
+    if (runState != CmdRunToBreak) {
+      end = LoopEnd::LeftBreakRun;
+      break;
+    }
+    if ((end = EndBeforePass()) != LoopEnd::None) break;
+    if (!PauseFor(kLivePeriodSeconds)) {
+      end = LoopEnd::Stopped;
+      break;
+    }
+    ++passes_;
+    runState = readRunState();
+    if (!readFailed && state_.Editor.RuntimeRegisterUpdate) Refresh();
+  }
+  EndLoop(end);
+  // After a failed read the controller is out of reach: asking for its rung would fail too.
+  if (end == LoopEnd::Failed || end == LoopEnd::Disconnected) return true;
+  Mark();
+  Refresh();
+  return true;
+}
+
+bool Debugger::Pause() {
+  SendPlcCommand(link_, CmdHalt);
+  Mark();
+  Refresh();
+  return true;
+}
+
+bool Debugger::Animate() {
+  lastEnd_ = LoopEnd::None;
+  passes_ = 0;
+  const double period = state_.Editor.AnimatePeriodMs / 1000.0;
+  state_.StopFlag = false;
+  LoopEnd end = LoopEnd::None;
+  while ((end = EndBeforePass()) == LoopEnd::None) {
+    // A click during the pause ends the loop before this pass steps the controller once more
+    // (after "stop" that step would leave it halted instead of stopped).
+    if (!PauseFor(period)) {
+      end = LoopEnd::Stopped;
+      break;
+    }
+    if (!SendPlcCommand(link_, CmdHalt)) {
+      end = LoopEnd::Failed;
+      break;
+    }
+    ++passes_;
+    Mark();
+    Refresh();
+  }
+  EndLoop(end);
+  return true;
+}
+
+bool Debugger::Stop() {
+  SendPlcCommand(link_, CmdHalt);
+  SendPlcCommand(link_, CmdStop);
+  Mark();
+  Refresh();
+  return true;
+}
+
+}  // namespace qvr

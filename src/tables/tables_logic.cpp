@@ -1,0 +1,106 @@
+#include "tables/tables_logic.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "blocks/number_text.h"
+#include "project/project_text.h"
+#include "tables/table_layout.h"
+
+namespace qvr {
+
+std::optional<double> ReadFieldNumber(std::string_view text, char decimalSeparator) {
+  std::string plain(text);
+  if (decimalSeparator != '.') {
+    if (plain.find('.') != std::string::npos) return std::nullopt;
+    std::replace(plain.begin(), plain.end(), decimalSeparator, '.');
+  }
+  const std::optional<double> number = ParseNumber(plain);
+  if (!number || !std::isfinite(*number)) return std::nullopt;
+  return number;
+}
+
+std::string FieldNumberText(double value, char decimalSeparator) { return ExactNumberText(value, decimalSeparator); }
+
+std::optional<int> PointCount(std::string_view text, char decimalSeparator) {
+  const std::optional<double> number = ReadFieldNumber(text, decimalSeparator);
+  if (!number) return std::nullopt;
+  // Far outside any count: clamped so the whole part fits an int, still out of range.
+  return static_cast<int>(std::floor(std::clamp(*number, -1000.0, 1000.0)));
+}
+
+bool PointCountStorable(int points) { return points >= kLinTableMinPoints && points <= kLinTableMaxPoints; }
+
+int LastScrollPosition(int points) { return std::max(0, points - kTableRowsShown); }
+
+ShownRows RowWindow(int points, int scroll) {
+  const int rows = std::clamp(points, 1, kTableRows);
+  const int first = std::clamp(scroll, 0, LastScrollPosition(rows));
+  return {first, std::min(first + kTableRowsShown, rows) - 1};
+}
+
+TableCheck CheckTableInput(const TableFields& fields, char decimalSeparator) {
+  if (fields.name.empty()) return {std::nullopt, kCheckTableName};
+  if (fields.name.find('"') != std::string::npos) return {std::nullopt, kTableNameQuote};
+  const std::optional<int> points = PointCount(fields.count, decimalSeparator);
+  if (!points) return {std::nullopt, "N Points: \"" + fields.count + "\" is not a number"};
+  if (!PointCountStorable(*points)) return {std::nullopt, kCheckPointCount};
+
+  LinTable table;
+  table.Nome = fields.name;
+  table.Npunti = static_cast<std::uint8_t>(*points);
+  for (int i = 0; i < *points; ++i) {
+    const auto r = static_cast<std::size_t>(i);
+    const std::optional<double> in = ReadFieldNumber(fields.inputs[r], decimalSeparator);
+    if (!in) return {std::nullopt, "Input of point " + std::to_string(i + 1) + " is not a number"};
+    const std::optional<double> out = ReadFieldNumber(fields.outputs[r], decimalSeparator);
+    if (!out) return {std::nullopt, "Output of point " + std::to_string(i + 1) + " is not a number"};
+    table.Ingresso[r] = *in;
+    table.Uscita[r] = *out;
+  }
+  return {table, {}};
+}
+
+void ShowTable(TableFields& fields, const LinTable& table, char decimalSeparator) {
+  fields.name = table.Nome;
+  fields.count = std::to_string(table.Npunti);
+  const int rows = std::min<int>(table.Npunti, kTableRows);
+  for (int i = 0; i < rows; ++i) {
+    const auto r = static_cast<std::size_t>(i);
+    fields.inputs[r] = FieldNumberText(table.Ingresso[r], decimalSeparator);
+    fields.outputs[r] = FieldNumberText(table.Uscita[r], decimalSeparator);
+  }
+}
+
+std::vector<std::string> TableNames(const ProjectTables& project) {
+  std::vector<std::string> names;
+  const int count = std::min<int>(project.LinTableCount, kLinTableSlots);
+  for (int i = 0; i < count; ++i) names.push_back(project.LinTables[static_cast<std::size_t>(i)].Nome);
+  return names;
+}
+
+TableStore StoreTable(ProjectTables& project, const LinTable& table, int selected) {
+  const int count = std::min<int>(project.LinTableCount, kLinTableSlots);
+  const bool overwrite =
+      selected >= 0 && selected < count && project.LinTables[static_cast<std::size_t>(selected)].Nome == table.Nome;
+  TableStore result;
+  if (overwrite) {
+    result.target = selected;
+  } else {
+    if (count >= kLinTableSlots) return {-1, false, kTablesFull};
+    result.target = count;
+    result.added = true;
+    project.LinTableCount = static_cast<std::uint8_t>(count + 1);
+  }
+  LinTable& target = project.LinTables[static_cast<std::size_t>(result.target)];
+  target.Nome = table.Nome;
+  target.Npunti = table.Npunti;
+  const int points = std::min<int>(table.Npunti, kLinTablePointSlots);
+  std::copy_n(table.Ingresso.begin(), points, target.Ingresso.begin());
+  std::copy_n(table.Uscita.begin(), points, target.Uscita.begin());
+  // The compiler reads the placement words as they stand: keep them true to the set now.
+  LayoutTables(project);
+  return result;
+}
+
+}  // namespace qvr

@@ -1,0 +1,216 @@
+#include "transfer/download.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <span>
+#include <string>
+
+#include "compiler/compile.h"
+#include "debug/plc_commands.h"
+#include "link/device_access.h"
+#include "link/modbus_frame.h"
+#include "model/model_names.h"
+#include "registers/register_view_logic.h"
+
+namespace qvr {
+namespace {
+
+constexpr int kMinProgramBase = 512;
+
+// The program area of the device type lies inside the 16-bit address space.
+bool ProgramAreaSound(const DeviceType& type) {
+  return type.ProgramBase >= kMinProgramBase && type.ProgramBase + type.ProgramMaxSize <= 65536;
+}
+
+bool SizeSound(std::int32_t size, const DeviceType& type) { return size >= 0 && size <= type.ProgramMaxSize; }
+
+int Percent(std::size_t done, std::size_t total) { return 1 + static_cast<int>(100 * done / total); }
+
+
+}  // namespace
+
+FramePauseCoversGap::FramePauseCoversGap(ModbusLink& link, double pauseSeconds)
+    : link_(link), saved_(link.TcpPreSendDelay()) {
+  const auto pause = std::chrono::duration_cast<SteadyClock::duration>(
+      std::chrono::duration<double>(std::max(pauseSeconds, 0.0)));
+  link.SetTcpPreSendDelay(saved_ > pause ? saved_ - pause : SteadyClock::duration::zero());
+}
+
+FramePauseCoversGap::~FramePauseCoversGap() { link_.SetTcpPreSendDelay(saved_); }
+
+std::vector<ProgramFrame> ProgramFrames(std::int32_t size, const DeviceType& type) {
+  std::vector<ProgramFrame> frames;
+  if (size < 0) return frames;
+  const std::int32_t limit = type.ProgramMaxSize;
+  const std::int32_t count = size / kProgramFrameSize + 1;
+  for (std::int32_t i = 0; i < count; ++i) {
+    const std::int32_t offset = kProgramFrameSize * i;
+    if (offset >= limit) break;
+    frames.push_back({offset, static_cast<int>(std::min<std::int32_t>(kProgramFrameSize, limit - offset))});
+  }
+  return frames;
+}
+
+bool DownloadProgram(ModbusLink& link, std::int32_t size, const TransferView& view, double framePauseSeconds) {
+  AppState& state = link.State();
+  Ui& ui = link.GetUi();
+  BusyScope busy(ui);
+  ui.LogStart();
+  ui.LogWrite("Downloading ...");
+  view.Progress(1);
+  const auto fail = [&ui] {
+    ui.LogWrite("Download Failed");
+    return false;
+  };
+
+  const DeviceType& type = state.CurrentDeviceType();
+  if (!ProgramAreaSound(type) || !SizeSound(size, type)) return fail();
+  const std::vector<ProgramFrame> frames = ProgramFrames(size, type);
+  // The bytes are taken now: a compile clicked during a frame pause must not change the frames
+  // still to go, or the device would hold half of one program and half of another.
+  const std::vector<std::uint8_t> image = state.Compiler.ControllerImage;
+  FramePauseCoversGap gap(link, framePauseSeconds);
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    PauseSeconds(ui, framePauseSeconds);
+    const ProgramFrame& f = frames[i];
+    const auto request = MemoryWriteRequest(state.Link.Connection.NodeAddress,
+                                            static_cast<std::uint16_t>(type.ProgramBase + f.offset),
+                                            std::span(image).subspan(static_cast<std::size_t>(f.offset),
+                                                                     static_cast<std::size_t>(f.count)));
+    // The exchange has logged its own lines; the download adds only its closing one.
+    if (SendRequest(link, request, false) != ComOk) return fail();
+    view.Progress(Percent(i + 1, frames.size()));
+  }
+  ui.LogWrite("Download Successful");
+  return true;
+}
+
+bool UploadProgram(ModbusLink& link, std::int32_t size, const TransferView& view) {
+  AppState& state = link.State();
+  Ui& ui = link.GetUi();
+  BusyScope busy(ui);
+  ui.LogStart();
+  ui.LogWrite("Uploading ...");
+  view.Progress(1);
+  const auto fail = [&ui] {
+    ui.LogWrite("Upload Failed");
+    return false;
+  };
+
+  const DeviceType& type = state.CurrentDeviceType();
+  if (!ProgramAreaSound(type) || !SizeSound(size, type)) return fail();
+  const std::vector<ProgramFrame> frames = ProgramFrames(size, type);
+  auto& image = state.Compiler.ControllerImage;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const ProgramFrame& f = frames[i];
+    // Program-memory reads count from the first program byte, not from the device address.
+    const auto request = MemoryReadRequest(state.Link.Connection.NodeAddress, MemReadProgram,
+                                           static_cast<std::uint32_t>(f.offset), static_cast<std::uint8_t>(f.count));
+    if (SendRequest(link, request, false) != ComOk) return fail();
+    // The exchange has checked that the reply carries exactly the bytes asked for.
+    const auto data = std::span(state.Link.ModbusRxBuffer).subspan(3, static_cast<std::size_t>(f.count));
+    std::copy(data.begin(), data.end(), image.begin() + f.offset);
+    view.Progress(Percent(i + 1, frames.size()));
+  }
+  ui.LogWrite("Upload Successful");
+  return true;
+}
+
+bool VerifyProgram(ModbusLink& link, std::int32_t size, const TransferView& view) {
+  AppState& state = link.State();
+  Ui& ui = link.GetUi();
+  const DeviceType& type = state.CurrentDeviceType();
+  const std::vector<ProgramFrame> frames = ProgramFrames(size, type);
+  const std::size_t end =
+      frames.empty() ? 0 : static_cast<std::size_t>(frames.back().offset + frames.back().count);
+
+  std::vector<std::uint8_t> compiled = state.Compiler.ControllerImage;
+  const bool read = UploadProgram(link, size, view);
+  ui.LogStart();
+  ui.LogWrite("Verifying ...");
+  bool ok = false;
+  if (!read) {
+    ui.LogWrite("Verify Failed");
+  } else {
+    const auto& device = state.Compiler.ControllerImage;
+    const auto diff = std::mismatch(compiled.begin(), compiled.begin() + static_cast<std::ptrdiff_t>(end),
+                                    device.begin());
+    ok = diff.first == compiled.begin() + static_cast<std::ptrdiff_t>(end);
+    if (ok) {
+      ui.LogWrite("Verified ! -> OK");
+    } else {
+      const auto offset = static_cast<int>(diff.first - compiled.begin());
+      ui.LogWrite("The Program has changed !");
+      ui.LogWrite("First difference at offset " + std::to_string(offset) + " (address " +
+                  std::to_string(type.ProgramBase + offset) + ")");
+    }
+  }
+  state.Compiler.ControllerImage = std::move(compiled);
+  return ok;
+}
+
+bool TakesTextTables(const AppState& state) {
+  const std::string& name = state.CurrentDeviceType().Name;
+  const ModelNameSet& names = state.Texts.ModelNames;
+  return names.Is(name, ModelId::Model9000USB) || names.Is(name, ModelId::Model9011USB);
+}
+
+DownloadBoxes InitialDownloadBoxes(const AppState& state) {
+  const DeviceType& type = state.CurrentDeviceType();
+  const ModelNameSet& names = state.Texts.ModelNames;
+  DownloadBoxes boxes;
+  if (names.Is(type.Name, ModelId::Model9550) || names.Is(type.Name, ModelId::Model9550AI) || type.Name == "QVR500") {
+    boxes.variablesChecked = false;
+    boxes.variablesEnabled = false;
+  }
+  boxes.stringsVisible = boxes.stringsChecked = type.StringCount >= 1;
+  return boxes;
+}
+
+DownloadStep RunDownloadSequence(ModbusLink& link, const DownloadChoices& choices, const DownloadHooks& hooks) {
+  AppState& state = link.State();
+  Ui& ui = link.GetUi();
+  const TransferView& view = hooks.view;
+  BusyScope busy(ui);
+
+  // A running controller is halted first; nothing is written unless it then stopped.
+  SendPlcCommand(link, CmdHalt);
+  if (!SendPlcCommand(link, CmdStop)) return DownloadStep::Stop;
+
+  CompilerState& compiler = state.Compiler;
+  compiler.CompiledSize = hooks.compile ? hooks.compile(state, ui) : CompileProject(state, ui);
+  if (compiler.CompileErrorCount != 0 || compiler.CompiledSize == 0) return DownloadStep::Compile;
+  // Clicks run during the transfers' waits; a compile among them rewrites the image. The verify
+  // compares with what this sequence compiled and downloaded.
+  const std::int32_t size = compiler.CompiledSize;
+  const std::vector<std::uint8_t> compiled = compiler.ControllerImage;
+
+  if (choices.application && !DownloadProgram(link, size, view, hooks.framePauseSeconds)) {
+    return DownloadStep::Application;
+  }
+  if (choices.variables && !DownloadVariables(link, true, view)) return DownloadStep::Variables;
+  if (TakesTextTables(state)) {
+    if (!DownloadStrings(link, true, view)) return DownloadStep::Strings;
+    if (!DownloadCsvHeaders(link, true, view)) return DownloadStep::CsvHeaders;
+    if (!DownloadTextBlocks(link, true, view)) return DownloadStep::TextBlocks;
+  }
+  // A program that does not match what was compiled is neither cleared for nor started.
+  if (choices.verify) {
+    compiler.ControllerImage = compiled;
+    compiler.CompiledSize = size;
+    if (!VerifyProgram(link, size, view)) return DownloadStep::Verify;
+  }
+  if (choices.clearRegisters) {
+    // The result is not examined: the refresh that follows shows what the device holds.
+    ClearUserRegisters(link);
+    if (hooks.refreshRegisters) hooks.refreshRegisters();
+  }
+  if (choices.runAfter) {
+    PauseSeconds(ui, hooks.runDelaySeconds);
+    if (!SendPlcCommand(link, CmdRun)) return DownloadStep::Run;
+  }
+  return DownloadStep::Done;
+}
+
+}  // namespace qvr

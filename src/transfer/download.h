@@ -1,0 +1,128 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "link/modbus_link.h"
+#include "model/app_state.h"
+#include "transfer/memory_images.h"
+#include "util/empty_hooks.h"
+
+// Program download and read-back, verify, and the download dialog's whole sequence.
+namespace qvr {
+
+// Pause before every program frame: the controller stores each block in its program memory
+// before it takes the next, and the window keeps running meanwhile.
+inline constexpr double kProgramFramePauseSeconds = 0.1;
+// Wait between the last download step and the run command.
+inline constexpr double kRunDelaySeconds = 1.0;
+// The dialog stays on screen this long after the sequence, so that its last state is seen.
+inline constexpr double kDialogCloseDelaySeconds = 0.5;
+inline constexpr int kProgramFrameSize = 32;
+
+// One frame of the program: image offset and byte count (the device address is the program
+// base plus the offset).
+struct ProgramFrame {
+  std::int32_t offset = 0;
+  int count = 0;
+
+  bool operator==(const ProgramFrame&) const = default;
+};
+
+// A pause before every frame already keeps the requests apart, so the link's own gap before
+// each TCP request is cut by it for the life of the scope.
+class FramePauseCoversGap {
+ public:
+  FramePauseCoversGap(ModbusLink& link, double pauseSeconds);
+  ~FramePauseCoversGap();
+  FramePauseCoversGap(const FramePauseCoversGap&) = delete;
+  FramePauseCoversGap& operator=(const FramePauseCoversGap&) = delete;
+
+ private:
+  ModbusLink& link_;
+  SteadyClock::duration saved_;
+};
+
+// The frames that carry an image of `size` bytes: size / 32 + 1 frames of 32 bytes from offset
+// 0 (a size that is a multiple of 32 gets one more), none of them reaching past the program
+// area of `type`: the last is shortened there, and one starting beyond it is not sent.
+std::vector<ProgramFrame> ProgramFrames(std::int32_t size, const DeviceType& type);
+
+// Writes the compiled image (state.Compiler.ControllerImage) of `size` bytes to the current
+// node, one frame every `framePauseSeconds`; each reply is checked. Logs "Downloading ..." and
+// "Download Successful"; at the first failed frame "Download Failed", the rest is not sent.
+bool DownloadProgram(ModbusLink& link, std::int32_t size, const TransferView& view = {},
+                     double framePauseSeconds = kProgramFramePauseSeconds);
+
+// Reads back the frames that DownloadProgram sends for `size` into the same image offsets,
+// back to back. Logs "Uploading ..." and "Upload Successful", or "Upload Failed" at the first
+// failed frame (the image then holds the frames read so far).
+bool UploadProgram(ModbusLink& link, std::int32_t size, const TransferView& view = {});
+
+// Reads the program back and compares it with the compiled image, byte for byte over the
+// frames of `size`. Logs "Verifying ..." and "Verified ! -> OK"; on a difference "The Program has
+// changed !" and the first differing offset; a failed read-back logs "Verify Failed". The
+// compiled image is in place again afterwards.
+bool VerifyProgram(ModbusLink& link, std::int32_t size, const TransferView& view = {});
+
+// True for the two USB controller models, which also take strings, CSV headers and text blocks.
+bool TakesTextTables(const AppState& state);
+
+// How the dialog's "Variables" and "Strings" boxes start for the selected device type: the
+// single-board display controllers take no variables; "Strings" shows when the type has strings.
+struct DownloadBoxes {
+  bool variablesChecked = true;
+  bool variablesEnabled = true;
+  bool stringsChecked = false;
+  bool stringsVisible = false;
+
+  bool operator==(const DownloadBoxes&) const = default;
+};
+DownloadBoxes InitialDownloadBoxes(const AppState& state);
+
+// The boxes of the download dialog.
+struct DownloadChoices {
+  bool application = true;
+  bool variables = true;
+  bool verify = false;
+  bool clearRegisters = false;
+  bool runAfter = false;
+};
+
+struct DownloadHooks {
+  TransferView view;
+  // The compile; CompileProject when empty.
+  std::function<std::int32_t(AppState&, Ui&)> compile;
+  // The register window's block read after "Clear Register Memory"; nothing when empty.
+  std::function<void()> refreshRegisters;
+  double framePauseSeconds = kProgramFramePauseSeconds;
+  double runDelaySeconds = kRunDelaySeconds;
+
+  // The members the running program needs that are still empty; the compile has its default.
+  std::vector<std::string> Missing() const {
+    return EmptyHooks({{"view.setProgress", static_cast<bool>(view.setProgress)},
+                       {"refreshRegisters", static_cast<bool>(refreshRegisters)}});
+  }
+};
+
+// Where the sequence ended: the step that failed, or Done.
+enum class DownloadStep {
+  Stop,
+  Compile,
+  Application,
+  Variables,
+  Strings,
+  CsvHeaders,
+  TextBlocks,
+  Verify,
+  Run,
+  Done,
+};
+
+// The download: halt and stop the controller, compile, then each chosen step in order, each
+// only when every earlier one succeeded. A failed verify ends the sequence before the register
+// clearing and the run command.
+DownloadStep RunDownloadSequence(ModbusLink& link, const DownloadChoices& choices, const DownloadHooks& hooks);
+
+}  // namespace qvr

@@ -1,0 +1,138 @@
+#include "transfer/download_dialog.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <utility>
+
+#include "util/child_frame.h"
+
+namespace qvr {
+namespace {
+
+constexpr int kBarMin = 1;
+constexpr int kBarMax = 101;
+
+QCheckBox* Box(const char* name, const char* caption, bool checked, QWidget* parent) {
+  auto* box = new QCheckBox(caption, parent);
+  box->setObjectName(name);
+  box->setChecked(checked);
+  return box;
+}
+
+}  // namespace
+
+frm_Download::frm_Download(ModbusLink& link, DownloadHooks hooks, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      link_(link),
+      hooks_(std::move(hooks)),
+      chkDownload_(Box("chk_download", "Application", true, this)),
+      chkVar_(Box("chk_var", "Variables", true, this)),
+      chkStr_(Box("chk_str", "Strings", true, this)),
+      chkSms_(Box("chk_sms", "SMS", false, this)),
+      chkVerify_(Box("chk_Verify", "Verify", false, this)),
+      chkClear_(Box("chk_Clear", "Clear Register Memory", false, this)),
+      chkRun_(Box("chk_run", "Run after Download", false, this)),
+      barra_(new QProgressBar(this)),
+      cmdDownload_(new QPushButton("Download", this)) {
+  setObjectName("frm_Download");
+  setWindowTitle("Download");
+  setAttribute(Qt::WA_DeleteOnClose);
+  // Nothing can send SMS texts yet: the box is shown, never tickable.
+  chkSms_->setEnabled(false);
+  barra_->setObjectName("Barra");
+  barra_->setRange(kBarMin, kBarMax);
+  barra_->setValue(kBarMin);
+  cmdDownload_->setObjectName("cmdDownload");
+
+  auto* layout = new QVBoxLayout(this);
+  for (QWidget* w : {static_cast<QWidget*>(chkDownload_), static_cast<QWidget*>(chkVar_),
+                     static_cast<QWidget*>(chkStr_), static_cast<QWidget*>(chkSms_),
+                     static_cast<QWidget*>(chkVerify_), static_cast<QWidget*>(chkClear_),
+                     static_cast<QWidget*>(chkRun_), static_cast<QWidget*>(barra_),
+                     static_cast<QWidget*>(cmdDownload_)}) {
+    layout->addWidget(w);
+  }
+
+  // The bar is the dialog's; a caller's hooks still hear of it.
+  hooks_.view.setProgress = [this, outer = hooks_.view.setProgress](int value) {
+    barra_->setValue(std::clamp(value, kBarMin, kBarMax));
+    if (outer) outer(value);
+  };
+  connect(cmdDownload_, &QPushButton::clicked, this, [this] { Download(); });
+  FormLoad();
+}
+
+frm_Download::~frm_Download() = default;
+
+void frm_Download::FormLoad() {
+  const DownloadBoxes boxes = InitialDownloadBoxes(link_.State());
+  chkDownload_->setChecked(true);
+  chkVar_->setChecked(boxes.variablesChecked);
+  chkVar_->setEnabled(boxes.variablesEnabled);
+  chkStr_->setChecked(boxes.stringsChecked);
+  chkStr_->setVisible(boxes.stringsVisible);
+  chkSms_->setChecked(false);
+  chkVerify_->setChecked(false);
+  chkClear_->setChecked(false);
+  chkRun_->setChecked(false);
+  barra_->setValue(kBarMin);
+  cmdDownload_->setVisible(down);
+}
+
+DownloadChoices frm_Download::Choices() const {
+  DownloadChoices c;
+  c.application = chkDownload_->isChecked();
+  c.variables = chkVar_->isChecked() && chkVar_->isEnabled();
+  c.verify = chkVerify_->isChecked();
+  c.clearRegisters = chkClear_->isChecked();
+  c.runAfter = chkRun_->isChecked();
+  return c;
+}
+
+DownloadStep frm_Download::Download() {
+  if (running_) return DownloadStep::Done;
+  running_ = true;
+  cmdDownload_->setEnabled(false);
+  const DownloadStep step = RunDownloadSequence(link_, Choices(), hooks_);
+  PauseSeconds(link_.GetUi(), closeDelaySeconds);
+  running_ = false;
+  // A listener may close the dialog itself.
+  const QPointer<frm_Download> self(this);
+  emit finished(step);
+  if (self) CloseFrame();
+  return step;
+}
+
+void frm_Download::CloseFrame() {
+  // Inside the main window the child frame must go too, or an empty frame stays behind.
+  CloseWithFrame(*this);
+}
+
+void frm_Download::closeEvent(QCloseEvent* event) {
+  // The sequence runs on this dialog's stack: it closes itself at the end.
+  if (running_) {
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
+}
+
+void frm_Download::showEvent(QShowEvent* event) {
+  cmdDownload_->setVisible(down);
+  QWidget::showEvent(event);
+}
+
+frm_Download* ShowDownloadDialog(QPointer<frm_Download>& slot, ModbusLink& link, const DownloadHooks& hooks,
+                                   QWidget* parent) {
+  if (!slot) slot = new frm_Download(link, hooks, parent);
+  slot->down = true;
+  slot->show();
+  slot->raise();
+  slot->activateWindow();
+  return slot;
+}
+
+}  // namespace qvr

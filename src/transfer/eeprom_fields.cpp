@@ -1,0 +1,154 @@
+#include "transfer/eeprom_fields.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "link/device_access.h"
+
+namespace qvr {
+namespace {
+
+constexpr std::int64_t kLongMax = 4294967295;
+constexpr std::uint32_t kAddress16Max = 65535;
+constexpr std::uint32_t kAddress24Max = 16777215;
+
+std::string_view Trimmed(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+std::int64_t FloorMod(std::int64_t v, std::int64_t m) { return ((v % m) + m) % m; }
+
+bool Refuse(std::string& error, const char* field, std::string_view text, const std::string& why) {
+  error = std::string(field) + ": " + std::string(Trimmed(text)) + " (" + why + ")";
+  return false;
+}
+
+bool InRange(std::string_view text, const char* field, std::int64_t low, std::int64_t high, std::int64_t& value,
+             std::string& error) {
+  const auto v = WholeNumber(text);
+  const std::string span = std::to_string(low) + ".." + std::to_string(high);
+  if (!v || *v < low || *v > high) return Refuse(error, field, text, span);
+  value = *v;
+  return true;
+}
+
+}  // namespace
+
+int FormatByteCount(MemoryFormat format) {
+  switch (format) {
+    case MemoryFormat::Byte: return 1;
+    case MemoryFormat::Int: return 2;
+    case MemoryFormat::Long: return 4;
+    case MemoryFormat::Float: return 0;
+  }
+  return 0;
+}
+
+std::optional<std::int64_t> WholeNumber(std::string_view text) {
+  text = Trimmed(text);
+  if (text.empty() || text.front() == '+') return std::nullopt;
+  std::int64_t value = 0;
+  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc{} || ptr != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+FieldBytes BytesOfDecimal(MemoryFormat format, std::string_view text) {
+  FieldBytes bytes{};
+  const auto v = WholeNumber(text);
+  if (!v) return bytes;
+  switch (format) {
+    case MemoryFormat::Byte: bytes[0] = static_cast<std::uint8_t>(FloorMod(*v, 256)); break;
+    case MemoryFormat::Int:
+      if (*v > 65535) {
+        bytes[0] = static_cast<std::uint8_t>(*v % 256);
+      } else {
+        const std::int64_t word = FloorMod(*v, 65536);
+        bytes[0] = static_cast<std::uint8_t>(word & 0xFF);
+        bytes[1] = static_cast<std::uint8_t>(word >> 8);
+      }
+      break;
+    case MemoryFormat::Long:
+      if (*v >= 0 && *v <= kLongMax) {
+        for (int k = 0; k < 4; ++k) bytes[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(*v >> (8 * k));
+      }
+      break;
+    case MemoryFormat::Float: break;
+  }
+  return bytes;
+}
+
+std::uint8_t ByteFieldValue(std::string_view text) {
+  const auto v = WholeNumber(text);
+  return v && *v >= 0 && *v <= 255 ? static_cast<std::uint8_t>(*v) : 0;
+}
+
+std::string DecimalOfBytes(MemoryFormat format, const FieldBytes& bytes) {
+  std::uint64_t value = 0;
+  for (int k = FormatByteCount(format) - 1; k >= 0; --k) value = value << 8 | bytes[static_cast<std::size_t>(k)];
+  return std::to_string(value);
+}
+
+bool CheckWriteFields(MemoryFormat format, std::string_view decimal, const std::array<std::string, 4>& byteTexts,
+                      FieldBytes& bytes, std::string& error) {
+  std::int64_t value = 0;
+  switch (format) {
+    case MemoryFormat::Byte:
+      if (!InRange(decimal, kDecimalField, -128, 255, value, error)) return false;
+      break;
+    case MemoryFormat::Int:
+      if (!InRange(decimal, kDecimalField, -32768, 65535, value, error)) return false;
+      break;
+    case MemoryFormat::Long:
+      if (!InRange(decimal, kDecimalField, 0, kLongMax, value, error)) return false;
+      break;
+    case MemoryFormat::Float: error = "Float: no value of this format can be written"; return false;
+  }
+  bytes = {};
+  for (int k = 0; k < FormatByteCount(format); ++k) {
+    const auto i = static_cast<std::size_t>(k);
+    std::int64_t b = 0;
+    if (!InRange(byteTexts[i], kByteFields[i], 0, 255, b, error)) return false;
+    bytes[i] = static_cast<std::uint8_t>(b);
+  }
+  return true;
+}
+
+bool ParseMemoryAddress(std::string_view text, bool flash, std::uint32_t& address, std::string& error) {
+  std::int64_t v = 0;
+  if (!InRange(text, kRegisterField, 0, flash ? kAddress24Max : kAddress16Max, v, error)) return false;
+  address = static_cast<std::uint32_t>(v);
+  return true;
+}
+
+bool ParseAddressRange(std::string_view from, std::string_view to, BlockRange& blocks, std::string& error) {
+  std::int64_t first = 0;
+  std::int64_t last = 0;
+  if (!InRange(from, kFromField, 0, kAddress16Max, first, error)) return false;
+  if (!InRange(to, kToField, 0, kAddress16Max, last, error)) return false;
+  if (last < first) return Refuse(error, kToField, to, std::string("below ") + kFromField + " " + std::to_string(first));
+  blocks = BlocksOfAddresses(static_cast<int>(first), static_cast<int>(last));
+  return true;
+}
+
+std::optional<FieldBytes> ReadMemoryValue(ModbusLink& link, std::uint32_t address, bool flash) {
+  AppState& state = link.State();
+  const std::uint8_t node = state.Link.Connection.NodeAddress;
+  const auto a = static_cast<std::int32_t>(address);
+  const bool ok = flash ? ReadDeviceBytes24(link, node, a, 0, 4) : ReadDeviceBytes(link, node, a, 0, 4);
+  if (!ok) return std::nullopt;
+  FieldBytes bytes{};
+  std::copy_n(state.Device.DeviceMemory.begin(), 4, bytes.begin());
+  return bytes;
+}
+
+bool WriteMemoryValue(ModbusLink& link, std::uint16_t address, const FieldBytes& bytes, int count) {
+  AppState& state = link.State();
+  std::copy_n(bytes.begin(), count, state.Device.DeviceMemory.begin());
+  return WriteDeviceBytes(link, state.Link.Connection.NodeAddress, address, 0, count);
+}
+
+}  // namespace qvr

@@ -1,0 +1,212 @@
+#include "transfer/memory_images.h"
+
+#include <algorithm>
+#include <string>
+
+#include "link/device_access.h"
+#include "model/value_format.h"
+#include "util/codepage.h"
+
+namespace qvr {
+namespace {
+
+constexpr int kFrameSize = 32;
+constexpr int kOutputFormatBytes = 7;
+constexpr int kLabelBytes = 16;
+constexpr int kLabelOffset = 10;
+constexpr int kMaxCsvHeaderText = kCsvHeaderAreaSize - 1;  // room for the NUL
+
+// One step's log entry, hourglass and closing line.
+class Step {
+ public:
+  Step(ModbusLink& link, bool download, const TransferView& view, const char* progressText)
+      : ui_(link.GetUi()), mode_(download ? "Download" : "Export"), busy_(ui_) {
+    if (download) view.Progress(1);
+    ui_.LogStart();
+    ui_.LogWrite(mode_ + progressText);
+  }
+
+  bool End(bool ok) {
+    ui_.LogWrite(mode_ + (ok ? " Successful" : " Failed"));
+    return ok;
+  }
+
+ private:
+  Ui& ui_;
+  std::string mode_;
+  BusyScope busy_;
+};
+
+std::vector<std::uint8_t>& Mirror(AppState& state) { return state.Device.DeviceMemory; }
+
+bool FitsMirror(const AppState& state, long long address, long long length) {
+  return address >= 0 && length >= 0 &&
+         address + length <= static_cast<long long>(state.Device.DeviceMemory.size());
+}
+
+// 16-bit field, low byte first; a negative value wraps to its two's complement.
+void Put16(std::vector<std::uint8_t>& memory, std::size_t at, std::int32_t value) {
+  const auto word = static_cast<std::uint16_t>(value);
+  memory[at] = static_cast<std::uint8_t>(word & 0xFF);
+  memory[at + 1] = static_cast<std::uint8_t>(word >> 8);
+}
+
+// The first `width` bytes of `bytes`, NUL padded to `width`.
+void PutBytes(std::vector<std::uint8_t>& memory, std::size_t at, const std::string& bytes, std::size_t width) {
+  const std::size_t n = std::min(width, bytes.size());
+  std::transform(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n),
+                 memory.begin() + static_cast<std::ptrdiff_t>(at), [](char c) { return static_cast<std::uint8_t>(c); });
+  std::fill_n(memory.begin() + static_cast<std::ptrdiff_t>(at + n), width - n, std::uint8_t{0});
+}
+
+// Characters are stored as their code-page bytes, one each.
+void PutText(std::vector<std::uint8_t>& memory, std::size_t at, const std::string& utf8, std::size_t width) {
+  PutBytes(memory, at, Utf8ToCp1252(utf8), width);
+}
+
+bool IsPlainFormat(std::uint8_t format) { return format <= FmtSwap || format == FmtDate || format == FmtTime; }
+bool IsStringFormat(std::uint8_t format) { return format == FmtStringRam || format == FmtStringEprom; }
+
+// Where a string variable points: the register itself, or the address of the string.
+std::int32_t StringLocation(const DeviceType& type, std::uint8_t format, std::int32_t location) {
+  return format == FmtStringEprom ? type.StringBase + kStringSize * location : location;
+}
+
+bool Send(ModbusLink& link, std::int32_t address, int count) {
+  return WriteDeviceBytes(link, link.State().Link.Connection.NodeAddress, address,
+                          static_cast<std::size_t>(address), count);
+}
+
+}  // namespace
+
+void BuildVariableRecord(AppState& state, int index) {
+  const DeviceType& type = state.CurrentDeviceType();
+  const VariableRecord& v = state.Project.Variables[static_cast<std::size_t>(index)];
+  auto& memory = Mirror(state);
+  const auto at = static_cast<std::size_t>(type.VariableBase + index * type.VariableRecordSize);
+  if (IsPlainFormat(v.Format)) {
+    Put16(memory, at, v.Location);
+    memory[at + 2] = v.Format;
+    PutText(memory, at + 3, v.OutputFormat, kOutputFormatBytes);
+  } else if (IsStringFormat(v.Format)) {
+    Put16(memory, at, StringLocation(type, v.Format, v.Location));
+    memory[at + 2] = v.Format;
+    Put16(memory, at + 3, StringLocation(type, v.Format, v.AltLocation));
+    Put16(memory, at + 5, v.TriggerReg);
+    Put16(memory, at + 7, v.Mask);
+  }
+  PutText(memory, at + kLabelOffset, v.Label, kLabelBytes);
+}
+
+void BuildString(AppState& state, int index) {
+  const DeviceType& type = state.CurrentDeviceType();
+  const auto at = static_cast<std::size_t>(type.StringBase + kStringSize * index);
+  PutText(Mirror(state), at, state.Project.StringTable[static_cast<std::size_t>(index)].Text, kStringSize);
+}
+
+int BuildCsvHeader(AppState& state, int task) {
+  const std::string bytes = Utf8ToCp1252(state.Project.Tasks[static_cast<std::size_t>(task)].CsvHeader);
+  // The compile refuses a longer line; the bound only guards the next task's area.
+  const std::size_t n = std::min<std::size_t>(bytes.size(), kMaxCsvHeaderText);
+  const auto at = static_cast<std::size_t>(kCsvHeaderBase + kCsvHeaderAreaSize * (task - 1));
+  PutBytes(Mirror(state), at, bytes.substr(0, n), n + 1);
+  return static_cast<int>(n);
+}
+
+void BuildTextBlock(AppState& state, int index) {
+  const DeviceType& type = state.CurrentDeviceType();
+  const auto at = static_cast<std::size_t>(type.BlockBase + type.BlockSize * index);
+  PutText(Mirror(state), at, state.Project.TextBlocks[static_cast<std::size_t>(index)].Text,
+          static_cast<std::size_t>(type.BlockSize));
+}
+
+bool DownloadVariables(ModbusLink& link, bool download, const TransferView& view) {
+  AppState& state = link.State();
+  Step step(link, download, view, "ing Variables...");
+  const int count = state.Project.VariableCount;
+  // Nothing is built or sent, not even the count: the device keeps its old one.
+  if (count == 0) return step.End(true);
+
+  const DeviceType& type = state.CurrentDeviceType();
+  const int base = type.VariableBase;
+  const int size = type.VariableRecordSize;
+  const int tableEnd = base + count * size;
+  const int builtEnd = base + (count - 1) * size + kVariableRecordBytes;
+  if (count > static_cast<int>(state.Project.Variables.size()) || size <= 0 ||
+      !FitsMirror(state, base - 1, std::max(tableEnd, builtEnd) - (base - 1))) {
+    return step.End(false);
+  }
+
+  Mirror(state)[static_cast<std::size_t>(base - 1)] = static_cast<std::uint8_t>(count - 1);
+  if (download && !Send(link, base - 1, 1)) return step.End(false);
+  for (int i = 0; i < count; ++i) {
+    BuildVariableRecord(state, i);
+    if (!download) continue;
+    // A 32-byte frame per record; with 16-byte records the next frame overwrites the upper half,
+    // and the last frame stops at the end of the table.
+    const int address = base + i * size;
+    if (!Send(link, address, std::min(kFrameSize, tableEnd - address))) return step.End(false);
+    view.Progress(1 + 100 * (i + 1) / count);
+  }
+  return step.End(true);
+}
+
+bool DownloadStrings(ModbusLink& link, bool download, const TransferView& view) {
+  AppState& state = link.State();
+  Step step(link, download, view, "ing Strings...");
+  const DeviceType& type = state.CurrentDeviceType();
+  // Strings 0..StringCount, both ends included.
+  const int count = type.StringCount + 1;
+  if (count > static_cast<int>(state.Project.StringTable.size()) ||
+      !FitsMirror(state, type.StringBase, static_cast<long long>(kStringSize) * std::max(count, 0))) {
+    return step.End(false);
+  }
+  for (int i = 0; i < count; ++i) {
+    BuildString(state, i);
+    if (download && !Send(link, type.StringBase + kStringSize * i, kStringSize)) return step.End(false);
+  }
+  return step.End(true);
+}
+
+bool DownloadCsvHeaders(ModbusLink& link, bool download, const TransferView& view) {
+  AppState& state = link.State();
+  Step step(link, download, view, "CSV Headers...");
+  const int tasks = state.Project.TaskCount;
+  if (tasks >= static_cast<int>(state.Project.Tasks.size())) return step.End(false);
+  for (int t = 1; t <= std::min(tasks, kCsvHeaderTasks); ++t) {
+    if (state.Project.Tasks[static_cast<std::size_t>(t)].CsvHeader.empty()) continue;
+    const int length = BuildCsvHeader(state, t);
+    if (!download) continue;
+    const int base = kCsvHeaderBase + kCsvHeaderAreaSize * (t - 1);
+    // The frames cover the text and its NUL.
+    for (int k = 0; k <= length / kFrameSize; ++k) {
+      if (!Send(link, base + kFrameSize * k, kFrameSize)) return step.End(false);
+    }
+  }
+  return step.End(true);
+}
+
+bool DownloadTextBlocks(ModbusLink& link, bool download, const TransferView& view) {
+  AppState& state = link.State();
+  Step step(link, download, view, "ing Blocks...");
+  const DeviceType& type = state.CurrentDeviceType();
+  // The customer's controllers keep blocks 0..15 for themselves.
+  const int first = state.Build.Switches.EditionCustomerRQ ? kCustomerFirstTextBlock : 0;
+  const int last = type.BlockCount - 1;
+  if (first > last) return step.End(true);
+  if (last >= static_cast<int>(state.Project.TextBlocks.size()) || type.BlockSize <= 0 ||
+      !FitsMirror(state, type.BlockBase, static_cast<long long>(type.BlockSize) * (last + 1))) {
+    return step.End(false);
+  }
+  for (int i = first; i <= last; ++i) {
+    BuildTextBlock(state, i);
+    if (!download) continue;
+    const int base = type.BlockBase + type.BlockSize * i;
+    for (int k = 0; k < type.BlockSize / kFrameSize; ++k) {
+      if (!Send(link, base + kFrameSize * k, kFrameSize)) return step.End(false);
+    }
+  }
+  return step.End(true);
+}
+
+}  // namespace qvr

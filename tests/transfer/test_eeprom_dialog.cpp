@@ -1,0 +1,215 @@
+// The device memory dialog offscreen against a controller in memory: the single value read and
+// written, the fields kept in step, its refusals, the file half end to end, and the factory
+// menu item that opens it.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <memory>
+#include <string>
+
+#include "app/shown_frame_fixture.h"
+#include "transfer/eeprom_dialog.h"
+#include "transfer_fixture.h"
+
+namespace qvr::test {
+namespace {
+
+class EepromDialogFixture : public TransferFixture {
+ protected:
+  EepromDialogFixture() {
+    dialog = std::make_unique<frm_eeprom>(*link, image);
+    dialog->show();
+    device->pdus.clear();
+  }
+
+  QString Byte(int i) const { return dialog->txt_valoreByte(i)->text(); }
+  std::string Path(const char* leaf) const { return QDir(dir.path()).filePath(leaf).toStdString(); }
+
+  HexImage image;
+  std::unique_ptr<frm_eeprom> dialog;
+  QTemporaryDir dir;
+};
+
+TEST_F(EepromDialogFixture, OpensWithItsGroupsAndDefaults) {
+  EXPECT_EQ(dialog->windowTitle(), "Memory");
+  EXPECT_TRUE(dialog->Option3(0)->isChecked());
+  EXPECT_TRUE(dialog->Option2(0)->isChecked());
+  EXPECT_FALSE(dialog->Option2(2)->isEnabled());  // Float
+  EXPECT_TRUE(dialog->Option1(0)->isChecked());
+  EXPECT_EQ(dialog->Text1()->text(), "0");
+  EXPECT_EQ(dialog->Text2()->text(), "65000");
+  EXPECT_EQ(dialog->txt_start()->text(), "0");
+  EXPECT_TRUE(dialog->txt_valoreByte(0)->isEnabled());
+  for (int i = 1; i < 4; ++i) EXPECT_FALSE(dialog->txt_valoreByte(i)->isEnabled());
+  EXPECT_EQ(dialog->Command(1)->text(), "Leggi");
+  EXPECT_EQ(dialog->Command(4)->text(), "Scrivi");
+  EXPECT_EQ(dialog->Command(3)->text(), "Leggi EEprom");
+  EXPECT_EQ(dialog->Command(5)->text(), "Scrivi EEprom");
+  EXPECT_EQ(dialog->Command(2)->text(), "Clear EEprom");
+}
+
+TEST_F(EepromDialogFixture, DecimalAndByteFieldsFollowEachOther) {
+  dialog->Option2(1)->click();  // Int
+  EXPECT_TRUE(dialog->txt_valoreByte(1)->isEnabled());
+  EXPECT_FALSE(dialog->txt_valoreByte(2)->isEnabled());
+  dialog->txt_valore()->setText("258");
+  EXPECT_EQ(Byte(0), "2");
+  EXPECT_EQ(Byte(1), "1");
+  dialog->txt_valoreByte(1)->setText("3");
+  EXPECT_EQ(dialog->txt_valore()->text(), "770");
+  EXPECT_EQ(Byte(1), "3");
+
+  dialog->Option2(3)->click();  // Long
+  dialog->txt_valore()->setText("4294967295");
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Byte(i), "255");
+
+  dialog->Option2(0)->click();  // Byte: 300 shows 44, the decimal keeps 300
+  dialog->txt_valore()->setText("300");
+  EXPECT_EQ(Byte(0), "44");
+  EXPECT_EQ(dialog->txt_valore()->text(), "300");
+}
+
+TEST_F(EepromDialogFixture, LeggiShowsTheValueAndAFailedOneKeepsTheFields) {
+  auto memory = device->slave.Memory();
+  memory[0x20] = 0x02;
+  memory[0x21] = 0x01;
+  dialog->Option2(1)->click();
+  dialog->txt_start()->setText("32");
+  dialog->Command(1)->click();
+  EXPECT_EQ(dialog->txt_valore()->text(), "258");
+  EXPECT_EQ(Byte(0), "2");
+  EXPECT_EQ(Byte(1), "1");
+  EXPECT_TRUE(dialog->lbl_status()->text().isEmpty());
+
+  // The next read gets no answer: the fields keep 258 and the window says so.
+  memory[0x20] = 0x09;
+  device->silent = {device->requests + 1};
+  dialog->Command(1)->click();
+  EXPECT_EQ(dialog->txt_valore()->text(), "258");
+  EXPECT_EQ(Byte(0), "2");
+  EXPECT_EQ(dialog->lbl_status()->text(), "Read failed");
+}
+
+TEST_F(EepromDialogFixture, ScriviWritesTheFormatsBytesAndRefusesWhatItCannotCarry) {
+  dialog->txt_start()->setText("256");
+  dialog->Option2(1)->click();
+  dialog->txt_valore()->setText("258");
+  dialog->Command(4)->click();
+  EXPECT_EQ(device->DeviceBytes(256, 3), (Bytes{2, 1, 0}));
+
+  struct Case {
+    const char* name;
+    int format;
+    const char* decimal;
+    int byteField;  // -1: none typed
+    const char* byteText;
+    const char* address;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"Byte 300", 0, "300", -1, "", "256", "Valore decimale: 300 (-128..255)"},
+      {"byte field 256", 0, "0", 0, "256", "256", "L: 256 (0..255)"},
+      {"Int 70000", 1, "70000", -1, "", "256", "Valore decimale: 70000 (-32768..65535)"},
+      {"address past 16 bits", 0, "5", -1, "", "65536", "Registro: 65536 (0..65535)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialog->Option2(c.format)->click();
+    dialog->txt_valore()->setText(c.decimal);
+    if (c.byteField >= 0) dialog->txt_valoreByte(c.byteField)->setText(c.byteText);
+    dialog->txt_start()->setText(c.address);
+    device->pdus.clear();
+    ui.messages.clear();
+    dialog->Command(4)->click();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0], c.message);
+    EXPECT_TRUE(device->pdus.empty());
+  }
+
+  // With Flash chosen "Scrivi" is disabled; "Leggi" takes a 24-bit address.
+  dialog->Option3(1)->click();
+  EXPECT_FALSE(dialog->Command(4)->isEnabled());
+  dialog->Option3(0)->click();
+  EXPECT_TRUE(dialog->Command(4)->isEnabled());
+}
+
+// Memory 0..65000 saved, cleared and written back from the file.
+TEST_F(EepromDialogFixture, SaveClearAndWriteBackRestoresTheMemory) {
+  auto memory = device->slave.Memory();
+  for (std::size_t a = 0; a < memory.size(); ++a) memory[a] = static_cast<std::uint8_t>(a * 31 + 7);
+  const Bytes before = device->DeviceBytes(0, 65024);
+  const std::string file = Path("memory.hex");
+  dialog->SetSaveFilePicker([&](QWidget*) { return file; });
+  dialog->SetOpenFilePicker([&](QWidget*) { return file; });
+
+  std::vector<bool> enabledWhileRunning;
+  ui.onWait = [&] {
+    if (dialog->Running()) {
+      for (int n = 1; n <= 5; ++n) enabledWhileRunning.push_back(dialog->Command(n)->isEnabled());
+    }
+  };
+  dialog->Command(3)->click();
+  EXPECT_EQ(ui.log.back(), "Upload Successful");
+  dialog->Command(2)->click();
+  EXPECT_EQ(device->DeviceBytes(512, 512), Bytes(512, 0xFF));
+  EXPECT_EQ(device->DeviceBytes(0, 512), Bytes(before.begin(), before.begin() + 512));
+  dialog->Command(5)->click();
+  EXPECT_EQ(ui.log.back(), "Download Successful");
+  EXPECT_EQ(device->DeviceBytes(0, 65024), before);
+  EXPECT_EQ(dialog->ProgressBar1()->value(), 100);
+
+  ASSERT_FALSE(enabledWhileRunning.empty());
+  EXPECT_EQ(std::count(enabledWhileRunning.begin(), enabledWhileRunning.end(), true), 0);
+  EXPECT_TRUE(dialog->Command(3)->isEnabled());
+}
+
+TEST_F(EepromDialogFixture, FileRangeFieldsAreCheckedBeforeAnyFrame) {
+  struct Case {
+    const char* from;
+    const char* to;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"abc", "10", "da: abc (0..65535)"},
+      {"0", "70000", "a: 70000 (0..65535)"},
+      {"600", "500", "a: 500 (below da 600)"},
+  };
+  for (const Case& c : cases) {
+    dialog->Text1()->setText(c.from);
+    dialog->Text2()->setText(c.to);
+    for (int n : {2, 3, 5}) {
+      ui.messages.clear();
+      dialog->Command(n)->click();
+      ASSERT_EQ(ui.messages.size(), 1u);
+      EXPECT_EQ(ui.messages[0], c.message);
+    }
+  }
+  EXPECT_TRUE(device->pdus.empty());
+}
+
+struct EepromMenuFixture : ShownProgramFixture {};
+
+TEST_F(EepromMenuFixture, FactoryItemOpensTheDialogAndBringsItBack) {
+  QAction* item = program->frame().MenuItem("mnu_eeprom");
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(program->eepromDialog(), nullptr);
+  item->trigger();
+  frm_eeprom* dialog = program->eepromDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->windowTitle(), "Memory");
+  dialog->Text2()->setText("600");
+  item->trigger();
+  EXPECT_EQ(program->eepromDialog(), dialog);
+  EXPECT_EQ(dialog->Text2()->text(), "600");
+}
+
+}  // namespace
+}  // namespace qvr::test
