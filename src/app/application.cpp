@@ -211,7 +211,7 @@ std::optional<std::string> Application::EditValue(const std::string& text) {
 }
 
 void Application::WireRegisterWindows() {
-  RegistriHooks hooks;
+  RegisterWindowHooks hooks;
   hooks.editRegister = [this](int indice, std::function<void()> closed) {
     if (!inputBox_->EditRegister(indice, std::move(closed))) return false;
     frame_.OpenChild(inputBox_);

@@ -11,7 +11,7 @@ std::span<const char* const> GroupButtons(std::string_view group) {
   return {};
 }
 
-StatusUpdate ComputeAggiornaStato(const AppState& state) {
+StatusUpdate ComputeStatusUpdate(const AppState& state) {
   StatusUpdate out;
   const ConnectionRecord& link = state.Link.Connection;
   const DeviceType& type = state.CurrentDeviceType();
@@ -19,11 +19,11 @@ StatusUpdate ComputeAggiornaStato(const AppState& state) {
   auto set = [&out](const char* group, bool on) { out.groups.push_back({group, on}); };
 
   // The function-block group is left as the project procedures set it.
-  set("Puls_Project", true);
-  set("Puls_DebugRelease", false);
-  set("Puls_Download", false);
-  set("Puls_Debug", false);
-  set("Puls_Compila", true);
+  set(kGroupProject, true);
+  set(kGroupDebugRelease, false);
+  set(kGroupDownload, false);
+  set(kGroupDebug, false);
+  set(kGroupCompile, true);
 
   // Offered by device type whether or not a device is connected.
   out.showProgram = factory || type.Programmable;
@@ -39,19 +39,17 @@ StatusUpdate ComputeAggiornaStato(const AppState& state) {
   }
 
   // Two I/O-module lines are debugged only with the factory tools.
-  const ModelNameSet& models = state.Texts.ModelNames;
-  const bool factoryOnlyModel =
-      models.Is(type.Name, ModelId::Model3011) || models.Is(type.Name, ModelId::Model5028);
+  const bool factoryOnlyModel = type.Model == ModelId::Model3011 || type.Model == ModelId::Model5028;
   if (type.Programmable && (factory || !factoryOnlyModel)) {
-    set("Puls_DebugRelease", true);
+    set(kGroupDebugRelease, true);
     if (link.DebugMode) {
       out.panels[2] = "Debug Mode";
-      set("Puls_Debug", true);
-      set("Puls_Download", true);
-      set("Puls_FunctionBlock", true);
+      set(kGroupDebug, true);
+      set(kGroupDownload, true);
+      set(kGroupFunctionBlock, true);
     } else {
       out.panels[2] = "Release Mode";
-      set("Puls_Debug", false);
+      set(kGroupDebug, false);
     }
     const bool running = link.RunState == CmdRun || link.RunState == CmdRunToBreak;
     out.panels[3] = running ? "RUN" : "Stop";

@@ -32,6 +32,6 @@ struct StatusUpdate {
 std::span<const char* const> GroupButtons(std::string_view group);
 
 // The enable rules and status-bar texts for the current link, device type and edition.
-StatusUpdate ComputeAggiornaStato(const AppState& state);
+StatusUpdate ComputeStatusUpdate(const AppState& state);
 
 }  // namespace qvr

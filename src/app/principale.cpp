@@ -294,7 +294,7 @@ void Principale::AbilitaPulsanti(const std::string& blocco, bool abil) {
 }
 
 void Principale::AggiornaStato() {
-  const StatusUpdate update = ComputeAggiornaStato(state_);
+  const StatusUpdate update = ComputeStatusUpdate(state_);
   for (const GroupSwitch& g : update.groups) AbilitaPulsanti(g.group, g.enabled);
   menus_["mnu_program"].allowed = update.showProgram;
   menus_["mnu_display"].allowed = update.showDisplay;

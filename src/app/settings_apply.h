@@ -20,8 +20,6 @@ namespace qvr {
 inline constexpr const char* kDefaultDialogIp = "192.168.1.172";
 inline constexpr const char* kDefaultDialogPort = "502";
 inline constexpr const char* kDefaultDialogNode = "9";
-inline constexpr int kQvr500Row = 9;
-inline constexpr const char* kQvr500Name = "QVR500";
 inline constexpr int kAnimateMinSeconds = 1;
 inline constexpr int kAnimateMaxSeconds = 10;
 

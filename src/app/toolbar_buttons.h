@@ -3,6 +3,8 @@
 #include <array>
 #include <span>
 
+#include "model/ui.h"
+
 namespace qvr {
 
 // One toolbar button; a separator has no key, image or tooltip.
@@ -71,12 +73,12 @@ inline constexpr std::array<const char*, 9> kPulsFunctionBlock = {
 inline constexpr std::array<const char*, 1> kPulsCompila = {"proj_comp"};
 
 inline constexpr std::array<ToolbarGroup, 6> kToolbarGroups = {{
-    {"Puls_Project", kPulsProject},
-    {"Puls_DebugRelease", kPulsDebugRelease},
-    {"Puls_Download", kPulsDownload},
-    {"Puls_Debug", kPulsDebug},
-    {"Puls_FunctionBlock", kPulsFunctionBlock},
-    {"Puls_Compila", kPulsCompila},
+    {kGroupProject, kPulsProject},
+    {kGroupDebugRelease, kPulsDebugRelease},
+    {kGroupDownload, kPulsDownload},
+    {kGroupDebug, kPulsDebug},
+    {kGroupFunctionBlock, kPulsFunctionBlock},
+    {kGroupCompile, kPulsCompila},
 }};
 
 }  // namespace qvr

@@ -18,7 +18,6 @@ namespace qvr {
 inline constexpr const char* kConfigBoxTitle = "MOD-RTU";
 inline constexpr const char* kNameLengthText = "Name length must be 4 characters";
 inline constexpr const char* kAddressRangeText = "Address must be included between 1 and 247";
-inline constexpr const char* kModelQvr500 = "QVR500";
 // Pause after a write that the controller needs before the next request.
 inline constexpr double kConfigWritePauseSeconds = 0.1;
 

@@ -21,8 +21,6 @@ namespace {
 
 constexpr const char* kLedRed = "background-color: rgb(255, 0, 0); border-radius: 7px;";
 constexpr const char* kLedGrey = "background-color: rgb(128, 128, 128); border-radius: 7px;";
-// Write buttons by index; the others of the array do not exist.
-constexpr std::array<int, 5> kWriteButtons = {0, 2, 3, 8, 9};
 
 QLineEdit* Box(QWidget* parent, const char* name, int maxLength, const char* text = "") {
   auto* box = new QLineEdit(QString::fromLatin1(text), parent);
@@ -66,7 +64,7 @@ void SelectCode(QComboBox* list, int code) {
 }  // namespace
 
 frm_Config2::frm_Config2(AppState& state, ModbusLink& link, QWidget* parent)
-    : QWidget(parent), state_(state), link_(link), dlio_(state.Build.Switches.EditionBrandC) {
+    : QWidget(parent), state_(state), link_(link), dlio_(ConfiguresDlio(state.Build.Switches)) {
   setObjectName("frm_Config2");
   commands_ = std::make_unique<CommandQueue>(
       this, running_, [this] { return link_.IsBusy(); }, [this] { close_->Finish(); }, 10);
@@ -95,7 +93,9 @@ frm_Config2::frm_Config2(AppState& state, ModbusLink& link, QWidget* parent)
   read_ = new QPushButton(this);
   read_->setObjectName("cmd_Read_0");
 
-  for (int i : kWriteButtons) {
+  // The other indices of the array have no button.
+  for (const ConfigWriteButton& write : kConfigWriteButtons) {
+    const int i = write.button;
     auto* b = new QPushButton(QString::fromUtf8("\u270E"), this);
     b->setObjectName(QStringLiteral("cmd_Invia_%1").arg(i));
     b->setFixedWidth(28);
@@ -221,8 +221,7 @@ frm_Config2::frm_Config2(AppState& state, ModbusLink& link, QWidget* parent)
   // Load sequence.
   SetRes();
   indirizzo_->setText(QString::number(state_.Link.Connection.NodeAddress));
-  modello_->addItem(dlio_ ? QString::fromStdString(state_.Texts.ModelNames[ModelId::Model9000DLIO])
-                          : QString::fromLatin1(kModelQvr500));
+  modello_->addItem(QString::fromStdString(ConfigModelName(dlio_, state_.Texts.ModelNames)));
   modello_->setCurrentIndex(0);
   modello_->setEnabled(false);  // the build's one model
   // The DL-IO model's "System" page is empty.
@@ -270,6 +269,23 @@ QPushButton* frm_Config2::cmd_Invia(int index) const {
 
 std::string frm_Config2::NodeText() const { return indirizzo_->text().toStdString(); }
 
+ConfigFormFields frm_Config2::Fields() const {
+  ConfigFormFields f;
+  f.node = NodeText();
+  f.name = nome_->text().toStdString();
+  f.address = add_->text().toStdString();
+  f.watchdog = wdt_->text().toStdString();
+  f.watchdogKnown = watchdogKnown_;
+  f.port0Baud = baud_[0]->currentText().toStdString();
+  f.port1Baud = SelectedCode(baud_[1]);
+  for (std::size_t k = 0; k < 2; ++k) {
+    f.parity[k] = SelectedCode(par_[k]);
+    f.stop[k] = SelectedCode(stopBits_[k]);
+    f.delay[k] = delay_[k]->text().toStdString();
+  }
+  return f;
+}
+
 void frm_Config2::RunCommand(std::function<void()> command) { commands_->Run(std::move(command)); }
 
 bool frm_Config2::ReadOnce() {
@@ -279,9 +295,8 @@ bool frm_Config2::ReadOnce() {
     state_.StopFlag = true;
     return false;
   }
-  const bool dlio = state_.Texts.ModelNames.Is(modello_->currentText().toStdString(), ModelId::Model9000DLIO);
   QPointer<frm_Config2> self(this);
-  const ConfigRead read = ReadConfiguration(link_, *node, dlio, close_->ClosingTest());
+  const ConfigRead read = ReadConfiguration(link_, *node, dlio_, close_->ClosingTest());
   if (!self) return false;
   Apply(read);
   return read.ok;
@@ -346,42 +361,7 @@ void frm_Config2::cmd_stop_Click() {
 }
 
 void frm_Config2::cmd_Invia_Click(int index) {
-  RunCommand([this, index] {
-    const std::string node = NodeText();
-    switch (index) {
-      case 0:
-        WriteModuleName(link_, node, nome_->text().toStdString());
-        break;
-      case 2:
-        WriteNodeAddress(link_, node, add_->text().toStdString());
-        break;
-      case 9:
-        WriteWatchdog(link_, node, wdt_->text().toStdString());
-        break;
-      case 3: {
-        Port0Fields f;
-        f.baudText = baud_[0]->currentText().toStdString();
-        f.parity = SelectedCode(par_[0]);
-        f.stop = SelectedCode(stopBits_[0]);
-        f.delayText = delay_[0]->text().toStdString();
-        // The DL-IO model hides the box: what the device holds goes back.
-        if (!dlio_ && watchdogKnown_) f.watchdogText = wdt_->text().toStdString();
-        WritePort0(link_, node, f);
-        break;
-      }
-      case 8: {
-        Port1Fields f;
-        f.baud = SelectedCode(baud_[1]);
-        f.parity = SelectedCode(par_[1]);
-        f.stop = SelectedCode(stopBits_[1]);
-        f.delayText = delay_[1]->text().toStdString();
-        WritePort1(link_, node, f);
-        break;
-      }
-      default:
-        break;
-    }
-  });
+  RunCommand([this, index] { RunConfigWrite(link_, index, Fields(), dlio_); });
 }
 
 void frm_Config2::cmd_Toggle_Click(int index) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "config/config_device.h"
+#include "config/config_form.h"
 #include "link/modbus_link.h"
 #include "model/app_state.h"
 #include "model/language_aware.h"
@@ -81,6 +82,7 @@ class frm_Config2 : public QWidget, public LanguageAware {
   void ShowLeds();
   void ShowLoopButtons();
   std::string NodeText() const;
+  ConfigFormFields Fields() const;
   QString Text(int offset, const char* english) const;
 
   AppState& state_;

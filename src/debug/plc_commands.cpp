@@ -57,8 +57,8 @@ bool ReadDebugMode(ModbusLink& link) {
     if (flag == kDebugFlagRelease || flag == kDebugFlagDebug) {
       debug = flag == kDebugFlagDebug;
       c.DebugMode = debug;
-      ui.AbilitaPulsanti("Puls_Download", debug);
-      ui.AbilitaPulsanti("Puls_Debug", debug);
+      ui.AbilitaPulsanti(kGroupDownload, debug);
+      ui.AbilitaPulsanti(kGroupDebug, debug);
     }
     c.RunState = ReadPlcStatus(link);
   }

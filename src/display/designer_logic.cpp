@@ -28,36 +28,22 @@ constexpr int kTextLineWidth = 210;
 constexpr int kGridCellWidth = 6;
 constexpr int kGridCellHeight = 8;
 
-enum class Family { Label, Number, Date, Time, Picture, Image, ProgressBar, Rectangle, Graph, Other };
-
-Family FamilyOf(std::uint8_t kind) {
-  if (kind <= KindLabelMedium) return Family::Label;
-  if (kind <= KindNumberMedium) return Family::Number;
-  if (kind == KindImage) return Family::Image;
-  if (kind <= KindDateMedium) return Family::Date;
-  if (kind <= KindTimeMedium) return Family::Time;
-  if (kind <= KindPictureMedium) return Family::Picture;
-  if (kind == KindProgressBar) return Family::ProgressBar;
-  if (kind == KindRectangle) return Family::Rectangle;
-  if (kind == KindGraph) return Family::Graph;
-  return Family::Other;
+std::optional<DisplayFamily> FamilyOf(std::uint8_t kind) {
+  const DisplayKindInfo* info = DisplayKindOf(kind);
+  if (info == nullptr) return std::nullopt;
+  return info->Family;
 }
 
 // The kind of the Large member of a sized family.
-std::optional<std::uint8_t> FamilyBase(Family family) {
-  switch (family) {
-    case Family::Label: return KindLabelLarge;
-    case Family::Number: return KindNumberLarge;
-    case Family::Date: return KindDateLarge;
-    case Family::Time: return KindTimeLarge;
-    case Family::Picture: return KindPictureLarge;
-    default: return std::nullopt;
-  }
+std::optional<std::uint8_t> FamilyBase(std::uint8_t kind) {
+  const DisplayKindInfo* info = DisplayKindOf(kind);
+  if (info == nullptr || info->Size == DisplaySize::None) return std::nullopt;
+  return static_cast<std::uint8_t>(kind - static_cast<int>(info->Size));
 }
 
 // The size list reads Small, Medium, Large; the kinds go base + 1, + 2, + 0.
 int SizePositionOf(std::uint8_t kind) {
-  const auto base = FamilyBase(FamilyOf(kind));
+  const auto base = FamilyBase(kind);
   if (!base) return -1;
   return (kind - *base + 2) % 3;
 }
@@ -165,45 +151,39 @@ ParameterPanel ShowObject(const DisplayObject& object, const LanguageTexts& text
   panel.AltText = object.AltText;
   panel.SizePosition = SizePositionOf(object.Kind);
 
-  switch (FamilyOf(object.Kind)) {
-    case Family::Label:
-      panel.KindName = "Label";
+  const DisplayKindInfo* info = DisplayKindOf(object.Kind);
+  if (info == nullptr) return panel;
+  panel.KindName = info->PanelName;
+  switch (info->Family) {
+    case DisplayFamily::Label:
       panel.TypeGroupVisible = panel.TextGroupVisible = panel.AltTextVisible = true;
       panel.RegisterGroupVisible = panel.BitVisible = true;
       break;
-    case Family::Number:
-      panel.KindName = "Number";
+    case DisplayFamily::Number:
       panel.TypeGroupVisible = panel.TextGroupVisible = true;
       panel.RegisterGroupVisible = panel.RegisterTypeVisible = true;
       break;
-    case Family::Date:
-      panel.KindName = "dd/mm/yy";
+    case DisplayFamily::Date:
       panel.TypeGroupVisible = panel.TextGroupVisible = true;
       break;
-    case Family::Time:
-      panel.KindName = "hh/mm/ss";
+    case DisplayFamily::Time:
       panel.TypeGroupVisible = panel.TextGroupVisible = true;
       break;
-    case Family::Picture:
-      panel.KindName = "Picture";
+    case DisplayFamily::Picture:
       panel.TypeGroupVisible = panel.RegisterGroupVisible = panel.BitVisible = true;
       panel.PictureGroupVisible = true;
       break;
-    case Family::ProgressBar:
-      panel.KindName = "Progress Bar";
+    case DisplayFamily::ProgressBar:
       panel.RegisterGroupVisible = panel.RegisterTypeVisible = true;
       panel.SizeGroupVisible = panel.MaxMinVisible = true;
       break;
-    case Family::Rectangle:
-      panel.KindName = "Rectangle";
+    case DisplayFamily::Rectangle:
       panel.SizeGroupVisible = panel.LineWidthVisible = true;
       break;
-    case Family::Graph:
-      panel.KindName = "Graph";
+    case DisplayFamily::Graph:
       panel.SizeGroupVisible = panel.LineWidthVisible = true;
       break;
-    case Family::Image:
-    case Family::Other:
+    case DisplayFamily::Image:
       break;
   }
   return panel;
@@ -250,7 +230,7 @@ std::vector<std::string> ImageChoices(const ProjectTables& project) {
 
 std::optional<PanelField> StorePanel(const ParameterPanel& panel, DisplayObject& object,
                                      const ProjectTables& project) {
-  const Family family = FamilyOf(object.Kind);
+  const std::optional<DisplayFamily> family = FamilyOf(object.Kind);
 
   const auto x = WholeByte(panel.X);
   if (!x) return PanelField::X;
@@ -264,23 +244,23 @@ std::optional<PanelField> StorePanel(const ParameterPanel& panel, DisplayObject&
   std::optional<std::int16_t> reg;
   std::optional<std::int16_t> bit;
   std::optional<std::uint8_t> border;
-  switch (family) {
-    case Family::Label:
-    case Family::Picture:
+  if (family) switch (*family) {
+    case DisplayFamily::Label:
+    case DisplayFamily::Picture:
       reg = LeadingInt16(panel.Register);
       if (!reg) return PanelField::Register;
       bit = LeadingBit(panel.Bit);
       if (!bit) return PanelField::Bit;
       break;
-    case Family::Number:
+    case DisplayFamily::Number:
       reg = WholeInt16(panel.Register);
       if (!reg) return PanelField::Register;
       break;
-    case Family::ProgressBar:
+    case DisplayFamily::ProgressBar:
       reg = LeadingInt16(panel.Register);
       if (!reg) return PanelField::Register;
       break;
-    case Family::Rectangle:
+    case DisplayFamily::Rectangle:
       border = LeadingByte(panel.LineWidth);
       if (!border) return PanelField::LineWidth;
       break;
@@ -289,7 +269,7 @@ std::optional<PanelField> StorePanel(const ParameterPanel& panel, DisplayObject&
   }
 
   // A text the page program would cut is refused rather than shortened unseen.
-  const bool altText = family == Family::Label && panel.AltText;
+  const bool altText = family == DisplayFamily::Label && panel.AltText;
   for (int entry : {0, 1}) {
     const std::optional<int> room = CompiledTextRoom(object.Kind, altText, entry);
     if (room && Utf8ToCp1252(panel.Texts[static_cast<std::size_t>(entry)]).size() > static_cast<std::size_t>(*room)) {
@@ -308,23 +288,23 @@ std::optional<PanelField> StorePanel(const ParameterPanel& panel, DisplayObject&
   object.Height = *height;
   object.Negated = panel.Negated;
 
-  const auto base = FamilyBase(family);
+  const auto base = FamilyBase(object.Kind);
   const bool sized = base && panel.SizePosition >= 0 && panel.SizePosition <= 2;
   if (sized) object.Kind = KindAt(*base, panel.SizePosition);
   const bool typed = panel.RegisterTypePosition >= 0 && panel.RegisterTypePosition <= 4;
 
-  switch (family) {
-    case Family::Label:
+  if (family) switch (*family) {
+    case DisplayFamily::Label:
       object.Register = *reg;
       object.RegisterType = 0;
       object.Bit = *bit;
       object.AltText = panel.AltText;
       break;
-    case Family::Number:
+    case DisplayFamily::Number:
       object.Register = *reg;
       if (typed) object.RegisterType = static_cast<std::uint8_t>(panel.RegisterTypePosition);
       break;
-    case Family::Picture: {
+    case DisplayFamily::Picture: {
       if (sized) {
         constexpr std::array<std::uint8_t, 3> kSide = {8, 16, 32};  // Small, Medium, Large
         object.Width = object.Height = kSide[static_cast<std::size_t>(panel.SizePosition)];
@@ -337,16 +317,16 @@ std::optional<PanelField> StorePanel(const ParameterPanel& panel, DisplayObject&
       object.PictureOff = 0;
       break;
     }
-    case Family::ProgressBar:
+    case DisplayFamily::ProgressBar:
       object.Register = *reg;
       if (typed) object.RegisterType = static_cast<std::uint8_t>(panel.RegisterTypePosition);
       object.Max = ReadNumber(panel.Max);
       object.Min = ReadNumber(panel.Min);
       break;
-    case Family::Rectangle:
+    case DisplayFamily::Rectangle:
       object.Border = *border;
       break;
-    case Family::Image: {
+    case DisplayFamily::Image: {
       const int count = std::min<int>(project.ImageCount, kImageSlots);
       if (panel.ImageChoice >= 0 && panel.ImageChoice < count) {
         const ImageRecord& image = project.Images[static_cast<std::size_t>(panel.ImageChoice)];

@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "display/page_preview.h"
+#include "model/device_type.h"
 #include "util/child_frame.h"
 
 namespace qvr {
@@ -298,7 +299,7 @@ frm_display::frm_display(ProjectTables& project, bool& projectModified, const La
   panelLayout->addStretch();
 
   // The controller's front: the preview and the keypad.
-  auto* device = new QGroupBox("QVR500", this);
+  auto* device = new QGroupBox(kQvr500Name, this);
   device->setObjectName("Frame1");
   auto* deviceLayout = new QVBoxLayout(device);
   preview_ = new PagePreview(device);

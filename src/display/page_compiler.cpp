@@ -25,27 +25,21 @@ struct TextSlot {
 };
 
 std::optional<TextSlot> TextSlotOf(std::uint8_t kind, bool altText, int entry) {
-  switch (kind) {
-    case KindLabelLarge:
-    case KindLabelSmall:
-    case KindLabelMedium:
+  const DisplayKindInfo* info = DisplayKindOf(kind);
+  if (info == nullptr) return std::nullopt;
+  switch (info->Family) {
+    case DisplayFamily::Label:
       if (!altText) {
         if (entry == 0) return TextSlot{8, kLastOperand};
         break;
       }
       return entry == 0 ? TextSlot{8, 19} : TextSlot{20, kLastOperand};
-    case KindNumberLarge:
-    case KindNumberSmall:
-    case KindNumberMedium:
+    case DisplayFamily::Number:
       // The register type follows at P12.
       if (entry == 0) return TextSlot{4, 11};
       break;
-    case KindDateLarge:
-    case KindDateSmall:
-    case KindDateMedium:
-    case KindTimeLarge:
-    case KindTimeSmall:
-    case KindTimeMedium:
+    case DisplayFamily::Date:
+    case DisplayFamily::Time:
       if (entry == 0) return TextSlot{4, kLastOperand};
       break;
     default:
@@ -125,10 +119,10 @@ ObjectOperands EncodeObject(const DisplayObject& o) {
   // Labels, numbers, dates and times: their texts, each in its own slot.
   PutText(p, o, 0);
   PutText(p, o, 1);
-  switch (o.Kind) {
-    case KindLabelLarge:
-    case KindLabelSmall:
-    case KindLabelMedium:
+  const DisplayKindInfo* info = DisplayKindOf(o.Kind);
+  if (info == nullptr) return p;
+  switch (info->Family) {
+    case DisplayFamily::Label:
       if (o.AltText) {
         PutRegister(p, 4, o.Register);
         PutMask(p, 6, o.Bit);
@@ -136,34 +130,30 @@ ObjectOperands EncodeObject(const DisplayObject& o) {
         PutRegister(p, 4, kLabelRegister);
       }
       break;
-    case KindNumberLarge:
-    case KindNumberSmall:
-    case KindNumberMedium:
+    case DisplayFamily::Number:
       PutTypedRegister(p, o);
       break;
-    case KindImage:
+    case DisplayFamily::Image:
       PutSize(p, o);
       break;
-    case KindPictureLarge:
-    case KindPictureSmall:
-    case KindPictureMedium:
+    case DisplayFamily::Picture:
       PutSize(p, o);
       PutTypedRegister(p, o);
       PutMask(p, 20, o.Bit);
       p[8] = o.PictureOn;
       p[9] = o.PictureOff;
       break;
-    case KindProgressBar:
+    case DisplayFamily::ProgressBar:
       PutSize(p, o);
       PutTypedRegister(p, o);
       PutFloat(p, 24, o.Max);
       PutFloat(p, 28, o.Min);
       break;
-    case KindRectangle:
+    case DisplayFamily::Rectangle:
       PutSize(p, o);
       p[6] = o.Border;
       break;
-    case KindGraph:
+    case DisplayFamily::Graph:
       PutSize(p, o);
       PutTypedRegister(p, o);
       PutMask(p, 20, o.Bit);

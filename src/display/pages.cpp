@@ -1,6 +1,7 @@
 #include "display/pages.h"
 
 #include <algorithm>
+#include <array>
 
 namespace qvr {
 namespace {
@@ -37,68 +38,60 @@ void SwapObjects(DisplayPage& page, int a, int b) {
   CopiaOggetto(page, kScratchObject, b);
 }
 
+// What a kind button gives a new object beyond its place at 0, 0.
+struct NewObjectDefaults {
+  ObjectButton Button;
+  DisplayObjectKind Kind;
+  const char* Text0;
+  const char* Text1;
+  std::int16_t Register;
+  std::uint8_t RegisterType;
+  std::int16_t Bit;
+  std::uint8_t Width;
+  std::uint8_t Height;
+  std::uint8_t Border;
+  std::uint8_t PictureOn;
+};
+
+// clang-format off
+constexpr std::array<NewObjectDefaults, 9> kNewObjects = {{
+    // button                    kind              text 0          text 1         reg type bit   w   h border on
+    {ObjectButton::Label,       KindLabelSmall,   "New Label 0",  "New Label 1",  21,  0,  0,  0,  0,  0,  0},
+    {ObjectButton::Number,      KindNumberSmall,  "%+5.0f",       "",             26,  1,  0,  0,  0,  0,  0},
+    {ObjectButton::Date,        KindDateSmall,    "dd/mm/yy",     "",             24,  0,  0,  0,  0,  0,  0},
+    {ObjectButton::Time,        KindTimeSmall,    "hh/mm/ss",     "",             22,  0,  0,  0,  0,  0,  0},
+    {ObjectButton::ProgressBar, KindProgressBar,  "Progress Bar", "",             26,  0,  0, 32,  8,  0,  0},
+    {ObjectButton::Rectangle,   KindRectangle,    "Rectangle",    "",              0,  0,  0, 16, 16,  1,  0},
+    {ObjectButton::Picture,     KindPictureSmall, "Led",          "",             26,  0,  1,  8,  8,  0,  1},
+    {ObjectButton::Image,       KindImage,        "",             "",              0,  0,  0, 16, 16,  0,  0},
+    {ObjectButton::Graph,       KindGraph,        "",             "",              0,  0,  0, 16, 16,  0,  0},
+}};
+// clang-format on
+
+consteval bool NewObjectsInButtonOrder() {
+  for (std::size_t i = 0; i < kNewObjects.size(); ++i) {
+    if (static_cast<std::size_t>(kNewObjects[i].Button) != i) return false;
+  }
+  return true;
+}
+static_assert(NewObjectsInButtonOrder(), "kNewObjects rows must follow the ObjectButton order");
+
 }  // namespace
 
 DisplayObject NewObject(ObjectButton button) {
+  const NewObjectDefaults& d = kNewObjects[static_cast<std::size_t>(button)];
   DisplayObject o;
+  o.Kind = d.Kind;
+  o.Texts = {d.Text0, d.Text1};
+  o.Register = d.Register;
+  o.RegisterType = d.RegisterType;
+  o.Bit = d.Bit;
+  o.Width = d.Width;
+  o.Height = d.Height;
+  o.Border = d.Border;
+  o.PictureOn = d.PictureOn;
   o.Bit1Flag = true;
   o.Bit2Flag = true;
-  switch (button) {
-    case ObjectButton::Label:
-      o.Kind = KindLabelSmall;
-      o.Texts = {"New Label 0", "New Label 1"};
-      o.Register = 21;
-      break;
-    case ObjectButton::Number:
-      o.Kind = KindNumberSmall;
-      o.Texts[0] = "%+5.0f";
-      o.Register = 26;
-      o.RegisterType = 1;
-      break;
-    case ObjectButton::Date:
-      o.Kind = KindDateSmall;
-      o.Texts[0] = "dd/mm/yy";
-      o.Register = 24;
-      break;
-    case ObjectButton::Time:
-      o.Kind = KindTimeSmall;
-      o.Texts[0] = "hh/mm/ss";
-      o.Register = 22;
-      break;
-    case ObjectButton::ProgressBar:
-      o.Kind = KindProgressBar;
-      o.Texts[0] = "Progress Bar";
-      o.Register = 26;
-      o.Width = 32;
-      o.Height = 8;
-      break;
-    case ObjectButton::Rectangle:
-      o.Kind = KindRectangle;
-      o.Texts[0] = "Rectangle";
-      o.Width = 16;
-      o.Height = 16;
-      o.Border = 1;
-      break;
-    case ObjectButton::Picture:
-      o.Kind = KindPictureSmall;
-      o.Texts[0] = "Led";
-      o.Register = 26;
-      o.Bit = 1;
-      o.Width = 8;
-      o.Height = 8;
-      o.PictureOn = 1;
-      break;
-    case ObjectButton::Image:
-      o.Kind = KindImage;
-      o.Width = 16;
-      o.Height = 16;
-      break;
-    case ObjectButton::Graph:
-      o.Kind = KindGraph;
-      o.Width = 16;
-      o.Height = 16;
-      break;
-  }
   return o;
 }
 

@@ -7,11 +7,11 @@
 namespace qvr {
 namespace {
 
-// 0 Large, 1 Small, 2 Medium within a family of text kinds; -1 for the rest.
-int TextSizeOf(std::uint8_t kind) {
-  if (kind <= KindNumberMedium) return kind % 3;
-  if (kind >= KindDateLarge && kind <= KindTimeMedium) return (kind - KindDateLarge) % 3;
-  return -1;
+// The size of a kind drawn as text; None for the rest.
+DisplaySize TextSizeOf(std::uint8_t kind) {
+  const DisplayKindInfo* info = DisplayKindOf(kind);
+  if (info == nullptr || !IsTextFamily(info->Family)) return DisplaySize::None;
+  return info->Size;
 }
 
 TwipRect DotBox(const DisplayObject& o, double width_twips, double height_twips) {
@@ -86,37 +86,27 @@ MonoBitmap Graph(int width, int height) {
 
 int TextHeightDots(std::uint8_t kind) {
   switch (TextSizeOf(kind)) {
-    case 0: return 32;
-    case 1: return 8;
-    case 2: return 16;
-    default: return 0;
+    case DisplaySize::Large: return 32;
+    case DisplaySize::Small: return 8;
+    case DisplaySize::Medium: return 16;
+    case DisplaySize::None: return 0;
   }
+  return 0;
 }
 
 int TextCellWidthDots(std::uint8_t kind) { return TextHeightDots(kind) * 6 / 8; }
 
 std::string PreviewText(const DisplayObject& object) {
-  if (object.Kind >= KindNumberLarge && object.Kind <= KindNumberMedium) {
+  const DisplayKindInfo* info = DisplayKindOf(object.Kind);
+  if (info != nullptr && info->Family == DisplayFamily::Number) {
     return "%R" + std::to_string(object.Register);
   }
   return object.Texts[0];
 }
 
 std::string ObjectListLine(int number, const DisplayObject& object) {
-  std::string name;
-  switch (object.Kind) {
-    case KindNumberLarge:
-    case KindNumberSmall:
-    case KindNumberMedium: name = PreviewText(object); break;
-    case KindImage: name = "Image"; break;
-    case KindPictureLarge:
-    case KindPictureSmall:
-    case KindPictureMedium: name = "Picture"; break;
-    case KindProgressBar: name = "ProgBar"; break;
-    case KindRectangle: name = "Rect"; break;
-    case KindGraph: name = "Graph"; break;
-    default: name = object.Texts[0]; break;
-  }
+  const DisplayKindInfo* info = DisplayKindOf(object.Kind);
+  const std::string name = info != nullptr && info->ListName != nullptr ? info->ListName : PreviewText(object);
   return "[" + std::to_string(number) + "] " + name;
 }
 
@@ -144,20 +134,23 @@ ObjectBox LayoutObject(const DisplayObject& o) {
     box.Box.Y -= kTwipsPerDotY;
     return box;
   }
-  switch (o.Kind) {
-    case KindImage:
+  const DisplayKindInfo* info = DisplayKindOf(o.Kind);
+  if (info == nullptr) {
+    box.Box = DotBox(o, 0, 0);
+    return box;
+  }
+  switch (info->Family) {
+    case DisplayFamily::Image:
       box.Content = PreviewContent::ImageFile;
       box.Box = DotBox(o, width, height);
       break;
-    case KindPictureLarge:
-    case KindPictureSmall:
-    case KindPictureMedium:
+    case DisplayFamily::Picture:
       // Always the unlit picture of the size: the preview shows no bit states.
       box.Content = PreviewContent::BuiltIn;
-      box.BuiltInId = o.Kind == KindPictureLarge ? 404 : o.Kind == KindPictureSmall ? 400 : 402;
+      box.BuiltInId = info->Size == DisplaySize::Large ? 404 : info->Size == DisplaySize::Small ? 400 : 402;
       box.Box = DotBox(o, width, height);
       break;
-    case KindProgressBar:
+    case DisplayFamily::ProgressBar:
       box.Content = PreviewContent::BuiltIn;
       if (o.Vertical) {
         box.BuiltInId = 407;
@@ -167,17 +160,18 @@ ObjectBox LayoutObject(const DisplayObject& o) {
         box.Box = DotBox(o, width, height * 1.06);
       }
       break;
-    case KindRectangle:
+    case DisplayFamily::Rectangle:
       box.Content = PreviewContent::RectangleFrame;
       box.Border = o.Border;
       box.Box = DotBox(o, width, height);
       break;
-    case KindGraph:
+    case DisplayFamily::Graph:
       box.Content = PreviewContent::BuiltIn;
       box.BuiltInId = 409;
       box.Box = DotBox(o, width, height);
       break;
     default:
+      // Text kinds were laid out above.
       box.Box = DotBox(o, 0, 0);
       break;
   }

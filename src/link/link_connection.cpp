@@ -32,8 +32,8 @@ std::string ModemDialCommand() { return std::string("atdt0, ") + kModemPhoneNumb
 namespace {
 
 void SetLinkGroups(Ui& ui, bool enabled) {
-  ui.AbilitaPulsanti("Puls_DebugRelease", enabled);
-  ui.AbilitaPulsanti("Puls_Download", enabled);
+  ui.AbilitaPulsanti(kGroupDebugRelease, enabled);
+  ui.AbilitaPulsanti(kGroupDownload, enabled);
 }
 
 // Lets events run until the socket has connected or the connection time-out has passed.
@@ -140,7 +140,7 @@ void DisconnectLink(ModbusLink& link) {
   }
   c.Connected = false;
   SetLinkGroups(ui, false);
-  ui.AbilitaPulsanti("Puls_Debug", false);
+  ui.AbilitaPulsanti(kGroupDebug, false);
   ui.AggiornaStato();
 }
 

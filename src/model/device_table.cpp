@@ -49,7 +49,7 @@ inline constexpr std::array<DeviceRow, kFilledDeviceTypes> kDeviceRows = {{
     {"9044", M::Model9011,                  1024,  32,   0,   0,  16,  64,  34,  16,  2, "P"},
     {"9045", M::Model9011DL,                1024,  32,   0,   0,  16,  64,  34,  16,  2, "PR"},
     {"92A4", M::Model9011USB,               1280,  96,   0,   0,  16,  64,  34,  16,  2, "PRU"},
-    {"9550", std::string_view{"QVR500"},    1024,  32,   0,   0,   0,  64,  26,  16,  0, "DP"},
+    {"9550", std::string_view{kQvr500Name}, 1024,  32,   0,   0,   0,  64,  26,  16,  0, "DP"},
     {"1330", M::Model3011,                  1280,  96,   0,   0,  16,  64,  26,  16,  3, "P"},
     {"2320", M::Model5028,                  1280,  96,   0,   0,  16,  64,  26,  16,  0, "P"},
     {"3580", std::string_view{"ZLV3580-MBTCP"}, 1280, 96, 0,  0,  16,  64,  26,  16,  0, "P"},
@@ -130,6 +130,7 @@ void ApplyRow(DeviceType& t, const DeviceRow& row, const ModelNameSet& names,
               const BuildSwitches& switches) {
   t.Code = std::string(row.Code);
   t.Name = DisplayName(row.Name, names);
+  if (const ModelId* id = std::get_if<ModelId>(&row.Name)) t.Model = *id;
   t.RegisterCount = row.RegisterCount;
   t.MaxVariables = row.MaxVariables;
   t.StringCount = row.StringCount;

@@ -2,7 +2,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "model/model_names.h"
 
 namespace qvr {
 
@@ -37,9 +40,16 @@ struct DeviceType {
   bool HasBlockOperands = false;
   bool HasSchedule = false;
   bool HasBlockNames = false;
+  // The model whose brand name the row shows; none for a row with a fixed name. Tests of the
+  // model compare this, not the shown text: a brand may give several models one text.
+  std::optional<ModelId> Model;
 
   bool operator==(const DeviceType&) const = default;
 };
+
+// The controller with a display; its fixed name belongs to no brand.
+inline constexpr const char* kQvr500Name = "QVR500";
+inline constexpr int kQvr500Row = 9;
 
 inline constexpr int kDeviceTypeRows = 51;     // rows 0..50
 inline constexpr int kFilledDeviceTypes = 49;  // rows 0..48; 49 and 50 stay empty

@@ -34,6 +34,63 @@ enum DisplayObjectKind : std::uint8_t {
   KindGraph = 18,
 };
 
+enum class DisplayFamily : std::uint8_t { Label, Number, Image, Date, Time, Picture, ProgressBar, Rectangle, Graph };
+
+// Offset of a kind from its family's Large member; None for the families of one kind.
+enum class DisplaySize : std::int8_t { None = -1, Large = 0, Small = 1, Medium = 2 };
+
+// One row per kind: its family and size, the designer's name of the kind, and the name the
+// object list gives it (nullptr: the object's preview text).
+struct DisplayKindInfo {
+  DisplayObjectKind Kind;
+  DisplayFamily Family;
+  DisplaySize Size;
+  const char* PanelName;
+  const char* ListName;
+};
+
+// clang-format off
+inline constexpr std::array<DisplayKindInfo, 19> kDisplayKinds = {{
+    {KindLabelLarge,    DisplayFamily::Label,       DisplaySize::Large,  "Label",        nullptr},
+    {KindLabelSmall,    DisplayFamily::Label,       DisplaySize::Small,  "Label",        nullptr},
+    {KindLabelMedium,   DisplayFamily::Label,       DisplaySize::Medium, "Label",        nullptr},
+    {KindNumberLarge,   DisplayFamily::Number,      DisplaySize::Large,  "Number",       nullptr},
+    {KindNumberSmall,   DisplayFamily::Number,      DisplaySize::Small,  "Number",       nullptr},
+    {KindNumberMedium,  DisplayFamily::Number,      DisplaySize::Medium, "Number",       nullptr},
+    {KindImage,         DisplayFamily::Image,       DisplaySize::None,   "",             "Image"},
+    {KindDateLarge,     DisplayFamily::Date,        DisplaySize::Large,  "dd/mm/yy",     nullptr},
+    {KindDateSmall,     DisplayFamily::Date,        DisplaySize::Small,  "dd/mm/yy",     nullptr},
+    {KindDateMedium,    DisplayFamily::Date,        DisplaySize::Medium, "dd/mm/yy",     nullptr},
+    {KindTimeLarge,     DisplayFamily::Time,        DisplaySize::Large,  "hh/mm/ss",     nullptr},
+    {KindTimeSmall,     DisplayFamily::Time,        DisplaySize::Small,  "hh/mm/ss",     nullptr},
+    {KindTimeMedium,    DisplayFamily::Time,        DisplaySize::Medium, "hh/mm/ss",     nullptr},
+    {KindPictureLarge,  DisplayFamily::Picture,     DisplaySize::Large,  "Picture",      "Picture"},
+    {KindPictureSmall,  DisplayFamily::Picture,     DisplaySize::Small,  "Picture",      "Picture"},
+    {KindPictureMedium, DisplayFamily::Picture,     DisplaySize::Medium, "Picture",      "Picture"},
+    {KindProgressBar,   DisplayFamily::ProgressBar, DisplaySize::None,   "Progress Bar", "ProgBar"},
+    {KindRectangle,     DisplayFamily::Rectangle,   DisplaySize::None,   "Rectangle",    "Rect"},
+    {KindGraph,         DisplayFamily::Graph,       DisplaySize::None,   "Graph",        "Graph"},
+}};
+// clang-format on
+
+consteval bool DisplayKindsInOrder() {
+  for (std::size_t i = 0; i < kDisplayKinds.size(); ++i) {
+    if (kDisplayKinds[i].Kind != i) return false;
+  }
+  return true;
+}
+static_assert(DisplayKindsInOrder(), "kDisplayKinds rows must follow the kind values");
+
+// The row of a kind; nullptr for a byte that names no kind (a damaged page file).
+constexpr const DisplayKindInfo* DisplayKindOf(std::uint8_t kind) {
+  return kind < kDisplayKinds.size() ? &kDisplayKinds[kind] : nullptr;
+}
+
+// Labels, numbers, dates and times are drawn as text in their size's font.
+constexpr bool IsTextFamily(DisplayFamily f) {
+  return f == DisplayFamily::Label || f == DisplayFamily::Number || f == DisplayFamily::Date || f == DisplayFamily::Time;
+}
+
 // One object on a display page. Field order is the order of the page file.
 struct DisplayObject {
   std::uint8_t Kind = KindLabelLarge;  // DisplayObjectKind

@@ -6,6 +6,14 @@
 
 namespace qvr {
 
+// The toolbar's enable groups, by the names AbilitaPulsanti takes.
+inline constexpr const char* kGroupProject = "Puls_Project";
+inline constexpr const char* kGroupDebugRelease = "Puls_DebugRelease";
+inline constexpr const char* kGroupDownload = "Puls_Download";
+inline constexpr const char* kGroupDebug = "Puls_Debug";
+inline constexpr const char* kGroupFunctionBlock = "Puls_FunctionBlock";
+inline constexpr const char* kGroupCompile = "Puls_Compila";
+
 enum class MessageIcon { None, Information, Exclamation, Critical };
 enum class Buttons { OkCancel, YesNo, YesNoCancel };
 enum class Answer { Ok, Cancel, Yes, No };
@@ -28,7 +36,7 @@ class Ui : public EventWait {
   virtual void SetStatusPanel(int panel, const std::string& text) = 0;
   // Recomputes every enable rule and the status bar from the shared state.
   virtual void AggiornaStato() = 0;
-  // Enables or disables a toolbar button group ("Puls_Download", "Puls_Debug", ...).
+  // Enables or disables a toolbar button group (kGroupDownload, kGroupDebug, ...).
   virtual void AbilitaPulsanti(const std::string& group, bool enabled) = 0;
 
  protected:

@@ -27,8 +27,8 @@ std::string Where(const FileProblem& p) {
 
 // The rung and compile buttons are there only while a project is open.
 void EnableProjectButtons(Ui& ui, bool on) {
-  ui.AbilitaPulsanti("Puls_FunctionBlock", on);
-  ui.AbilitaPulsanti("Puls_Compila", on);
+  ui.AbilitaPulsanti(kGroupFunctionBlock, on);
+  ui.AbilitaPulsanti(kGroupCompile, on);
 }
 
 // The windows show the project just made or opened.

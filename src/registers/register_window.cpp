@@ -101,7 +101,7 @@ void RegisterTableModel::HeadersChanged() { emit headerDataChanged(Qt::Horizonta
 
 // ---- window --------------------------------------------------------------------------------
 
-Registri::Registri(AppState& state, ModbusLink& link, RegistriHooks hooks, QWidget* parent)
+Registri::Registri(AppState& state, ModbusLink& link, RegisterWindowHooks hooks, QWidget* parent)
     : QWidget(parent), state_(state), link_(link), hooks_(std::move(hooks)) {
   setObjectName("Registri");
   model_ = new RegisterTableModel(state_, this);

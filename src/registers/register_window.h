@@ -19,7 +19,7 @@ namespace qvr {
 class DeferredClose;
 
 // What the register window hands to other windows.
-struct RegistriHooks {
+struct RegisterWindowHooks {
   // Opens the register edit dialog on register `indice`; `closed` must run once however the
   // dialog's request ends (OK, Annulla, the close box, a dismiss, a newer request). False when
   // the dialog refused the request.
@@ -69,8 +69,8 @@ class Registri : public QWidget, public LanguageAware {
   Q_OBJECT
  public:
   // Waits and messages go through the link's Ui.
-  Registri(AppState& state, ModbusLink& link, RegistriHooks hooks, QWidget* parent = nullptr);
-  const RegistriHooks& Hooks() const { return hooks_; }
+  Registri(AppState& state, ModbusLink& link, RegisterWindowHooks hooks, QWidget* parent = nullptr);
+  const RegisterWindowHooks& Hooks() const { return hooks_; }
 
   // Caption and the four headings.
   void SetRes() override;
@@ -113,7 +113,7 @@ class Registri : public QWidget, public LanguageAware {
 
   AppState& state_;
   ModbusLink& link_;
-  RegistriHooks hooks_;
+  RegisterWindowHooks hooks_;
   RegisterTableModel* model_;
   QTableView* table_;
   QPushButton* command1_;

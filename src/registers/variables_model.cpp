@@ -211,11 +211,7 @@ int ShownBlockCount(const AppState& state) {
   return std::clamp<int>(state.CurrentDeviceType().BlockCount, 0, kTextBlocks);
 }
 
-bool HasTextPages(const AppState& state) {
-  const std::string& name = state.CurrentDeviceType().Name;
-  const ModelNameSet& models = state.Texts.ModelNames;
-  return models.Is(name, ModelId::Model9000USB) || models.Is(name, ModelId::Model9011USB);
-}
+bool HasTextPages(const AppState& state) { return state.CurrentDeviceType().HasUsb; }
 
 std::vector<std::string> VariableListLines(const AppState& state) {
   std::vector<std::string> lines;

@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "scheduler/task_compiler.h"
 #include "util/child_frame.h"
@@ -509,34 +510,18 @@ void frm_scheduler::ViewPar(int ogg) {
   ShowPanel(p);
   RefreshRecordList();
 
-  switch (task.Kind) {
-    case TaskLoggerCsv:
-    case TaskLoggerCsvFormat:
-    case TaskLoggerXml:
-      kindName_->setText("Logger");
-      fileFrame_->show();
-      (task.Kind == TaskLoggerCsv ? varFrame_ : csvFrame_)->show();
-      break;
-    case TaskTrend:
-      kindName_->setText("Trend");
-      trendFrame_->show();
-      break;
-    case TaskSms:
-      kindName_->setText("SMS");
-      smsFrame_->show();
-      break;
-    case TaskEmail:
-      kindName_->setText("E-MAIL");
-      break;
-    case TaskSchedule:
-      kindName_->setText("Logger");
-      schedFrame_->show();
-      action_->setCurrentIndex(0);
-      cmb_action_Click();
-      break;
-    default:
-      kindName_->clear();
-      break;
+  const TaskKindInfo* kind = TaskKindOf(task.Kind);
+  const std::uint8_t frames = kind == nullptr ? 0 : kind->Frames;
+  kindName_->setText(kind == nullptr ? QString() : Q(kind->PanelName));
+  const std::pair<TaskFrame, QGroupBox*> shown[] = {{FrameFile, fileFrame_},   {FrameVariables, varFrame_},
+                                                    {FrameFormats, csvFrame_}, {FrameTrend, trendFrame_},
+                                                    {FrameSms, smsFrame_},     {FrameSchedule, schedFrame_}};
+  for (const auto& [bit, frame] : shown) {
+    if ((frames & bit) != 0) frame->show();
+  }
+  if ((frames & FrameSchedule) != 0) {
+    action_->setCurrentIndex(0);
+    cmb_action_Click();
   }
   panel_->show();
   // The window opened without the panel: it grows to show the panel whole.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "blocks/catalogue.h"
+#include "display/tasks.h"
 #include "util/codepage.h"
 
 namespace qvr {
@@ -51,7 +52,10 @@ void PutTrigger(Params& p, const SchedulerTask& t) {
   p[41] = static_cast<std::uint8_t>(mask & 0xFF);
 }
 
-void SetHeader(SchedulerTask& t, std::int16_t code, int length) {
+// The kind's block code, class 3, and the length; an empty block for a kind not compiled.
+void SetHeader(SchedulerTask& t, int length) {
+  const TaskKindInfo* info = TaskKindOf(t.Kind);
+  const std::int16_t code = info == nullptr ? 0 : info->BlockCode;
   t.BlockHeader.Funzione = code == 0 ? 0 : ClassLocal;
   t.BlockHeader.TipoFunz = code;
   t.BlockHeader.EncodedLength = static_cast<std::int16_t>(length);
@@ -74,20 +78,20 @@ void CompileTask(SchedulerTask& t, int position, const DeviceType& device) {
       const int n = t.ItemCount;
       std::copy_n(t.Items.begin(), n, p.begin() + kItemsAt);
       p[static_cast<std::size_t>(kItemsAt + n)] = static_cast<std::uint8_t>(maxVariables);
-      SetHeader(t, OpLogWrite, n + 1);
+      SetHeader(t, n + 1);
       break;
     }
     case TaskEmail:
       PutTimes(p, t, false);
       PutTrigger(p, t);
-      SetHeader(t, OpEmail, kEmailLength);
+      SetHeader(t, kEmailLength);
       break;
     case TaskSchedule:
       PutTimes(p, t, true);
       PutWord(p, 24, t.ActionReg);
       PutWord(p, 26, t.ActionValue);
       PutTrigger(p, t);
-      SetHeader(t, OpSchedule, 0);
+      SetHeader(t, 0);
       break;
     case TaskLoggerCsvFormat:
     case TaskLoggerXml: {
@@ -99,12 +103,12 @@ void CompileTask(SchedulerTask& t, int position, const DeviceType& device) {
       std::snprintf(text, sizeof text, "*%03u*%03u", static_cast<unsigned>(t.Items[0]),
                     static_cast<unsigned>(t.Items[1]));
       std::copy_n(text, 8, p.begin() + kItemsAt);
-      SetHeader(t, t.Kind == TaskLoggerCsvFormat ? OpLogFormat : OpLogXml, kFormatLength);
+      SetHeader(t, kFormatLength);
       break;
     }
     default:
       // Trend, SMS and unknown kinds: an empty block, so the task keeps its place.
-      SetHeader(t, 0, 0);
+      SetHeader(t, 0);
       break;
   }
 }

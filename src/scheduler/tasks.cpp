@@ -9,26 +9,23 @@ SchedulerTask& Task(ProjectTables& project, int n) {
   return project.Tasks[static_cast<std::size_t>(n)];
 }
 
+consteval bool TaskKindsInOrder() {
+  for (std::size_t i = 0; i < kTaskKinds.size(); ++i) {
+    if (kTaskKinds[i].Kind != i) return false;
+  }
+  return true;
+}
+static_assert(TaskKindsInOrder(), "kTaskKinds rows must follow the kind values");
+
 }  // namespace
 
+const TaskKindInfo* TaskKindOf(std::uint8_t kind) {
+  return kind < kTaskKinds.size() ? &kTaskKinds[kind] : nullptr;
+}
+
 std::string TaskKindName(std::uint8_t kind) {
-  switch (kind) {
-    case TaskLoggerCsv:
-    case TaskLoggerCsvFormat:
-      return "Logger CSV";
-    case TaskTrend:
-      return "Trend";
-    case TaskSms:
-      return "SMS";
-    case TaskEmail:
-      return "E-Mail";
-    case TaskSchedule:
-      return "Schedule";
-    case TaskLoggerXml:
-      return "Logger XML";
-    default:
-      return {};
-  }
+  const TaskKindInfo* info = TaskKindOf(kind);
+  return info == nullptr ? std::string() : info->ListName;
 }
 
 std::string TaskListLine(const ProjectTables& project, int n) {
@@ -37,7 +34,10 @@ std::string TaskListLine(const ProjectTables& project, int n) {
 }
 
 int AddTask(ProjectTables& project, const DeviceType& device, TaskButton button) {
-  if (button == TaskButton::Sms) return 0;
+  const auto row = std::find_if(kTaskKinds.begin(), kTaskKinds.end(),
+                                [button](const TaskKindInfo& k) { return k.Button == button; });
+  // The hidden SMS button adds nothing.
+  if (row == kTaskKinds.end()) return 0;
   const int limit = std::min<int>(device.MaxTasks, kMaxTaskCount);
   if (project.TaskCount >= limit) return 0;
   const int n = ++project.TaskCount;
@@ -46,31 +46,25 @@ int AddTask(ProjectTables& project, const DeviceType& device, TaskButton button)
   t = SchedulerTask{};
   t.ValidFrom = {0, 1, 1, 0, 0, 0};
   t.ValidTo = {99, 12, 31, 23, 59, 59};
-  switch (button) {
-    case TaskButton::LoggerCsv:
-    case TaskButton::LoggerCsvFormat:
-    case TaskButton::LoggerXml:
-      t.Kind = button == TaskButton::LoggerCsv         ? TaskLoggerCsv
-               : button == TaskButton::LoggerCsvFormat ? TaskLoggerCsvFormat
-                                                       : TaskLoggerXml;
+  t.Kind = row->Kind;
+  switch (row->Kind) {
+    case TaskLoggerCsv:
+    case TaskLoggerCsvFormat:
+    case TaskLoggerXml:
       t.Period = {0, 0, 0, 0, 1, 0};
       t.NewFileEvery = {0, 0, 0, 1};
       t.Directory = "\\Dir0\\";
       t.TriggerFlags = TrigTimed | TrigOnFlag;
       t.TriggerReg = 26;
       break;
-    case TaskButton::Email:
-      t.Kind = TaskEmail;
+    case TaskEmail:
       t.Period = {0, 0, 1, 0, 0, 0};
       t.NewFileEvery = {0, 0, 0, 1};
       t.TriggerFlags = TrigRising;
       t.TriggerReg = 8;
       t.TriggerBit = 8;
       break;
-    case TaskButton::Schedule:
-      t.Kind = TaskSchedule;
-      break;
-    case TaskButton::Sms:
+    default:
       break;
   }
   return n;

@@ -10,7 +10,6 @@
 #include "debug/plc_commands.h"
 #include "link/device_access.h"
 #include "link/modbus_frame.h"
-#include "model/model_names.h"
 #include "registers/register_view_logic.h"
 
 namespace qvr {
@@ -150,17 +149,13 @@ bool VerifyProgram(ModbusLink& link, std::int32_t size, const TransferView& view
   return ok;
 }
 
-bool TakesTextTables(const AppState& state) {
-  const std::string& name = state.CurrentDeviceType().Name;
-  const ModelNameSet& names = state.Texts.ModelNames;
-  return names.Is(name, ModelId::Model9000USB) || names.Is(name, ModelId::Model9011USB);
-}
+bool TakesTextTables(const AppState& state) { return state.CurrentDeviceType().HasUsb; }
 
 DownloadBoxes InitialDownloadBoxes(const AppState& state) {
   const DeviceType& type = state.CurrentDeviceType();
-  const ModelNameSet& names = state.Texts.ModelNames;
   DownloadBoxes boxes;
-  if (names.Is(type.Name, ModelId::Model9550) || names.Is(type.Name, ModelId::Model9550AI) || type.Name == "QVR500") {
+  // The display controllers keep no downloaded variables.
+  if (type.HasDisplay) {
     boxes.variablesChecked = false;
     boxes.variablesEnabled = false;
   }

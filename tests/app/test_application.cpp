@@ -344,7 +344,7 @@ TEST_F(ApplicationFixture, EveryHookTheProgramNeedsIsWired) {
       {"ProgramViewHooks", view->Hooks().Missing()},
       {"BlockDialogHooks", blockDialog->Hooks().Missing()},
       {"ProjectWindowHooks", program->projectLifecycle().Hooks().Missing()},
-      {"RegistriHooks", program->registers().Hooks().Missing()},
+      {"RegisterWindowHooks", program->registers().Hooks().Missing()},
       {"SettingsHooks", program->settingsDialog().MissingHooks()},
       {"DebugHooks", program->debugger().Hooks().Missing()},
       {"DownloadHooks", program->downloadDialog()->Hooks().Missing()},

@@ -312,7 +312,7 @@ const std::vector<CloseCase>& Cases() {
        .start = [](QWidget& w, Rig&) { As<frm_watch>(w).cmd_Read_Click(); },
        .kept = true},
       {.name = "RegistersRead", .closeAt = 1,
-       .open = [](Rig& r) { return new Registri(r.state, *r.link, RegistriHooks{}); },
+       .open = [](Rig& r) { return new Registri(r.state, *r.link, RegisterWindowHooks{}); },
        .start = [](QWidget& w, Rig&) { As<Registri>(w).Command1_Click(); },
        .kept = true},
   };

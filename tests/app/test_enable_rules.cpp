@@ -97,7 +97,7 @@ TEST_P(EnableRules, GroupsMenusAndPanels) {
   link.IpAddress = c.ip;
   link.NodeAddress = c.node;
 
-  const StatusUpdate u = ComputeAggiornaStato(*state);
+  const StatusUpdate u = ComputeStatusUpdate(*state);
 
   std::map<std::string, bool> last;
   for (const GroupSwitch& g : u.groups) last[g.group] = g.enabled;
@@ -129,10 +129,10 @@ TEST(EnableRulesPanels, SerialLinkOnANamedDeviceShowsTheDevice) {
   link.Port = 0;
   link.NodeAddress = 10;
   link.SerialPortName = "/dev/ttyUSB0";
-  EXPECT_EQ(ComputeAggiornaStato(*state).panels[5], "/dev/ttyUSB0 [10]");
+  EXPECT_EQ(ComputeStatusUpdate(*state).panels[5], "/dev/ttyUSB0 [10]");
   link.SerialPortName.clear();
   link.Port = 3;
-  EXPECT_EQ(ComputeAggiornaStato(*state).panels[5], "COM3 [10]");
+  EXPECT_EQ(ComputeStatusUpdate(*state).panels[5], "COM3 [10]");
 }
 
 INSTANTIATE_TEST_SUITE_P(Situations, EnableRules, ::testing::ValuesIn(kCases),
@@ -145,20 +145,39 @@ void Apply(std::map<std::string, bool>& buttons, const StatusUpdate& u) {
   }
 }
 
+// Brand block 700 shows a ZLV9011 by the text "---" it also gives the factory-only ZLV3011;
+// the controller stays debuggable and the I/O module stays factory-only.
+TEST(EnableRulesPanels, TheRowDecidesNotItsShownName) {
+  auto state = std::make_unique<AppState>();
+  StartUpState(*state, BuildSwitches{.EditionBrandC = true}, {});
+  ConnectionRecord& link = state->Link.Connection;
+  link.Connected = true;
+  link.DeviceIndex = 6;  // "9044"
+  ASSERT_EQ(state->CurrentDeviceType().Name, state->Texts.ModelNames[ModelId::Model3011]);
+  const auto debugRelease = [&state] {
+    std::map<std::string, bool> last;
+    for (const GroupSwitch& g : ComputeStatusUpdate(*state).groups) last[g.group] = g.enabled;
+    return last.at("Puls_DebugRelease");
+  };
+  EXPECT_TRUE(debugRelease());
+  link.DeviceIndex = 10;  // "1330", a ZLV3011
+  EXPECT_FALSE(debugRelease());
+}
+
 TEST(EnableRulesButtons, CompileStaysEnabledAndRungGroupIsLeftAlone) {
   auto state = std::make_unique<AppState>();
   StartUpState(*state, BuildSwitches{}, {});
   // The project was closed: rung group and compile off.
   std::map<std::string, bool> buttons;
   for (const char* key : GroupButtons("Puls_FunctionBlock")) buttons[key] = false;
-  Apply(buttons, ComputeAggiornaStato(*state));
+  Apply(buttons, ComputeStatusUpdate(*state));
   EXPECT_TRUE(buttons.at("proj_comp"));
   EXPECT_FALSE(buttons.at("rung_del"));
   EXPECT_FALSE(buttons.at("rung_break"));
 
   // A new project enabled the rung group; not connected, the rules keep it.
   for (const char* key : GroupButtons("Puls_FunctionBlock")) buttons[key] = true;
-  Apply(buttons, ComputeAggiornaStato(*state));
+  Apply(buttons, ComputeStatusUpdate(*state));
   EXPECT_TRUE(buttons.at("rung_add_before"));
   EXPECT_TRUE(buttons.at("proj_comp"));
   EXPECT_FALSE(buttons.at("run"));

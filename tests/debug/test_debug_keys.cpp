@@ -130,7 +130,7 @@ class KeyTable : public ::testing::WithParamInterface<KeyCase>, public DebugFixt
 
   void AggiornaStato() {
     ++frameRefreshes;
-    const StatusUpdate u = ComputeAggiornaStato(state);
+    const StatusUpdate u = ComputeStatusUpdate(state);
     for (int p = 1; p <= 6; ++p) {
       if (const auto& text = u.panels[static_cast<std::size_t>(p)]) panels[p] = *text;
     }

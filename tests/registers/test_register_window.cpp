@@ -55,7 +55,7 @@ class RegistriWindow : public WindowFixture {
   }
   int ScrollMaximum() const { return window->Table()->verticalScrollBar()->maximum(); }
 
-  RegistriHooks hooks;
+  RegisterWindowHooks hooks;
   int dismissals = 0;
   bool blockDialogOpen = false;
   std::vector<std::pair<int, int>> picks;
@@ -213,7 +213,7 @@ TEST_F(RegistriWindow, EditDialogEndsHoweverItCloses) {
   auto* box = new Input_Box(state, *link);
   std::unique_ptr<Input_Box> owner(box);
   Open();
-  RegistriHooks real = hooks;
+  RegisterWindowHooks real = hooks;
   real.editRegister = [box](int reg, std::function<void()> closed) {
     const bool opened = box->EditRegister(reg, std::move(closed));
     if (opened) box->show();

@@ -288,6 +288,17 @@ TEST_F(VariablesModel, StringAndTextPagesOnTheUsbControllersOnly) {
   }
 }
 
+TEST_F(VariablesModel, TextPagesFollowTheRowNotItsShownName) {
+  // Brand block 700 shows a ZLV9011 and the ZLV9011-USB by the one text "---".
+  state->Build.BrandOffset = 100;
+  LoadLanguage(*state, LangEnglish);
+  Select(6);
+  ASSERT_EQ(state->CurrentDeviceType().Name, state->Texts.ModelNames[ModelId::Model9011USB]);
+  EXPECT_FALSE(HasTextPages(*state));
+  Select(kRowZlv9011Usb0);
+  EXPECT_TRUE(HasTextPages(*state));
+}
+
 // ---- adding, removing, moving ----------------------------------------------------------------
 
 TEST_F(VariablesModel, AddOnAnEmptyTable) {

@@ -46,6 +46,33 @@ TEST(TaskList, AddDefaults) {
   EXPECT_EQ(p.TaskCount, 2);
 }
 
+// The kind box and the frames the panel shows beside the validity and trigger frames.
+TEST(TaskKinds, PanelNameAndFramesOfEachKind) {
+  struct Case {
+    std::uint8_t kind;
+    const char* panelName;
+    std::uint8_t frames;
+  };
+  const Case cases[] = {
+      {TaskLoggerCsv, "Logger", FrameFile | FrameVariables},
+      {TaskTrend, "Trend", FrameTrend},
+      {TaskSms, "SMS", FrameSms},
+      {TaskEmail, "E-MAIL", 0},
+      {TaskSchedule, "Logger", FrameSchedule},
+      {TaskLoggerCsvFormat, "Logger", FrameFile | FrameFormats},
+      {TaskLoggerXml, "Logger", FrameFile | FrameFormats},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    const TaskKindInfo* info = TaskKindOf(c.kind);
+    ASSERT_NE(info, nullptr);
+    EXPECT_STREQ(info->PanelName, c.panelName);
+    EXPECT_EQ(info->Frames, c.frames);
+  }
+  EXPECT_EQ(TaskKindOf(7), nullptr);
+  EXPECT_EQ(TaskKindName(7), "");
+}
+
 TEST(TaskList, LimitOfTheDeviceType) {
   ProjectTables p;
   for (int i = 0; i < 16; ++i) ASSERT_EQ(AddTask(p, Device(16), TaskButton::Email), i + 1);

@@ -406,5 +406,19 @@ TEST(DownloadBoxes, FollowTheSelectedDeviceType) {
   }
 }
 
+// A brand may show several models by one text (block 700 shows most as "---"); the download
+// follows the row's own capabilities, not the text it shares with a USB or display model.
+TEST(DownloadBoxes, FollowTheRowNotItsShownName) {
+  AppState state;
+  state.Texts.ModelNames = Block600Names();
+  for (ModelId id : {ModelId::Model9011, ModelId::Model9011USB, ModelId::Model9550}) state.Texts.ModelNames[id] = "---";
+  state.Device.DeviceTypes = BuildDeviceTable(state.Texts.ModelNames, BuildSwitches{});
+  state.Link.Connection.DeviceIndex = 6;  // "9044", a ZLV9011 without USB or display
+  EXPECT_EQ(InitialDownloadBoxes(state), (DownloadBoxes{true, true, false, false}));
+  EXPECT_FALSE(TakesTextTables(state));
+  state.Link.Connection.DeviceIndex = static_cast<std::uint8_t>(kRow9011Usb0);
+  EXPECT_TRUE(TakesTextTables(state));
+}
+
 }  // namespace
 }  // namespace qvr::test
