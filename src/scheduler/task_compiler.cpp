@@ -5,7 +5,7 @@
 #include <string>
 
 #include "blocks/catalogue.h"
-#include "display/tasks.h"
+#include "scheduler/tasks.h"
 #include "util/codepage.h"
 
 namespace qvr {
