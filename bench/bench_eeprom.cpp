@@ -37,7 +37,7 @@ struct SimulatorLink {
     c.TimeoutMs = 1000;
     sim->PointAt(c);
     state.Link.ExpectReply = true;
-    link = std::make_unique<ModbusLink>(state, ui);
+    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui);
     ConnectLink(*link);
   }
   ~SimulatorLink() {

@@ -37,7 +37,7 @@ class Conformance : public ::testing::TestWithParam<Over> {
       c.SerialPortName = pty->A();
       c.Baud = "115200";
     }
-    link = std::make_unique<ModbusLink>(state, ui);
+    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui);
     link->SetTcpPreSendDelay({});
     ConnectLink(*link);
     ASSERT_TRUE(c.Connected);
@@ -75,11 +75,11 @@ TEST_P(Conformance, ReadsInputRegistersAndDiscreteInputs) {
 
 TEST_P(Conformance, WritesAndReadsHoldingRegisters) {
   double value = -2;
-  EXPECT_TRUE(WriteRegister(*link, 1, 10, value));
+  EXPECT_TRUE(WriteRegister(*link, state.Device.Registers, 1, 10, value));
   double pair = 65538;
-  EXPECT_TRUE(WriteRegister32(*link, pair, true, 20));
-  EXPECT_TRUE(WriteRegisterText(*link, "ABC", 30));
-  EXPECT_TRUE(WriteRegisterFloat(*link, -2.5, 40));
+  EXPECT_TRUE(WriteRegister32(*link, state.Device.Registers, pair, true, 20));
+  EXPECT_TRUE(WriteRegisterText(*link, state.Device.Registers, "ABC", 30));
+  EXPECT_TRUE(WriteRegisterFloat(*link, state.Device.Registers, -2.5, 40));
   EXPECT_EQ(Exchange(ReadRequest(1, FnReadHoldingRegisters, 10, 1)), Hex("01 03 02 FF FE"));
   EXPECT_EQ(Exchange(ReadRequest(1, FnReadHoldingRegisters, 20, 2)), Hex("01 03 04 00 01 00 02"));
   EXPECT_EQ(Exchange(ReadRequest(1, FnReadHoldingRegisters, 30, 2)), Hex("01 03 04 41 42 43 00"));
