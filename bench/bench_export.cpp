@@ -77,7 +77,7 @@ void BM_ExportImage(benchmark::State& bench) {
 
   for (auto _ : bench) {
     ui.log.clear();
-    if (!ExportImage(link, true, true, choose)) {
+    if (!ExportImage(link, *state, true, true, choose)) {
       std::string log;
       for (const std::string& line : ui.log) log += line + " | ";
       bench.SkipWithError(("the export failed: " + log).c_str());

@@ -108,7 +108,7 @@ void BM_LiveLoop(benchmark::State& bench, test::Simulator* sim) {
     window.AggiornaRegistri_new(true);
     window.Table()->viewport()->repaint();
   };
-  Debugger debugger(link, std::move(hooks));
+  Debugger debugger(link, *state, std::move(hooks));
 
   double cpu = 0;
   double wall = 0;

@@ -108,7 +108,8 @@ bool UploadProgram(ModbusLink& link, AppState& state, std::int32_t size, const T
     const Exchange e = SendRequest(link, request, false);
     if (e.result != ComOk) return fail();
     // The exchange has checked that the reply carries exactly the bytes asked for.
-    const auto data = std::span(e.reply).subspan(3, static_cast<std::size_t>(f.count));
+    const auto reply = ReplyBytes(e, 3 + static_cast<std::size_t>(f.count));
+    const auto data = std::span(reply).subspan(3);
     std::copy(data.begin(), data.end(), image.begin() + f.offset);
     view.Progress(Percent(i + 1, frames.size()));
   }

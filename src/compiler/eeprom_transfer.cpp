@@ -172,7 +172,8 @@ bool UploadEepromImage(ModbusLink& link, HexImage& image, BlockRange range, cons
       return false;
     }
     // The exchange has checked that the reply carries exactly the 32 bytes asked for.
-    const auto data = std::span(e.reply).subspan(3, kEepromBlockSize);
+    const auto reply = ReplyBytes(e, 3 + kEepromBlockSize);
+    const auto data = std::span(reply).subspan(3);
     std::copy(data.begin(), data.end(), image.bytes.begin() + address);
     ShowBar(progress, b, range);
   }

@@ -51,7 +51,7 @@ bool ReadDebugMode(ModbusLink& link) {
   const Exchange e = SendRequest(link, MemoryReadRequest(c.NodeAddress, MemReadBytes, kDebugFlagAddress, 1));
   if (e.result == ComOk) {
     // The exchange has checked that the reply carries the one byte asked for.
-    const std::uint8_t flag = e.reply[3];
+    const std::uint8_t flag = ReplyBytes(e, 4)[3];
     if (flag == kDebugFlagRelease || flag == kDebugFlagDebug) {
       debug = flag == kDebugFlagDebug;
       c.DebugMode = debug;

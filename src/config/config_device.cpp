@@ -34,7 +34,7 @@ std::optional<std::vector<std::uint16_t>> ReadRegisters(ModbusLink& link, std::u
   const Exchange e = SendRequest(link, ReadRequest(node, FnReadInputRegisters, first, count));
   result = e.result;
   if (result != ComOk) return std::nullopt;
-  const auto& rx = e.reply;
+  const auto rx = ReplyBytes(e, 3 + 2 * std::size_t{count});
   std::vector<std::uint16_t> regs(count);
   for (std::size_t i = 0; i < count; ++i) {
     regs[i] = static_cast<std::uint16_t>(rx[3 + 2 * i] << 8 | rx[4 + 2 * i]);

@@ -153,7 +153,7 @@ std::optional<std::array<std::int16_t, 4>> RawRead7010(ModbusLink& link, std::ui
   if (link.IsBusy()) return std::nullopt;
   const Exchange e = ModbusTransact(link, RawReadRequest(node, types), false, kRawReadDataBytes);
   if (e.result != ComOk) return std::nullopt;
-  return RawReadValues(std::span(e.reply).first(3 + kRawReadDataBytes));
+  return RawReadValues(ReplyBytes(e, 3 + kRawReadDataBytes));
 }
 
 ExchangeLoopEnd RunRawReadLoop7010(ModbusLink& link, const std::function<std::optional<std::uint8_t>()>& node,

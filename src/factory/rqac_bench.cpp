@@ -143,7 +143,7 @@ bool RqacBench::TestRs485() {
       bool good = false;
       const Exchange e = SendRequest(link_, Rs485LoopRequest(error), false);
       if (e.result == ComOk) {
-        const auto& rx = e.reply;
+        const auto rx = ReplyBytes(e, 5);
         good = rx[3] * 256 + rx[4] == kRs485Good;
       } else {
         link_.GetUi().LogStart();

@@ -45,7 +45,8 @@ std::optional<std::vector<std::uint8_t>> ReadMemory(ModbusLink& link, std::uint8
   const Exchange e = SendRequest(link, MemoryReadRequest(node, op, address, n));
   if (e.result != ComOk) return std::nullopt;
   // The exchange has checked that the reply carries exactly `count` bytes.
-  return std::vector<std::uint8_t>(e.reply.begin() + 3, e.reply.begin() + 3 + n);
+  const auto reply = ReplyBytes(e, 3 + std::size_t{n});
+  return std::vector<std::uint8_t>(reply.begin() + 3, reply.end());
 }
 
 }  // namespace
@@ -59,7 +60,8 @@ Exchange SendRequest(ModbusLink& link, std::span<const std::uint8_t> request, bo
 std::optional<std::uint16_t> ReadInputRegister(ModbusLink& link, std::uint8_t node, std::uint16_t reg) {
   const Exchange e = SendRequest(link, ReadRequest(node, FnReadInputRegisters, reg, 1));
   if (e.result != ComOk) return std::nullopt;
-  return static_cast<std::uint16_t>(e.reply[3] << 8 | e.reply[4]);
+  const auto reply = ReplyBytes(e, 5);
+  return static_cast<std::uint16_t>(reply[3] << 8 | reply[4]);
 }
 
 bool WriteRegister(ModbusLink& link, RegisterTable& registers, std::uint8_t node, std::uint16_t reg, double& value) {

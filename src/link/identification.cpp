@@ -24,7 +24,8 @@ DeviceTypeFound IdentifyDevice(ModbusLink& link, const DeviceTypeTable& table, i
   // The exchange shows and logs its own failure; no "Error" line here.
   const Exchange e = SendRequest(link, ReadRequest(c.NodeAddress, FnReadInputRegisters, 1, 2), false);
   if (e.result == ComOk) {
-    code = DeviceTypeCode(std::span<const std::uint8_t, 4>(e.reply.data() + 3, 4));
+    const auto reply = ReplyBytes(e, 7);
+    code = DeviceTypeCode(std::span<const std::uint8_t, 4>(reply.data() + 3, 4));
   }
   if (const auto found = FindDeviceTypeByCode(table, code)) c.DeviceIndex = static_cast<std::uint8_t>(*found);
   if (c.DeviceIndex >= kFilledDeviceTypes) {

@@ -211,6 +211,12 @@ const char* ComResultLogText(ComResult result) {
   return "Com Error";
 }
 
+std::vector<std::uint8_t> ReplyBytes(const Exchange& exchange, std::size_t size) {
+  std::vector<std::uint8_t> bytes(size, 0);
+  std::copy_n(exchange.reply.begin(), std::min(size, exchange.reply.size()), bytes.begin());
+  return bytes;
+}
+
 Exchange ModbusTransact(ModbusLink& link, std::span<const std::uint8_t> request, bool showMessages,
                         std::optional<std::size_t> replyDataBytes) {
   Ui& ui = link.ui_;

@@ -110,6 +110,10 @@ class ModbusLink {
 Exchange ModbusTransact(ModbusLink& link, std::span<const std::uint8_t> request, bool showMessages,
                         std::optional<std::size_t> replyDataBytes = std::nullopt);
 
+// The first `size` bytes of the reply, zeros past its end: a success that expected no reply
+// carries none, and its data reads as zeros.
+std::vector<std::uint8_t> ReplyBytes(const Exchange& exchange, std::size_t size);
+
 // The Log window's line for an exchange's result: "Com Timeout", "Com Error" (not connected too).
 const char* ComResultLogText(ComResult result);
 

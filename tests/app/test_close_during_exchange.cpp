@@ -511,7 +511,7 @@ TEST_F(CloseDuringExchangeBench, TheImageDownloadEndsAtTheBlockInFlight) {
   int inFlight = -1;  // the address of the block in flight at the close
   frame.When([&] { return procedures.Progress > 0 && link->IsBusy(); },
              [&] {
-               const auto& tx = state.Link.ModbusTxBuffer;
+               const auto& tx = link->Buffers().ModbusTxBuffer;
                inFlight = tx[4] << 8 | tx[5];
              });
   window->cmd_start_Click();

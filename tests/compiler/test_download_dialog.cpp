@@ -99,7 +99,7 @@ TEST_F(DownloadDialogTest, TheDisplayControllersOfferNoVariablesAndTypesWithoutS
                         Case{kRowUsb16, true, true}}) {
     SCOPED_TRACE(c.row);
     UseRow(c.row);
-    frm_Download d(*link, {});
+    frm_Download d(*link, state, {});
     d.show();
     EXPECT_EQ(d.chk_var()->isChecked(), c.variables);
     EXPECT_EQ(d.chk_var()->isEnabled(), c.variables);

@@ -180,11 +180,11 @@ TEST_F(MemoryImages, AFailedFrameEndsEveryStepAtOnce) {
     int silentRequest;
   };
   const std::vector<Case> cases = {
-      {"count byte of the variables", [](ModbusLink& l) { return DownloadVariables(l, true); }, 1},
-      {"second variable", [](ModbusLink& l) { return DownloadVariables(l, true); }, 3},
-      {"third string", [](ModbusLink& l) { return DownloadStrings(l, true); }, 3},
-      {"second CSV header frame", [](ModbusLink& l) { return DownloadCsvHeaders(l, true); }, 2},
-      {"fifth text block frame", [](ModbusLink& l) { return DownloadTextBlocks(l, true); }, 5},
+      {"count byte of the variables", [this](ModbusLink& l) { return DownloadVariables(l, state, true); }, 1},
+      {"second variable", [this](ModbusLink& l) { return DownloadVariables(l, state, true); }, 3},
+      {"third string", [this](ModbusLink& l) { return DownloadStrings(l, state, true); }, 3},
+      {"second CSV header frame", [this](ModbusLink& l) { return DownloadCsvHeaders(l, state, true); }, 2},
+      {"fifth text block frame", [this](ModbusLink& l) { return DownloadTextBlocks(l, state, true); }, 5},
   };
   state.Project.VariableCount = 5;
   state.Project.TaskCount = 2;

@@ -45,13 +45,13 @@ class DeviceAccess : public LinkFixture {
     return bytes.has_value();
   }
   bool ReadBytes(std::uint8_t node, std::int32_t address, std::size_t index, int count) {
-    return ReadInto([&](int n) { return ReadBytes(node, address, n); }, index, count);
+    return ReadInto([&](int n) { return ReadDeviceBytes(*link, node, address, n); }, index, count);
   }
   bool ReadBytes24(std::uint8_t node, std::int32_t address, std::size_t index, int count) {
-    return ReadInto([&](int n) { return ReadBytes24(node, address, n); }, index, count);
+    return ReadInto([&](int n) { return ReadDeviceBytes24(*link, node, address, n); }, index, count);
   }
   bool WriteBytes(std::uint8_t node, std::int32_t address, std::size_t index, int count) {
-    return WriteBytes(node, address, Image(index, static_cast<std::size_t>(std::max(count, 0))));
+    return WriteDeviceBytes(*link, node, address, Image(index, static_cast<std::size_t>(std::max(count, 0))));
   }
 
   MemoryTransport* socket = nullptr;

@@ -53,8 +53,9 @@ class Conformance : public ::testing::TestWithParam<Over> {
 
   // Runs a raw request and gives the reply without CRC, or nothing after a failure.
   std::optional<Bytes> Exchange(const Bytes& request) {
-    if (SendRequest(*link, request, false) != ComOk) return std::nullopt;
-    Bytes reply(state.Link.ModbusRxBuffer.begin(), state.Link.ModbusRxBuffer.begin() + state.Link.ModbusRxLength);
+    const auto exchange = SendRequest(*link, request, false);
+    if (exchange.result != ComOk) return std::nullopt;
+    Bytes reply = exchange.reply;
     if (GetParam() == Over::Rtu) reply.resize(reply.size() - 2);
     return reply;
   }
@@ -97,11 +98,9 @@ TEST_P(Conformance, WritesAndReadsCoils) {
 
 TEST_P(Conformance, ExceptionRepliesAreErrors) {
   Bytes request = ReadRequest(1, FnReadInputRegisters, 250, 1);  // past the slave's table
-  std::copy(request.begin(), request.end(), state.Link.ModbusTxBuffer.begin());
-  state.Link.ModbusTxLength = 6;
-  EXPECT_EQ(ModbusTransact(*link, false), ComError);
-  EXPECT_EQ(state.Link.ModbusRxBuffer[1], 0x84);
-  EXPECT_EQ(state.Link.ModbusRxBuffer[2], 0x02);  // illegal data address
+  EXPECT_EQ(ModbusTransact(*link, request, false).result, ComError);
+  EXPECT_EQ(link->Buffers().ModbusRxBuffer[1], 0x84);
+  EXPECT_EQ(link->Buffers().ModbusRxBuffer[2], 0x02);  // illegal data address
   EXPECT_EQ(ui.panels[4], "Com Error");
 }
 

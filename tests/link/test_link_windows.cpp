@@ -71,7 +71,7 @@ class TerminalFixture : public Base {
     state.Link.Connection.NodeAddress = 1;
     state.Link.Connection.TimeoutMs = 1000;
     link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui);
-    window = std::make_unique<frm_dialoga>(*link, folder.path().toStdString());
+    window = std::make_unique<frm_dialoga>(*link, state.Device.Registers, folder.path().toStdString());
   }
 
   ~TerminalFixture() override {
