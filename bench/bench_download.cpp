@@ -141,7 +141,7 @@ void BM_DownloadTcp(benchmark::State& bench) {
   c.TimeoutMs = 1000;
   sim->PointAt(c);
   state.Link.ExpectReply = true;
-  ModbusLink link(state, ui);
+  ModbusLink link(state.Link, state.StopFlag, ui);
   ConnectLink(link);
   if (!c.Connected) {
     bench.SkipWithError("no connection to the simulator");
@@ -157,7 +157,7 @@ void BM_DownloadTcp(benchmark::State& bench) {
   std::chrono::duration<double> total{};
   for (auto _ : bench) {
     const auto start = std::chrono::steady_clock::now();
-    const bool ok = DownloadProgram(link, size, {}, kProgramFramePauseSeconds);
+    const bool ok = DownloadProgram(link, state, size, {}, kProgramFramePauseSeconds);
     total += std::chrono::steady_clock::now() - start;
     if (!ok) {
       bench.SkipWithError("the download failed");

@@ -37,7 +37,7 @@ struct SimulatorLink {
     c.TimeoutMs = 1000;
     sim->PointAt(c);
     state.Link.ExpectReply = true;
-    link = std::make_unique<ModbusLink>(state, ui);
+    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui);
     ConnectLink(*link);
   }
   ~SimulatorLink() {
@@ -70,7 +70,7 @@ void BM_ReadBlockTcp(benchmark::State& bench) {
   std::chrono::duration<double> total{};
   for (auto _ : bench) {
     const auto start = std::chrono::steady_clock::now();
-    const ComResult r = SendRequest(*s.link, request, false);
+    const ComResult r = SendRequest(*s.link, request, false).result;
     total += std::chrono::steady_clock::now() - start;
     if (r != ComOk) {
       bench.SkipWithError("the read failed");

@@ -70,14 +70,14 @@ std::unique_ptr<AppState> FullExportState() {
 void BM_ExportImage(benchmark::State& bench) {
   auto state = FullExportState();
   test::RecordingUi ui;
-  ModbusLink link(*state, ui, std::make_unique<MemoryTransportFactory>());
+  ModbusLink link(state->Link, state->StopFlag, ui, std::make_unique<MemoryTransportFactory>());
   QTemporaryDir dir;
   const std::string path = dir.filePath("plant.dzr").toStdString();
   const ChooseExportFile choose = [&path] { return path; };
 
   for (auto _ : bench) {
     ui.log.clear();
-    if (!ExportImage(link, true, true, choose)) {
+    if (!ExportImage(link, *state, true, true, choose)) {
       std::string log;
       for (const std::string& line : ui.log) log += line + " | ";
       bench.SkipWithError(("the export failed: " + log).c_str());

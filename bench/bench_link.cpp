@@ -61,7 +61,7 @@ void Ours(benchmark::State& bench, qvr::LinkType type) {
   c.Baud = "115200";
   state.Link.SerialTimeoutSec = 1;
   state.Link.ExpectReply = true;
-  qvr::ModbusLink link(state, ui);
+  qvr::ModbusLink link(state.Link, state.StopFlag, ui);
   link.SetTcpPreSendDelay({});
   qvr::ConnectLink(link);
   if (!c.Connected) {
@@ -70,9 +70,7 @@ void Ours(benchmark::State& bench, qvr::LinkType type) {
   }
   const auto request = qvr::ReadRequest(1, qvr::FnReadInputRegisters, kFirst, kCount);
   for (auto _ : bench) {
-    std::copy(request.begin(), request.end(), state.Link.ModbusTxBuffer.begin());
-    state.Link.ModbusTxLength = static_cast<int>(request.size());
-    if (qvr::ModbusTransact(link, false) != qvr::ComOk) {
+    if (qvr::ModbusTransact(link, request, false).result != qvr::ComOk) {
       bench.SkipWithError("exchange failed");
       break;
     }

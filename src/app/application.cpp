@@ -77,7 +77,7 @@ Application::Application(AppState& state, const SettingsFolder& settingsFolder)
   if (settingsFolder) settingsFolder_ = settingsFolder(ui_);
   LoadStartUpFiles(state_, settingsFolder_);
   frame_.ApplyMenuCaptions();
-  link_ = std::make_unique<ModbusLink>(state_, ui_);
+  link_ = std::make_unique<ModbusLink>(state_.Link, state_.StopFlag, ui_);
   inputBox_ = new Input_Box(state_, *link_, &frame_);
   inputBox_->hide();
   WireRegisterWindows();
@@ -249,19 +249,19 @@ void Application::WireCompiler() {
   frame_.WireToolbar("download", Refreshing([this] {
     DownloadHooks hooks;
     hooks.refreshRegisters = [this] { registri_->AggiornaRegistri_new(true); };
-    frm_Download* dialog = ShowDownloadDialog(downloadDialog_, *link_, hooks, nullptr);
+    frm_Download* dialog = ShowDownloadDialog(downloadDialog_, *link_, state_, hooks, nullptr);
     frame_.OpenChild(dialog);
   }));
 }
 
 void Application::WireExport() {
   chooseExportFile_ = [this] { return AskExportFileName(&frame_, state_.Build.Switches); };
-  frame_.WireMenu("mnu_Export", [this] { ExportImage(*link_, true, true, chooseExportFile_); });
+  frame_.WireMenu("mnu_Export", [this] { ExportImage(*link_, state_, true, true, chooseExportFile_); });
 }
 
 void Application::WireTerminals() {
   frame_.WireMenu("mnu_dialoga", [this] {
-    OpenLoaded(frame_, terminal_, [this] { return new frm_dialoga(*link_, settingsFolder_); });
+    OpenLoaded(frame_, terminal_, [this] { return new frm_dialoga(*link_, state_.Device.Registers, settingsFolder_); });
   });
   frame_.WireMenu("mnu_MultiSock", [this] {
     OpenLoaded(frame_, multiConnection_, [this] { return new MultiSock(ui_); });
@@ -340,7 +340,7 @@ void Application::WireNetworkDeviceTest() {
       settings.factoryImage = QString::fromStdString(store.Value(kRqacFactoryImageKey));
       settings.firmwareImages = {QString::fromStdString(store.Value(kRqacFirmware0ImageKey)),
                                  QString::fromStdString(store.Value(kRqacFirmware1ImageKey))};
-      return new frm_coll_RQAC(*link_, std::move(settings), frm_coll_RQAC::Hooks{});
+      return new frm_coll_RQAC(*link_, state_.Device.Registers, std::move(settings), frm_coll_RQAC::Hooks{});
     });
   });
 }
@@ -414,7 +414,7 @@ frm_eeprom* Application::eepromDialog() { return eepromDialog_; }
 
 void Application::WireModule3011() {
   frame_.WireMenu("mnu_config_3011", [this] {
-    OpenLoaded(frame_, module3011_, [this] { return new ConfZLV3011(*link_); });
+    OpenLoaded(frame_, module3011_, [this] { return new ConfZLV3011(*link_, state_); });
   });
 }
 
@@ -422,7 +422,7 @@ ConfZLV3011* Application::module3011Dialog() { return module3011_; }
 
 void Application::WireBench() {
   frame_.WireMenu("mnu_coll_3011", [this] {
-    if (!benchSession_) benchSession_ = std::make_unique<BenchSession>(*link_, settingsFolder_);
+    if (!benchSession_) benchSession_ = std::make_unique<BenchSession>(*link_, state_, settingsFolder_);
     OpenLoaded(frame_, benchWindow_, [this] { return new coll3011(benchSession_->Bench); });
   });
 }
@@ -431,7 +431,7 @@ coll3011* Application::benchWindow() { return benchWindow_; }
 
 void Application::WireControllerTest() {
   frame_.WireMenu("mnu_coll", [this] {
-    OpenLoaded(frame_, controllerTestWindow_, [this] { return new frm_collaudo(*link_, settingsFolder_); });
+    OpenLoaded(frame_, controllerTestWindow_, [this] { return new frm_collaudo(*link_, state_, settingsFolder_); });
   });
 }
 
@@ -466,7 +466,7 @@ void Application::WireDebugger() {
     if (view && rung > 0) view->ShowRung(rung);
   };
   hooks.askProgramModified = [this] { return AskProgramModified(); };
-  debugger_ = std::make_unique<Debugger>(*link_, std::move(hooks));
+  debugger_ = std::make_unique<Debugger>(*link_, state_, std::move(hooks));
 
   // One exchange at a time: a click made while one waits runs when it is over. A download
   // counts as one long exchange: a controller command in its frame pauses would run, halt or

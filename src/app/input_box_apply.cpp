@@ -16,16 +16,16 @@ void ApplyRegisterEdit(AppState& state, ModbusLink& link, const InputBoxModel& m
     using Kind = InputBoxModel::Write::Kind;
     switch (w.kind) {
       case Kind::Word:
-        WriteRegister(link, c.NodeAddress, reg, number);
+        WriteRegister(link, state.Device.Registers, c.NodeAddress, reg, number);
         break;
       case Kind::Long:
-        WriteRegister32(link, number, true, reg);
+        WriteRegister32(link, state.Device.Registers, number, true, reg);
         break;
       case Kind::Float:
-        WriteRegisterFloat(link, number, reg);
+        WriteRegisterFloat(link, state.Device.Registers, number, reg);
         break;
       case Kind::Text:
-        WriteRegisterText(link, w.text, reg);
+        WriteRegisterText(link, state.Device.Registers, w.text, reg);
         break;
       case Kind::None:
         break;

@@ -137,7 +137,7 @@ void ApplySettingsForm(AppState& state, ModbusLink& link, const SettingsForm& fo
     const int row = form.deviceTypes[static_cast<std::size_t>(*form.deviceTypeEntry)].row;
     if (row >= 0 && row < kFilledDeviceTypes) c.DeviceIndex = static_cast<std::uint8_t>(row);
   }
-  CheckDeviceType(link);
+  CheckDeviceType(link, state.Device.DeviceTypes);
   // The identified type's names, before anything else reads the device.
   BuildRegisterMap(state, true);
 

@@ -31,9 +31,10 @@ WriteOutcome Refuse(Ui& ui, const std::string& text, MessageIcon icon = MessageI
 // that the reply carries exactly them. `result` is how the exchange ended.
 std::optional<std::vector<std::uint16_t>> ReadRegisters(ModbusLink& link, std::uint8_t node, std::uint16_t first,
                                                         std::uint16_t count, ComResult& result) {
-  result = SendRequest(link, ReadRequest(node, FnReadInputRegisters, first, count));
+  const Exchange e = SendRequest(link, ReadRequest(node, FnReadInputRegisters, first, count));
+  result = e.result;
   if (result != ComOk) return std::nullopt;
-  const auto& rx = link.State().Link.ModbusRxBuffer;
+  const auto rx = ReplyBytes(e, 3 + 2 * std::size_t{count});
   std::vector<std::uint16_t> regs(count);
   for (std::size_t i = 0; i < count; ++i) {
     regs[i] = static_cast<std::uint16_t>(rx[3 + 2 * i] << 8 | rx[4 + 2 * i]);
@@ -41,7 +42,9 @@ std::optional<std::vector<std::uint16_t>> ReadRegisters(ModbusLink& link, std::u
   return regs;
 }
 
-bool Send(ModbusLink& link, const std::vector<std::uint8_t>& request) { return SendRequest(link, request) == ComOk; }
+bool Send(ModbusLink& link, const std::vector<std::uint8_t>& request) {
+  return SendRequest(link, request).result == ComOk;
+}
 
 void Pause(ModbusLink& link) { PauseSeconds(link.GetUi(), kConfigWritePauseSeconds); }
 
@@ -53,12 +56,11 @@ std::string CheckValuesText(const std::string& field) { return "Error: Check Val
 
 ConfigRead ReadConfiguration(ModbusLink& link, std::uint8_t node, bool dlio,
                              const std::function<bool()>& stopped) {
-  AppState& state = link.State();
   Ui& ui = link.GetUi();
   ConfigRead read;
-  if (!state.Link.Connection.Connected) {
+  if (!link.Settings().Connection.Connected) {
     ui.ShowMessage(kNotConnectedText, MessageIcon::Critical, kConfigBoxTitle);
-    state.StopFlag = true;
+    link.StopFlag() = true;
     return read;
   }
   ComResult result = ComOk;
@@ -66,7 +68,7 @@ ConfigRead ReadConfiguration(ModbusLink& link, std::uint8_t node, bool dlio,
   const auto fail = [&] {
     const char* text = result == ComNotConnected ? kNotConnectedText : ComResultLogText(result);
     ui.ShowMessage(text, MessageIcon::Critical, kConfigBoxTitle);
-    state.StopFlag = true;
+    link.StopFlag() = true;
     return read;
   };
   const auto isStopped = [&] { return stopped && stopped(); };
@@ -81,7 +83,7 @@ ConfigRead ReadConfiguration(ModbusLink& link, std::uint8_t node, bool dlio,
     // Not shown and not tested: a failed block only reports itself.
     for (const MemoryBlock& b : kDlioMemoryBlocks) {
       if (isStopped()) return read;
-      ReadDeviceBytes(link, node, b.address, 0, b.count);
+      ReadDeviceBytes(link, node, b.address, b.count);
     }
   }
 

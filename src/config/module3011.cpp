@@ -229,21 +229,17 @@ bool CalcGain(Module3011Form& form) {
   return true;
 }
 
-Module3011Commands::Module3011Commands(ModbusLink& link, Module3011Form& form, std::function<void()> pull,
-                                       std::function<void()> push)
-    : link_(link), form_(form), pull_(std::move(pull)), push_(std::move(push)) {}
+Module3011Commands::Module3011Commands(ModbusLink& link, AppState& state, Module3011Form& form,
+                                       std::function<void()> pull, std::function<void()> push)
+    : link_(link), state_(state), form_(form), pull_(std::move(pull)), push_(std::move(push)) {}
 
 bool Module3011Commands::Refuse() {
   link_.GetUi().ShowMessage(kModule3011ErrorText, MessageIcon::Critical);
   return false;
 }
 
-bool Module3011Commands::WriteStaged(std::uint8_t node, int address, std::size_t index,
-                                     std::span<const std::uint8_t> bytes) {
-  // The frame is built at once from the image, before any other command can run.
-  auto& memory = link_.State().Device.DeviceMemory;
-  std::copy(bytes.begin(), bytes.end(), memory.begin() + static_cast<std::ptrdiff_t>(index));
-  return WriteDeviceBytes(link_, node, address, index, static_cast<int>(bytes.size()));
+bool Module3011Commands::WriteBytes(std::uint8_t node, int address, std::span<const std::uint8_t> bytes) {
+  return WriteDeviceBytes(link_, node, address, bytes);
 }
 
 bool Module3011Commands::ReadBlock(const std::string& nodeText, int address, int count,
@@ -255,9 +251,9 @@ bool Module3011Commands::ReadBlock(const std::string& nodeText, int address, int
     ui.LogWrite("Error");
     return false;
   }
-  if (!ReadDeviceBytes(link_, *node, address, 0, count)) return false;
-  const auto& memory = link_.State().Device.DeviceMemory;
-  std::copy(memory.begin(), memory.begin() + count, into.begin());
+  const auto bytes = ReadDeviceBytes(link_, *node, address, count);
+  if (!bytes) return false;
+  std::copy(bytes->begin(), bytes->end(), into.begin());
   return true;
 }
 
@@ -328,7 +324,7 @@ bool Module3011Commands::Write() {
     if (Stopped()) return false;
     const auto bytes = std::span(*image).subspan(static_cast<std::size_t>(b.address), static_cast<std::size_t>(b.count));
     // A mixed image is worse than the old one: stop at the first refusal.
-    if (!WriteStaged(*node, b.address, static_cast<std::size_t>(b.address), bytes)) return Refuse();
+    if (!WriteBytes(*node, b.address, bytes)) return Refuse();
     PauseSeconds(link_.GetUi(), kWrite3011PauseSeconds, [this] { return Stopped(); });
   }
   return true;
@@ -338,9 +334,8 @@ bool Module3011Commands::WriteDefault() {
   Pull();
   const auto image = BuildImage3011(form_);
   if (!image) return Refuse();
-  const AppState& state = link_.State();
-  const std::uint8_t node = state.Link.Connection.NodeAddress;
-  const int base = state.CurrentDeviceType().ConfigBase;
+  const std::uint8_t node = link_.Node();
+  const int base = state_.CurrentDeviceType().ConfigBase;
   static constexpr struct {
     int offset, index, count;
   } kBlocks[] = {{32, 9, 2}, {34, 11, 16}, {50, 27, 16}};
@@ -350,7 +345,7 @@ bool Module3011Commands::WriteDefault() {
     first = false;
     if (Stopped()) return false;
     const auto bytes = std::span(*image).subspan(static_cast<std::size_t>(b.index), static_cast<std::size_t>(b.count));
-    if (!WriteStaged(node, base + b.offset, static_cast<std::size_t>(b.index), bytes)) return Refuse();
+    if (!WriteBytes(node, base + b.offset, bytes)) return Refuse();
   }
   return true;
 }
@@ -367,7 +362,7 @@ bool Module3011Commands::WriteCalibration(int output, double zero, double span) 
   const auto bytes = OutputCalibrationBytes(zero, span);
   if (!bytes) return Refuse();
   const int address = output == 0 ? kOutput0Calibration : kOutput1Calibration;
-  if (!WriteStaged(link_.State().Link.Connection.NodeAddress, address, 0, *bytes)) return Refuse();
+  if (!WriteBytes(link_.Node(), address, *bytes)) return Refuse();
   return true;
 }
 
@@ -383,7 +378,7 @@ bool Module3011Commands::ResetOutput(int output) { return WriteCalibration(outpu
 
 bool Module3011Commands::TestOutput(int output, double value) {
   const std::uint16_t reg = output == 0 ? kOutputTestRegister0 : kOutputTestRegister1;
-  return WriteRegister(link_, link_.State().Link.Connection.NodeAddress, reg, value);
+  return WriteRegister(link_, state_.Device.Registers, link_.Node(), reg, value);
 }
 
 bool Module3011Commands::Enable(bool enable) {
@@ -391,7 +386,7 @@ bool Module3011Commands::Enable(bool enable) {
   form_.addSlave = kEnableNodeText;
   Push();
   double value = enable ? -32768.0 : 0.0;
-  return WriteRegister(link_, link_.State().Link.Connection.NodeAddress, kEnableRegister, value);
+  return WriteRegister(link_, state_.Device.Registers, link_.Node(), kEnableRegister, value);
 }
 
 bool Module3011Commands::WriteGains(int first, int last) {
@@ -410,24 +405,24 @@ bool Module3011Commands::WriteGains(int first, int last) {
   bool allWritten = true;
   for (int ch = first; ch <= last; ++ch) {
     if (Stopped()) return false;
-    if (!WriteStaged(*node, kArea3011GainK + 3 * ch, 0, stored[ch])) allWritten = false;
+    if (!WriteBytes(*node, kArea3011GainK + 3 * ch, stored[ch])) allWritten = false;
   }
   return allWritten || Refuse();
 }
 
 bool Module3011Commands::BlinkEnds() const {
-  const AppState& state = link_.State();
-  return stopRequested_ || state.StopFlag || !state.Link.Connection.Connected;
+  return stopRequested_ || link_.StopFlag() || !link_.Settings().Connection.Connected;
 }
 
 Module3011Commands::BlinkEnd Module3011Commands::Blink() {
-  AppState& state = link_.State();
+  bool& stopFlag = link_.StopFlag();
+  const ConnectionRecord& c = link_.Settings().Connection;
   stopRequested_ = false;
   blinking_ = true;
-  state.StopFlag = false;
+  stopFlag = false;
   const auto endNow = [&]() -> std::optional<BlinkEnd> {
-    if (stopRequested_ || state.StopFlag) return BlinkEnd::Stopped;
-    if (!state.Link.Connection.Connected) return BlinkEnd::Disconnected;
+    if (stopRequested_ || stopFlag) return BlinkEnd::Stopped;
+    if (!c.Connected) return BlinkEnd::Disconnected;
     return std::nullopt;
   };
   BlinkEnd end = BlinkEnd::Done;
@@ -438,15 +433,15 @@ Module3011Commands::BlinkEnd Module3011Commands::Blink() {
         break;
       }
       double value = level;
-      if (!WriteRegister(link_, kBlinkNode, kBlinkRegister, value)) {
-        end = state.Link.Connection.Connected ? BlinkEnd::Failed : BlinkEnd::Disconnected;
+      if (!WriteRegister(link_, state_.Device.Registers, kBlinkNode, kBlinkRegister, value)) {
+        end = c.Connected ? BlinkEnd::Failed : BlinkEnd::Disconnected;
         break;
       }
       PauseSeconds(link_.GetUi(), kBlinkPauseSeconds, [this] { return BlinkEnds(); });
     }
   }
   // As every loop leaves it: disconnect and reconnect work again.
-  state.StopFlag = true;
+  stopFlag = true;
   blinking_ = false;
   return end;
 }

@@ -172,7 +172,7 @@ class Module3011Commands {
  public:
   // `pull` copies the boxes into the form before a command looks at them again (the user may
   // have typed during a pause); `push` shows the form after a command changed it.
-  Module3011Commands(ModbusLink& link, Module3011Form& form, std::function<void()> pull = {},
+  Module3011Commands(ModbusLink& link, AppState& state, Module3011Form& form, std::function<void()> pull = {},
                      std::function<void()> push = {});
 
   // "Read": the area block by block into the boxes; ends silently at the first failed block.
@@ -215,14 +215,14 @@ class Module3011Commands {
   void Push() {
     if (push_) push_();
   }
-  // Copies `bytes` into the device memory image at `index`, then writes them.
-  bool WriteStaged(std::uint8_t node, int address, std::size_t index, std::span<const std::uint8_t> bytes);
+  bool WriteBytes(std::uint8_t node, int address, std::span<const std::uint8_t> bytes);
   bool ReadBlock(const std::string& nodeText, int address, int count, std::span<std::uint8_t> into);
   bool WriteCalibration(int output, double zero, double span);
   bool BlinkEnds() const;
   bool Stopped() const { return stopped_ && stopped_(); }
 
   ModbusLink& link_;
+  AppState& state_;
   Module3011Form& form_;
   std::function<void()> pull_;
   std::function<void()> push_;

@@ -38,15 +38,15 @@ void SetText(QLineEdit* box, const std::string& text) {
 
 }  // namespace
 
-ConfZLV3011::ConfZLV3011(ModbusLink& link, QWidget* parent) : QWidget(parent), link_(link) {
+ConfZLV3011::ConfZLV3011(ModbusLink& link, AppState& state, QWidget* parent) : QWidget(parent), link_(link) {
   setObjectName("ConfZLV3011");
   setWindowTitle(kModule3011Caption);
   setAttribute(Qt::WA_DeleteOnClose);
-  commands3011_ = std::make_unique<Module3011Commands>(link_, form_, [this] { Pull(); }, [this] { Push(); });
+  commands3011_ = std::make_unique<Module3011Commands>(link_, state, form_, [this] { Pull(); }, [this] { Push(); });
   queue_ = std::make_unique<CommandQueue>(
       this, running_, [this] { return link_.IsBusy(); }, [this] { close_->Finish(); }, kPendingRetryMs);
   close_ = new DeferredClose(
-      *this, &link_.State().StopFlag, [this] { return Running(); }, [this] { commands3011_->RequestStop(); },
+      *this, &link_.StopFlag(), [this] { return Running(); }, [this] { commands3011_->RequestStop(); },
       queue_.get());
   commands3011_->SetStopTest(close_->ClosingTest());
 

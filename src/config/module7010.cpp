@@ -94,9 +94,12 @@ std::array<std::int16_t, 4> RawReadValues(std::span<const std::uint8_t> reply) {
 Calibration7010 ReadCalibration7010(ModbusLink& link, std::uint8_t node,
                                     const std::function<bool()>& stopped) {
   Calibration7010 result;
-  const auto& memory = link.State().Device.DeviceMemory;
+  std::vector<std::uint8_t> memory;
   const auto read = [&](int address, int count) {
-    return !(stopped && stopped()) && ReadDeviceBytes(link, node, address, 0, count);
+    if (stopped && stopped()) return false;
+    auto bytes = ReadDeviceBytes(link, node, address, count);
+    if (bytes) memory = std::move(*bytes);
+    return bytes.has_value();
   };
   if (!read(0, 16)) return result;
   std::array<int, 16> offsets{};
@@ -114,26 +117,16 @@ Calibration7010 ReadCalibration7010(ModbusLink& link, std::uint8_t node,
   return result;
 }
 
-namespace {
-
-bool WriteStaged(ModbusLink& link, std::uint8_t node, std::uint16_t address, std::span<const std::uint8_t> bytes) {
-  auto& memory = link.State().Device.DeviceMemory;
-  std::copy(bytes.begin(), bytes.end(), memory.begin());
-  return WriteDeviceBytes(link, node, address, 0, static_cast<int>(bytes.size()));
-}
-
-}  // namespace
-
 bool WriteOffset7010(ModbusLink& link, std::uint8_t node, int slot, std::uint8_t byte) {
-  return WriteStaged(link, node, CalibrationArea7010::OffsetAddress(slot), std::array{byte});
+  return WriteDeviceBytes(link, node, CalibrationArea7010::OffsetAddress(slot), std::array{byte});
 }
 
 bool WriteCjc7010(ModbusLink& link, std::uint8_t node, int j, std::uint8_t byte) {
-  return WriteStaged(link, node, CalibrationArea7010::CjcAddress(j), std::array{byte});
+  return WriteDeviceBytes(link, node, CalibrationArea7010::CjcAddress(j), std::array{byte});
 }
 
 bool WriteGainK7010(ModbusLink& link, std::uint8_t node, int slot, const std::array<std::uint8_t, 4>& bytes) {
-  return WriteStaged(link, node, CalibrationArea7010::GainKAddress(slot), bytes);
+  return WriteDeviceBytes(link, node, CalibrationArea7010::GainKAddress(slot), bytes);
 }
 
 bool ResetColumn7010(ModbusLink& link, std::uint8_t node, Column7010 column,
@@ -158,23 +151,19 @@ std::optional<std::array<std::int16_t, 4>> RawRead7010(ModbusLink& link, std::ui
                                                        std::array<std::uint8_t, 4> types) {
   // The buffers belong to the exchange in flight; the click waits for it.
   if (link.IsBusy()) return std::nullopt;
-  LinkState& l = link.State().Link;
-  const auto request = RawReadRequest(node, types);
-  std::copy(request.begin(), request.end(), l.ModbusTxBuffer.begin());
-  l.ModbusTxLength = static_cast<int>(request.size());
-  if (ModbusTransact(link, false, kRawReadDataBytes) != ComOk) return std::nullopt;
-  return RawReadValues(std::span(l.ModbusRxBuffer).first(3 + kRawReadDataBytes));
+  const Exchange e = ModbusTransact(link, RawReadRequest(node, types), false, kRawReadDataBytes);
+  if (e.result != ComOk) return std::nullopt;
+  return RawReadValues(ReplyBytes(e, 3 + kRawReadDataBytes));
 }
 
 ExchangeLoopEnd RunRawReadLoop7010(ModbusLink& link, const std::function<std::optional<std::uint8_t>()>& node,
                                    const std::function<std::optional<std::array<std::uint8_t, 4>>()>& types,
                                    const std::function<void(const std::array<std::int16_t, 4>&)>& shown,
                                    const std::function<void()>& between, const std::function<bool()>& closed) {
-  const AppState& state = link.State();
   const auto gone = [&] { return closed && closed(); };
   const auto readOnce = [&] {
     // A closed link is not tried: the loop ends on it without a failed exchange.
-    if (!state.Link.Connection.Connected) return false;
+    if (!link.Settings().Connection.Connected) return false;
     const auto n = node();
     const auto t = types();
     if (!n || !t) return false;
@@ -185,7 +174,7 @@ ExchangeLoopEnd RunRawReadLoop7010(ModbusLink& link, const std::function<std::op
   };
   const auto pause = [&] {
     if (!gone() && between) between();
-    const auto ends = [&] { return state.StopFlag || gone() || !state.Link.Connection.Connected; };
+    const auto ends = [&] { return link.StopFlag() || gone() || !link.Settings().Connection.Connected; };
     if (!ends()) PauseSeconds(link.GetUi(), kRawLoopPauseSeconds, ends);
   };
   return RunExchangeLoop(link, readOnce, pause, gone);

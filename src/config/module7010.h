@@ -102,7 +102,6 @@ struct Calibration7010 {
 Calibration7010 ReadCalibration7010(ModbusLink& link, std::uint8_t node,
                                     const std::function<bool()>& stopped = {});
 
-// Single writes, staged in DeviceMemory[0..] just before the exchange.
 bool WriteOffset7010(ModbusLink& link, std::uint8_t node, int slot, std::uint8_t byte);
 bool WriteCjc7010(ModbusLink& link, std::uint8_t node, int j, std::uint8_t byte);
 bool WriteGainK7010(ModbusLink& link, std::uint8_t node, int slot, const std::array<std::uint8_t, 4>& bytes);

@@ -34,7 +34,7 @@ ConfZLV7010::ConfZLV7010(ModbusLink& link, QWidget* parent) : QWidget(parent), l
   queue_ = std::make_unique<CommandQueue>(
       this, running_, [this] { return link_.IsBusy(); }, [this] { close_->Finish(); }, kPendingRetryMs);
   close_ = new DeferredClose(
-      *this, &link_.State().StopFlag, [this] { return running_ || looping_; }, {}, queue_.get());
+      *this, &link_.StopFlag(), [this] { return running_ || looping_; }, {}, queue_.get());
 
   // The sixteen slot rows are taller than a small screen's client area: they scroll there.
   auto* top = new QHBoxLayout(ScrollingContents(*this));
@@ -148,7 +148,7 @@ ConfZLV7010::ConfZLV7010(ModbusLink& link, QWidget* parent) : QWidget(parent), l
 ConfZLV7010::~ConfZLV7010() {
   // Deleted without a close: a loop waiting in this window's handler ends at its next look,
   // touching nothing of it.
-  if (looping_) link_.State().StopFlag = true;
+  if (looping_) link_.StopFlag() = true;
 }
 
 QPushButton* ConfZLV7010::Command(int n) const { return commands_[static_cast<std::size_t>(n - 1)]; }
@@ -257,7 +257,7 @@ void ConfZLV7010::Command4_Click() {
   });
 }
 
-void ConfZLV7010::Command5_Click() { link_.State().StopFlag = true; }
+void ConfZLV7010::Command5_Click() { link_.StopFlag() = true; }
 
 void ConfZLV7010::WriteOffset_Click(int slot) {
   Run([this, slot] {

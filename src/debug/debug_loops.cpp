@@ -9,15 +9,15 @@
 
 namespace qvr {
 
-Debugger::Debugger(ModbusLink& link, DebugHooks hooks)
-    : link_(link), state_(link.State()), hooks_(std::move(hooks)) {}
+Debugger::Debugger(ModbusLink& link, AppState& state, DebugHooks hooks)
+    : link_(link), state_(state), hooks_(std::move(hooks)) {}
 
 bool Debugger::Connect() {
   DisconnectLink(link_);
   ConnectLink(link_);
   ConnectionRecord& c = state_.Link.Connection;
   if (!c.Connected) return true;
-  CheckDeviceType(link_);
+  CheckDeviceType(link_, state_.Device.DeviceTypes);
   BuildRegisterMap(state_, true);
   if (state_.CurrentDeviceType().Programmable) c.DebugMode = ReadDebugMode(link_);
   return true;
@@ -38,7 +38,7 @@ bool Debugger::DebugByte(bool debug) {
 bool Debugger::Debug() { return DebugByte(true); }
 bool Debugger::Release() { return DebugByte(false); }
 
-void Debugger::Mark() { lastMark_ = ShowExecutingRung(link_, history_, hooks_.showRung); }
+void Debugger::Mark() { lastMark_ = ShowExecutingRung(link_, state_, history_, hooks_.showRung); }
 
 void Debugger::Refresh() {
   if (hooks_.refreshRegisters) hooks_.refreshRegisters();

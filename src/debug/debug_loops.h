@@ -53,7 +53,7 @@ enum class LoopEnd : std::uint8_t {
 // ends it too. StopFlag is 1 again when a loop returns.
 class Debugger {
  public:
-  Debugger(ModbusLink& link, DebugHooks hooks);
+  Debugger(ModbusLink& link, AppState& state, DebugHooks hooks);
   const DebugHooks& Hooks() const { return hooks_; }
 
   // "connect": reconnects, identifies the device and reads its debug mode when programmable.

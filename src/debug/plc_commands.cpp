@@ -21,17 +21,16 @@ void StoreRegister(AppState& state, std::uint16_t reg, std::uint16_t value) {
 }  // namespace
 
 bool SendPlcCommand(ModbusLink& link, ControllerCommand command) {
-  AppState& state = link.State();
-  ConnectionRecord& c = state.Link.Connection;
+  ConnectionRecord& c = link.Settings().Connection;
   const bool ok =
-      SendRequest(link, WriteSingleRegisterRequest(c.NodeAddress, kCommandRegister, command)) == ComOk;
+      SendRequest(link, WriteSingleRegisterRequest(c.NodeAddress, kCommandRegister, command)).result == ComOk;
   if (ok) c.RunState = command;
   link.GetUi().AggiornaStato();
   return ok;
 }
 
 std::uint8_t ReadPlcStatus(ModbusLink& link) {
-  const auto value = ReadInputRegister(link, link.State().Link.Connection.NodeAddress, kRunStateRegister);
+  const auto value = ReadInputRegister(link, link.Node(), kRunStateRegister);
   if (!value) return 0;
   if (*value > 0xFF) {
     LogError(link.GetUi());
@@ -42,18 +41,17 @@ std::uint8_t ReadPlcStatus(ModbusLink& link) {
 
 bool SetDebugMode(ModbusLink& link, bool debug) {
   const std::array<std::uint8_t, 1> flag{debug ? kDebugFlagDebug : kDebugFlagRelease};
-  const std::uint8_t node = link.State().Link.Connection.NodeAddress;
-  return SendRequest(link, MemoryWriteRequest(node, kDebugFlagAddress, flag)) == ComOk;
+  return SendRequest(link, MemoryWriteRequest(link.Node(), kDebugFlagAddress, flag)).result == ComOk;
 }
 
 bool ReadDebugMode(ModbusLink& link) {
-  AppState& state = link.State();
   Ui& ui = link.GetUi();
-  ConnectionRecord& c = state.Link.Connection;
+  ConnectionRecord& c = link.Settings().Connection;
   bool debug = false;
-  if (SendRequest(link, MemoryReadRequest(c.NodeAddress, MemReadBytes, kDebugFlagAddress, 1)) == ComOk) {
+  const Exchange e = SendRequest(link, MemoryReadRequest(c.NodeAddress, MemReadBytes, kDebugFlagAddress, 1));
+  if (e.result == ComOk) {
     // The exchange has checked that the reply carries the one byte asked for.
-    const std::uint8_t flag = state.Link.ModbusRxBuffer[3];
+    const std::uint8_t flag = ReplyBytes(e, 4)[3];
     if (flag == kDebugFlagRelease || flag == kDebugFlagDebug) {
       debug = flag == kDebugFlagDebug;
       c.DebugMode = debug;
@@ -66,11 +64,10 @@ bool ReadDebugMode(ModbusLink& link) {
   return debug;
 }
 
-ExecutingRung ShowExecutingRung(ModbusLink& link, ProgramCounterHistory& history,
+ExecutingRung ShowExecutingRung(ModbusLink& link, AppState& state, ProgramCounterHistory& history,
                                 const std::function<void(int rung)>& showRung) {
-  AppState& state = link.State();
   Ui& ui = link.GetUi();
-  const std::uint8_t node = state.Link.Connection.NodeAddress;
+  const std::uint8_t node = link.Node();
   ExecutingRung mark;
   const auto pc = ReadInputRegister(link, node, kProgramCounterRegister);
   if (!pc) {

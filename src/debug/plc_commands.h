@@ -61,7 +61,7 @@ struct ExecutingRung {
 // executed last by how it ended (ProgramViewRow::LastRunMark); the executing rung's mark wins
 // where the two meet. `showRung` is told the rung marked (0 for none) so the view repaints
 // and scrolls it into sight. Refreshes the status bar in every case.
-ExecutingRung ShowExecutingRung(ModbusLink& link, ProgramCounterHistory& history,
+ExecutingRung ShowExecutingRung(ModbusLink& link, AppState& state, ProgramCounterHistory& history,
                                 const std::function<void(int rung)>& showRung);
 
 }  // namespace qvr

@@ -267,11 +267,12 @@ void BenchProcedures::Tell(const std::string& text, MessageIcon icon) {
 }
 
 bool BenchProcedures::WriteHolding(std::uint8_t node, std::uint16_t reg, double value) {
-  return WriteRegister(Module(), node, reg, value);
+  ModbusLink& link = Module();
+  return WriteRegister(link, bench_->Registers(), node, reg, value);
 }
 
 bool BenchProcedures::CalibrationMode(bool on) {
-  return WriteHolding(Link().State().Link.Connection.NodeAddress, kCalibrationModeRegister, on ? 255 : 0);
+  return WriteHolding(Link().Node(), kCalibrationModeRegister, on ? 255 : 0);
 }
 
 void BenchProcedures::Paint(int row, BenchCell cell, std::uint32_t colour) {
@@ -289,7 +290,7 @@ void BenchProcedures::Caption(int row, BenchCell cell, const std::string& text) 
 }
 
 void BenchProcedures::Relink(const std::string& baud) {
-  const ConnectionRecord& c = Link().State().Link.Connection;
+  const ConnectionRecord& c = Link().Settings().Connection;
   SerialLinkTarget target;
   target.SerialPortName = c.SerialPortName;
   target.Baud = baud;
@@ -301,7 +302,7 @@ void BenchProcedures::Relink(const std::string& baud) {
 }
 
 void BenchProcedures::EnsureBaud38400() {
-  if (std::atof(Link().State().Link.Connection.Baud.c_str()) != 38400) Relink("38400");
+  if (std::atof(Link().Settings().Connection.Baud.c_str()) != 38400) Relink("38400");
 }
 
 bool BenchProcedures::PrepareMeasurement() {
@@ -346,8 +347,7 @@ bool BenchProcedures::SetInputType(bool forCjc) {
       const std::uint8_t type = info ? (forCjc ? info->CjcTypeByte : info->GainTypeByte) : 0;
       // A type with no byte for these models is left as the module has it.
       if (type == 0) return true;
-      Link().State().Device.DeviceMemory[0] = type;
-      return WriteDeviceBytes(Module(), s.SubNode, 11 + s.SubChannel, 0, 1);
+      return WriteDeviceBytes(Module(), s.SubNode, 11 + s.SubChannel, std::array{type});
     }
     default: {
       for (;;) {
@@ -365,9 +365,7 @@ bool BenchProcedures::SetInputType(bool forCjc) {
 bool BenchProcedures::WriteGainConstant(std::uint8_t node, std::uint8_t channel, double k) {
   const auto bytes = EncodeFloat24(k);
   if (!bytes) return false;
-  auto& memory = Link().State().Device.DeviceMemory;
-  std::copy(bytes->begin(), bytes->end(), memory.begin());
-  return WriteDeviceBytes(Module(), node, 43 + 3 * channel, 0, 3);
+  return WriteDeviceBytes(Module(), node, 43 + 3 * channel, *bytes);
 }
 
 bool BenchProcedures::WriteOutputCalibration(std::uint8_t node, std::uint8_t output, std::uint16_t zero,
@@ -380,12 +378,9 @@ bool BenchProcedures::WriteOutputCalibration(std::uint8_t node, std::uint8_t out
   } else {
     return false;
   }
-  auto& memory = Link().State().Device.DeviceMemory;
-  memory[0] = static_cast<std::uint8_t>(zero & 0xFF);
-  memory[1] = static_cast<std::uint8_t>(zero >> 8);
-  memory[2] = static_cast<std::uint8_t>(span & 0xFF);
-  memory[3] = static_cast<std::uint8_t>(span >> 8);
-  return WriteDeviceBytes(Module(), node, address, 0, 4);
+  const std::array<std::uint8_t, 4> bytes{static_cast<std::uint8_t>(zero & 0xFF), static_cast<std::uint8_t>(zero >> 8),
+                                          static_cast<std::uint8_t>(span & 0xFF), static_cast<std::uint8_t>(span >> 8)};
+  return WriteDeviceBytes(Module(), node, address, bytes);
 }
 
 bool BenchProcedures::CalibrateInputGain(int row) {
@@ -574,9 +569,7 @@ bool BenchProcedures::CalibrateCjc(int row) {
     return false;
   };
   if (!SetInputType(true)) return fail();
-  auto& memory = Link().State().Device.DeviceMemory;
-  memory[0] = 0;
-  WriteDeviceBytes(Module(), s.SubNode, kColdJunctionOffsetAddress, 0, 1);
+  WriteDeviceBytes(Module(), s.SubNode, kColdJunctionOffsetAddress, std::array{std::uint8_t{0}});
   PromptCalibrator(s.TestType, s.CalPoint + s.CalOffset);
   Pause(4);
   const auto raw = ReadInputRegister(Module(), bench_->ModuleNode(), s.InputRegister);
@@ -593,9 +586,8 @@ bool BenchProcedures::CalibrateCjc(int row) {
     return fail();
   }
   const auto byte = static_cast<std::uint8_t>(d < 0 ? 256 + d : d);
-  memory[0] = byte;
   Caption(row, BenchCell::K, tText + " [" + std::to_string(byte) + "]");
-  const bool written = WriteDeviceBytes(Module(), s.SubNode, kColdJunctionOffsetAddress, 0, 1);
+  const bool written = WriteDeviceBytes(Module(), s.SubNode, kColdJunctionOffsetAddress, std::array{byte});
   if (!written) return fail();
   CalibrationMode(false);
   return true;
@@ -645,17 +637,15 @@ bool BenchProcedures::DownloadModuleImage() {
   // The last block runs past the file's values; those positions go out as zeros.
   for (std::size_t i = kModuleImageValues; i < kModuleImageBlocks * kMemoryBlockSize; ++i) Image.bytes[i] = 0;
   BusyScope busy(ui);
-  const std::uint8_t node = Link().State().Link.Connection.NodeAddress;
-  auto& memory = Link().State().Device.DeviceMemory;
+  const std::uint8_t node = Link().Node();
   for (int b = 0; b < kModuleImageBlocks; ++b) {
     Pause(0.01);
     // The window went: the block in flight was the last.
     if (bench_->Abandoned()) return false;
     const std::size_t from = static_cast<std::size_t>(b) * kMemoryBlockSize;
-    std::copy_n(Image.bytes.begin() + static_cast<std::ptrdiff_t>(from), kMemoryBlockSize, memory.begin());
+    const auto block = std::span(Image.bytes).subspan(from, kMemoryBlockSize);
     const auto address = static_cast<std::int32_t>(from);
-    if (!WriteDeviceBytes(Module(), node, address, 0, kMemoryBlockSize) &&
-        !WriteDeviceBytes(Module(), node, address, 0, kMemoryBlockSize)) {
+    if (!WriteDeviceBytes(Module(), node, address, block) && !WriteDeviceBytes(Module(), node, address, block)) {
       return false;
     }
     Progress = 100 * b / kModuleImageBlocks;
@@ -666,11 +656,10 @@ bool BenchProcedures::DownloadModuleImage() {
 }
 
 bool BenchProcedures::WriteConfigImage(std::uint8_t node, const ConfigImage& image, double pause) {
-  auto& memory = Link().State().Device.DeviceMemory;
-  std::copy(image.begin(), image.end(), memory.begin());
   const std::pair<int, int> blocks[] = {{0, 16}, {16, 16}, {32, 11}};
   for (const auto& [address, count] : blocks) {
-    if (!WriteDeviceBytes(Module(), node, address, static_cast<std::size_t>(address), count)) return false;
+    const auto bytes = std::span(image).subspan(static_cast<std::size_t>(address), static_cast<std::size_t>(count));
+    if (!WriteDeviceBytes(Module(), node, address, bytes)) return false;
     Pause(pause);
   }
   return true;
@@ -708,7 +697,7 @@ bool BenchProcedures::ResetGainConstants(int modelIndex) {
 // 38400 whatever the download gave.
 bool BenchProcedures::DownloadAt9600ThenRestore(BenchRow& row0) {
   BenchInstruments& in = bench_->Instruments();
-  ConnectionRecord& c = Link().State().Link.Connection;
+  ConnectionRecord& c = Link().Settings().Connection;
   c.Baud = "9600";
   SetDebugMode(Module(), true);
   Pause(2);

@@ -38,8 +38,8 @@ struct LoopbackStep {
 };
 constexpr LoopbackStep kLoopbackSteps[] = {{8, kBenchNode, kUnitNode, 0}, {9, kUnitNode, kBenchNode, 4}};
 
-bool Write(ModbusLink& link, std::uint8_t node, std::uint16_t reg, double value) {
-  return WriteRegister(link, node, reg, value);
+bool Write(ModbusLink& link, RegisterTable& registers, std::uint8_t node, std::uint16_t reg, double value) {
+  return WriteRegister(link, registers, node, reg, value);
 }
 
 }  // namespace
@@ -98,9 +98,9 @@ bool UnitSupply::SetPowerSupply(bool on, const std::string& volts) {
   return supply_->SetAlim(on ? -1 : 0, volts).Ok();
 }
 
-ControllerTest::ControllerTest(ModbusLink& link, const FactorySettings& settings,
+ControllerTest::ControllerTest(ModbusLink& link, AppState& state, const FactorySettings& settings,
                                InstrumentTransportFactory& supplyFactory, std::filesystem::path appDataFolder)
-    : link_(link), settings_(settings), folder_(std::move(appDataFolder)), supply_(link.GetUi(), supplyFactory) {
+    : link_(link), state_(state), settings_(settings), folder_(std::move(appDataFolder)), supply_(link.GetUi(), supplyFactory) {
   stepColours_.fill(kTestUnset);
   ledColours_.fill(kTestUnset);
 }
@@ -110,7 +110,7 @@ ControllerTest::~ControllerTest() = default;
 void ControllerTest::Abandon() {
   abandoned_ = true;
   stopRequested_ = true;
-  link_.State().StopFlag = true;
+  link_.StopFlag() = true;
 }
 
 bool ControllerTest::Pause(double seconds) {
@@ -190,10 +190,10 @@ void ControllerTest::PointAtSerialUnit() {
   target.SerialPortName = settings_.Value(kControllerTestComKeys[entry]);
   target.Baud = "9600";
   target.NodeAddress = kUnitNode;
-  target.DeviceName = link_.State().Link.Connection.DeviceName;
+  target.DeviceName = link_.Settings().Connection.DeviceName;
   RepointLink(link_, target);
   // The steps that need the line fail on their own; the Log window says which device it was.
-  if (!link_.State().Link.Connection.Connected) {
+  if (!link_.Settings().Connection.Connected) {
     link_.GetUi().LogStart();
     link_.GetUi().LogWrite("The port of the unit under test does not open [" + ComEntryText(entry) + "]");
   }
@@ -204,7 +204,7 @@ std::string ControllerTest::ComEntryText(std::size_t entry) const {
 }
 
 void ControllerTest::PointAtTcpUnit() {
-  ConnectionRecord wanted = link_.State().Link.Connection;
+  ConnectionRecord wanted = link_.Settings().Connection;
   wanted.LinkType = LinkEthernet;
   wanted.IpAddress = settings_.Value(kControllerTestAddressKey);
   const std::string port = settings_.Value(kControllerTestTcpPortKey);
@@ -237,13 +237,13 @@ bool ControllerTest::Download(int firstBlock, int endBlock) {
 
 bool ControllerTest::IdentifyUnitUnderTest() {
   Ui& ui = link_.GetUi();
-  ConnectionRecord& c = link_.State().Link.Connection;
+  ConnectionRecord& c = link_.Settings().Connection;
   ConnectLink(link_);
   Pause(1.0);
   ReadInputRegister(link_, kUnitNode, 0);
   std::optional<std::uint16_t> v;
   if (c.Connected) {
-    IdentifyDevice(link_, c.DeviceIndex);
+    IdentifyDevice(link_, state_.Device.DeviceTypes, c.DeviceIndex);
     v = ReadInputRegister(link_, kUnitNode, 1);
   }
   // A failed read is no answer from the unit, not a unit of another kind.
@@ -311,8 +311,8 @@ void ControllerTest::RunInit() {
     const bool oldClosed = !link_.IsBusy();
     PointAtTcpUnit();
     Pause(0.5);
-    const ConnectionRecord& c = link_.State().Link.Connection;
-    const bool up = oldClosed && c.Connected && link_.State().Link.Protocol == ProtoTcp &&
+    const ConnectionRecord& c = link_.Settings().Connection;
+    const bool up = oldClosed && c.Connected && link_.Settings().Protocol == ProtoTcp &&
                     ReadInputRegister(link_, kUnitNode, 0).has_value();
     SetStep(5, up ? kTestGreen : kTestRed);
     if (Stopped()) return;
@@ -330,14 +330,14 @@ void ControllerTest::RunInit() {
 }
 
 bool ControllerTest::RunRs485Step() {
-  AppState& state = link_.State();
+  AppState& state = state_;
   Ui& ui = link_.GetUi();
   SetStep(7, kTestYellow);
-  for (std::uint16_t reg : {kClearedRegister, kFlagRegister, kCountRegister}) Write(link_, kBenchNode, reg, 0);
-  for (std::uint16_t reg : {kClearedRegister, kCountRegister}) Write(link_, kUnitNode, reg, 0);
+  for (std::uint16_t reg : {kClearedRegister, kFlagRegister, kCountRegister}) Write(link_, state_.Device.Registers, kBenchNode, reg, 0);
+  for (std::uint16_t reg : {kClearedRegister, kCountRegister}) Write(link_, state_.Device.Registers, kUnitNode, reg, 0);
   SetDebugMode(link_, false);
   PauseSeconds(ui, 1.0, [this] { return abandoned_; });
-  Write(link_, kBenchNode, kFlagRegister, 1);
+  Write(link_, state_.Device.Registers, kBenchNode, kFlagRegister, 1);
   PauseSeconds(ui, 1.0, [this] { return abandoned_; });
 
   // Monotonic: a time of day would never reach the limit across midnight.
@@ -364,14 +364,14 @@ bool ControllerTest::RunRs485Step() {
     PauseSeconds(ui, kRs485PollSeconds, [this, &state] { return Stopped() || state.StopFlag; });
   }
   state.StopFlag = true;
-  Write(link_, kBenchNode, kFlagRegister, 0);
+  Write(link_, state_.Device.Registers, kBenchNode, kFlagRegister, 0);
   SetStep(7, colour);
   return colour == kTestGreen;
 }
 
 void ControllerTest::CheckOutputLoopback(std::uint8_t outNode, std::uint8_t inNode, LoopbackRow row, int firstLed) {
-  Write(link_, outNode, kPatternRegister, row.pattern);
-  Write(link_, inNode, kInputRegister, 0);
+  Write(link_, state_.Device.Registers, outNode, kPatternRegister, row.pattern);
+  Write(link_, state_.Device.Registers, inNode, kInputRegister, 0);
   PauseSeconds(link_.GetUi(), 0.1, [this] { return abandoned_; });
   const auto v = ReadInputRegister(link_, inNode, kInputRegister);
   for (int i = 0; i < 4; ++i) {
@@ -392,14 +392,14 @@ bool ControllerTest::RunClockStep() {
   shownClock = now;
   Changed();
   const auto frame = BuildClockFrame(kUnitNode, shownClock);
-  const bool ok = frame && SendRequest(link_, *frame) == ComOk;
+  const bool ok = frame && SendRequest(link_, *frame).result == ComOk;
   SetStep(10, ok ? kTestGreen : kTestRed);
   return ok;
 }
 
 void ControllerTest::RunBase() {
   PointAtTcpUnit();
-  const ConnectionRecord& c = link_.State().Link.Connection;
+  const ConnectionRecord& c = link_.Settings().Connection;
   if (!c.Connected) {
     // Every exchange of the steps would fail with a box of its own; the verdict is the same.
     const std::string address = c.IpAddress + ":" + std::to_string(c.Port);

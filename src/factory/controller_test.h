@@ -98,8 +98,8 @@ class ControllerTest {
  public:
   // `appDataFolder` is where the test program is looked for; `settings` names the COM entries'
   // devices and the unit's TCP address.
-  ControllerTest(ModbusLink& link, const FactorySettings& settings, InstrumentTransportFactory& supplyFactory,
-                 std::filesystem::path appDataFolder);
+  ControllerTest(ModbusLink& link, AppState& state, const FactorySettings& settings,
+                 InstrumentTransportFactory& supplyFactory, std::filesystem::path appDataFolder);
   ~ControllerTest();
 
   // The window's choices.
@@ -158,6 +158,7 @@ class ControllerTest {
   bool Supply(bool on, const std::string& volts);
 
   ModbusLink& link_;
+  AppState& state_;
   const FactorySettings& settings_;
   std::filesystem::path folder_;
   UnitSupply supply_;

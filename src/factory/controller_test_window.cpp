@@ -50,14 +50,14 @@ QColor frm_collaudo::FromBgr(std::uint32_t bgr) {
   return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF), static_cast<int>((bgr >> 16) & 0xFF));
 }
 
-frm_collaudo::frm_collaudo(ModbusLink& link, const std::filesystem::path& appDataFolder, QWidget* parent)
+frm_collaudo::frm_collaudo(ModbusLink& link, AppState& state, const std::filesystem::path& appDataFolder,
+                           QWidget* parent)
     : QWidget(parent),
       link_(link),
       settings_(appDataFolder),
       ports_(MakeSerialInstrumentFactory()),
-      test_(std::make_unique<ControllerTest>(link, settings_, *ports_, appDataFolder)) {
+      test_(std::make_unique<ControllerTest>(link, state, settings_, *ports_, appDataFolder)) {
   setWindowTitle("COLLAUDO");
-  const AppState& state = link.State();
   // Taller than a small screen's client area: the controls scroll there.
   auto* layout = new QVBoxLayout(ScrollingContents(*this));
   auto* top = new QHBoxLayout;
@@ -162,7 +162,7 @@ frm_collaudo::frm_collaudo(ModbusLink& link, const std::filesystem::path& appDat
   connect(stop_, &QPushButton::clicked, this, [this] { Command1_Click(); });
   test_->onChange = [this] { Refresh(); };
   close_ = new DeferredClose(
-      *this, &link_.State().StopFlag, [this] { return test_->Running(); }, [this] { test_->Abandon(); });
+      *this, &link_.StopFlag(), [this] { return test_->Running(); }, [this] { test_->Abandon(); });
   Refresh();
 }
 

@@ -92,9 +92,9 @@ void BenchInstruments::OpenPorts() {
   if (!Calib.IsOpen()) Calib.OpenPort();
 }
 
-IoModuleBench::IoModuleBench(ModbusLink& link, const FactorySettings& settings, BenchInstruments& instruments,
-                             BenchStepRunner& steps)
-    : link_(link), settings_(settings), instruments_(instruments), steps_(steps) {
+IoModuleBench::IoModuleBench(ModbusLink& link, AppState& appState, const FactorySettings& settings,
+                             BenchInstruments& instruments, BenchStepRunner& steps)
+    : link_(link), state_(appState), settings_(settings), instruments_(instruments), steps_(steps) {
   for (int r = 0; r < kBenchRows; ++r) {
     for (int c = 0; c < kBenchCellKinds; ++c) {
       const auto cell = static_cast<BenchCell>(c);
@@ -168,7 +168,7 @@ void IoModuleBench::RunRow(int row) {
 
 void IoModuleBench::PointLinkAtModule() {
   const BenchModel& model = kBenchModelTable[static_cast<std::size_t>(modelIndex_)];
-  AppState& state = link_.State();
+  AppState& state = state_;
   SerialLinkTarget target;
   target.SerialPortName = settings_.Value(model.LinkPortKey);
   target.Baud = "9600";
@@ -179,7 +179,7 @@ void IoModuleBench::PointLinkAtModule() {
   const ConnectionRecord before = RepointLink(link_, target);
   if (!linkBefore_) linkBefore_ = before;
   if (modelIndex_ != 3 && state.Link.Connection.Connected) {
-    CheckDeviceType(link_);
+    CheckDeviceType(link_, state.Device.DeviceTypes);
     if (state.CurrentDeviceType().Programmable) state.Link.Connection.DebugMode = ReadDebugMode(link_);
   }
   ConnectLink(link_);
@@ -204,7 +204,7 @@ void IoModuleBench::Start() {
   instruments_.Supply.accendi_alim();
   PointLinkAtModule();
   double on = kCalibrationOn;
-  if (ModuleLinkOpen()) WriteRegister(link_, moduleNode_, kCalibrationModeRegister, on);
+  if (ModuleLinkOpen()) WriteRegister(link_, state_.Device.Registers, moduleNode_, kCalibrationModeRegister, on);
   for (int r = 0; r < kBenchRows && !stopRequested_; ++r) {
     if (!Row(r).Ticked) continue;
     RunOneStep(r, true);
@@ -229,7 +229,7 @@ void IoModuleBench::Abandon() {
 bool IoModuleBench::StepMayGoOn() { return !stopRequested_ && ModuleLinkOpen(); }
 
 bool IoModuleBench::ModuleLinkOpen() {
-  if (link_.State().Link.Connection.Connected) return true;
+  if (link_.Settings().Connection.Connected) return true;
   if (!notConnectedSaid_) link_.GetUi().ShowMessage(kNotConnectedText, MessageIcon::Exclamation);
   notConnectedSaid_ = true;
   return false;
@@ -239,7 +239,7 @@ void IoModuleBench::ShutDown() {
   double off = kCalibrationOff;
   // On a closed link there is nothing to switch off, and the run has said so already.
   if (ModuleLinkOpen()) {
-    WriteRegister(link_, moduleNode_, kCalibrationModeRegister, off);
+    WriteRegister(link_, state_.Device.Registers, moduleNode_, kCalibrationModeRegister, off);
     SetDebugMode(link_, false);
   }
   stopRequested_ = true;

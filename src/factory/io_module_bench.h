@@ -93,7 +93,7 @@ struct BenchInstruments {
 // its window through `onChange` whenever something it shows has changed.
 class IoModuleBench {
  public:
-  IoModuleBench(ModbusLink& link, const FactorySettings& settings, BenchInstruments& instruments,
+  IoModuleBench(ModbusLink& link, AppState& state, const FactorySettings& settings, BenchInstruments& instruments,
                 BenchStepRunner& steps);
 
   void ChooseModel(int modelIndex);
@@ -137,6 +137,7 @@ class IoModuleBench {
   // The link as it was before the first START re-pointed it, for a caller that restores it.
   const std::optional<ConnectionRecord>& LinkBeforeBench() const { return linkBefore_; }
   ModbusLink& Link() { return link_; }
+  RegisterTable& Registers() { return state_.Device.Registers; }
 
   std::function<void()> onChange;
 
@@ -149,6 +150,7 @@ class IoModuleBench {
   void ShutDown();
 
   ModbusLink& link_;
+  AppState& state_;
   const FactorySettings& settings_;
   BenchInstruments& instruments_;
   BenchStepRunner& steps_;

@@ -43,12 +43,12 @@ void Paint(QWidget* w, const QColor& colour) {
 
 }  // namespace
 
-BenchSession::BenchSession(ModbusLink& link, const std::filesystem::path& appDataFolder)
+BenchSession::BenchSession(ModbusLink& link, AppState& state, const std::filesystem::path& appDataFolder)
     : Settings(appDataFolder),
       Ports(MakeSerialInstrumentFactory()),
       Instruments(link.GetUi(), *Ports, Settings),
       Steps(MakeSteps()),
-      Bench(link, Settings, Instruments, *Steps) {}
+      Bench(link, state, Settings, Instruments, *Steps) {}
 
 QColor coll3011::FromBgr(std::uint32_t bgr) {
   return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF), static_cast<int>((bgr >> 16) & 0xFF));
@@ -128,7 +128,7 @@ coll3011::coll3011(IoModuleBench& bench, QWidget* parent) : QWidget(parent), ben
   connect(stop_, &QPushButton::clicked, this, [this] { cmd_stop_Click(); });
   bench_.onChange = [this] { Refresh(); };
   close_ = new DeferredClose(
-      *this, &bench_.Link().State().StopFlag, [this] { return bench_.Busy(); }, [this] { bench_.Abandon(); });
+      *this, &bench_.Link().StopFlag(), [this] { return bench_.Busy(); }, [this] { bench_.Abandon(); });
   Refresh();
 }
 

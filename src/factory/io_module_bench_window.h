@@ -19,7 +19,7 @@ namespace qvr {
 // What the bench needs for the life of the program: its settings, instruments (their ports stay
 // open once opened), logic and step procedures.
 struct BenchSession {
-  BenchSession(ModbusLink& link, const std::filesystem::path& appDataFolder);
+  BenchSession(ModbusLink& link, AppState& state, const std::filesystem::path& appDataFolder);
   FactorySettings Settings;
   std::unique_ptr<InstrumentTransportFactory> Ports;
   BenchInstruments Instruments;

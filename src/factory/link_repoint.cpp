@@ -6,10 +6,9 @@ namespace qvr {
 namespace {
 
 void Reconnect(ModbusLink& link, const ConnectionRecord& wanted) {
-  AppState& state = link.State();
-  state.StopFlag = true;
+  link.StopFlag() = true;
   DisconnectLink(link);
-  ConnectionRecord& c = state.Link.Connection;
+  ConnectionRecord& c = link.Settings().Connection;
   // Only the link's own fields: what the device reported (debug mode, run state) starts fresh.
   c.LinkType = wanted.LinkType;
   c.Port = wanted.Port;
@@ -27,7 +26,7 @@ void Reconnect(ModbusLink& link, const ConnectionRecord& wanted) {
 }  // namespace
 
 ConnectionRecord RepointLink(ModbusLink& link, const SerialLinkTarget& target) {
-  const ConnectionRecord previous = link.State().Link.Connection;
+  const ConnectionRecord previous = link.Settings().Connection;
   ConnectionRecord wanted = previous;
   wanted.LinkType = LinkSerial;
   wanted.Port = 0;
@@ -43,7 +42,7 @@ ConnectionRecord RepointLink(ModbusLink& link, const SerialLinkTarget& target) {
 }
 
 ConnectionRecord RepointLink(ModbusLink& link, const TcpLinkTarget& target) {
-  const ConnectionRecord previous = link.State().Link.Connection;
+  const ConnectionRecord previous = link.Settings().Connection;
   ConnectionRecord wanted = previous;
   wanted.LinkType = LinkEthernet;
   wanted.IpAddress = target.IpAddress;

@@ -166,12 +166,12 @@ MacList::AddResult MacList::ReadAndAdd(ModbusLink& link, std::string_view nodeTe
   }
   if (!AcceptEntry(entry)) return AddResult::BadEntry;
   const std::uint8_t request[] = {*node, kReadInputRegisters, 0, kMacFirstRegister, 0, 3};
-  const LinkState& l = link.State().Link;
-  if (SendRequest(link, request, false) != ComOk || l.ModbusRxLength < 9) {
+  const Exchange e = SendRequest(link, request, false);
+  if (e.result != ComOk || e.reply.size() < 9) {
     ui_.ShowMessage(kMacReadErrorText, MessageIcon::Critical);
     return AddResult::ReadFailed;
   }
-  return Add(MacText(std::span<const std::uint8_t, 6>(l.ModbusRxBuffer.data() + 3, 6)), entry);
+  return Add(MacText(std::span<const std::uint8_t, 6>(e.reply.data() + 3, 6)), entry);
 }
 
 bool MacList::AcceptEntry(const MacEntry& entry) {

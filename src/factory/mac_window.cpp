@@ -40,7 +40,7 @@ MacFileHooks WithDialogs(MacFileHooks hooks, QWidget* parent) {
 frm_LettMAC::frm_LettMAC(ModbusLink& link, const MacSettings& settings, MacFileHooks hooks, QWidget* parent)
     : QWidget(parent), link_(link), settings_(settings), list_(link.GetUi(), WithDialogs(std::move(hooks), this)) {
   setWindowTitle("Form1");
-  close_ = new DeferredClose(*this, &link_.State().StopFlag, [this] { return reading_; });
+  close_ = new DeferredClose(*this, &link_.StopFlag(), [this] { return reading_; });
   rows_ = new QListWidget;
   pfc_ = new QLineEdit;
   pfc_->setMaxLength(3);

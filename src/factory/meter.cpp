@@ -118,17 +118,17 @@ MeterUpdate UpdateMeter(ModbusLink& link, std::uint8_t node, MeterLists& lists,
     const MeterBlock& block = kMeterBlocks[b];
     const std::vector<std::uint8_t> request = MeterRequest(node, block);
     // The exchange reports its own failure; the reader adds which block it was.
-    const ComResult result = SendRequest(link, request, false);
-    const LinkState& l = link.State().Link;
-    const auto& rx = l.ModbusRxBuffer;
+    const Exchange e = SendRequest(link, request, false);
+    const ComResult result = e.result;
+    const auto& rx = e.reply;
     if (result != ComOk) {
       // The meter's own reply, refused for its length: its byte count tells how much came.
       const bool meterReplied =
-          result == ComError && l.ModbusRxLength >= 3 && rx[0] == request[0] && rx[1] == request[1];
+          result == ComError && rx.size() >= 3 && rx[0] == request[0] && rx[1] == request[1];
       return fail(b, meterReplied ? std::optional<std::size_t>(rx[2] / 2u) : std::nullopt);
     }
-    const std::size_t available = l.ModbusRxLength > 3 ? static_cast<std::size_t>(l.ModbusRxLength) - 3 : 0;
-    const auto values = DecodeMeterBlock(block, std::span(l.ModbusRxBuffer).subspan(3, available));
+    const std::size_t available = rx.size() > 3 ? rx.size() - 3 : 0;
+    const auto values = DecodeMeterBlock(block, std::span(rx).subspan(3, available));
     if (!values) return fail(b, available / 2);
     std::vector<std::string>& rows = lists[b];
     for (int k = 0; k < static_cast<int>(values->size()); ++k) {

@@ -24,7 +24,7 @@ frm_MTR700::frm_MTR700(ModbusLink& link, const MeterSettings& settings, QWidget*
   commands_ = std::make_unique<CommandQueue>(
       this, running_, [this] { return link_.IsBusy(); }, [this] { close_->Finish(); }, 20);
   close_ = new DeferredClose(
-      *this, &link_.State().StopFlag, [this] { return running_ || looping_; }, {}, commands_.get());
+      *this, &link_.StopFlag(), [this] { return running_ || looping_; }, {}, commands_.get());
 
   address_ = new QLineEdit(QString::fromStdString(settings.address));
   read_ = new QPushButton("Update");
@@ -92,7 +92,7 @@ bool frm_MTR700::UpdateOnce() {
   const auto node = ParseNodeText(address_->text().toStdString());
   if (!node) {
     link_.GetUi().ShowMessage(kBadNodeText, MessageIcon::Exclamation);
-    link_.State().StopFlag = true;
+    link_.StopFlag() = true;
     return false;
   }
   QPointer<frm_MTR700> self(this);
@@ -125,7 +125,7 @@ void frm_MTR700::cmd_start_Click() {
 }
 
 void frm_MTR700::cmd_stop_Click() {
-  link_.State().StopFlag = true;
+  link_.StopFlag() = true;
   read_->setEnabled(true);
 }
 

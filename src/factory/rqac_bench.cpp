@@ -25,8 +25,10 @@ std::vector<std::uint8_t> Rs485LoopRequest(bool error) {
   return {static_cast<std::uint8_t>(error ? 11 : 10), 4, 0, 1, 0, 1};
 }
 
-RqacBench::RqacBench(ModbusLink& link, std::string benchAddress, std::string deviceAddress, Hooks hooks)
-    : link_(link), benchAddress_(std::move(benchAddress)), deviceAddress_(std::move(deviceAddress)),
+RqacBench::RqacBench(ModbusLink& link, RegisterTable& registers, std::string benchAddress,
+                     std::string deviceAddress, Hooks hooks)
+    : link_(link),
+      registers_(registers), benchAddress_(std::move(benchAddress)), deviceAddress_(std::move(deviceAddress)),
       hooks_(std::move(hooks)) {}
 
 void RqacBench::ConnectBench() {
@@ -37,7 +39,7 @@ void RqacBench::ConnectBench() {
 
 void RqacBench::ConnectEut() {
   if (hooks_.setTimer) hooks_.setTimer(false);
-  const ConnectionRecord& c = link_.State().Link.Connection;
+  const ConnectionRecord& c = link_.Settings().Connection;
   TcpLinkTarget target{c.IpAddress, c.NodeAddress};
   if (variant && *variant >= 0 && *variant < static_cast<int>(kRqacVariantNodes.size())) {
     target = TcpLinkTarget{deviceAddress_, kRqacVariantNodes[static_cast<std::size_t>(*variant)]};
@@ -47,7 +49,7 @@ void RqacBench::ConnectEut() {
 
 bool RqacBench::ConnectBenchClick() {
   ConnectBench();
-  const bool connected = link_.State().Link.Connection.Connected;
+  const bool connected = link_.Settings().Connection.Connected;
   if (connected) {
     outputs.acOn = false;
     outputs.buttonPressed = false;
@@ -58,15 +60,15 @@ bool RqacBench::ConnectBenchClick() {
 }
 
 void RqacBench::TimerStarted() {
-  link_.State().StopFlag = false;
+  link_.StopFlag() = false;
   end_ = BenchTimerEnd::Running;
 }
 
 bool RqacBench::WriteBenchOutputs() {
   double node1 = BenchNode1Value(outputs);
-  if (!WriteRegister(link_, kBenchInputNode, kBenchOutputRegister, node1)) return false;
+  if (!WriteRegister(link_, registers_, kBenchInputNode, kBenchOutputRegister, node1)) return false;
   double node10 = BenchNode10Value(outputs);
-  return WriteRegister(link_, kBenchAcNode, kBenchOutputRegister, node10);
+  return WriteRegister(link_, registers_, kBenchAcNode, kBenchOutputRegister, node10);
 }
 
 std::optional<BenchLamps> RqacBench::Tick() {
@@ -77,12 +79,11 @@ std::optional<BenchLamps> RqacBench::Tick() {
   bool ok = input.has_value();
   if (ok) ok = WriteBenchOutputs();
   ticking_ = false;
-  const AppState& state = link_.State();
-  if (!state.Link.Connection.Connected) {
+  if (!link_.Settings().Connection.Connected) {
     end_ = BenchTimerEnd::Disconnected;
   } else if (!ok) {
     end_ = BenchTimerEnd::Failed;
-  } else if (state.StopFlag) {
+  } else if (link_.StopFlag()) {
     end_ = BenchTimerEnd::Stopped;
   }
   return LampsFromInput(input);
@@ -118,9 +119,8 @@ void RqacBench::SetVersion(std::string_view version) {
     return;
   }
   ConnectEut();
-  AppState& state = link_.State();
-  state.Device.DeviceMemory[0] = static_cast<std::uint8_t>(version.front());
-  WriteDeviceBytes(link_, state.Link.Connection.NodeAddress, 1, 0, 1);
+  const std::array<std::uint8_t, 1> first{static_cast<std::uint8_t>(version.front())};
+  WriteDeviceBytes(link_, link_.Node(), 1, first);
 }
 
 void RqacBench::Lamp(std::uint32_t colour) {
@@ -129,11 +129,11 @@ void RqacBench::Lamp(std::uint32_t colour) {
 
 bool RqacBench::TestRs485() {
   ConnectEut();
-  AppState& state = link_.State();
-  const bool ran = state.Link.Connection.Connected;
+  const ConnectionRecord& c = link_.Settings().Connection;
+  const bool ran = c.Connected;
   if (ran) {
     double mode = 4;
-    WriteRegister(link_, state.Link.Connection.NodeAddress, 5, mode);
+    WriteRegister(link_, registers_, c.NodeAddress, 5, mode);
     Lamp(kColourYellow);
     rs485Errors_ = 0;
     rs485Running_ = true;
@@ -141,8 +141,9 @@ bool RqacBench::TestRs485() {
       const bool error = hooks_.errorTicked && hooks_.errorTicked();
       // A missing answer is a wrong one: the last good answer says nothing about this pass.
       bool good = false;
-      if (SendRequest(link_, Rs485LoopRequest(error), false) == ComOk) {
-        const auto& rx = state.Link.ModbusRxBuffer;
+      const Exchange e = SendRequest(link_, Rs485LoopRequest(error), false);
+      if (e.result == ComOk) {
+        const auto rx = ReplyBytes(e, 5);
         good = rx[3] * 256 + rx[4] == kRs485Good;
       } else {
         link_.GetUi().LogStart();
@@ -155,7 +156,7 @@ bool RqacBench::TestRs485() {
       if (hooks_.between) hooks_.between();
       if (hooks_.closed && hooks_.closed()) break;
       // Not connected fails every pass at once: end red instead of repeating its message.
-      if (!state.Link.Connection.Connected) {
+      if (!c.Connected) {
         if (good) ++rs485Errors_;
         break;
       }
@@ -165,7 +166,7 @@ bool RqacBench::TestRs485() {
   }
   if (hooks_.closed && hooks_.closed()) return ran;
   ConnectBench();
-  if (state.Link.Connection.Connected) TimerStarted();
+  if (c.Connected) TimerStarted();
   return ran;
 }
 

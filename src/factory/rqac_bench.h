@@ -80,7 +80,8 @@ class RqacBench {
     std::function<bool()> errorTicked;
   };
 
-  RqacBench(ModbusLink& link, std::string benchAddress, std::string deviceAddress, Hooks hooks);
+  RqacBench(ModbusLink& link, RegisterTable& registers, std::string benchAddress, std::string deviceAddress,
+            Hooks hooks);
 
   BenchOutputs outputs;
   // The chosen list entry, none at first.
@@ -125,6 +126,7 @@ class RqacBench {
   void Lamp(std::uint32_t colour);
 
   ModbusLink& link_;
+  RegisterTable& registers_;
   std::string benchAddress_;
   std::string deviceAddress_;
   Hooks hooks_;

@@ -57,7 +57,8 @@ void RunProcess(QObject* owner, const QString& program, const QStringList& argum
 
 }  // namespace
 
-frm_coll_RQAC::frm_coll_RQAC(ModbusLink& link, RqacSettings settings, Hooks hooks, QWidget* parent)
+frm_coll_RQAC::frm_coll_RQAC(ModbusLink& link, RegisterTable& registers, RqacSettings settings, Hooks hooks,
+                             QWidget* parent)
     : QWidget(parent), link_(link), settings_(std::move(settings)), hooks_(std::move(hooks)),
       timer_(new QTimer(this)) {
   setWindowTitle("Form1");
@@ -78,7 +79,7 @@ frm_coll_RQAC::frm_coll_RQAC(ModbusLink& link, RqacSettings settings, Hooks hook
       this, running_, [this] { return link_.IsBusy(); }, [this] { close_->Finish(); }, 20);
   // The exchange or upload in flight still returns here; the timer and the RS-485 test end.
   close_ = new DeferredClose(
-      *this, &link_.State().StopFlag, [this] { return running_ || testing_ || upload_->Running(); },
+      *this, &link_.StopFlag(), [this] { return running_ || testing_ || upload_->Running(); },
       [this] {
         timer_->stop();
         bench_->StopRs485();
@@ -93,7 +94,7 @@ frm_coll_RQAC::frm_coll_RQAC(ModbusLink& link, RqacSettings settings, Hooks hook
     if (self) self->SetRs485Colour(colour);
   };
   benchHooks.errorTicked = [self] { return self && self->error_->isChecked(); };
-  bench_ = std::make_unique<RqacBench>(link_, settings_.benchAddress, settings_.deviceAddress, std::move(benchHooks));
+  bench_ = std::make_unique<RqacBench>(link_, registers, settings_.benchAddress, settings_.deviceAddress, std::move(benchHooks));
   upload_ = std::make_unique<HttpUpload>(link_.GetUi(), hooks_.uploadSocket, hooks_.boundary);
 
   timer_->setInterval(500);

@@ -59,7 +59,8 @@ class frm_coll_RQAC : public QWidget {
     HttpUpload::BoundarySource boundary;
   };
 
-  frm_coll_RQAC(ModbusLink& link, RqacSettings settings, Hooks hooks, QWidget* parent = nullptr);
+  frm_coll_RQAC(ModbusLink& link, RegisterTable& registers, RqacSettings settings, Hooks hooks,
+                QWidget* parent = nullptr);
   ~frm_coll_RQAC() override;
 
   void cmd_connetti_Click(int index);

@@ -6,8 +6,8 @@ namespace qvr {
 
 ExchangeLoopEnd RunExchangeLoop(ModbusLink& link, const std::function<bool()>& once, const std::function<void()>& between,
                         const std::function<bool()>& closed) {
-  AppState& state = link.State();
-  state.StopFlag = false;
+  bool& stopFlag = link.StopFlag();
+  stopFlag = false;
   ExchangeLoopEnd end = ExchangeLoopEnd::Stopped;
   while (true) {
     const bool ok = once();
@@ -18,7 +18,7 @@ ExchangeLoopEnd RunExchangeLoop(ModbusLink& link, const std::function<bool()>& o
     }
     // A closed link raises no StopFlag on its failed exchange; without this the loop would
     // repeat its not-connected message until "Stop".
-    if (!state.Link.Connection.Connected) {
+    if (!link.Settings().Connection.Connected) {
       end = ExchangeLoopEnd::Disconnected;
       break;
     }
@@ -26,9 +26,9 @@ ExchangeLoopEnd RunExchangeLoop(ModbusLink& link, const std::function<bool()>& o
       end = ExchangeLoopEnd::Failed;
       break;
     }
-    if (state.StopFlag) break;
+    if (stopFlag) break;
   }
-  state.StopFlag = true;
+  stopFlag = true;
   return end;
 }
 

@@ -17,16 +17,15 @@ std::string DeviceTypeCode(std::span<const std::uint8_t, 4> bytes) {
   return code;
 }
 
-DeviceTypeFound IdentifyDevice(ModbusLink& link, int row) {
-  AppState& state = link.State();
-  ConnectionRecord& c = state.Link.Connection;
+DeviceTypeFound IdentifyDevice(ModbusLink& link, const DeviceTypeTable& table, int row) {
+  ConnectionRecord& c = link.Settings().Connection;
   const int before = c.DeviceIndex;
-  const DeviceTypeTable& table = state.Device.DeviceTypes;
   std::string code = row >= 0 && row < kDeviceTypeRows ? table[static_cast<std::size_t>(row)].Code : "";
   // The exchange shows and logs its own failure; no "Error" line here.
-  if (SendRequest(link, ReadRequest(c.NodeAddress, FnReadInputRegisters, 1, 2), false) == ComOk) {
-    const auto& rx = state.Link.ModbusRxBuffer;
-    code = DeviceTypeCode(std::span<const std::uint8_t, 4>(rx.data() + 3, 4));
+  const Exchange e = SendRequest(link, ReadRequest(c.NodeAddress, FnReadInputRegisters, 1, 2), false);
+  if (e.result == ComOk) {
+    const auto reply = ReplyBytes(e, 7);
+    code = DeviceTypeCode(std::span<const std::uint8_t, 4>(reply.data() + 3, 4));
   }
   if (const auto found = FindDeviceTypeByCode(table, code)) c.DeviceIndex = static_cast<std::uint8_t>(*found);
   if (c.DeviceIndex >= kFilledDeviceTypes) {
@@ -37,14 +36,13 @@ DeviceTypeFound IdentifyDevice(ModbusLink& link, int row) {
   return {before, c.DeviceIndex, c.DeviceIndex != before};
 }
 
-DeviceTypeFound CheckDeviceType(ModbusLink& link) {
-  AppState& state = link.State();
-  ConnectionRecord& c = state.Link.Connection;
+DeviceTypeFound CheckDeviceType(ModbusLink& link, const DeviceTypeTable& table) {
+  ConnectionRecord& c = link.Settings().Connection;
   const std::uint8_t old = c.DeviceIndex;
-  IdentifyDevice(link, old);
+  IdentifyDevice(link, table, old);
   if (c.DeviceIndex != old && old < kFilledDeviceTypes) {
-    const DeviceType& was = state.Device.DeviceTypes[old];
-    const DeviceType& found = state.Device.DeviceTypes[c.DeviceIndex];
+    const DeviceType& was = table[old];
+    const DeviceType& found = table[c.DeviceIndex];
     const std::string text = "Expected:" + was.Name + " (Fw:" + was.Code + ")\r" +
                              "Found: " + found.Name + " (Fw:" + found.Code + ")\r" +
                              "Change to " + found.Name + " (Fw:" + found.Code + ")" + " ?";

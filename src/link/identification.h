@@ -23,10 +23,10 @@ struct DeviceTypeFound {
 // when several do). A failed read or an unknown code leaves the selection as it is; a
 // selection past the filled rows falls back to the default row with a message. `row` is the
 // row whose code stands when the read fails.
-DeviceTypeFound IdentifyDevice(ModbusLink& link, int row);
+DeviceTypeFound IdentifyDevice(ModbusLink& link, const DeviceTypeTable& table, int row);
 
 // Identifies the device; when it names another device type, asks whether to change to it.
 // The caller rebuilds the register map for the type finally selected.
-DeviceTypeFound CheckDeviceType(ModbusLink& link);
+DeviceTypeFound CheckDeviceType(ModbusLink& link, const DeviceTypeTable& table);
 
 }  // namespace qvr

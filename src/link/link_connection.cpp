@@ -46,12 +46,11 @@ bool AwaitConnected(Ui& ui, Transport& socket, int timeoutMs) {
 
 void ConnectLink(ModbusLink& link) {
   if (link.busy_) return;
-  AppState& state = link.state_;
   Ui& ui = link.ui_;
-  LinkState& l = state.Link;
+  LinkState& l = link.settings_;
   ConnectionRecord& c = l.Connection;
-  std::fill_n(l.ModbusRxBuffer.begin(), 101, std::uint8_t{0});
-  std::fill_n(l.ModbusTxBuffer.begin(), 101, std::uint8_t{0});
+  std::fill_n(link.buffers_.ModbusRxBuffer.begin(), 101, std::uint8_t{0});
+  std::fill_n(link.buffers_.ModbusTxBuffer.begin(), 101, std::uint8_t{0});
   l.Protocol = c.LinkType == LinkEthernet ? ProtoTcp : ProtoRtu;
 
   // Still open (a disconnect was refused while a loop ran): the link stays as it is.
@@ -108,7 +107,7 @@ void ReopenTcpAfterTimeout(ModbusLink& link) {
   Transport* socket = link.transport_.get();
   if (!socket) return;
   Ui& ui = link.ui_;
-  ConnectionRecord& c = link.state_.Link.Connection;
+  ConnectionRecord& c = link.settings_.Connection;
   // Called inside the exchange, which keeps the link busy: nothing run during the wait can
   // replace or close the socket.
   socket->Close();
@@ -124,13 +123,12 @@ void ReopenTcpAfterTimeout(ModbusLink& link) {
 }
 
 void DisconnectLink(ModbusLink& link) {
-  AppState& state = link.state_;
-  if (!state.StopFlag || link.busy_) return;
+  if (!link.stopFlag_ || link.busy_) return;
   Ui& ui = link.ui_;
-  ConnectionRecord& c = state.Link.Connection;
+  ConnectionRecord& c = link.settings_.Connection;
   if (link.transport_) link.transport_->Close();
   link.transport_.reset();
-  if (state.Link.Protocol != ProtoTcp) {
+  if (link.settings_.Protocol != ProtoTcp) {
     ui.LogStart();
     ui.LogWrite("Disconnect [" + std::to_string(c.NodeAddress) + "]");
   } else {

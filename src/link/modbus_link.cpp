@@ -9,11 +9,11 @@
 
 namespace qvr {
 
-ModbusLink::ModbusLink(AppState& state, Ui& ui)
-    : ModbusLink(state, ui, std::make_unique<QtTransportFactory>()) {}
+ModbusLink::ModbusLink(LinkState& settings, bool& stopFlag, Ui& ui)
+    : ModbusLink(settings, stopFlag, ui, std::make_unique<QtTransportFactory>()) {}
 
-ModbusLink::ModbusLink(AppState& state, Ui& ui, std::unique_ptr<TransportFactory> factory)
-    : state_(state), ui_(ui), factory_(std::move(factory)) {}
+ModbusLink::ModbusLink(LinkState& settings, bool& stopFlag, Ui& ui, std::unique_ptr<TransportFactory> factory)
+    : settings_(settings), stopFlag_(stopFlag), ui_(ui), factory_(std::move(factory)) {}
 
 ModbusLink::~ModbusLink() = default;
 
@@ -48,7 +48,7 @@ SteadyClock::duration Seconds(double s) {
 }
 
 // The reply as it stands in the reply buffer. Nothing past the buffer is ever written.
-bool StoreReply(LinkState& link, std::span<const std::uint8_t> reply) {
+bool StoreReply(ModbusBuffers& link, std::span<const std::uint8_t> reply) {
   if (reply.size() > link.ModbusRxBuffer.size()) return false;
   std::copy(reply.begin(), reply.end(), link.ModbusRxBuffer.begin());
   link.ModbusRxLength = static_cast<int>(reply.size());
@@ -98,7 +98,7 @@ std::vector<std::uint8_t> ReceiveRtu(Ui& ui, Transport& port, std::span<const st
   return received;
 }
 
-Outcome RtuExchange(LinkState& link, Ui& ui, Transport* port, std::optional<std::size_t> replyDataBytes) {
+Outcome RtuExchange(const LinkState& settings, ModbusBuffers& link, Ui& ui, Transport* port, std::optional<std::size_t> replyDataBytes) {
   const auto n = static_cast<std::size_t>(std::max(link.ModbusTxLength, 0));
   if (n < 2 || n + kCrcSize > link.ModbusTxBuffer.size()) return Failed("Request length out of range");
   const std::vector<std::uint8_t> request(link.ModbusTxBuffer.begin(),
@@ -112,12 +112,12 @@ Outcome RtuExchange(LinkState& link, Ui& ui, Transport* port, std::optional<std:
   std::vector<std::uint8_t> stale;
   port->ReadArrived(stale);
   if (!port->Write(frame)) return WriteRefused(*port);
-  if (!link.ExpectReply) return Success();
+  if (!settings.ExpectReply) return Success();
 
-  const bool echo = link.Connection.EchoRemove;
+  const bool echo = settings.Connection.EchoRemove;
   if (!echo) link.ModbusTxLength = 0;
   const std::size_t skip = echo ? frame.size() : 0;
-  const std::vector<std::uint8_t> received = ReceiveRtu(ui, *port, request, skip, link.SerialTimeoutSec, replyDataBytes);
+  const std::vector<std::uint8_t> received = ReceiveRtu(ui, *port, request, skip, settings.SerialTimeoutSec, replyDataBytes);
   if (received.empty()) return TimedOut();
   if (received.size() < skip) return Failed("Reply shorter than the echo of the request");
   const auto reply = std::span(received).subspan(skip);
@@ -130,7 +130,7 @@ Outcome RtuExchange(LinkState& link, Ui& ui, Transport* port, std::optional<std:
   return Judge(request, reply.first(reply.size() - kCrcSize), true, replyDataBytes);
 }
 
-Outcome TcpExchange(LinkState& link, Ui& ui, Transport* socket, SteadyClock::duration preSendDelay,
+Outcome TcpExchange(const LinkState& settings, ModbusBuffers& link, Ui& ui, Transport* socket, SteadyClock::duration preSendDelay,
                     std::optional<std::size_t> replyDataBytes) {
   const auto n = static_cast<std::size_t>(std::max(link.ModbusTxLength, 0));
   if (n < 2 || n > kTcpMaxRequest) return Failed("Request length out of range");
@@ -145,9 +145,9 @@ Outcome TcpExchange(LinkState& link, Ui& ui, Transport* socket, SteadyClock::dur
     socket->ReadArrived(stale);
     if (!socket->Write(TcpFrame(request))) return WriteRefused(*socket);
   }
-  if (!link.ExpectReply) return Success();
+  if (!settings.ExpectReply) return Success();
 
-  const auto end = ui.Now() + Seconds(link.Connection.TimeoutMs / 1000.0);
+  const auto end = ui.Now() + Seconds(settings.Connection.TimeoutMs / 1000.0);
   std::vector<std::uint8_t> received;
   TcpReply framed;
   while (true) {
@@ -173,7 +173,7 @@ Outcome TcpExchange(LinkState& link, Ui& ui, Transport* socket, SteadyClock::dur
   return Judge(request, reply, false, replyDataBytes);
 }
 
-void Report(AppState& state, Ui& ui, const Outcome& outcome, bool showMessages) {
+void Report(bool& stopFlag, Ui& ui, const Outcome& outcome, bool showMessages) {
   if (showMessages && !outcome.box.empty()) ui.ShowMessage(outcome.box, outcome.icon, outcome.title);
   switch (outcome.result) {
     case ComOk:
@@ -183,13 +183,13 @@ void Report(AppState& state, Ui& ui, const Outcome& outcome, bool showMessages) 
       ui.SetStatusPanel(4, "Com TimeOut");
       ui.LogStart();
       ui.LogWrite(ComResultLogText(outcome.result));
-      state.StopFlag = true;
+      stopFlag = true;
       return;
     case ComError:
       ui.SetStatusPanel(4, "Com Error");
       ui.LogStart();
       ui.LogWrite(ComResultLogText(outcome.result));
-      state.StopFlag = true;
+      stopFlag = true;
       return;
     case ComNotConnected:
       ui.SetStatusPanel(4, "Com Error");
@@ -211,33 +211,44 @@ const char* ComResultLogText(ComResult result) {
   return "Com Error";
 }
 
-ComResult ModbusTransact(ModbusLink& link, bool showMessages) {
-  return ModbusTransact(link, showMessages, std::nullopt);
+std::vector<std::uint8_t> ReplyBytes(const Exchange& exchange, std::size_t size) {
+  std::vector<std::uint8_t> bytes(size, 0);
+  std::copy_n(exchange.reply.begin(), std::min(size, exchange.reply.size()), bytes.begin());
+  return bytes;
 }
 
-ComResult ModbusTransact(ModbusLink& link, bool showMessages, std::optional<std::size_t> replyDataBytes) {
+Exchange ModbusTransact(ModbusLink& link, std::span<const std::uint8_t> request, bool showMessages,
+                        std::optional<std::size_t> replyDataBytes) {
   Ui& ui = link.ui_;
   if (link.busy_) {
     // A command run inside the wait of another exchange: the buffers belong to that one.
     ui.LogStart();
     ui.LogWrite(ComResultLogText(ComError));
-    return ComError;
+    return {ComError, {}};
   }
   ModbusLink::BusyScope busy(link);
-  AppState& state = link.state_;
-  LinkState& l = state.Link;
+  const LinkState& l = link.settings_;
+  ModbusBuffers& buffers = link.buffers_;
+  // A request too long for the buffer is not copied; the exchange refuses its length.
+  if (request.size() <= buffers.ModbusTxBuffer.size()) {
+    std::copy(request.begin(), request.end(), buffers.ModbusTxBuffer.begin());
+  }
+  buffers.ModbusTxLength = static_cast<int>(request.size());
+  buffers.ModbusRxLength = 0;
   Outcome outcome;
   if (!l.Connection.Connected) {
     outcome = {ComNotConnected, kNotConnectedText, MessageIcon::Exclamation};
   } else {
     ui.SetStatusPanel(4, "");
     outcome = l.Protocol == ProtoRtu
-                  ? RtuExchange(l, ui, link.transport_.get(), replyDataBytes)
-                  : TcpExchange(l, ui, link.transport_.get(), link.tcpPreSendDelay_, replyDataBytes);
+                  ? RtuExchange(l, buffers, ui, link.transport_.get(), replyDataBytes)
+                  : TcpExchange(l, buffers, ui, link.transport_.get(), link.tcpPreSendDelay_, replyDataBytes);
   }
-  Report(state, ui, outcome, showMessages);
+  Exchange exchange{outcome.result, std::vector<std::uint8_t>(buffers.ModbusRxBuffer.begin(),
+                                                              buffers.ModbusRxBuffer.begin() + buffers.ModbusRxLength)};
+  Report(link.stopFlag_, ui, outcome, showMessages);
   if (outcome.replyMayComeLate) ReopenTcpAfterTimeout(link);
-  return outcome.result;
+  return exchange;
 }
 
 }  // namespace qvr

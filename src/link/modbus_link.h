@@ -1,9 +1,13 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "link/transport.h"
 #include "model/app_state.h"
@@ -19,20 +23,42 @@ inline constexpr std::chrono::milliseconds kTcpPreSendDelay{10};
 // What an exchange says when the link is not open.
 inline constexpr const char* kNotConnectedText = "Controller not connected";
 
+// The request and reply of the last exchange, as the link keeps them.
+struct ModbusBuffers {
+  std::array<std::uint8_t, kModbusBufferSize> ModbusTxBuffer{};
+  int ModbusTxLength = 0;
+  std::array<std::uint8_t, kModbusBufferSize> ModbusRxBuffer{};
+  int ModbusRxLength = 0;
+};
+
+// What one exchange gives back: its result and the reply it received (address, function,
+// data, and on RTU the CRC), also after a refused reply; empty when none arrived.
+struct Exchange {
+  ComResult result = ComError;
+  std::vector<std::uint8_t> reply;
+};
+
 // The link to the device: the live transport and the one exchange in flight. The program owns
-// one for its lifetime; ConnectLink, DisconnectLink and ModbusTransact work on it, and the
-// request and reply buffers stay in the state.
+// one for its lifetime; ConnectLink, DisconnectLink and ModbusTransact work on it. It connects
+// with `settings` and raises `stopFlag` when an exchange fails.
 class ModbusLink {
  public:
   // The program's link: serial ports and sockets of Qt.
-  ModbusLink(AppState& state, Ui& ui);
-  ModbusLink(AppState& state, Ui& ui, std::unique_ptr<TransportFactory> factory);
+  ModbusLink(LinkState& settings, bool& stopFlag, Ui& ui);
+  ModbusLink(LinkState& settings, bool& stopFlag, Ui& ui, std::unique_ptr<TransportFactory> factory);
   ~ModbusLink();
   ModbusLink(const ModbusLink&) = delete;
   ModbusLink& operator=(const ModbusLink&) = delete;
 
-  AppState& State() { return state_; }
+  LinkState& Settings() { return settings_; }
+  const LinkState& Settings() const { return settings_; }
+  // The node of the current connection.
+  std::uint8_t Node() const { return settings_.Connection.NodeAddress; }
+  bool& StopFlag() { return stopFlag_; }
   Ui& GetUi() { return ui_; }
+  // The last request and reply as the exchange left them.
+  ModbusBuffers& Buffers() { return buffers_; }
+  const ModbusBuffers& Buffers() const { return buffers_; }
   // True while an exchange or a connect waits. A command clicked meanwhile must wait for it:
   // an exchange started now fails at once, and connect and disconnect leave the link alone.
   bool IsBusy() const { return busy_; }
@@ -42,12 +68,8 @@ class ModbusLink {
   void SetTcpPreSendDelay(SteadyClock::duration delay) { tcpPreSendDelay_ = delay; }
 
  private:
-  friend ComResult ModbusTransact(ModbusLink& link, bool showMessages);
-// The same for a request whose reply length the request does not tell: the reply must be
-// node, function, a byte count of `replyDataBytes` and that many bytes.
-ComResult ModbusTransact(ModbusLink& link, bool showMessages, std::optional<std::size_t> replyDataBytes);
-  friend ComResult ModbusTransact(ModbusLink& link, bool showMessages,
-                                  std::optional<std::size_t> replyDataBytes);
+  friend Exchange ModbusTransact(ModbusLink& link, std::span<const std::uint8_t> request, bool showMessages,
+                                 std::optional<std::size_t> replyDataBytes);
   friend void ConnectLink(ModbusLink& link);
   friend void DisconnectLink(ModbusLink& link);
   friend void ReopenTcpAfterTimeout(ModbusLink& link);
@@ -64,27 +86,33 @@ ComResult ModbusTransact(ModbusLink& link, bool showMessages, std::optional<std:
     bool& busy_;
   };
 
-  AppState& state_;
+  LinkState& settings_;
+  bool& stopFlag_;
   Ui& ui_;
+  ModbusBuffers buffers_;
   std::unique_ptr<TransportFactory> factory_;
   std::unique_ptr<Transport> transport_;
   bool busy_ = false;
   SteadyClock::duration tcpPreSendDelay_ = kTcpPreSendDelay;
 };
 
-// One Modbus exchange: sends the request in state.Link.ModbusTxBuffer (ModbusTxLength bytes:
-// node, function, data) over the open link, waits for the reply while events run, checks it,
-// and leaves it in ModbusRxBuffer (ModbusRxLength bytes: address, function, data, and on RTU
-// the CRC). Status panel 4 shows the result; every result but ComOk writes two log lines, and
-// ComTimeout and ComError raise StopFlag. `showMessages` allows the message boxes.
+// One Modbus exchange: sends `request` (node, function, data) over the open link, waits for the
+// reply while events run, checks it and returns it. The link's buffers keep both: the request
+// in ModbusTxBuffer, the reply in ModbusRxBuffer (ModbusRxLength bytes). Status panel 4 shows
+// the result; every result but ComOk writes two log lines, and ComTimeout and ComError raise the
+// stop flag. `showMessages` allows the message boxes. While another exchange is in flight the
+// buffers are left alone and this one fails at once.
 // After an RTU exchange ModbusTxLength holds the request plus CRC when echo removal is on or
-// no reply was expected, else 0; callers set it before every call. A TCP exchange whose reply
-// did not come in time reopens the connection before it returns (ReopenTcpAfterTimeout), and
-// logs a third line for it.
-ComResult ModbusTransact(ModbusLink& link, bool showMessages);
-// The same for a request whose reply length the request does not tell: the reply must be
-// node, function, a byte count of `replyDataBytes` and that many bytes.
-ComResult ModbusTransact(ModbusLink& link, bool showMessages, std::optional<std::size_t> replyDataBytes);
+// no reply was expected, else 0. A TCP exchange whose reply did not come in time reopens the
+// connection before it returns (ReopenTcpAfterTimeout), and logs a third line for it.
+// `replyDataBytes` is for a request whose reply length the request does not tell: the reply
+// must be node, function, a byte count of `replyDataBytes` and that many bytes.
+Exchange ModbusTransact(ModbusLink& link, std::span<const std::uint8_t> request, bool showMessages,
+                        std::optional<std::size_t> replyDataBytes = std::nullopt);
+
+// The first `size` bytes of the reply, zeros past its end: a success that expected no reply
+// carries none, and its data reads as zeros.
+std::vector<std::uint8_t> ReplyBytes(const Exchange& exchange, std::size_t size);
 
 // The Log window's line for an exchange's result: "Com Timeout", "Com Error" (not connected too).
 const char* ComResultLogText(ComResult result);

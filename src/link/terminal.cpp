@@ -132,9 +132,9 @@ SteadyClock::duration IdlePassPause(const LinkState& link) {
   return std::max<SteadyClock::duration>(timeout, kIdlePassMinimum);
 }
 
-TerminalSession::TerminalSession(ModbusLink& link, TerminalView& view, std::filesystem::path dataFolder,
-                                 DateTimeText now, RandomBit random)
-    : link_(link), view_(view), dataFolder_(std::move(dataFolder)), now_(std::move(now)),
+TerminalSession::TerminalSession(ModbusLink& link, RegisterTable& registers, TerminalView& view,
+                                 std::filesystem::path dataFolder, DateTimeText now, RandomBit random)
+    : link_(link), registers_(registers), view_(view), dataFolder_(std::move(dataFolder)), now_(std::move(now)),
       random_(std::move(random)) {
   if (!random_) {
     auto engine = std::make_shared<std::mt19937>(
@@ -148,33 +148,24 @@ TerminalSession::~TerminalSession() { *alive_ = false; }
 std::optional<ComResult> TerminalSession::Send() {
   const auto request = BuildTerminalRequest(view_.Fields());
   if (!request) return std::nullopt;
-  LinkState& l = link_.State().Link;
   Ui& ui = link_.GetUi();
-  // While another exchange waits the buffers are its own; ModbusTransact refuses at once.
+  // While another exchange waits ModbusTransact refuses at once, and the view stays as it is.
   const bool own = !link_.IsBusy();
-  if (own) {
-    std::copy(request->begin(), request->end(), l.ModbusTxBuffer.begin());
-    l.ModbusTxLength = static_cast<int>(request->size());
-    // A reply is known by its length: none arrived while it stays 0.
-    l.ModbusRxLength = 0;
-    // A request that is not sent leaves the last reply in view.
-    if (l.Connection.Connected) view_.ShowReply({});
-  }
+  // A request that is not sent leaves the last reply in view.
+  if (own && link_.Settings().Connection.Connected) view_.ShowReply({});
   const auto start = ui.Now();
   const auto alive = alive_;
-  const ComResult result = ModbusTransact(link_, false);
+  const Exchange exchange = ModbusTransact(link_, *request, false);
+  const ComResult result = exchange.result;
   if (!*alive) return result;
-  if (own && result != ComNotConnected) {
-    const auto n = static_cast<std::size_t>(std::clamp(l.ModbusRxLength, 0, kModbusBufferSize));
-    view_.ShowReply(ReplyHexText(std::span(l.ModbusRxBuffer).first(n)));
-  }
+  if (own && result != ComNotConnected) view_.ShowReply(ReplyHexText(exchange.reply));
   view_.ShowDuration(std::chrono::duration_cast<std::chrono::milliseconds>(ui.Now() - start).count());
   return result;
 }
 
 bool TerminalSession::RepeatEnds(bool honourStopOnError) const {
   if (terminalLoop_ == -1) return true;
-  return honourStopOnError && view_.StopOnError() && link_.State().StopFlag;
+  return honourStopOnError && view_.StopOnError() && link_.StopFlag();
 }
 
 bool TerminalSession::Pause(double seconds, const std::function<bool()>& stop) {
@@ -184,8 +175,8 @@ bool TerminalSession::Pause(double seconds, const std::function<bool()>& stop) {
 }
 
 void TerminalSession::Repeat(bool honourStopOnError) {
-  AppState& state = link_.State();
-  state.StopFlag = false;
+  bool& stopFlag = link_.StopFlag();
+  stopFlag = false;
   terminalLoop_ = 0;
   const auto alive = alive_;
   Depth depth(*this);
@@ -203,7 +194,7 @@ void TerminalSession::Repeat(bool honourStopOnError) {
       sent = result && *result != ComNotConnected && !refused;
     }
     if (!sent) {
-      const double pause = std::chrono::duration<double>(IdlePassPause(state.Link)).count();
+      const double pause = std::chrono::duration<double>(IdlePassPause(link_.Settings())).count();
       if (!Pause(pause, ends)) return;
     }
   } while (!ends());
@@ -214,28 +205,28 @@ void TerminalSession::Loop() { Repeat(true); }
 void TerminalSession::Cont() { Repeat(false); }
 
 void TerminalSession::Stop() {
-  link_.State().StopFlag = true;
+  link_.StopFlag() = true;
   terminalLoop_ = -1;
 }
 
 void TerminalSession::TestRandom() {
-  AppState& state = link_.State();
-  state.StopFlag = false;
+  bool& stopFlag = link_.StopFlag();
+  stopFlag = false;
   // A Stop pressed before must not cut this run's pauses short.
   terminalLoop_ = 0;
   const auto alive = alive_;
   Depth depth(*this);
-  const auto stopped = [this, &state] { return state.StopFlag || terminalLoop_ == -1; };
-  while (!state.StopFlag) {
+  const auto stopped = [this, &stopFlag] { return stopFlag || terminalLoop_ == -1; };
+  while (!stopFlag) {
     const int bit = std::clamp(random_(), 0, 7);
     double value = static_cast<double>(1 << bit);
-    WriteRegister(link_, kTestRandomNode, kTestRandomRegister, value);
+    WriteRegister(link_, registers_, kTestRandomNode, kTestRandomRegister, value);
     if (!*alive) return;
     AppendEventLog(dataFolder_, EventLogLine(now_ ? now_() : std::string{}, bit));
     // Stop or a failed write cuts the pauses short, but the bit is still cleared.
     if (!Pause(kTestRandomBitSeconds, stopped)) return;
     double zero = 0;
-    WriteRegister(link_, kTestRandomNode, kTestRandomRegister, zero);
+    WriteRegister(link_, registers_, kTestRandomNode, kTestRandomRegister, zero);
     if (!*alive) return;
     if (!Pause(kTestRandomClearSeconds, stopped)) return;
   }

@@ -88,7 +88,7 @@ class TerminalSession {
 
   // `dataFolder` holds log_eventi.csv (empty: no file); `now` gives the date and time of its
   // lines; `random` the bits of Test Random (default: seeded from the clock).
-  TerminalSession(ModbusLink& link, TerminalView& view, std::filesystem::path dataFolder,
+  TerminalSession(ModbusLink& link, RegisterTable& registers, TerminalView& view, std::filesystem::path dataFolder,
                   DateTimeText now, RandomBit random = {});
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
@@ -134,6 +134,7 @@ class TerminalSession {
   };
 
   ModbusLink& link_;
+  RegisterTable& registers_;
   TerminalView& view_;
   std::filesystem::path dataFolder_;
   DateTimeText now_;

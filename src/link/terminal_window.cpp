@@ -44,7 +44,8 @@ QPushButton* Button(QWidget* parent, const char* caption, const char* name) {
 
 }  // namespace
 
-frm_dialoga::frm_dialoga(ModbusLink& link, std::filesystem::path dataFolder, QWidget* parent)
+frm_dialoga::frm_dialoga(ModbusLink& link, RegisterTable& registers, std::filesystem::path dataFolder,
+                         QWidget* parent)
     : QWidget(parent) {
   setObjectName("frm_dialoga");
   setWindowTitle("Terminal");
@@ -111,10 +112,10 @@ frm_dialoga::frm_dialoga(ModbusLink& link, std::filesystem::path dataFolder, QWi
   layout->addLayout(reply);
   layout->addLayout(buttons);
 
-  session_ = std::make_unique<TerminalSession>(link, static_cast<TerminalView&>(*this), std::move(dataFolder),
+  session_ = std::make_unique<TerminalSession>(link, registers, static_cast<TerminalView&>(*this), std::move(dataFolder),
                                                GeneralDateTimeText);
   close_ = new DeferredClose(
-      *this, &link.State().StopFlag, [this] { return handlers_ > 0; }, [this] { session_->Stop(); });
+      *this, &link.StopFlag(), [this] { return handlers_ > 0; }, [this] { session_->Stop(); });
 
   connect(cmdInvia_, &QPushButton::clicked, this, [this] { Send(); });
   connect(cmdStart_, &QPushButton::clicked, this, [this] { Loop(); });

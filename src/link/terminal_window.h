@@ -27,7 +27,8 @@ class frm_dialoga : public QWidget, private TerminalView {
  public:
   // `dataFolder`: the user's data folder, where "Test Random" keeps log_eventi.csv (empty: no
   // file). The link outlives the window.
-  frm_dialoga(ModbusLink& link, std::filesystem::path dataFolder, QWidget* parent = nullptr);
+  frm_dialoga(ModbusLink& link, RegisterTable& registers, std::filesystem::path dataFolder,
+              QWidget* parent = nullptr);
   ~frm_dialoga() override;
 
   // The buttons' handlers.

@@ -22,16 +22,13 @@ struct BuildInfo {
   std::string BuildLetter;  // shown after the version
 };
 
-// The link to the device and the request and reply buffers shared by every exchange.
+// The settings the link connects and exchanges with. The request and reply buffers belong to
+// the link itself.
 struct LinkState {
   ConnectionRecord Connection;
   std::uint8_t Protocol = ProtoTcp;
   std::int32_t SerialTimeoutSec = 0;
   bool ExpectReply = false;
-  std::array<std::uint8_t, kModbusBufferSize> ModbusTxBuffer{};
-  int ModbusTxLength = 0;
-  std::array<std::uint8_t, kModbusBufferSize> ModbusRxBuffer{};
-  int ModbusRxLength = 0;
 };
 
 // The selected device model: type table, registers and the device-memory mirror.

@@ -26,7 +26,7 @@ void ReportBadReply(ModbusLink& link) {
   ui.SetStatusPanel(4, "Com Error");
   ui.LogStart();
   ui.LogWrite("Com Error");
-  link.State().StopFlag = true;
+  link.StopFlag() = true;
 }
 
 }  // namespace
@@ -155,28 +155,28 @@ RegisterBlock BlockFrom(int firstRow, int registerCount) {
   return {std::clamp(firstRow, 0, registerCount - count), count};
 }
 
-BlockRead ReadRegisterBlock(ModbusLink& link, int start, int count) {
+BlockRead ReadRegisterBlock(ModbusLink& link, RegisterTable& registers, int start, int count) {
   // The request buffers belong to the exchange in flight; the caller's next pass reads.
   if (link.IsBusy()) return BlockRead::Busy;
   constexpr int kMaxReadRegisters = 125;  // what one Modbus read may carry
   if (count < 1 || count > kMaxReadRegisters || start < 0 || start + count > kRegisterEntries) {
     return BlockRead::Failed;
   }
-  AppState& state = link.State();
-  const auto request = ReadRequest(state.Link.Connection.NodeAddress, FnReadInputRegisters,
-                                   static_cast<std::uint16_t>(start), static_cast<std::uint16_t>(count));
-  if (SendRequest(link, request, false) != ComOk) return BlockRead::Failed;
+  const auto request = ReadRequest(link.Node(), FnReadInputRegisters, static_cast<std::uint16_t>(start),
+                                   static_cast<std::uint16_t>(count));
+  const Exchange e = SendRequest(link, request, false);
+  if (e.result != ComOk) return BlockRead::Failed;
 
-  const LinkState& l = state.Link;
+  const auto& rx = e.reply;
   const int bytes = 2 * count;
-  if (l.ModbusRxLength < 3 + bytes || l.ModbusRxBuffer[2] != bytes) {
+  if (static_cast<int>(rx.size()) < 3 + bytes || rx[2] != bytes) {
     ReportBadReply(link);
     return BlockRead::Failed;
   }
   for (int i = 0; i < count; ++i) {
     const auto at = static_cast<std::size_t>(3 + 2 * i);
-    const std::int32_t value = BytesToWord(l.ModbusRxBuffer[at], l.ModbusRxBuffer[at + 1], false);
-    RegisterRecord& row = state.Device.Registers[static_cast<std::size_t>(start + i)];
+    const std::int32_t value = BytesToWord(rx[at], rx[at + 1], false);
+    RegisterRecord& row = registers[static_cast<std::size_t>(start + i)];
     row.Changed = value != row.Value;
     row.Value = value;
   }
@@ -193,11 +193,11 @@ std::vector<std::uint8_t> ClearUserRegistersRequest(const AppState& state) {
                                        zeros);
 }
 
-ComResult ClearUserRegisters(ModbusLink& link) {
+ComResult ClearUserRegisters(ModbusLink& link, const AppState& state) {
   if (link.IsBusy()) return ComError;
-  const auto request = ClearUserRegistersRequest(link.State());
+  const auto request = ClearUserRegistersRequest(state);
   if (request.empty()) return ComError;
-  return SendRequest(link, request, false);
+  return SendRequest(link, request, false).result;
 }
 
 }  // namespace qvr

@@ -87,13 +87,13 @@ enum class BlockRead {
 // One function-4 read of `count` input registers from `start` into the register table:
 // each register gets Changed when the value differs, then the value. A failed read, or a
 // reply whose byte count is not twice `count`, changes nothing.
-BlockRead ReadRegisterBlock(ModbusLink& link, int start, int count);
+BlockRead ReadRegisterBlock(ModbusLink& link, RegisterTable& registers, int start, int count);
 
 // The function-16 request that zeroes the 16 registers from the device type's first user
 // register (fewer when the device type ends sooner; none past its last register).
 std::vector<std::uint8_t> ClearUserRegistersRequest(const AppState& state);
 // Sends it; the result is the exchange's. Nothing sent (ComError) while another exchange is
 // in flight or when there is nothing to clear.
-ComResult ClearUserRegisters(ModbusLink& link);
+ComResult ClearUserRegisters(ModbusLink& link, const AppState& state);
 
 }  // namespace qvr

@@ -148,7 +148,7 @@ Registri::Registri(AppState& state, ModbusLink& link, RegisterWindowHooks hooks,
   layout->addWidget(table_);
 
   connect(command1_, &QPushButton::clicked, this, &Registri::Command1_Click);
-  close_ = new DeferredClose(*this, &link_.State().StopFlag, [this] { return reading_; });
+  close_ = new DeferredClose(*this, &link_.StopFlag(), [this] { return reading_; });
   connect(table_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { VScroll1_Change(); });
   connect(table_, &QTableView::clicked, this, [this](const QModelIndex& i) { RowClicked(i.row()); });
   connect(table_, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { RowDoubleClicked(i.row()); });
@@ -173,14 +173,14 @@ void Registri::AggiornaRegistri_new(bool leggi) {
     if (block.count > 0) {
       QPointer<Registri> self(this);
       // The block asked for is the one updated, even if the user scrolls while it waits.
-      const BlockRead read = ReadRegisterBlock(link_, block.start, block.count);
+      const BlockRead read = ReadRegisterBlock(link_, state_.Device.Registers, block.start, block.count);
       if (!self || read == BlockRead::Failed) return;
     }
   }
   VScroll1_Change();
 }
 
-void Registri::ClearRegistri() { ClearUserRegisters(link_); }
+void Registri::ClearRegistri() { ClearUserRegisters(link_, state_); }
 
 void Registri::VScroll1_Change() {
   PaintRows();

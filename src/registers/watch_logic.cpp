@@ -120,12 +120,12 @@ std::vector<RegisterBlock> WatchBlocks(const AppState& state) {
   return blocks;
 }
 
-WatchRead ReadWatchedBlocks(ModbusLink& link, const std::function<bool()>& stopped) {
-  if (!link.State().Link.Connection.Connected) return WatchRead::NotConnected;
+WatchRead ReadWatchedBlocks(ModbusLink& link, AppState& state, const std::function<bool()>& stopped) {
+  if (!link.Settings().Connection.Connected) return WatchRead::NotConnected;
   if (link.IsBusy()) return WatchRead::Busy;
-  for (const RegisterBlock& block : WatchBlocks(link.State())) {
+  for (const RegisterBlock& block : WatchBlocks(state)) {
     if (stopped && stopped()) return WatchRead::Stopped;
-    switch (ReadRegisterBlock(link, block.start, block.count)) {
+    switch (ReadRegisterBlock(link, state.Device.Registers, block.start, block.count)) {
       case BlockRead::Done:
         break;
       case BlockRead::Busy:
@@ -197,13 +197,12 @@ WatchRowTexts WatchRow(const AppState& state, int reg, bool connected, char deci
   return row;
 }
 
-WatchLoopEnd RunWatchLoop(ModbusLink& link, const std::function<bool()>& ticked,
+WatchLoopEnd RunWatchLoop(ModbusLink& link, AppState& state, const std::function<bool()>& ticked,
                           const std::function<void(WatchRead)>& passDone,
                           const std::function<bool()>& stopped) {
-  AppState& state = link.State();
-  state.StopFlag = false;
+  link.StopFlag() = false;
   while (true) {
-    const WatchRead read = ReadWatchedBlocks(link, stopped);
+    const WatchRead read = ReadWatchedBlocks(link, state, stopped);
     if (passDone) passDone(read);
     switch (read) {
       case WatchRead::Read:
@@ -217,10 +216,10 @@ WatchLoopEnd RunWatchLoop(ModbusLink& link, const std::function<bool()>& ticked,
         return WatchLoopEnd::Busy;
       case WatchRead::Stopped: return WatchLoopEnd::Stopped;
     }
-    auto ends = [&] { return !state.Link.Connection.Connected || !ticked(); };
+    auto ends = [&] { return !link.Settings().Connection.Connected || !ticked(); };
     if (!ends()) PauseSeconds(link.GetUi(), kWatchPeriodSeconds, ends);
     if (!ticked()) return WatchLoopEnd::Unticked;
-    if (!state.Link.Connection.Connected) return WatchLoopEnd::Disconnected;
+    if (!link.Settings().Connection.Connected) return WatchLoopEnd::Disconnected;
   }
 }
 

@@ -55,7 +55,7 @@ enum class WatchRead {
   Stopped,       // `stopped` said so (the window went); the blocks after were not asked for
 };
 // Reads WatchBlocks into the register table, one function-4 request per block.
-WatchRead ReadWatchedBlocks(ModbusLink& link, const std::function<bool()>& stopped = {});
+WatchRead ReadWatchedBlocks(ModbusLink& link, AppState& state, const std::function<bool()>& stopped = {});
 
 // One row of the watch list.
 struct WatchRowTexts {
@@ -76,7 +76,7 @@ enum class WatchLoopEnd { Unticked, Failed, Disconnected, Busy, Stopped };
 // link. StopFlag is not tested: a toolbar click runs in the pause and the watch goes on after
 // it. `passDone` runs after every pass, so the rows can follow. `stopped` ends it in the middle
 // of a pass, after the block in flight.
-WatchLoopEnd RunWatchLoop(ModbusLink& link, const std::function<bool()>& ticked,
+WatchLoopEnd RunWatchLoop(ModbusLink& link, AppState& state, const std::function<bool()>& ticked,
                           const std::function<void(WatchRead)>& passDone,
                           const std::function<bool()>& stopped = {});
 

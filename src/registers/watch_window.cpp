@@ -138,7 +138,7 @@ frm_watch::frm_watch(AppState& state, ModbusLink& link, QWidget* parent)
   connect(cmdRead_, &QPushButton::clicked, this, &frm_watch::cmd_Read_Click);
   // A continuous refresh ends with the window.
   close_ = new DeferredClose(
-      *this, &link_.State().StopFlag, [this] { return looping_ || reads_ > 0; },
+      *this, &link_.StopFlag(), [this] { return looping_ || reads_ > 0; },
       [this] { chkCont_->setChecked(false); });
 
   SetRes();
@@ -166,7 +166,7 @@ void frm_watch::Form_Load() {
 WatchRead frm_watch::RefreshWatch() {
   QPointer<frm_watch> self(this);
   ++reads_;
-  const WatchRead read = ReadWatchedBlocks(link_, close_->ClosingTest());
+  const WatchRead read = ReadWatchedBlocks(link_, state_, close_->ClosingTest());
   if (!self) return read;
   --reads_;
   model_->Sync();
@@ -209,7 +209,7 @@ void frm_watch::cmd_Read_Click() {
   looping_ = true;
   QPointer<frm_watch> self(this);
   const WatchLoopEnd end = RunWatchLoop(
-      link_, [self] { return self && self->chkCont_->isChecked(); },
+      link_, state_, [self] { return self && self->chkCont_->isChecked(); },
       [self](WatchRead) {
         if (self) self->model_->Sync();
       },

@@ -51,8 +51,7 @@ std::vector<ProgramFrame> ProgramFrames(std::int32_t size, const DeviceType& typ
   return frames;
 }
 
-bool DownloadProgram(ModbusLink& link, std::int32_t size, const TransferView& view, double framePauseSeconds) {
-  AppState& state = link.State();
+bool DownloadProgram(ModbusLink& link, AppState& state, std::int32_t size, const TransferView& view, double framePauseSeconds) {
   Ui& ui = link.GetUi();
   BusyScope busy(ui);
   ui.LogStart();
@@ -73,20 +72,19 @@ bool DownloadProgram(ModbusLink& link, std::int32_t size, const TransferView& vi
   for (std::size_t i = 0; i < frames.size(); ++i) {
     PauseSeconds(ui, framePauseSeconds);
     const ProgramFrame& f = frames[i];
-    const auto request = MemoryWriteRequest(state.Link.Connection.NodeAddress,
+    const auto request = MemoryWriteRequest(link.Node(),
                                             static_cast<std::uint16_t>(type.ProgramBase + f.offset),
                                             std::span(image).subspan(static_cast<std::size_t>(f.offset),
                                                                      static_cast<std::size_t>(f.count)));
     // The exchange has logged its own lines; the download adds only its closing one.
-    if (SendRequest(link, request, false) != ComOk) return fail();
+    if (SendRequest(link, request, false).result != ComOk) return fail();
     view.Progress(Percent(i + 1, frames.size()));
   }
   ui.LogWrite("Download Successful");
   return true;
 }
 
-bool UploadProgram(ModbusLink& link, std::int32_t size, const TransferView& view) {
-  AppState& state = link.State();
+bool UploadProgram(ModbusLink& link, AppState& state, std::int32_t size, const TransferView& view) {
   Ui& ui = link.GetUi();
   BusyScope busy(ui);
   ui.LogStart();
@@ -104,11 +102,13 @@ bool UploadProgram(ModbusLink& link, std::int32_t size, const TransferView& view
   for (std::size_t i = 0; i < frames.size(); ++i) {
     const ProgramFrame& f = frames[i];
     // Program-memory reads count from the first program byte, not from the device address.
-    const auto request = MemoryReadRequest(state.Link.Connection.NodeAddress, MemReadProgram,
-                                           static_cast<std::uint32_t>(f.offset), static_cast<std::uint8_t>(f.count));
-    if (SendRequest(link, request, false) != ComOk) return fail();
+    const auto request = MemoryReadRequest(link.Node(), MemReadProgram, static_cast<std::uint32_t>(f.offset),
+                                           static_cast<std::uint8_t>(f.count));
+    const Exchange e = SendRequest(link, request, false);
+    if (e.result != ComOk) return fail();
     // The exchange has checked that the reply carries exactly the bytes asked for.
-    const auto data = std::span(state.Link.ModbusRxBuffer).subspan(3, static_cast<std::size_t>(f.count));
+    const auto reply = ReplyBytes(e, 3 + static_cast<std::size_t>(f.count));
+    const auto data = std::span(reply).subspan(3);
     std::copy(data.begin(), data.end(), image.begin() + f.offset);
     view.Progress(Percent(i + 1, frames.size()));
   }
@@ -116,8 +116,7 @@ bool UploadProgram(ModbusLink& link, std::int32_t size, const TransferView& view
   return true;
 }
 
-bool VerifyProgram(ModbusLink& link, std::int32_t size, const TransferView& view) {
-  AppState& state = link.State();
+bool VerifyProgram(ModbusLink& link, AppState& state, std::int32_t size, const TransferView& view) {
   Ui& ui = link.GetUi();
   const DeviceType& type = state.CurrentDeviceType();
   const std::vector<ProgramFrame> frames = ProgramFrames(size, type);
@@ -125,7 +124,7 @@ bool VerifyProgram(ModbusLink& link, std::int32_t size, const TransferView& view
       frames.empty() ? 0 : static_cast<std::size_t>(frames.back().offset + frames.back().count);
 
   std::vector<std::uint8_t> compiled = state.Compiler.ControllerImage;
-  const bool read = UploadProgram(link, size, view);
+  const bool read = UploadProgram(link, state, size, view);
   ui.LogStart();
   ui.LogWrite("Verifying ...");
   bool ok = false;
@@ -163,8 +162,7 @@ DownloadBoxes InitialDownloadBoxes(const AppState& state) {
   return boxes;
 }
 
-DownloadStep RunDownloadSequence(ModbusLink& link, const DownloadChoices& choices, const DownloadHooks& hooks) {
-  AppState& state = link.State();
+DownloadStep RunDownloadSequence(ModbusLink& link, AppState& state, const DownloadChoices& choices, const DownloadHooks& hooks) {
   Ui& ui = link.GetUi();
   const TransferView& view = hooks.view;
   BusyScope busy(ui);
@@ -181,24 +179,24 @@ DownloadStep RunDownloadSequence(ModbusLink& link, const DownloadChoices& choice
   const std::int32_t size = compiler.CompiledSize;
   const std::vector<std::uint8_t> compiled = compiler.ControllerImage;
 
-  if (choices.application && !DownloadProgram(link, size, view, hooks.framePauseSeconds)) {
+  if (choices.application && !DownloadProgram(link, state, size, view, hooks.framePauseSeconds)) {
     return DownloadStep::Application;
   }
-  if (choices.variables && !DownloadVariables(link, true, view)) return DownloadStep::Variables;
+  if (choices.variables && !DownloadVariables(link, state, true, view)) return DownloadStep::Variables;
   if (TakesTextTables(state)) {
-    if (!DownloadStrings(link, true, view)) return DownloadStep::Strings;
-    if (!DownloadCsvHeaders(link, true, view)) return DownloadStep::CsvHeaders;
-    if (!DownloadTextBlocks(link, true, view)) return DownloadStep::TextBlocks;
+    if (!DownloadStrings(link, state, true, view)) return DownloadStep::Strings;
+    if (!DownloadCsvHeaders(link, state, true, view)) return DownloadStep::CsvHeaders;
+    if (!DownloadTextBlocks(link, state, true, view)) return DownloadStep::TextBlocks;
   }
   // A program that does not match what was compiled is neither cleared for nor started.
   if (choices.verify) {
     compiler.ControllerImage = compiled;
     compiler.CompiledSize = size;
-    if (!VerifyProgram(link, size, view)) return DownloadStep::Verify;
+    if (!VerifyProgram(link, state, size, view)) return DownloadStep::Verify;
   }
   if (choices.clearRegisters) {
     // The result is not examined: the refresh that follows shows what the device holds.
-    ClearUserRegisters(link);
+    ClearUserRegisters(link, state);
     if (hooks.refreshRegisters) hooks.refreshRegisters();
   }
   if (choices.runAfter) {

@@ -52,19 +52,19 @@ std::vector<ProgramFrame> ProgramFrames(std::int32_t size, const DeviceType& typ
 // Writes the compiled image (state.Compiler.ControllerImage) of `size` bytes to the current
 // node, one frame every `framePauseSeconds`; each reply is checked. Logs "Downloading ..." and
 // "Download Successful"; at the first failed frame "Download Failed", the rest is not sent.
-bool DownloadProgram(ModbusLink& link, std::int32_t size, const TransferView& view = {},
+bool DownloadProgram(ModbusLink& link, AppState& state, std::int32_t size, const TransferView& view = {},
                      double framePauseSeconds = kProgramFramePauseSeconds);
 
 // Reads back the frames that DownloadProgram sends for `size` into the same image offsets,
 // back to back. Logs "Uploading ..." and "Upload Successful", or "Upload Failed" at the first
 // failed frame (the image then holds the frames read so far).
-bool UploadProgram(ModbusLink& link, std::int32_t size, const TransferView& view = {});
+bool UploadProgram(ModbusLink& link, AppState& state, std::int32_t size, const TransferView& view = {});
 
 // Reads the program back and compares it with the compiled image, byte for byte over the
 // frames of `size`. Logs "Verifying ..." and "Verified ! -> OK"; on a difference "The Program has
 // changed !" and the first differing offset; a failed read-back logs "Verify Failed". The
 // compiled image is in place again afterwards.
-bool VerifyProgram(ModbusLink& link, std::int32_t size, const TransferView& view = {});
+bool VerifyProgram(ModbusLink& link, AppState& state, std::int32_t size, const TransferView& view = {});
 
 // True for the two USB controller models, which also take strings, CSV headers and text blocks.
 bool TakesTextTables(const AppState& state);
@@ -123,6 +123,6 @@ enum class DownloadStep {
 // The download: halt and stop the controller, compile, then each chosen step in order, each
 // only when every earlier one succeeded. A failed verify ends the sequence before the register
 // clearing and the run command.
-DownloadStep RunDownloadSequence(ModbusLink& link, const DownloadChoices& choices, const DownloadHooks& hooks);
+DownloadStep RunDownloadSequence(ModbusLink& link, AppState& state, const DownloadChoices& choices, const DownloadHooks& hooks);
 
 }  // namespace qvr

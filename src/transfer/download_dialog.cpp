@@ -24,9 +24,10 @@ QCheckBox* Box(const char* name, const char* caption, bool checked, QWidget* par
 
 }  // namespace
 
-frm_Download::frm_Download(ModbusLink& link, DownloadHooks hooks, QWidget* parent)
+frm_Download::frm_Download(ModbusLink& link, AppState& state, DownloadHooks hooks, QWidget* parent)
     : QWidget(parent, Qt::Window),
       link_(link),
+      state_(state),
       hooks_(std::move(hooks)),
       chkDownload_(Box("chk_download", "Application", true, this)),
       chkVar_(Box("chk_var", "Variables", true, this)),
@@ -68,7 +69,7 @@ frm_Download::frm_Download(ModbusLink& link, DownloadHooks hooks, QWidget* paren
 frm_Download::~frm_Download() = default;
 
 void frm_Download::FormLoad() {
-  const DownloadBoxes boxes = InitialDownloadBoxes(link_.State());
+  const DownloadBoxes boxes = InitialDownloadBoxes(state_);
   chkDownload_->setChecked(true);
   chkVar_->setChecked(boxes.variablesChecked);
   chkVar_->setEnabled(boxes.variablesEnabled);
@@ -96,7 +97,7 @@ DownloadStep frm_Download::Download() {
   if (running_) return DownloadStep::Done;
   running_ = true;
   cmdDownload_->setEnabled(false);
-  const DownloadStep step = RunDownloadSequence(link_, Choices(), hooks_);
+  const DownloadStep step = RunDownloadSequence(link_, state_, Choices(), hooks_);
   PauseSeconds(link_.GetUi(), closeDelaySeconds);
   running_ = false;
   // A listener may close the dialog itself.
@@ -125,9 +126,9 @@ void frm_Download::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
 }
 
-frm_Download* ShowDownloadDialog(QPointer<frm_Download>& slot, ModbusLink& link, const DownloadHooks& hooks,
-                                   QWidget* parent) {
-  if (!slot) slot = new frm_Download(link, hooks, parent);
+frm_Download* ShowDownloadDialog(QPointer<frm_Download>& slot, ModbusLink& link, AppState& state,
+                                 const DownloadHooks& hooks, QWidget* parent) {
+  if (!slot) slot = new frm_Download(link, state, hooks, parent);
   slot->down = true;
   slot->show();
   slot->raise();

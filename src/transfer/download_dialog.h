@@ -20,7 +20,7 @@ class frm_Download : public QWidget {
  public:
   // `hooks` carries the main window's part (the register refresh, the compile for tests, the
   // waits); the dialog drives the progress bar itself, the link's Ui the busy pointer.
-  frm_Download(ModbusLink& link, DownloadHooks hooks, QWidget* parent = nullptr);
+  frm_Download(ModbusLink& link, AppState& state, DownloadHooks hooks, QWidget* parent = nullptr);
   ~frm_Download() override;
   const DownloadHooks& Hooks() const { return hooks_; }
 
@@ -60,6 +60,7 @@ class frm_Download : public QWidget {
   void CloseFrame();
 
   ModbusLink& link_;
+  AppState& state_;
   DownloadHooks hooks_;
   bool running_ = false;
   QCheckBox* chkDownload_;
@@ -75,7 +76,7 @@ class frm_Download : public QWidget {
 
 // The toolbar key "download": sets `down`, loads the dialog into `slot` when it is not loaded
 // (with `hooks`), and brings it to the front. Returns the dialog.
-frm_Download* ShowDownloadDialog(QPointer<frm_Download>& slot, ModbusLink& link, const DownloadHooks& hooks,
-                                   QWidget* parent);
+frm_Download* ShowDownloadDialog(QPointer<frm_Download>& slot, ModbusLink& link, AppState& state,
+                                 const DownloadHooks& hooks, QWidget* parent);
 
 }  // namespace qvr

@@ -65,7 +65,7 @@ frm_eeprom::frm_eeprom(ModbusLink& link, HexImage& image, QWidget* parent)
       status_(new QLabel(this)) {
   setObjectName("frm_eeprom");
   setWindowTitle("Memory");
-  close_ = new DeferredClose(*this, &link_.State().StopFlag, [this] { return running_; });
+  close_ = new DeferredClose(*this, &link_.StopFlag(), [this] { return running_; });
 
   auto* memoryFrame = new QGroupBox("Memoria", this);
   auto* memoryLayout = new QHBoxLayout(memoryFrame);

@@ -135,20 +135,18 @@ bool ParseAddressRange(std::string_view from, std::string_view to, BlockRange& b
 }
 
 std::optional<FieldBytes> ReadMemoryValue(ModbusLink& link, std::uint32_t address, bool flash) {
-  AppState& state = link.State();
-  const std::uint8_t node = state.Link.Connection.NodeAddress;
+  const std::uint8_t node = link.Node();
   const auto a = static_cast<std::int32_t>(address);
-  const bool ok = flash ? ReadDeviceBytes24(link, node, a, 0, 4) : ReadDeviceBytes(link, node, a, 0, 4);
-  if (!ok) return std::nullopt;
+  const auto read = flash ? ReadDeviceBytes24(link, node, a, 4) : ReadDeviceBytes(link, node, a, 4);
+  if (!read) return std::nullopt;
   FieldBytes bytes{};
-  std::copy_n(state.Device.DeviceMemory.begin(), 4, bytes.begin());
+  std::copy_n(read->begin(), 4, bytes.begin());
   return bytes;
 }
 
 bool WriteMemoryValue(ModbusLink& link, std::uint16_t address, const FieldBytes& bytes, int count) {
-  AppState& state = link.State();
-  std::copy_n(bytes.begin(), count, state.Device.DeviceMemory.begin());
-  return WriteDeviceBytes(link, state.Link.Connection.NodeAddress, address, 0, count);
+  const auto n = static_cast<std::size_t>(std::clamp(count, 0, static_cast<int>(bytes.size())));
+  return WriteDeviceBytes(link, link.Node(), address, std::span(bytes).first(n));
 }
 
 }  // namespace qvr

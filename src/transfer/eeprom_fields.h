@@ -54,8 +54,8 @@ bool ParseMemoryAddress(std::string_view text, bool flash, std::uint32_t& addres
 // The blocks of the file half's "da" and "a": both 0..65535, "a" not below "da".
 bool ParseAddressRange(std::string_view from, std::string_view to, BlockRange& blocks, std::string& error);
 
-// "Leggi": four bytes at `address` of the current node (24-bit access with Flash) through the
-// device-memory mirror; nullopt when the read failed.
+// "Leggi": four bytes at `address` of the current node (24-bit access with Flash); nullopt when
+// the read failed.
 std::optional<FieldBytes> ReadMemoryValue(ModbusLink& link, std::uint32_t address, bool flash);
 
 // "Scrivi": the first `count` of `bytes` at a 16-bit address of the current node.

@@ -58,7 +58,6 @@ bool Stopped(const EepromProgress& progress) { return progress.stopped && progre
 // Writes `blocks` from the image, no byte past `lastAddress`.
 bool WriteBlocks(ModbusLink& link, const HexImage& image, BlockRange blocks, int lastAddress,
                  const EepromProgress& progress, double pauseSeconds) {
-  AppState& state = link.State();
   Ui& ui = link.GetUi();
   FramePauseCoversGap gap(link, pauseSeconds);
   for (int b = blocks.first; b < blocks.end; ++b) {
@@ -66,11 +65,11 @@ bool WriteBlocks(ModbusLink& link, const HexImage& image, BlockRange blocks, int
     const int address = b * kEepromBlockSize;
     const int count = std::min(kEepromBlockSize, lastAddress + 1 - address);
     const auto request = MemoryWriteRequest(
-        state.Link.Connection.NodeAddress, static_cast<std::uint16_t>(address),
+        link.Node(), static_cast<std::uint16_t>(address),
         std::span(image.bytes).subspan(static_cast<std::size_t>(address), static_cast<std::size_t>(count)));
     // The exchange logs its own lines; a block that fails once is sent once more. A stopped
     // transfer sends nothing more: the block in flight was the last.
-    const auto send = [&] { return !Stopped(progress) && SendRequest(link, request, false) == ComOk; };
+    const auto send = [&] { return !Stopped(progress) && SendRequest(link, request, false).result == ComOk; };
     if (!send() && !send()) {
       ui.LogWrite("Download Failed");
       return false;
@@ -157,7 +156,6 @@ bool DownloadEepromImage(ModbusLink& link, HexImage& image, BlockRange range, co
 
 bool UploadEepromImage(ModbusLink& link, HexImage& image, BlockRange range, const FileChoice& file,
                        HexFileForm form, const EepromProgress& progress) {
-  AppState& state = link.State();
   Ui& ui = link.GetUi();
   if (RefusedWhileRunning(link) || RefusedRange(ui, range)) return false;
   TransferGuard guard(link);
@@ -166,14 +164,16 @@ bool UploadEepromImage(ModbusLink& link, HexImage& image, BlockRange range, cons
   ui.LogWrite("Uploading ...");
   for (int b = range.first; b < range.end; ++b) {
     const int address = b * kEepromBlockSize;
-    const auto request = MemoryReadRequest(state.Link.Connection.NodeAddress, MemReadBytes,
-                                           static_cast<std::uint32_t>(address), kEepromBlockSize);
-    if (Stopped(progress) || SendRequest(link, request, false) != ComOk) {
+    const auto request = MemoryReadRequest(link.Node(), MemReadBytes, static_cast<std::uint32_t>(address),
+                                           kEepromBlockSize);
+    const Exchange e = Stopped(progress) ? Exchange{} : SendRequest(link, request, false);
+    if (e.result != ComOk) {
       ui.LogWrite("Upload Failed");
       return false;
     }
     // The exchange has checked that the reply carries exactly the 32 bytes asked for.
-    const auto data = std::span(state.Link.ModbusRxBuffer).subspan(3, kEepromBlockSize);
+    const auto reply = ReplyBytes(e, 3 + kEepromBlockSize);
+    const auto data = std::span(reply).subspan(3);
     std::copy(data.begin(), data.end(), image.bytes.begin() + address);
     ShowBar(progress, b, range);
   }

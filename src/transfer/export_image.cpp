@@ -221,9 +221,8 @@ void BuildExportHeader(std::span<std::uint8_t> memory, const ExportFormat& forma
   memory[kExportCrcOffset + 1] = crc.hi;
 }
 
-std::optional<std::vector<std::uint8_t>> BuildExportFile(ModbusLink& link, bool header, bool regions,
-                                                         const ExportFormat& format) {
-  AppState& state = link.State();
+std::optional<std::vector<std::uint8_t>> BuildExportFile(ModbusLink& link, AppState& state, bool header,
+                                                         bool regions, const ExportFormat& format) {
   Ui& ui = link.GetUi();
   std::vector<std::uint8_t>& memory = state.Device.DeviceMemory;
 
@@ -259,22 +258,22 @@ std::optional<std::vector<std::uint8_t>> BuildExportFile(ModbusLink& link, bool 
       ui.LogWrite("The variables cover the top of the program in the file: " + Hex4(variables.Start) + ".." +
                   Hex4(programTop));
     }
-    serialised = DownloadVariables(link, false) && serialised;
+    serialised = DownloadVariables(link, state, false) && serialised;
     data(2);
-    serialised = DownloadTextBlocks(link, false) && serialised;
+    serialised = DownloadTextBlocks(link, state, false) && serialised;
     data(6);
   } else {
     zeros(1);
-    serialised = DownloadVariables(link, false) && serialised;
+    serialised = DownloadVariables(link, state, false) && serialised;
     data(2);
     zeros(3);
-    serialised = DownloadStrings(link, false) && serialised;
+    serialised = DownloadStrings(link, state, false) && serialised;
     data(4);
     zeros(5);
-    serialised = DownloadCsvHeaders(link, false) && serialised;
+    serialised = DownloadCsvHeaders(link, state, false) && serialised;
     data(6);
     zeros(7);
-    serialised = DownloadTextBlocks(link, false) && serialised;
+    serialised = DownloadTextBlocks(link, state, false) && serialised;
     data(8);
     zeros(9);
   }
@@ -283,11 +282,11 @@ std::optional<std::vector<std::uint8_t>> BuildExportFile(ModbusLink& link, bool 
   return std::move(file.Bytes);
 }
 
-bool ExportImage(ModbusLink& link, bool header, bool regions, const ChooseExportFile& choose) {
-  return ExportImage(link, header, regions, choose, ExportFormatFor(link.State().Build.Switches));
+bool ExportImage(ModbusLink& link, AppState& state, bool header, bool regions, const ChooseExportFile& choose) {
+  return ExportImage(link, state, header, regions, choose, ExportFormatFor(state.Build.Switches));
 }
 
-bool ExportImage(ModbusLink& link, bool header, bool regions, const ChooseExportFile& choose,
+bool ExportImage(ModbusLink& link, AppState& state, bool header, bool regions, const ChooseExportFile& choose,
                  const ExportFormat& format) {
   Ui& ui = link.GetUi();
   BusyScope busy(ui);
@@ -298,7 +297,7 @@ bool ExportImage(ModbusLink& link, bool header, bool regions, const ChooseExport
   busy.Set(true);
   if (path.empty()) return false;
 
-  const auto bytes = BuildExportFile(link, header, regions, format);
+  const auto bytes = BuildExportFile(link, state, header, regions, format);
   if (!bytes) {
     ui.LogWrite("Export Failed");
     return false;

@@ -78,7 +78,7 @@ void BuildExportHeader(std::span<std::uint8_t> memory, const ExportFormat& forma
 // Compiles the project, runs the serialisers in export mode and lays everything out in the
 // file. Nothing when the compile or a serialiser failed: an image with holes must not pass for
 // a controller's memory. Logs what the layout leaves out of the file.
-std::optional<std::vector<std::uint8_t>> BuildExportFile(ModbusLink& link, bool header,
+std::optional<std::vector<std::uint8_t>> BuildExportFile(ModbusLink& link, AppState& state, bool header,
                                                          bool regions, const ExportFormat& format);
 
 // The file name the user chose; empty when the dialog was cancelled.
@@ -87,8 +87,8 @@ using ChooseExportFile = std::function<std::string()>;
 // The "Export" menu command: asks for the file, builds it, and replaces the file whole.
 // True after "Export Successful"; false when cancelled, or after "Export Failed" (a compile or
 // serialiser failure, or a file that could not be written, which keeps its old content).
-bool ExportImage(ModbusLink& link, bool header, bool regions, const ChooseExportFile& choose);
-bool ExportImage(ModbusLink& link, bool header, bool regions, const ChooseExportFile& choose,
+bool ExportImage(ModbusLink& link, AppState& state, bool header, bool regions, const ChooseExportFile& choose);
+bool ExportImage(ModbusLink& link, AppState& state, bool header, bool regions, const ChooseExportFile& choose,
                  const ExportFormat& format);
 
 }  // namespace qvr

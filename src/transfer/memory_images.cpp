@@ -72,9 +72,15 @@ std::int32_t StringLocation(const DeviceType& type, std::uint8_t format, std::in
   return format == FmtStringEprom ? type.StringBase + kStringSize * location : location;
 }
 
-bool Send(ModbusLink& link, std::int32_t address, int count) {
-  return WriteDeviceBytes(link, link.State().Link.Connection.NodeAddress, address,
-                          static_cast<std::size_t>(address), count);
+// Sends the mirror's bytes at `address` to the same address; a range outside the mirror sends
+// nothing and fails like a refused frame.
+bool Send(ModbusLink& link, AppState& state, std::int32_t address, int count) {
+  const std::span<const std::uint8_t> memory = Mirror(state);
+  const bool inside = address >= 0 && count >= 0 &&
+                      static_cast<std::size_t>(address) + static_cast<std::size_t>(count) <= memory.size();
+  const auto data = inside ? memory.subspan(static_cast<std::size_t>(address), static_cast<std::size_t>(count))
+                           : std::span<const std::uint8_t>{};
+  return WriteDeviceBytes(link, link.Node(), address, data);
 }
 
 }  // namespace
@@ -120,8 +126,7 @@ void BuildTextBlock(AppState& state, int index) {
           static_cast<std::size_t>(type.BlockSize));
 }
 
-bool DownloadVariables(ModbusLink& link, bool download, const TransferView& view) {
-  AppState& state = link.State();
+bool DownloadVariables(ModbusLink& link, AppState& state, bool download, const TransferView& view) {
   Step step(link, download, view, "ing Variables...");
   const int count = state.Project.VariableCount;
   // Nothing is built or sent, not even the count: the device keeps its old one.
@@ -138,21 +143,20 @@ bool DownloadVariables(ModbusLink& link, bool download, const TransferView& view
   }
 
   Mirror(state)[static_cast<std::size_t>(base - 1)] = static_cast<std::uint8_t>(count - 1);
-  if (download && !Send(link, base - 1, 1)) return step.End(false);
+  if (download && !Send(link, state, base - 1, 1)) return step.End(false);
   for (int i = 0; i < count; ++i) {
     BuildVariableRecord(state, i);
     if (!download) continue;
     // A 32-byte frame per record; with 16-byte records the next frame overwrites the upper half,
     // and the last frame stops at the end of the table.
     const int address = base + i * size;
-    if (!Send(link, address, std::min(kFrameSize, tableEnd - address))) return step.End(false);
+    if (!Send(link, state, address, std::min(kFrameSize, tableEnd - address))) return step.End(false);
     view.Progress(1 + 100 * (i + 1) / count);
   }
   return step.End(true);
 }
 
-bool DownloadStrings(ModbusLink& link, bool download, const TransferView& view) {
-  AppState& state = link.State();
+bool DownloadStrings(ModbusLink& link, AppState& state, bool download, const TransferView& view) {
   Step step(link, download, view, "ing Strings...");
   const DeviceType& type = state.CurrentDeviceType();
   // Strings 0..StringCount, both ends included.
@@ -163,13 +167,12 @@ bool DownloadStrings(ModbusLink& link, bool download, const TransferView& view) 
   }
   for (int i = 0; i < count; ++i) {
     BuildString(state, i);
-    if (download && !Send(link, type.StringBase + kStringSize * i, kStringSize)) return step.End(false);
+    if (download && !Send(link, state, type.StringBase + kStringSize * i, kStringSize)) return step.End(false);
   }
   return step.End(true);
 }
 
-bool DownloadCsvHeaders(ModbusLink& link, bool download, const TransferView& view) {
-  AppState& state = link.State();
+bool DownloadCsvHeaders(ModbusLink& link, AppState& state, bool download, const TransferView& view) {
   Step step(link, download, view, "CSV Headers...");
   const int tasks = state.Project.TaskCount;
   if (tasks >= static_cast<int>(state.Project.Tasks.size())) return step.End(false);
@@ -180,14 +183,13 @@ bool DownloadCsvHeaders(ModbusLink& link, bool download, const TransferView& vie
     const int base = kCsvHeaderBase + kCsvHeaderAreaSize * (t - 1);
     // The frames cover the text and its NUL.
     for (int k = 0; k <= length / kFrameSize; ++k) {
-      if (!Send(link, base + kFrameSize * k, kFrameSize)) return step.End(false);
+      if (!Send(link, state, base + kFrameSize * k, kFrameSize)) return step.End(false);
     }
   }
   return step.End(true);
 }
 
-bool DownloadTextBlocks(ModbusLink& link, bool download, const TransferView& view) {
-  AppState& state = link.State();
+bool DownloadTextBlocks(ModbusLink& link, AppState& state, bool download, const TransferView& view) {
   Step step(link, download, view, "ing Blocks...");
   const DeviceType& type = state.CurrentDeviceType();
   // The customer's controllers keep blocks 0..15 for themselves.
@@ -203,7 +205,7 @@ bool DownloadTextBlocks(ModbusLink& link, bool download, const TransferView& vie
     if (!download) continue;
     const int base = type.BlockBase + type.BlockSize * i;
     for (int k = 0; k < type.BlockSize / kFrameSize; ++k) {
-      if (!Send(link, base + kFrameSize * k, kFrameSize)) return step.End(false);
+      if (!Send(link, state, base + kFrameSize * k, kFrameSize)) return step.End(false);
     }
   }
   return step.End(true);

@@ -38,9 +38,9 @@ void BuildTextBlock(AppState& state, int index);
 // The four steps of the download dialog. `download` false builds the mirror only (the export),
 // and every log line then starts with "Export" instead of "Download". True when the step ended
 // with its " Successful" line. A failed frame ends the step at once with " Failed".
-bool DownloadVariables(ModbusLink& link, bool download, const TransferView& view = {});
-bool DownloadStrings(ModbusLink& link, bool download, const TransferView& view = {});
-bool DownloadCsvHeaders(ModbusLink& link, bool download, const TransferView& view = {});
-bool DownloadTextBlocks(ModbusLink& link, bool download, const TransferView& view = {});
+bool DownloadVariables(ModbusLink& link, AppState& state, bool download, const TransferView& view = {});
+bool DownloadStrings(ModbusLink& link, AppState& state, bool download, const TransferView& view = {});
+bool DownloadCsvHeaders(ModbusLink& link, AppState& state, bool download, const TransferView& view = {});
+bool DownloadTextBlocks(ModbusLink& link, AppState& state, bool download, const TransferView& view = {});
 
 }  // namespace qvr

@@ -111,7 +111,7 @@ struct Rig {
     StartUpState(state, factory, {});
     sim = Simulator::StartTcp(simArgs);
     if (!sim) return;
-    link = std::make_unique<ModbusLink>(state, ui, std::make_unique<CountingTransports>(sent));
+    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui, std::make_unique<CountingTransports>(sent));
     link->SetTcpPreSendDelay({});
     ConnectionRecord& c = state.Link.Connection;
     sim->PointAt(c);
@@ -248,10 +248,10 @@ const std::vector<CloseCase>& Cases() {
        },
        .start = [](QWidget& w, Rig&) { As<frm_Config2>(w).cmd_start_Click(); }},
       {.name = "Module3011Read", .simArgs = {"--nodes", "io3011"}, .node = 247, .closeAt = 2,
-       .open = [](Rig& r) { return new ConfZLV3011(*r.link); },
+       .open = [](Rig& r) { return new ConfZLV3011(*r.link, r.state); },
        .start = [](QWidget& w, Rig&) { As<ConfZLV3011>(w).Command(2)->click(); }},
       {.name = "Module3011Blink", .simArgs = {"--nodes", "io3011"}, .node = 1, .closeAt = 3,
-       .open = [](Rig& r) { return new ConfZLV3011(*r.link); },
+       .open = [](Rig& r) { return new ConfZLV3011(*r.link, r.state); },
        .start = [](QWidget& w, Rig&) { As<ConfZLV3011>(w).Command(11)->click(); }},
       {.name = "Module7010Read", .simArgs = {"--nodes", "io7010"}, .node = 247, .closeAt = 3,
        .open = [](Rig& r) { return new ConfZLV7010(*r.link); },
@@ -278,7 +278,7 @@ const std::vector<CloseCase>& Cases() {
          hooks.run = [](const QString&, const QStringList&, std::function<void(const QString&)> done) {
            done({});
          };
-         return new frm_coll_RQAC(*r.link, std::move(s), std::move(hooks));
+         return new frm_coll_RQAC(*r.link, r.state.Device.Registers, std::move(s), std::move(hooks));
        },
        .start = [](QWidget& w, Rig&) { As<frm_coll_RQAC>(w).cmd_test_Click(); }},
       {.name = "MacRead", .closeAt = 1,
@@ -290,7 +290,7 @@ const std::vector<CloseCase>& Cases() {
        },
        .start = [](QWidget& w, Rig&) { As<frm_LettMAC>(w).Command1_Click(); }},
       {.name = "TerminalLoop", .closeAt = 3,
-       .open = [](Rig& r) { return new frm_dialoga(*r.link, r.dir.path().toStdString()); },
+       .open = [](Rig& r) { return new frm_dialoga(*r.link, r.state.Device.Registers, r.dir.path().toStdString()); },
        .start = [](QWidget& w, Rig&) { As<frm_dialoga>(w).Loop(); }},
       {.name = "MultiConnectionStart", .closeAt = 10,
        .open = [](Rig& r) {
@@ -389,7 +389,7 @@ TEST(CloseDuringExchangeDownload, TheDownloadDialogRefusesTheCloseAndFinishes) {
     return std::int32_t{320};
   };
   hooks.framePauseSeconds = 0;
-  auto* dialog = new frm_Download(*rig.link, hooks);
+  auto* dialog = new frm_Download(*rig.link, rig.state, hooks);
   dialog->chk_var()->setChecked(false);
   dialog->closeDelaySeconds = 0;
   FrameClose frame(rig.area, dialog);
@@ -460,11 +460,11 @@ TEST(CloseDuringExchangeControllerTest, TheDownloadEndsAtTheBlockInFlight) {
   state.Link.SerialTimeoutSec = 1;
   LiveUi ui;
   long sent = 0;
-  ModbusLink link(state, ui, std::make_unique<CountingTransports>(sent));
+  ModbusLink link(state.Link, state.StopFlag, ui, std::make_unique<CountingTransports>(sent));
   link.SetTcpPreSendDelay({});
   QMdiArea area;
   area.show();
-  auto* window = new frm_collaudo(link, folder);
+  auto* window = new frm_collaudo(link, state, folder);
   window->chk_controlli(0)->setChecked(true);
   for (int s : {5, 6}) window->chk_collaudo(s)->setChecked(true);
   FrameClose frame(area, window);
@@ -500,7 +500,7 @@ TEST_F(CloseDuringExchangeBench, TheImageDownloadEndsAtTheBlockInFlight) {
     for (std::size_t i = 0; i < kModuleImageValues; ++i)
       file.write((std::to_string(i % 250 + 1) + "\r\n").c_str());
   }
-  IoModuleBench run(*link, *settings, *instruments, procedures);
+  IoModuleBench run(*link, state, *settings, *instruments, procedures);
   run.ChooseModel(0);
   for (int r = 0; r < kBenchRows; ++r) run.SetTicked(r, r == 0);
   QMdiArea area;
@@ -511,7 +511,7 @@ TEST_F(CloseDuringExchangeBench, TheImageDownloadEndsAtTheBlockInFlight) {
   int inFlight = -1;  // the address of the block in flight at the close
   frame.When([&] { return procedures.Progress > 0 && link->IsBusy(); },
              [&] {
-               const auto& tx = state.Link.ModbusTxBuffer;
+               const auto& tx = link->Buffers().ModbusTxBuffer;
                inFlight = tx[4] << 8 | tx[5];
              });
   window->cmd_start_Click();

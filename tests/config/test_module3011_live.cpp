@@ -48,11 +48,11 @@ class Module3011Live : public ::testing::TestWithParam<Over> {
     state.Link.SerialTimeoutSec = 1;
     state.Link.ExpectReply = true;
     ASSERT_EQ(state.CurrentDeviceType().ConfigBase, kConfigBase);
-    link = std::make_unique<ModbusLink>(state, ui);
+    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui);
     link->SetTcpPreSendDelay({});
     ConnectLink(*link);
     ASSERT_TRUE(state.Link.Connection.Connected);
-    commands3011 = std::make_unique<Module3011Commands>(*link, form);
+    commands3011 = std::make_unique<Module3011Commands>(*link, state, form);
   }
   void TearDown() override {
     ui.onWait = nullptr;

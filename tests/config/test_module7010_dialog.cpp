@@ -29,7 +29,7 @@ class Module7010Dialog : public ::testing::Test {
     state.Link.Connection.TimeoutMs = 1000;
     sim->PointAt(state.Link.Connection);
     state.Link.ExpectReply = true;
-    link = std::make_unique<ModbusLink>(state, ui);
+    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui);
     link->SetTcpPreSendDelay({});
     ConnectLink(*link);
     ASSERT_TRUE(state.Link.Connection.Connected);
@@ -102,7 +102,7 @@ TEST_F(Module7010Dialog, AClickDuringTheLoopRunsBetweenTwoReads) {
         sim->RequestCount() >= requestsAtClick + 3) {
       dialog->Command(5)->click();  // "Stop"
     }
-    if (waits > 400) link->State().StopFlag = true;  // a test that went wrong still ends
+    if (waits > 400) link->StopFlag() = true;  // a test that went wrong still ends
   };
   dialog->Command(4)->click();  // returns once the loop has ended
   ui.onWait = nullptr;

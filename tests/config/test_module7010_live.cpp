@@ -31,7 +31,7 @@ class Module7010Live : public ::testing::TestWithParam<Over> {
     sim->PointAt(state.Link.Connection);
     state.Link.SerialTimeoutSec = 1;
     state.Link.ExpectReply = true;
-    link = std::make_unique<ModbusLink>(state, ui);
+    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui);
     link->SetTcpPreSendDelay({});
     ConnectLink(*link);
     ASSERT_TRUE(state.Link.Connection.Connected);

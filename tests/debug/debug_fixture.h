@@ -72,7 +72,7 @@ class DebugFixture : public ::testing::Test {
     device = t.get();
     device->onClose = [this] { device = nullptr; };
     f->next = std::move(t);
-    link = std::make_unique<ModbusLink>(state, ui, std::move(f));
+    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui, std::move(f));
     state.Texts.ModelNames = Block600Names();
     state.Device.DeviceTypes = BuildDeviceTable(state.Texts.ModelNames, BuildSwitches{});
     ConnectionRecord& c = state.Link.Connection;
@@ -89,7 +89,7 @@ class DebugFixture : public ::testing::Test {
     DebugHooks hooks;
     hooks.refreshRegisters = [this] {
       ++refreshes;
-      ReadRegisterBlock(*link, 0, kRegisterBlockSize);
+      ReadRegisterBlock(*link, state.Device.Registers, 0, kRegisterBlockSize);
       if (afterRefresh) afterRefresh();
     };
     hooks.showRung = [this](int rung) { shownRungs.push_back(rung); };
@@ -97,7 +97,7 @@ class DebugFixture : public ::testing::Test {
       ++questions;
       return answer;
     };
-    debugger = std::make_unique<Debugger>(*link, std::move(hooks));
+    debugger = std::make_unique<Debugger>(*link, state, std::move(hooks));
   }
 
   void Connect() {

@@ -34,12 +34,12 @@ class DebugLive : public SimulatorLive {
     DebugHooks hooks;
     hooks.refreshRegisters = [this] {
       ++refreshes;
-      ReadRegisterBlock(*link, 0, kRegisterBlockSize);
+      ReadRegisterBlock(*link, state.Device.Registers, 0, kRegisterBlockSize);
       if (afterRefresh) afterRefresh();
     };
     hooks.showRung = [this](int rung) { shown.push_back(rung); };
     hooks.askProgramModified = [] { return MismatchAnswer::Ignore; };
-    debugger = std::make_unique<Debugger>(*link, std::move(hooks));
+    debugger = std::make_unique<Debugger>(*link, state, std::move(hooks));
     debugger->Connect();
     ASSERT_TRUE(state.Link.Connection.Connected);
     ui.log.clear();

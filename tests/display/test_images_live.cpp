@@ -72,7 +72,7 @@ TEST_P(ImagesLive, BitmapsReachTheTopOfTheProgramAreaAndVerify) {
   DownloadHooks hooks;
   hooks.framePauseSeconds = 0.01;
   hooks.runDelaySeconds = 0.1;
-  ASSERT_EQ(RunDownloadSequence(*link, choices, hooks), DownloadStep::Done) << ::testing::PrintToString(ui.log);
+  ASSERT_EQ(RunDownloadSequence(*link, state, choices, hooks), DownloadStep::Done) << ::testing::PrintToString(ui.log);
   EXPECT_EQ(std::count(ui.log.begin(), ui.log.end(), "Verified ! -> OK"), 1);
 
   // The first bitmap highest: 5634 - 8 and 5634 - 8 - 20, at program base 512 in the device.
@@ -139,7 +139,7 @@ TEST_P(ImagesLive, DesignedPagesAndBitmapReachTheDevice) {
   DownloadHooks hooks;
   hooks.framePauseSeconds = 0.01;
   hooks.runDelaySeconds = 0.1;
-  ASSERT_EQ(RunDownloadSequence(*link, choices, hooks), DownloadStep::Done) << ::testing::PrintToString(ui.log);
+  ASSERT_EQ(RunDownloadSequence(*link, state, choices, hooks), DownloadStep::Done) << ::testing::PrintToString(ui.log);
   EXPECT_EQ(std::count(ui.log.begin(), ui.log.end(), "Verified ! -> OK"), 1);
 
   // Program base 512. Records of 10 bytes from offset 4: record 1 the main rung, records 2..4

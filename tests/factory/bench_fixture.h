@@ -59,10 +59,10 @@ class BenchOnSimulators : public ::testing::Test {
     state.Texts.ModelNames[ModelId::Model3011] = "ZLV3011";
     state.Texts.ModelNames[ModelId::Model5028] = "ZLV5028";
     ui.defaultAnswer = Answer::No;  // keep the device type when identification offers another
-    link = std::make_unique<ModbusLink>(state, ui);
+    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui);
     factory = MakeSerialInstrumentFactory();
     instruments = std::make_unique<BenchInstruments>(ui, *factory, *settings);
-    bench = std::make_unique<IoModuleBench>(*link, *settings, *instruments, steps);
+    bench = std::make_unique<IoModuleBench>(*link, state, *settings, *instruments, steps);
   }
 
   void TearDown() override {

@@ -150,7 +150,7 @@ TEST_F(BenchOnSimulators, StartReachesOnlyTheModulesPortAndTheUsersLinkComesBack
   EXPECT_EQ(c.Baud, "19200");
   const long moduleAfter = module->RequestCount();
   double value = 42;
-  ASSERT_TRUE(WriteRegister(*link, 1, 5, value));
+  ASSERT_TRUE(WriteRegister(*link, state.Device.Registers, 1, 5, value));
   EXPECT_EQ(user->Holding(5), 42);
   EXPECT_EQ(module->RequestCount(), moduleAfter);
 }

@@ -274,13 +274,13 @@ class Procedures : public ::testing::Test {
   AppState state;
   TimelineUi ui;
   ModuleLines* transports = new ModuleLines;
-  ModbusLink link{state, ui, std::unique_ptr<MemoryTransportFactory>(transports)};
+  ModbusLink link{state.Link, state.StopFlag, ui, std::unique_ptr<MemoryTransportFactory>(transports)};
   ModuleLine* module = nullptr;
   FactorySettings settings{{}};
   InstrumentLines lines;
   BenchInstruments instruments{ui, lines, settings};
   BenchProcedures procs;
-  IoModuleBench bench{link, settings, instruments, procs};
+  IoModuleBench bench{link, state, settings, instruments, procs};
 };
 
 TEST_F(Procedures, GainConstantAndOutputCalibrationFrames) {

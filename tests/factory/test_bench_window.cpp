@@ -32,12 +32,12 @@ class BenchWindow : public ::testing::Test {
  protected:
   AppState state;
   test::RecordingUi ui;
-  ModbusLink link{state, ui, std::make_unique<MemoryTransportFactory>()};
+  ModbusLink link{state.Link, state.StopFlag, ui, std::make_unique<MemoryTransportFactory>()};
   FactorySettings settings{{}};
   test::MemoryInstrumentFactory ports;
   BenchInstruments instruments{ui, ports, settings};
   ScriptedSteps steps;
-  IoModuleBench bench{link, settings, instruments, steps};
+  IoModuleBench bench{link, state, settings, instruments, steps};
   coll3011 window{bench};
 };
 

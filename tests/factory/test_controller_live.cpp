@@ -90,10 +90,10 @@ class ControllerBenchLive : public ::testing::Test {
   QTemporaryDir dir;
   AppState state;
   LiveUi ui;
-  ModbusLink link{state, ui};
+  ModbusLink link{state.Link, state.StopFlag, ui};
   FactorySettings settings{Folder()};
   std::unique_ptr<InstrumentTransportFactory> supplyPorts = MakeSerialInstrumentFactory();
-  ControllerTest test{link, settings, *supplyPorts, Folder()};
+  ControllerTest test{link, state, settings, *supplyPorts, Folder()};
 };
 
 TEST(ControllerTestLive, InitOverRtuThenTcpPassesItsSteps) {
@@ -123,9 +123,9 @@ TEST(ControllerTestLive, InitOverRtuThenTcpPassesItsSteps) {
   state.Link.Connection.TimeoutMs = 1000;
   LiveUi ui;
   ui.defaultAnswer = Answer::Cancel;
-  ModbusLink link(state, ui);
+  ModbusLink link(state.Link, state.StopFlag, ui);
   auto supplyPorts = MakeSerialInstrumentFactory();
-  ControllerTest test(link, settings, *supplyPorts, folder);
+  ControllerTest test(link, state, settings, *supplyPorts, folder);
   test.initTicked = true;
   for (int s : {1, 3, 4, 5}) test.ticked[static_cast<std::size_t>(s)] = true;
   test.Start();

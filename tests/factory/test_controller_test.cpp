@@ -39,9 +39,9 @@ class ControllerTestFixture : public ::testing::Test {
     state.Link.Connection.TimeoutMs = 1000;
     auto f = std::make_unique<FakeBenchFactory>(bench);
     factory = f.get();
-    link = std::make_unique<ModbusLink>(state, ui, std::move(f));
+    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui, std::move(f));
     link->SetTcpPreSendDelay({});
-    test = std::make_unique<ControllerTest>(*link, *settings, supplyFactory, Folder());
+    test = std::make_unique<ControllerTest>(*link, state, *settings, supplyFactory, Folder());
   }
 
   std::filesystem::path Folder() const { return dir.path().toStdString(); }
@@ -386,7 +386,7 @@ class BrokenSupplyPorts : public InstrumentTransportFactory {
 // still gets its verdict, and the Log window says why.
 TEST_F(ControllerRun, SupplyPortThatDoesNotOpenEndsTheRunBeforeTheLink) {
   BrokenSupplyPorts refusing(false);
-  ControllerTest run(*link, *settings, refusing, Folder());
+  ControllerTest run(*link, state, *settings, refusing, Folder());
   run.initTicked = true;
   run.ticked[1] = true;
   run.baseTicked = true;
@@ -405,7 +405,7 @@ TEST_F(ControllerRun, SupplyPortThatDoesNotOpenEndsTheRunBeforeTheLink) {
 
 TEST_F(ControllerRun, SupplyThatRefusesACommandEndsTheRunWithEveryTickedStepRed) {
   BrokenSupplyPorts deaf(true);
-  ControllerTest run(*link, *settings, deaf, Folder());
+  ControllerTest run(*link, state, *settings, deaf, Folder());
   run.initTicked = true;
   run.ticked[1] = true;
   run.ticked[5] = true;

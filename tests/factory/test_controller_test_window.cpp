@@ -53,9 +53,9 @@ class ControllerTestWindow : public ::testing::Test {
     for (int m = 1; m <= 12; ++m) state.Texts.MonthNames[static_cast<std::size_t>(m)] = "M" + std::to_string(m);
     auto f = std::make_unique<test::FakeBenchFactory>(bench);
     factory = f.get();
-    link = std::make_unique<ModbusLink>(state, ui, std::move(f));
+    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui, std::move(f));
     link->SetTcpPreSendDelay({});
-    window = new frm_collaudo(*link, Folder());
+    window = new frm_collaudo(*link, state, Folder());
   }
   ~ControllerTestWindow() override { delete window.data(); }
 
@@ -190,7 +190,7 @@ class ControllerTestWindowLive : public ::testing::Test {
   }
   // The window with both sequences and `steps` ticked.
   frm_collaudo& Open(std::initializer_list<int> steps) {
-    window = new frm_collaudo(link, Folder());
+    window = new frm_collaudo(link, state, Folder());
     window->chk_controlli(0)->setChecked(true);
     window->chk_controlli(1)->setChecked(true);
     for (int s : steps) window->chk_collaudo(s)->setChecked(true);
@@ -207,7 +207,7 @@ class ControllerTestWindowLive : public ::testing::Test {
   AppState state;
   // Answers every prompt of a run with OK as it comes.
   test::LiveUi ui;
-  ModbusLink link{state, ui};
+  ModbusLink link{state.Link, state.StopFlag, ui};
   QPointer<frm_collaudo> window;
 };
 

@@ -25,7 +25,7 @@ class FactorySim : public ::testing::Test {
     state.Link.Connection.TimeoutMs = 1000;
     sim->PointAt(state.Link.Connection);
     state.Link.ExpectReply = true;
-    link = std::make_unique<ModbusLink>(state, ui);
+    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui);
     link->SetTcpPreSendDelay({});
     ConnectLink(*link);
     ASSERT_TRUE(state.Link.Connection.Connected);

@@ -39,7 +39,7 @@ class FactoryWindows : public ::testing::Test {
  protected:
   void SetUp() override {
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    link = std::make_unique<ModbusLink>(state, ui);
+    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui);
     link->SetTcpPreSendDelay({});
   }
   void TearDown() override {

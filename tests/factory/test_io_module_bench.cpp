@@ -32,12 +32,12 @@ class BenchInMemory : public ::testing::Test {
   }
   AppState state;
   RecordingUi ui;
-  ModbusLink link{state, ui, std::make_unique<MemoryTransportFactory>()};
+  ModbusLink link{state.Link, state.StopFlag, ui, std::make_unique<MemoryTransportFactory>()};
   FactorySettings settings{{}};
   MemoryInstrumentFactory ports;
   BenchInstruments instruments{ui, ports, settings};
   ScriptedSteps steps;
-  IoModuleBench bench{link, settings, instruments, steps};
+  IoModuleBench bench{link, state, settings, instruments, steps};
 };
 
 std::set<int> TickedRows(const IoModuleBench& bench) {

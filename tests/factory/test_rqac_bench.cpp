@@ -143,7 +143,7 @@ class RqacBenchTest : public LinkFixture {
     hooks.between = [this] {
       if (++passes >= stopAfter) bench->StopRs485();
     };
-    bench = std::make_unique<RqacBench>(*link, "127.0.0.2", "127.0.0.3", std::move(hooks));
+    bench = std::make_unique<RqacBench>(*link, state.Device.Registers, "127.0.0.2", "127.0.0.3", std::move(hooks));
   }
 
   // The transport the next connect gets, with its replies queued.
@@ -362,7 +362,7 @@ TEST_F(RqacBenchTest, Rs485LoopEndsRedWhenTheLinkIsLost) {
   hooks.between = [&] {
     if (++passesSeen == 1) Disconnect();
   };
-  RqacBench b(*link, "127.0.0.2", "127.0.0.3", std::move(hooks));
+  RqacBench b(*link, state.Device.Registers, "127.0.0.2", "127.0.0.3", std::move(hooks));
   b.variant = 0;
   ASSERT_TRUE(b.TestRs485());
   EXPECT_FALSE(b.Rs485Running());

@@ -46,7 +46,7 @@ class RqacWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    link = std::make_unique<ModbusLink>(state, ui);
+    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui);
     link->SetTcpPreSendDelay({});
     ConnectionRecord& c = state.Link.Connection;
     c.LinkType = LinkEthernet;
@@ -75,7 +75,7 @@ class RqacWindow : public ::testing::Test {
       done(runFailure);
     };
     hooks.boundary = [] { return QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef"); };
-    window = new frm_coll_RQAC(*link, std::move(s), std::move(hooks));
+    window = new frm_coll_RQAC(*link, state.Device.Registers, std::move(s), std::move(hooks));
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
     return *window;

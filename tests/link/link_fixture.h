@@ -41,7 +41,7 @@ inline Bytes WithHeader(const Bytes& bytes) {
 inline std::unique_ptr<ModbusLink> MemoryLink(AppState& state, Ui& ui, MemoryTransportFactory*& factory) {
   auto f = std::make_unique<MemoryTransportFactory>();
   factory = f.get();
-  auto link = std::make_unique<ModbusLink>(state, ui, std::move(f));
+  auto link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui, std::move(f));
   link->SetTcpPreSendDelay({});
   state.Link.SerialTimeoutSec = 2;
   state.Link.ExpectReply = true;
@@ -88,13 +88,12 @@ class LinkFixture : public ::testing::Test {
     ui.groups.clear();
   }
 
-  void Request(const Bytes& request) {
-    std::copy(request.begin(), request.end(), state.Link.ModbusTxBuffer.begin());
-    state.Link.ModbusTxLength = static_cast<int>(request.size());
-  }
+  // The link's buffers as the last exchange left them.
+  ModbusBuffers& Buffers() { return link->Buffers(); }
 
   Bytes Reply() const {
-    return Bytes(state.Link.ModbusRxBuffer.begin(), state.Link.ModbusRxBuffer.begin() + state.Link.ModbusRxLength);
+    const ModbusBuffers& b = link->Buffers();
+    return Bytes(b.ModbusRxBuffer.begin(), b.ModbusRxBuffer.begin() + b.ModbusRxLength);
   }
 
   AppState state;

@@ -30,6 +30,30 @@ class DeviceAccess : public LinkFixture {
   }
   RegisterRecord& Row(int i) { return state.Device.Registers[static_cast<std::size_t>(i)]; }
 
+  // The transfers as the program mirrors them: bytes read land in the device-memory image at
+  // `index`, bytes written come from it. A range outside the image passes no bytes at all.
+  std::span<std::uint8_t> Image(std::size_t index, std::size_t count) {
+    auto& memory = state.Device.DeviceMemory;
+    if (index > memory.size() || count > memory.size() - index) return {};
+    return std::span(memory).subspan(index, count);
+  }
+  template <typename Read>
+  bool ReadInto(Read read, std::size_t index, int count) {
+    const auto into = Image(index, static_cast<std::size_t>(std::max(count, 0)));
+    const auto bytes = read(into.empty() ? 0 : count);
+    if (bytes) std::copy(bytes->begin(), bytes->end(), into.begin());
+    return bytes.has_value();
+  }
+  bool ReadBytes(std::uint8_t node, std::int32_t address, std::size_t index, int count) {
+    return ReadInto([&](int n) { return ReadDeviceBytes(*link, node, address, n); }, index, count);
+  }
+  bool ReadBytes24(std::uint8_t node, std::int32_t address, std::size_t index, int count) {
+    return ReadInto([&](int n) { return ReadDeviceBytes24(*link, node, address, n); }, index, count);
+  }
+  bool WriteBytes(std::uint8_t node, std::int32_t address, std::size_t index, int count) {
+    return WriteDeviceBytes(*link, node, address, Image(index, static_cast<std::size_t>(std::max(count, 0))));
+  }
+
   MemoryTransport* socket = nullptr;
 };
 
@@ -60,7 +84,7 @@ TEST_F(DeviceAccess, WriteRegisterRoundsAndWrapsNegatives) {
     socket->written.clear();
     Answer(Hex(c.sent));
     double value = c.value;
-    EXPECT_TRUE(WriteRegister(*link, 1, 30, value));
+    EXPECT_TRUE(WriteRegister(*link, state.Device.Registers, 1, 30, value));
     EXPECT_EQ(Sent(), std::vector<Bytes>{Hex(c.sent)});
     EXPECT_EQ(value, c.kept);
     EXPECT_EQ(Row(30).Value, c.kept);
@@ -70,7 +94,7 @@ TEST_F(DeviceAccess, WriteRegisterRoundsAndWrapsNegatives) {
 TEST_F(DeviceAccess, WriteRegisterToAnotherNodeLeavesTheTable) {
   Answer(Hex("02 06 00 1E 00 05"));
   double value = 5;
-  EXPECT_TRUE(WriteRegister(*link, 2, 30, value));
+  EXPECT_TRUE(WriteRegister(*link, state.Device.Registers, 2, 30, value));
   EXPECT_EQ(Row(30).Value, 0);
 }
 
@@ -79,15 +103,15 @@ TEST_F(DeviceAccess, ValuesThatDoNotFitAreRefusedNotCut) {
   for (double v : {70000.0, -32769.0, 65535.6, std::nan("")}) {
     SCOPED_TRACE(v);
     double value = v;
-    EXPECT_FALSE(WriteRegister(*link, 1, 30, value));
+    EXPECT_FALSE(WriteRegister(*link, state.Device.Registers, 1, 30, value));
     EXPECT_TRUE(std::isnan(v) ? std::isnan(value) : value == v);
   }
   for (double v : {4294967296.0, -2147483649.0}) {
     double value = v;
-    EXPECT_FALSE(WriteRegister32(*link, value, true, 40));
+    EXPECT_FALSE(WriteRegister32(*link, state.Device.Registers, value, true, 40));
   }
-  EXPECT_FALSE(WriteRegisterFloat(*link, 1e39, 50));
-  EXPECT_FALSE(WriteRegisterText(*link, std::string(100, 'x'), 100));
+  EXPECT_FALSE(WriteRegisterFloat(*link, state.Device.Registers, 1e39, 50));
+  EXPECT_FALSE(WriteRegisterText(*link, state.Device.Registers, std::string(100, 'x'), 100));
   EXPECT_TRUE(socket->written.empty());
   EXPECT_EQ(Row(30).Value, 9);
   EXPECT_EQ(ui.messages, (Strings{"Value out of range", "Value out of range", "Value out of range",
@@ -99,7 +123,7 @@ TEST_F(DeviceAccess, ValuesThatDoNotFitAreRefusedNotCut) {
 TEST_F(DeviceAccess, FailedWriteLeavesTheTable) {
   Row(30).Value = 9;
   double value = 5;
-  EXPECT_FALSE(WriteRegister(*link, 1, 30, value));
+  EXPECT_FALSE(WriteRegister(*link, state.Device.Registers, 1, 30, value));
   EXPECT_EQ(Row(30).Value, 9);
   EXPECT_EQ(ui.log, kFailedLog);
   EXPECT_TRUE(state.StopFlag);
@@ -126,7 +150,7 @@ TEST_F(DeviceAccess, WriteRegister32SendsTheHighWordFirst) {
     Row(41).Value = 8;
     Answer(Hex("01 10 00 28 00 02"));
     double value = c.value;
-    EXPECT_EQ(WriteRegister32(*link, value, c.isSigned, 40), c.row.has_value());
+    EXPECT_EQ(WriteRegister32(*link, state.Device.Registers, value, c.isSigned, 40), c.row.has_value());
     EXPECT_EQ(Sent(), std::vector<Bytes>{Hex(c.sent)});
     EXPECT_EQ(value, c.kept);
     EXPECT_EQ(Row(40).Value, c.row.value_or(7));
@@ -149,14 +173,14 @@ TEST_F(DeviceAccess, WriteRegisterText) {
     socket->written.clear();
     for (int r = 100; r < 103; ++r) Row(r).Format = FmtUInt;
     Answer(Hex("01 10 00 64 00 01"));
-    EXPECT_TRUE(WriteRegisterText(*link, c.text, 100));
+    EXPECT_TRUE(WriteRegisterText(*link, state.Device.Registers, c.text, 100));
     EXPECT_EQ(Sent(), std::vector<Bytes>{Hex(c.sent)});
     for (int r = 100; r < 103; ++r) EXPECT_EQ(Row(r).Format, r < 100 + c.registers ? FmtStringRam : FmtUInt) << r;
   }
 
   socket->written.clear();
   Answer(Hex("01 10 00 64 00 32"));
-  EXPECT_TRUE(WriteRegisterText(*link, std::string(99, 'x'), 100));
+  EXPECT_TRUE(WriteRegisterText(*link, state.Device.Registers, std::string(99, 'x'), 100));
   const Bytes sent = Sent().at(0);
   ASSERT_EQ(sent.size(), 7u + 100u);
   EXPECT_EQ(Bytes(sent.begin(), sent.begin() + 7), Hex("01 10 00 64 00 32 64"));
@@ -178,7 +202,7 @@ TEST_F(DeviceAccess, WriteRegisterFloatLowHalfFirst) {
     socket->written.clear();
     Answer(Hex(c.first));
     Answer(Hex(c.second));
-    EXPECT_TRUE(WriteRegisterFloat(*link, c.value, 50));
+    EXPECT_TRUE(WriteRegisterFloat(*link, state.Device.Registers, c.value, 50));
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Hex(c.first), Hex(c.second)}));
     EXPECT_EQ(Row(50).Value, c.row50);
     EXPECT_EQ(Row(51).Value, c.row51);
@@ -188,7 +212,7 @@ TEST_F(DeviceAccess, WriteRegisterFloatLowHalfFirst) {
 TEST_F(DeviceAccess, WriteRegisterFloatTriesTheSecondHalfAfterAFailure) {
   Row(50).Value = 1;
   Row(51).Value = 2;
-  EXPECT_FALSE(WriteRegisterFloat(*link, 1.0, 50));
+  EXPECT_FALSE(WriteRegisterFloat(*link, state.Device.Registers, 1.0, 50));
   EXPECT_EQ(socket->written.size(), 2u);
   Strings twice = kFailedLog;
   twice.insert(twice.end(), kFailedLog.begin(), kFailedLog.end());
@@ -200,14 +224,14 @@ TEST_F(DeviceAccess, WriteRegisterFloatTriesTheSecondHalfAfterAFailure) {
 TEST_F(DeviceAccess, ReadDeviceBytesFillsTheImageOnlyOnSuccess) {
   auto& memory = state.Device.DeviceMemory;
   Answer(Hex("01 14 02 11 22 33 44"));
-  EXPECT_TRUE(ReadDeviceBytes(*link, 1, 0x0013, 19, 4));
+  EXPECT_TRUE(ReadBytes(1, 0x0013, 19, 4));
   EXPECT_EQ(Sent(), std::vector<Bytes>{Hex("01 14 02 00 00 13 04")});
   EXPECT_EQ(Bytes(memory.begin() + 19, memory.begin() + 23), Hex("11 22 33 44"));
 
   // No reply, and a reply with fewer bytes than asked for: the image stays.
   Answer(Hex("01 14 02 55 66"));
   for (int round = 0; round < 2; ++round) {
-    EXPECT_FALSE(ReadDeviceBytes(*link, 1, 0x0013, 19, 4));
+    EXPECT_FALSE(ReadBytes(1, 0x0013, 19, 4));
     EXPECT_EQ(Bytes(memory.begin() + 19, memory.begin() + 23), Hex("11 22 33 44"));
   }
   Strings expected = {"-- start --", "Com Error", "-- start --", "Error"};
@@ -217,21 +241,21 @@ TEST_F(DeviceAccess, ReadDeviceBytesFillsTheImageOnlyOnSuccess) {
 
 TEST_F(DeviceAccess, MemoryAddressesAndIndexes) {
   Answer(Hex("01 14 05 AA"));
-  EXPECT_TRUE(ReadDeviceBytes24(*link, 1, 74565, 0, 1));
+  EXPECT_TRUE(ReadBytes24(1, 74565, 0, 1));
   Answer(Hex("01 14 02 BB"));
-  EXPECT_TRUE(ReadDeviceBytes(*link, 1, -1, 1, 1));  // a negative address wraps to 0xFFFF
+  EXPECT_TRUE(ReadBytes(1, -1, 1, 1));  // a negative address wraps to 0xFFFF
   EXPECT_EQ(Sent(), (std::vector<Bytes>{Hex("01 14 05 01 23 45 01"), Hex("01 14 02 00 FF FF 01")}));
   EXPECT_EQ(state.Device.DeviceMemory[0], 0xAA);
   EXPECT_EQ(state.Device.DeviceMemory[1], 0xBB);
 
   // Transfers that cannot be framed fail like exchanges: "Error" logged, nothing sent.
   socket->written.clear();
-  EXPECT_FALSE(ReadDeviceBytes(*link, 1, 0, 65535, 2));
-  EXPECT_FALSE(WriteDeviceBytes(*link, 1, 0, 0, 0));
-  EXPECT_FALSE(WriteDeviceBytes(*link, 1, 0, 0, 256));
-  EXPECT_FALSE(ReadDeviceBytes(*link, 1, 65536, 0, 1));
-  EXPECT_FALSE(ReadDeviceBytes24(*link, 1, -1, 0, 1));
-  EXPECT_FALSE(ReadDeviceBytes24(*link, 1, 0x1000000, 0, 1));
+  EXPECT_FALSE(ReadBytes(1, 0, 65535, 2));
+  EXPECT_FALSE(WriteBytes(1, 0, 0, 0));
+  EXPECT_FALSE(WriteBytes(1, 0, 0, 256));
+  EXPECT_FALSE(ReadBytes(1, 65536, 0, 1));
+  EXPECT_FALSE(ReadBytes24(1, -1, 0, 1));
+  EXPECT_FALSE(ReadBytes24(1, 0x1000000, 0, 1));
   EXPECT_TRUE(socket->written.empty());
   EXPECT_EQ(ui.log.size(), 12u);
   EXPECT_EQ(ui.log.back(), "Error");
@@ -240,7 +264,7 @@ TEST_F(DeviceAccess, MemoryAddressesAndIndexes) {
 TEST_F(DeviceAccess, WriteDeviceBytesSendsFromTheImage) {
   state.Device.DeviceMemory[0x13] = 0x56;
   Answer(Hex("01 14 04 00 00 13 01"));
-  EXPECT_TRUE(WriteDeviceBytes(*link, 1, 0x13, 0x13, 1));
+  EXPECT_TRUE(WriteBytes(1, 0x13, 0x13, 1));
   EXPECT_EQ(Sent(), std::vector<Bytes>{Hex("01 14 04 00 00 13 01 56")});
 }
 
@@ -248,7 +272,7 @@ TEST_F(DeviceAccess, BulkTransfersGoIn32ByteBlocks) {
   auto& memory = state.Device.DeviceMemory;
   for (std::size_t i = 0; i < 70; ++i) memory[1000 + i] = static_cast<std::uint8_t>(i);
   for (int i = 0; i < 3; ++i) Answer(Hex("01 14 04"));
-  EXPECT_TRUE(WriteDeviceMemory(*link, 1, 0x0100, 1000, 70));
+  EXPECT_TRUE(WriteDeviceMemory(*link, 1, 0x0100, Image(1000, 70)));
   const auto sent = Sent();
   ASSERT_EQ(sent.size(), 3u);
   EXPECT_EQ(Bytes(sent[0].begin(), sent[0].begin() + 7), Hex("01 14 04 00 01 00 20"));
@@ -262,22 +286,21 @@ TEST_F(DeviceAccess, BulkTransfersGoIn32ByteBlocks) {
   Bytes block = Hex("01 14 02");
   block.resize(3 + 32, 0xEE);
   Answer(block);
-  EXPECT_FALSE(ReadDeviceMemory(*link, 1, 0x0100, 2000, 70));
+  EXPECT_FALSE(ReadDeviceMemory(*link, 1, 0x0100, Image(2000, 70)));
   EXPECT_EQ(socket->written.size(), 2u);
   EXPECT_EQ(memory[2000], 0xEE);
   EXPECT_EQ(memory[2032], 0);
 }
 
 TEST_F(DeviceAccess, ARequestDuringAnExchangeLeavesItsBuffersAlone) {
-  Request(Hex("01 04 00 01 00 01"));
   ui.onWait = [&] {
     ui.onWait = nullptr;
     double value = 3;
-    EXPECT_FALSE(WriteRegister(*link, 1, 30, value));
+    EXPECT_FALSE(WriteRegister(*link, state.Device.Registers, 1, 30, value));
     socket->Arrive(WithHeader(Hex("01 04 02 12 34")));
   };
-  EXPECT_EQ(ModbusTransact(*link, true), ComOk);
-  EXPECT_EQ(Bytes(state.Link.ModbusTxBuffer.begin(), state.Link.ModbusTxBuffer.begin() + 6), Hex("01 04 00 01 00 01"));
+  EXPECT_EQ(ModbusTransact(*link, Hex("01 04 00 01 00 01"), true).result, ComOk);
+  EXPECT_EQ(Bytes(Buffers().ModbusTxBuffer.begin(), Buffers().ModbusTxBuffer.begin() + 6), Hex("01 04 00 01 00 01"));
   EXPECT_EQ(socket->written.size(), 1u);
 }
 

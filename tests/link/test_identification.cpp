@@ -39,7 +39,7 @@ TEST(DeviceTypeCode, OneHexTextPerByteWithoutLeadingZero) {
 TEST_F(Identification, SelectsTheReportedTypeSilently) {
   Reports("09 05 05 00");
   const int before = state.Link.Connection.DeviceIndex;
-  const DeviceTypeFound found = IdentifyDevice(*link, before);
+  const DeviceTypeFound found = IdentifyDevice(*link, state.Device.DeviceTypes, before);
   EXPECT_EQ(found.before, before);
   EXPECT_EQ(found.row, Row(state, "9550"));
   EXPECT_TRUE(found.changed);
@@ -52,11 +52,11 @@ TEST_F(Identification, SelectsTheReportedTypeSilently) {
 TEST_F(Identification, UnknownCodeOrNoReplyKeepsTheType) {
   const std::uint8_t before = state.Link.Connection.DeviceIndex;
   Reports("90 40 00 00");  // six characters: no row
-  EXPECT_FALSE(IdentifyDevice(*link, before).changed);
+  EXPECT_FALSE(IdentifyDevice(*link, state.Device.DeviceTypes, before).changed);
   EXPECT_EQ(state.Link.Connection.DeviceIndex, before);
   EXPECT_TRUE(ui.messages.empty());
 
-  EXPECT_FALSE(IdentifyDevice(*link, before).changed);  // no reply
+  EXPECT_FALSE(IdentifyDevice(*link, state.Device.DeviceTypes, before).changed);  // no reply
   EXPECT_EQ(state.Link.Connection.DeviceIndex, before);
   // the exchange's lines only
   EXPECT_EQ(ui.log, (Strings{"-- start --", "Com Timeout", "Reconnected after a time-out  [127.0.0.1]"}));
@@ -64,7 +64,7 @@ TEST_F(Identification, UnknownCodeOrNoReplyKeepsTheType) {
 
 TEST_F(Identification, FailedReadFallsBackToTheRowGiven) {
   state.Link.Connection.DeviceIndex = 3;
-  IdentifyDevice(*link, Row(state, "9040"));  // no reply: the code of the row given stands
+  IdentifyDevice(*link, state.Device.DeviceTypes, Row(state, "9040"));  // no reply: the code of the row given stands
   EXPECT_EQ(state.Link.Connection.DeviceIndex, Row(state, "9040"));
 }
 
@@ -72,14 +72,14 @@ TEST_F(Identification, LastOfTwoEqualCodesWins) {
   state.Device.DeviceTypes[5].Code = "ABCD";
   state.Device.DeviceTypes[20].Code = "ABCD";
   Reports("0A 0B 0C 0D");
-  IdentifyDevice(*link, state.Link.Connection.DeviceIndex);
+  IdentifyDevice(*link, state.Device.DeviceTypes, state.Link.Connection.DeviceIndex);
   EXPECT_EQ(state.Link.Connection.DeviceIndex, 20);
 }
 
 TEST_F(Identification, SelectionPastTheFilledRowsFallsBack) {
   state.Link.Connection.DeviceIndex = 49;
   Reports("90 40 00 00");
-  const DeviceTypeFound found = IdentifyDevice(*link, 49);
+  const DeviceTypeFound found = IdentifyDevice(*link, state.Device.DeviceTypes, 49);
   EXPECT_EQ(state.Link.Connection.DeviceIndex, kFallbackDeviceIndex);
   EXPECT_EQ(found.row, kFallbackDeviceIndex);
   EXPECT_TRUE(found.changed);
@@ -101,7 +101,7 @@ TEST_F(Identification, CheckOffersTheChange) {
     ui.questions.clear();
     ui.answers = {answer};
     Reports("09 05 05 00");
-    const DeviceTypeFound result = CheckDeviceType(*link);
+    const DeviceTypeFound result = CheckDeviceType(*link, state.Device.DeviceTypes);
     EXPECT_EQ(ui.questions, Strings{question});
     EXPECT_EQ(ui.lastQuestionTitle, "DevZR");
     EXPECT_EQ(state.Link.Connection.DeviceIndex, answer == Answer::Yes ? found : old);
@@ -113,11 +113,11 @@ TEST_F(Identification, CheckOffersTheChange) {
 
 TEST_F(Identification, CheckAsksNothingWhenTheTypeStands) {
   Reports("08 0C 00 00");
-  EXPECT_FALSE(CheckDeviceType(*link).changed);
+  EXPECT_FALSE(CheckDeviceType(*link, state.Device.DeviceTypes).changed);
   EXPECT_TRUE(ui.questions.empty());
   EXPECT_EQ(state.Link.Connection.DeviceIndex, kFallbackDeviceIndex);
 
-  EXPECT_FALSE(CheckDeviceType(*link).changed);  // no reply
+  EXPECT_FALSE(CheckDeviceType(*link, state.Device.DeviceTypes).changed);  // no reply
   EXPECT_TRUE(ui.questions.empty());
   EXPECT_EQ(state.Link.Connection.DeviceIndex, kFallbackDeviceIndex);
 }

@@ -37,7 +37,7 @@ class Conformance : public ::testing::TestWithParam<Over> {
       c.SerialPortName = pty->A();
       c.Baud = "115200";
     }
-    link = std::make_unique<ModbusLink>(state, ui);
+    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui);
     link->SetTcpPreSendDelay({});
     ConnectLink(*link);
     ASSERT_TRUE(c.Connected);
@@ -53,8 +53,9 @@ class Conformance : public ::testing::TestWithParam<Over> {
 
   // Runs a raw request and gives the reply without CRC, or nothing after a failure.
   std::optional<Bytes> Exchange(const Bytes& request) {
-    if (SendRequest(*link, request, false) != ComOk) return std::nullopt;
-    Bytes reply(state.Link.ModbusRxBuffer.begin(), state.Link.ModbusRxBuffer.begin() + state.Link.ModbusRxLength);
+    const auto exchange = SendRequest(*link, request, false);
+    if (exchange.result != ComOk) return std::nullopt;
+    Bytes reply = exchange.reply;
     if (GetParam() == Over::Rtu) reply.resize(reply.size() - 2);
     return reply;
   }
@@ -75,11 +76,11 @@ TEST_P(Conformance, ReadsInputRegistersAndDiscreteInputs) {
 
 TEST_P(Conformance, WritesAndReadsHoldingRegisters) {
   double value = -2;
-  EXPECT_TRUE(WriteRegister(*link, 1, 10, value));
+  EXPECT_TRUE(WriteRegister(*link, state.Device.Registers, 1, 10, value));
   double pair = 65538;
-  EXPECT_TRUE(WriteRegister32(*link, pair, true, 20));
-  EXPECT_TRUE(WriteRegisterText(*link, "ABC", 30));
-  EXPECT_TRUE(WriteRegisterFloat(*link, -2.5, 40));
+  EXPECT_TRUE(WriteRegister32(*link, state.Device.Registers, pair, true, 20));
+  EXPECT_TRUE(WriteRegisterText(*link, state.Device.Registers, "ABC", 30));
+  EXPECT_TRUE(WriteRegisterFloat(*link, state.Device.Registers, -2.5, 40));
   EXPECT_EQ(Exchange(ReadRequest(1, FnReadHoldingRegisters, 10, 1)), Hex("01 03 02 FF FE"));
   EXPECT_EQ(Exchange(ReadRequest(1, FnReadHoldingRegisters, 20, 2)), Hex("01 03 04 00 01 00 02"));
   EXPECT_EQ(Exchange(ReadRequest(1, FnReadHoldingRegisters, 30, 2)), Hex("01 03 04 41 42 43 00"));
@@ -97,11 +98,9 @@ TEST_P(Conformance, WritesAndReadsCoils) {
 
 TEST_P(Conformance, ExceptionRepliesAreErrors) {
   Bytes request = ReadRequest(1, FnReadInputRegisters, 250, 1);  // past the slave's table
-  std::copy(request.begin(), request.end(), state.Link.ModbusTxBuffer.begin());
-  state.Link.ModbusTxLength = 6;
-  EXPECT_EQ(ModbusTransact(*link, false), ComError);
-  EXPECT_EQ(state.Link.ModbusRxBuffer[1], 0x84);
-  EXPECT_EQ(state.Link.ModbusRxBuffer[2], 0x02);  // illegal data address
+  EXPECT_EQ(ModbusTransact(*link, request, false).result, ComError);
+  EXPECT_EQ(link->Buffers().ModbusRxBuffer[1], 0x84);
+  EXPECT_EQ(link->Buffers().ModbusRxBuffer[2], 0x02);  // illegal data address
   EXPECT_EQ(ui.panels[4], "Com Error");
 }
 

@@ -55,8 +55,8 @@ TEST_F(Connection, SerialConnectOpensThePortAndLogs) {
   state.Link.Connection.Baud = "19200";
   state.Link.Connection.TwoStopBits = true;
   state.Link.Protocol = ProtoTcp;
-  state.Link.ModbusTxBuffer.fill(0xAA);
-  state.Link.ModbusRxBuffer.fill(0xAA);
+  Buffers().ModbusTxBuffer.fill(0xAA);
+  Buffers().ModbusRxBuffer.fill(0xAA);
   ConnectLink(*link);
   ASSERT_TRUE(factory->serial);
   EXPECT_EQ(factory->serial->Text(), "19200,n,8,2");
@@ -68,10 +68,10 @@ TEST_F(Connection, SerialConnectOpensThePortAndLogs) {
   EXPECT_TRUE(ui.groups.empty());
   EXPECT_TRUE(factory->last->written.empty());
   // Bytes 0..100 of both buffers are cleared, the rest stay.
-  EXPECT_EQ(state.Link.ModbusTxBuffer[100], 0);
-  EXPECT_EQ(state.Link.ModbusRxBuffer[0], 0);
-  EXPECT_EQ(state.Link.ModbusTxBuffer[101], 0xAA);
-  EXPECT_EQ(state.Link.ModbusRxBuffer[101], 0xAA);
+  EXPECT_EQ(Buffers().ModbusTxBuffer[100], 0);
+  EXPECT_EQ(Buffers().ModbusRxBuffer[0], 0);
+  EXPECT_EQ(Buffers().ModbusTxBuffer[101], 0xAA);
+  EXPECT_EQ(Buffers().ModbusRxBuffer[101], 0xAA);
 }
 
 TEST_F(Connection, ModemConnectDialsWithoutLogging) {
@@ -228,8 +228,7 @@ TEST_F(Connection, ConnectAndDisconnectWaitForTheExchangeInFlight) {
     ConnectLink(*link);
     socket.Arrive(WithHeader(Hex("01 04 02 12 34")));
   };
-  Request(Hex("01 04 00 01 00 01"));
-  EXPECT_EQ(ModbusTransact(*link, true), ComOk);
+  EXPECT_EQ(ModbusTransact(*link, Hex("01 04 00 01 00 01"), true).result, ComOk);
   EXPECT_EQ(link->CurrentTransport(), &socket);
   EXPECT_EQ(closes, 0);
   EXPECT_TRUE(state.Link.Connection.Connected);

@@ -32,7 +32,7 @@ class AgainstSimulator : public ::testing::TestWithParam<Over> {
     Configure(state.Link.Connection);
     state.Link.SerialTimeoutSec = 1;
     state.Link.ExpectReply = true;
-    link = std::make_unique<ModbusLink>(state, ui);
+    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui);
     link->SetTcpPreSendDelay({});
     Connect();
   }
@@ -68,15 +68,16 @@ class AgainstSimulator : public ::testing::TestWithParam<Over> {
   // One read of input register `reg`, timed.
   ComResult ReadInput(std::uint16_t reg) {
     const Bytes request = ReadRequest(1, FnReadInputRegisters, reg, 1);
-    std::copy(request.begin(), request.end(), state.Link.ModbusTxBuffer.begin());
-    state.Link.ModbusTxLength = 6;
     const auto start = SteadyClock::now();
-    const ComResult r = ModbusTransact(*link, true);
+    const ComResult r = ModbusTransact(*link, request, true).result;
     took = SteadyClock::now() - start;
     return r;
   }
 
-  std::uint16_t ReplyValue() const { return static_cast<std::uint16_t>(state.Link.ModbusRxBuffer[3] << 8 | state.Link.ModbusRxBuffer[4]); }
+  std::uint16_t ReplyValue() const {
+    const auto& rx = link->Buffers().ModbusRxBuffer;
+    return static_cast<std::uint16_t>(rx[3] << 8 | rx[4]);
+  }
 
   AppState state;
   LiveUi ui;
@@ -88,7 +89,7 @@ class AgainstSimulator : public ::testing::TestWithParam<Over> {
 TEST_P(AgainstSimulator, IdentifiesTheDeviceAndOffersTheType) {
   const int expected = FindDeviceTypeByCode(state.Device.DeviceTypes, "9550").value();
   ui.answers = {Answer::Yes};
-  CheckDeviceType(*link);
+  CheckDeviceType(*link, state.Device.DeviceTypes);
   ASSERT_EQ(ui.questions.size(), 1u);
   EXPECT_NE(ui.questions[0].find("Found: QVR500 (Fw:9550)"), std::string::npos);
   EXPECT_EQ(state.Link.Connection.DeviceIndex, expected);
@@ -99,16 +100,16 @@ TEST_P(AgainstSimulator, ReadsAndWritesRegisters) {
   sim->SetInput(20, 0x1234);
   EXPECT_EQ(ReadInputRegister(*link, 1, 20), 0x1234);
   double value = -3;
-  EXPECT_TRUE(WriteRegister(*link, 1, 30, value));
+  EXPECT_TRUE(WriteRegister(*link, state.Device.Registers, 1, 30, value));
   EXPECT_EQ(sim->Holding(30), 65533);
   double pair = 65538;
-  EXPECT_TRUE(WriteRegister32(*link, pair, true, 40));
+  EXPECT_TRUE(WriteRegister32(*link, state.Device.Registers, pair, true, 40));
   EXPECT_EQ(sim->Holding(40), 1);
   EXPECT_EQ(sim->Holding(41), 2);
-  EXPECT_TRUE(WriteRegisterText(*link, "OK", 50));
+  EXPECT_TRUE(WriteRegisterText(*link, state.Device.Registers, "OK", 50));
   EXPECT_EQ(sim->Holding(50), 0x4F4B);
   EXPECT_EQ(sim->Holding(51), 0);
-  EXPECT_TRUE(WriteRegisterFloat(*link, 1.0, 60));
+  EXPECT_TRUE(WriteRegisterFloat(*link, state.Device.Registers, 1.0, 60));
   EXPECT_EQ(sim->Holding(60), 0x0000);
   EXPECT_EQ(sim->Holding(61), 0x3F80);
   EXPECT_TRUE(ui.log.empty());
@@ -119,15 +120,17 @@ TEST_P(AgainstSimulator, ReadsAndWritesDeviceMemory) {
   Bytes pattern(70);
   for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<std::uint8_t>(3 * i + 1);
   std::copy(pattern.begin(), pattern.end(), memory.begin() + 100);
-  EXPECT_TRUE(WriteDeviceMemory(*link, 1, 0x1000, 100, pattern.size()));
+  EXPECT_TRUE(WriteDeviceMemory(*link, 1, 0x1000, std::span(memory).subspan(100, pattern.size())));
   EXPECT_EQ(sim->ReadMemory(0x1000, 70), pattern);
 
   Bytes other(40);
   for (std::size_t i = 0; i < other.size(); ++i) other[i] = static_cast<std::uint8_t>(200 - i);
   sim->WriteMemory(0x2000, other);
-  EXPECT_TRUE(ReadDeviceMemory(*link, 1, 0x2000, 5000, other.size()));
+  EXPECT_TRUE(ReadDeviceMemory(*link, 1, 0x2000, std::span(memory).subspan(5000, other.size())));
   EXPECT_EQ(Bytes(memory.begin() + 5000, memory.begin() + 5040), other);
-  EXPECT_TRUE(ReadDeviceBytes24(*link, 1, 0x002000, 6000, 8));
+  const auto read24 = ReadDeviceBytes24(*link, 1, 0x002000, 8);
+  EXPECT_TRUE(read24);
+  if (read24) std::copy(read24->begin(), read24->end(), memory.begin() + 6000);
   EXPECT_EQ(Bytes(memory.begin() + 6000, memory.begin() + 6008), Bytes(other.begin(), other.begin() + 8));
   EXPECT_TRUE(ui.log.empty());
 }
@@ -214,10 +217,8 @@ TEST_P(AgainstSimulator, ReplyLaterThanTheNextRequestIsNotTakenForIt) {
   sim->SetHolding(5, 50);
   auto readHolding = [this](std::uint16_t reg) {
     const Bytes request = ReadRequest(1, FnReadHoldingRegisters, reg, 1);
-    std::copy(request.begin(), request.end(), state.Link.ModbusTxBuffer.begin());
-    state.Link.ModbusTxLength = 6;
     state.StopFlag = false;
-    return ModbusTransact(*link, true);
+    return ModbusTransact(*link, request, true).result;
   };
   sim->SetFault(SimFault::Slow, 1500, 1);
   EXPECT_EQ(readHolding(101), ComTimeout);

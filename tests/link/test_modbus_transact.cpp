@@ -24,10 +24,9 @@ class Transact : public LinkFixture {
  protected:
   // Runs one exchange of `request` and records how long it waited on the clock.
   ComResult Run(const Bytes& request, bool showMessages = true) {
-    Request(request);
     state.StopFlag = false;
     const auto start = ui.now;
-    const ComResult r = ModbusTransact(*link, showMessages);
+    const ComResult r = ModbusTransact(*link, request, showMessages).result;
     waited = ui.now - start;
     return r;
   }
@@ -124,7 +123,7 @@ TEST_F(Transact, RtuResults) {
         EXPECT_EQ(Reply(), Hex("01 04 02 12 34 B4 47"));  // the CRC stays at the end
       }
       // Without echo removal the request length is cleared after a reply was awaited.
-      EXPECT_EQ(state.Link.ModbusTxLength, 0);
+      EXPECT_EQ(Buffers().ModbusTxLength, 0);
       Disconnect();
     }
   }
@@ -172,7 +171,7 @@ TEST_F(Transact, TcpResults) {
     if (!c.boxes.empty()) {
       EXPECT_EQ(ui.lastTitle, "MOD-RTU");
     }
-    EXPECT_EQ(state.Link.ModbusTxLength, 6);  // TCP leaves the request length alone
+    EXPECT_EQ(Buffers().ModbusTxLength, 6);  // TCP leaves the request length alone
     ExpectEnd(c.result);
     if (c.result == ComOk) {
       EXPECT_EQ(Reply(), c.reply);
@@ -212,15 +211,15 @@ TEST_F(Transact, BroadcastSendsAndReturnsAtOnce) {
   rtu.QueueReply(Hex("FF 06 00 00 00 01 00 00"));
   EXPECT_EQ(Run(Hex("FF 06 00 00 00 01")), ComOk);
   EXPECT_EQ(waited, 0s);
-  EXPECT_EQ(state.Link.ModbusTxLength, 8);  // request and CRC
-  EXPECT_EQ(state.Link.ModbusRxLength, 0);  // nothing read
+  EXPECT_EQ(Buffers().ModbusTxLength, 8);  // request and CRC
+  EXPECT_EQ(Buffers().ModbusRxLength, 0);  // nothing read
   EXPECT_EQ(ui.panels[4], "Com OK");
   Disconnect();
 
   ConnectTcp();
   EXPECT_EQ(Run(Hex("FF 06 00 00 00 01")), ComOk);
   EXPECT_EQ(waited, 0s);
-  EXPECT_EQ(state.Link.ModbusRxLength, 0);
+  EXPECT_EQ(Buffers().ModbusRxLength, 0);
 }
 
 TEST_F(Transact, EchoRemoval) {
@@ -249,7 +248,7 @@ TEST_F(Transact, EchoRemoval) {
     t.QueueReply(c.script);
     EXPECT_EQ(Run(kReadOne), c.result);
     EXPECT_EQ(ui.messages, c.boxes);
-    EXPECT_EQ(state.Link.ModbusTxLength, 8);
+    EXPECT_EQ(Buffers().ModbusTxLength, 8);
     if (c.result == ComOk) {
       EXPECT_EQ(Reply(), reply);
     }
@@ -265,8 +264,8 @@ TEST_F(Transact, StaleInputIsDroppedBeforeTheRequest) {
     t.Arrive(type == LinkSerial ? Hex("01 04 02 99 99 B8 DE") : Hex("00 00 00 00 00 05 01 04 02 99 99"));
     t.QueueReply(type == LinkSerial ? Hex("01 04 02 12 34 B4 47") : Hex("00 00 00 00 00 05 01 04 02 12 34"));
     EXPECT_EQ(Run(kReadOne), ComOk);
-    EXPECT_EQ(state.Link.ModbusRxBuffer[3], 0x12);
-    EXPECT_EQ(state.Link.ModbusRxBuffer[4], 0x34);
+    EXPECT_EQ(Buffers().ModbusRxBuffer[3], 0x12);
+    EXPECT_EQ(Buffers().ModbusRxBuffer[4], 0x34);
     Disconnect();
   }
 }
@@ -378,12 +377,11 @@ TEST_F(Transact, RequestLengthsOutsideTheFrameAreRunTimeFailures) {
     std::uint8_t linkType;
     int length;
   } cases[] = {{LinkSerial, 0}, {LinkSerial, 1}, {LinkSerial, kModbusBufferSize - 1},
-               {LinkEthernet, 1}, {LinkEthernet, 256}, {LinkEthernet, -3}};
+               {LinkEthernet, 1}, {LinkEthernet, 256}, {LinkEthernet, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.length);
     MemoryTransport& t = Connect(c.linkType);
-    state.Link.ModbusTxLength = c.length;
-    EXPECT_EQ(ModbusTransact(*link, true), ComTimeout);
+    EXPECT_EQ(ModbusTransact(*link, Bytes(static_cast<std::size_t>(c.length), 0x01), true).result, ComTimeout);
     EXPECT_TRUE(t.written.empty());
     EXPECT_EQ(ui.lastTitle, "MOD-RTU");
     EXPECT_EQ(ui.log, kTimeoutLog);
@@ -430,7 +428,7 @@ TEST_F(Transact, SocketClosedAtSendTimeSendsNothingAndTimesOut) {
 }
 
 TEST_F(Transact, TcpRequestWaitsItsPreSendDelay) {
-  EXPECT_EQ(ModbusLink(state, ui).TcpPreSendDelay(), kTcpPreSendDelay);
+  EXPECT_EQ(ModbusLink(state.Link, state.StopFlag, ui).TcpPreSendDelay(), kTcpPreSendDelay);
   link->SetTcpPreSendDelay(kTcpPreSendDelay);
   state.Link.ExpectReply = false;
   ConnectTcp();
@@ -450,8 +448,7 @@ TEST_F(Transact, NestedExchangeFailsWithoutTouchingTheOneInFlight) {
     ui.onWait = [&] {
       if (nested) return;
       busyInside = link->IsBusy();
-      Request(Hex("01 06 00 00 00 07"));  // what a careless caller would do
-      nested = ModbusTransact(*link, true);
+      nested = ModbusTransact(*link, Hex("01 06 00 00 00 07"), true).result;
       t.Arrive(reply);
     };
     EXPECT_FALSE(link->IsBusy());
@@ -548,8 +545,8 @@ TEST_F(Transact, RandomRepliesThroughTheWholeExchange) {
       const ComResult r = Run(request, false);
       ASSERT_TRUE(r == ComOk || r == ComTimeout || r == ComError) << int{r};
       EXPECT_EQ(state.StopFlag, r != ComOk);
-      ASSERT_GE(state.Link.ModbusRxLength, 0);
-      ASSERT_LE(state.Link.ModbusRxLength, kModbusBufferSize);
+      ASSERT_GE(Buffers().ModbusRxLength, 0);
+      ASSERT_LE(Buffers().ModbusRxLength, kModbusBufferSize);
       if (kind <= 1 && framingIntact) {
         EXPECT_EQ(r, ComOk);
       }

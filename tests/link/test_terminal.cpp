@@ -175,7 +175,7 @@ class ClockedUi : public RecordingUi {
 class Terminal : public ::testing::Test {
  protected:
   Terminal() : link(MemoryLink(state, ui, factory)) {
-    session = std::make_unique<TerminalSession>(*link, view, folder.path().toStdString(),
+    session = std::make_unique<TerminalSession>(*link, state.Device.Registers, view, folder.path().toStdString(),
                                                 [] { return std::string("03/12/2024 14:05:33"); },
                                                 [this] { return NextBit(); });
     view.runaway = [this] { session->Stop(); };
@@ -485,7 +485,7 @@ TEST_F(Terminal, TestRandomWithoutALinkGoesOnUntilStop) {
 }
 
 TEST_F(Terminal, TestRandomWithoutADataFolderWritesNoFile) {
-  TerminalSession noFolder(*link, view, {}, [] { return std::string("d"); }, [] { return 4; });
+  TerminalSession noFolder(*link, state.Device.Registers, view, {}, [] { return std::string("d"); }, [] { return 4; });
   ui.onWait = [&] { noFolder.Stop(); };
   noFolder.TestRandom();
   EXPECT_EQ(ui.messages.size(), 2u);

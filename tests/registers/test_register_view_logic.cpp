@@ -199,7 +199,7 @@ TEST_F(RegisterView, BlockReadStoresValuesAndChangedFlags) {
   Reg(101).Changed = false;
   Reg(132).Value = 77;  // past the block: untouched
 
-  ASSERT_EQ(ReadRegisterBlock(*link, 100, 32), BlockRead::Done);
+  ASSERT_EQ(ReadRegisterBlock(*link, state.Device.Registers, 100, 32), BlockRead::Done);
 
   ASSERT_EQ(device->pdus.size(), 1u);
   EXPECT_EQ(device->pdus[0], (Bytes{0x01, 0x04, 0x00, 0x64, 0x00, 0x20}));
@@ -210,7 +210,7 @@ TEST_F(RegisterView, BlockReadStoresValuesAndChangedFlags) {
   EXPECT_EQ(Reg(132).Value, 77);
 
   // Read again: nothing moved, so nothing is marked changed.
-  ASSERT_EQ(ReadRegisterBlock(*link, 100, 32), BlockRead::Done);
+  ASSERT_EQ(ReadRegisterBlock(*link, state.Device.Registers, 100, 32), BlockRead::Done);
   EXPECT_FALSE(Reg(101).Changed);
   EXPECT_FALSE(Reg(131).Changed);
 }
@@ -218,7 +218,7 @@ TEST_F(RegisterView, BlockReadStoresValuesAndChangedFlags) {
 TEST_F(RegisterView, BlockReadKeepsValuesUnsignedAndReplacesNegativeOnes) {
   device->slave.SetHolding(26, 0xFFFF);
   Reg(26).Value = -1;  // written as -1: differs from the 65535 read
-  ASSERT_EQ(ReadRegisterBlock(*link, 26, 1), BlockRead::Done);
+  ASSERT_EQ(ReadRegisterBlock(*link, state.Device.Registers, 26, 1), BlockRead::Done);
   EXPECT_EQ(Reg(26).Value, 65535);
   EXPECT_TRUE(Reg(26).Changed);
 }
@@ -244,7 +244,7 @@ TEST_F(RegisterView, ReplyWithAWrongByteCountChangesNothing) {
     state.StopFlag = false;
     ui.log.clear();
     device->reply = [&c](int, const Bytes&) { return std::optional<Bytes>(c.reply); };
-    EXPECT_EQ(ReadRegisterBlock(*link, 100, 2), BlockRead::Failed);
+    EXPECT_EQ(ReadRegisterBlock(*link, state.Device.Registers, 100, 2), BlockRead::Failed);
     EXPECT_EQ(Reg(100).Value, 11);
     EXPECT_FALSE(Reg(100).Changed);
     EXPECT_EQ(Reg(101).Value, 22);
@@ -257,7 +257,7 @@ TEST_F(RegisterView, ReplyWithAWrongByteCountChangesNothing) {
 TEST_F(RegisterView, NoReplyChangesNothing) {
   device->reply = [](int, const Bytes&) { return std::optional<Bytes>(Bytes{}); };
   Reg(40).Value = 3;
-  EXPECT_EQ(ReadRegisterBlock(*link, 32, 32), BlockRead::Failed);
+  EXPECT_EQ(ReadRegisterBlock(*link, state.Device.Registers, 32, 32), BlockRead::Failed);
   EXPECT_EQ(Reg(40).Value, 3);
   EXPECT_EQ(ui.panels[4], "Com TimeOut");
 }
@@ -267,9 +267,9 @@ TEST_F(RegisterView, ReadAskedDuringAnotherExchangeSendsNothing) {
   device->reply = [](int, const Bytes&) { return std::optional<Bytes>(Bytes{}); };
   std::optional<BlockRead> nested;
   ui.onWait = [&] {
-    if (!nested) nested = ReadRegisterBlock(*link, 64, 32);
+    if (!nested) nested = ReadRegisterBlock(*link, state.Device.Registers, 64, 32);
   };
-  ReadRegisterBlock(*link, 0, 32);
+  ReadRegisterBlock(*link, state.Device.Registers, 0, 32);
   ASSERT_TRUE(nested);
   EXPECT_EQ(*nested, BlockRead::Busy);
   EXPECT_EQ(device->pdus.size(), 1u);
@@ -280,7 +280,7 @@ TEST_F(RegisterView, NotConnectedReadsNothing) {
   DisconnectLink(*link);  // the transport goes with the link
   device = nullptr;
   Reg(0).Value = 9;
-  EXPECT_EQ(ReadRegisterBlock(*link, 0, 32), BlockRead::Failed);
+  EXPECT_EQ(ReadRegisterBlock(*link, state.Device.Registers, 0, 32), BlockRead::Failed);
   EXPECT_EQ(Reg(0).Value, 9);
   EXPECT_EQ(ui.messages, (std::vector<std::string>{"Controller not connected"}));
 }
@@ -309,7 +309,7 @@ TEST_F(RegisterView, ClearRequestStopsAtTheLastRegister) {
 TEST_F(RegisterView, ClearZeroesTheDeviceButNotTheTable) {
   for (int r = 20; r < 50; ++r) device->slave.SetHolding(r, 0x1111);
   Reg(26).Value = 0x1111;
-  EXPECT_EQ(ClearUserRegisters(*link), ComOk);
+  EXPECT_EQ(ClearUserRegisters(*link, state), ComOk);
   EXPECT_EQ(device->slave.Holding(25), 0x1111);
   for (int r = 26; r <= 41; ++r) EXPECT_EQ(device->slave.Holding(r), 0) << r;
   EXPECT_EQ(device->slave.Holding(42), 0x1111);

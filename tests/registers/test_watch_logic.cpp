@@ -163,7 +163,7 @@ TEST_F(Watch, RefreshReadsEachBlockOnceInOrder) {
   device->slave.SetHolding(5, 55);
   device->slave.SetHolding(40, 4040);
   device->slave.SetHolding(41, 4141);
-  EXPECT_EQ(ReadWatchedBlocks(*link), WatchRead::Read);
+  EXPECT_EQ(ReadWatchedBlocks(*link, state), WatchRead::Read);
   ASSERT_EQ(device->pdus.size(), 2u);
   EXPECT_EQ(device->pdus[0], (Bytes{0x01, 0x04, 0x00, 0x00, 0x00, 0x20}));
   EXPECT_EQ(device->pdus[1], (Bytes{0x01, 0x04, 0x00, 0x20, 0x00, 0x20}));
@@ -179,7 +179,7 @@ TEST_F(Watch, RefreshWithoutConnectionReadsNothing) {
   DisconnectLink(*link);  // the transport goes with the link
   device = nullptr;
   ui.log.clear();
-  EXPECT_EQ(ReadWatchedBlocks(*link), WatchRead::NotConnected);
+  EXPECT_EQ(ReadWatchedBlocks(*link, state), WatchRead::NotConnected);
   EXPECT_TRUE(ui.log.empty());  // no exchange tried
   EXPECT_TRUE(ui.messages.empty());
 }
@@ -187,7 +187,7 @@ TEST_F(Watch, RefreshWithoutConnectionReadsNothing) {
 TEST_F(Watch, RefreshStopsAtTheFirstFailedBlock) {
   SetList({5, 40, 70});
   device->reply = [](int n, const Bytes&) { return n == 2 ? std::optional<Bytes>(Bytes{}) : std::nullopt; };
-  EXPECT_EQ(ReadWatchedBlocks(*link), WatchRead::Failed);
+  EXPECT_EQ(ReadWatchedBlocks(*link, state), WatchRead::Failed);
   EXPECT_EQ(ReadStarts(), (std::vector<int>{0, 32}));
 }
 
@@ -199,7 +199,7 @@ TEST_F(Watch, RefreshRefusesAReplyWithAWrongByteCount) {
     reply.resize(3 + 62, 0x07);
     return std::optional<Bytes>(reply);
   };
-  EXPECT_EQ(ReadWatchedBlocks(*link), WatchRead::Failed);
+  EXPECT_EQ(ReadWatchedBlocks(*link, state), WatchRead::Failed);
   EXPECT_EQ(Reg(5).Value, 1);
 }
 
@@ -299,7 +299,7 @@ TEST_F(Watch, LoopReadsEveryFifthOfASecondUntilUnticked) {
   int passes = 0;
   std::vector<SteadyClock::duration> passTimes;
   const auto start = ui.now;
-  const WatchLoopEnd end = RunWatchLoop(*link, [&] { return ticked; }, [&](WatchRead read) {
+  const WatchLoopEnd end = RunWatchLoop(*link, state, [&] { return ticked; }, [&](WatchRead read) {
     EXPECT_EQ(read, WatchRead::Read);
     passTimes.push_back(ui.now - start);
     if (++passes == 3) ticked = false;
@@ -317,7 +317,7 @@ TEST_F(Watch, LoopClearsTheStopFlagAndGoesOnWhenItIsRaised) {
   state.StopFlag = true;  // as at program start
   bool ticked = true;
   int passes = 0;
-  const WatchLoopEnd end = RunWatchLoop(*link, [&] { return ticked; }, [&](WatchRead read) {
+  const WatchLoopEnd end = RunWatchLoop(*link, state, [&] { return ticked; }, [&](WatchRead read) {
     EXPECT_EQ(read, WatchRead::Read);
     ++passes;
     if (passes == 1) {
@@ -335,7 +335,7 @@ TEST_F(Watch, LoopEndsOnAFailedRead) {
   SetList({5, 40});
   device->reply = [](int n, const Bytes&) { return n == 3 ? std::optional<Bytes>(Bytes{}) : std::nullopt; };
   int passes = 0;
-  const WatchLoopEnd end = RunWatchLoop(*link, [] { return true; }, [&](WatchRead) { ++passes; });
+  const WatchLoopEnd end = RunWatchLoop(*link, state, [] { return true; }, [&](WatchRead) { ++passes; });
   EXPECT_EQ(end, WatchLoopEnd::Failed);
   EXPECT_EQ(passes, 2);
   EXPECT_EQ(ReadStarts(), (std::vector<int>{0, 32, 0}));  // no request after the failure
@@ -346,7 +346,7 @@ TEST_F(Watch, LoopEndsWhenTheLinkCloses) {
   int passes = 0;
   // The link closes while the loop pauses, the stop flag staying down.
   ui.onWait = [&] { state.Link.Connection.Connected = false; };
-  const WatchLoopEnd end = RunWatchLoop(*link, [] { return true; }, [&](WatchRead) { ++passes; });
+  const WatchLoopEnd end = RunWatchLoop(*link, state, [] { return true; }, [&](WatchRead) { ++passes; });
   EXPECT_EQ(end, WatchLoopEnd::Disconnected);
   EXPECT_EQ(passes, 1);
   EXPECT_TRUE(ui.messages.empty());  // no "not connected" box on a pass after the drop
@@ -357,7 +357,7 @@ TEST_F(Watch, LoopWithoutConnectionMakesOnePass) {
   state.StopFlag = true;
   DisconnectLink(*link);
   int passes = 0;
-  EXPECT_EQ(RunWatchLoop(*link, [] { return true; }, [&](WatchRead read) {
+  EXPECT_EQ(RunWatchLoop(*link, state, [] { return true; }, [&](WatchRead read) {
               EXPECT_EQ(read, WatchRead::NotConnected);
               ++passes;
             }),
@@ -371,9 +371,9 @@ TEST_F(Watch, LoopStartedInsideAnotherExchangeEndsAtOnce) {
   device->reply = [](int, const Bytes&) { return std::optional<Bytes>(Bytes{}); };
   std::optional<WatchLoopEnd> nested;
   ui.onWait = [&] {
-    if (!nested) nested = RunWatchLoop(*link, [] { return true; }, {});
+    if (!nested) nested = RunWatchLoop(*link, state, [] { return true; }, {});
   };
-  ReadRegisterBlock(*link, 0, 32);
+  ReadRegisterBlock(*link, state.Device.Registers, 0, 32);
   ASSERT_TRUE(nested);
   EXPECT_EQ(*nested, WatchLoopEnd::Busy);
   EXPECT_EQ(device->pdus.size(), 1u);

@@ -228,7 +228,7 @@ TEST_F(WatchWindow, ContinuousRefreshGoesOnThroughToolbarClicksAndEndsOnAFailedR
     return [&, command] {
       const bool free = !link->IsBusy();
       double value = command;
-      runs.push_back({free, WriteRegister(*link, state.Link.Connection.NodeAddress, 0, value)});
+      runs.push_back({free, WriteRegister(*link, state.Device.Registers, state.Link.Connection.NodeAddress, 0, value)});
       return true;
     };
   };

@@ -26,7 +26,7 @@ class WindowFixture : public ::testing::Test {
     QGuiApplication::setQuitOnLastWindowClosed(false);
     StartUpState(state, BuildSwitches{}, {});
     SelectDeviceType(kRow9040);
-    link = std::make_unique<ModbusLink>(state, ui);
+    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui);
     link->SetTcpPreSendDelay({});
   }
 

@@ -70,7 +70,7 @@ TEST_P(SchedulerLive, LoggerAndMailRecordsAndTheCsvHeaderReachTheDevice) {
   DownloadHooks hooks;
   hooks.framePauseSeconds = 0.01;
   hooks.runDelaySeconds = 0.1;
-  ASSERT_EQ(RunDownloadSequence(*link, choices, hooks), DownloadStep::Done) << ::testing::PrintToString(ui.log);
+  ASSERT_EQ(RunDownloadSequence(*link, state, choices, hooks), DownloadStep::Done) << ::testing::PrintToString(ui.log);
   EXPECT_EQ(std::count(ui.log.begin(), ui.log.end(), "Verified ! -> OK"), 1);
 
   // Program base 512: one program record, two task records.

@@ -42,7 +42,7 @@ class SimulatorLive : public ::testing::TestWithParam<Over> {
     sim->PointAt(c);
     state.Link.SerialTimeoutSec = 1;
     state.Link.ExpectReply = true;
-    link = std::make_unique<ModbusLink>(state, ui);
+    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui);
     link->SetTcpPreSendDelay({});
   }
 

@@ -104,7 +104,7 @@ TEST_F(Download, SendsEachFrameAfterItsPauseAndMovesTheBar) {
   TransferView view;
   view.setProgress = [this](int v) { progress.push_back(v); };
   const auto start = ui.now;
-  EXPECT_TRUE(DownloadProgram(*link, 70, view));
+  EXPECT_TRUE(DownloadProgram(*link, state, 70, view));
 
   ASSERT_EQ(device->pdus.size(), 3u);
   for (int i = 0; i < 3; ++i) {
@@ -123,13 +123,13 @@ TEST_F(Download, TheFramePauseIsTheCallersAndCoversTheLinksGap) {
   FillImage(40);
   link->SetTcpPreSendDelay(30ms);
   auto start = ui.now;
-  EXPECT_TRUE(DownloadProgram(*link, 40, {}, 0.05));
+  EXPECT_TRUE(DownloadProgram(*link, state, 40, {}, 0.05));
   EXPECT_EQ(ui.now - start, 100ms);  // two frames, the link's 30 ms inside each 50 ms pause
   EXPECT_EQ(link->TcpPreSendDelay(), std::chrono::duration_cast<SteadyClock::duration>(30ms));
 
   link->SetTcpPreSendDelay(80ms);
   start = ui.now;
-  EXPECT_TRUE(DownloadProgram(*link, 40, {}, 0.05));
+  EXPECT_TRUE(DownloadProgram(*link, state, 40, {}, 0.05));
   EXPECT_EQ(ui.now - start, 160ms);  // 50 ms pause and the 30 ms the link still needs, twice
 }
 
@@ -138,7 +138,7 @@ TEST_F(Download, ATimeOutOnFrameFiveLeavesFramesZeroToFourWritten) {
   device->silent = {6};
   TransferView view;
   view.setProgress = [this](int v) { progress.push_back(v); };
-  EXPECT_FALSE(DownloadProgram(*link, 300, view));
+  EXPECT_FALSE(DownloadProgram(*link, state, 300, view));
 
   EXPECT_EQ(device->requests, 6);
   EXPECT_EQ(device->DeviceBytes(kProgramBase, 160), ImageBytes(0, 160));
@@ -150,9 +150,9 @@ TEST_F(Download, ATimeOutOnFrameFiveLeavesFramesZeroToFourWritten) {
 
 TEST_F(Download, RefusesAProgramBaseBelow512OrASizeBeyondTheArea) {
   state.Device.DeviceTypes[kRowUsb32].ProgramBase = 256;
-  EXPECT_FALSE(DownloadProgram(*link, 40));
+  EXPECT_FALSE(DownloadProgram(*link, state, 40));
   state.Device.DeviceTypes[kRowUsb32].ProgramBase = 512;
-  EXPECT_FALSE(DownloadProgram(*link, 5635));
+  EXPECT_FALSE(DownloadProgram(*link, state, 5635));
   EXPECT_EQ(device->requests, 0);
   EXPECT_EQ(ui.log, (Strings{"-- start --", "Downloading ...", "Download Failed", "-- start --", "Downloading ...",
                              "Download Failed"}));
@@ -160,7 +160,7 @@ TEST_F(Download, RefusesAProgramBaseBelow512OrASizeBeyondTheArea) {
 
 TEST_F(Download, UploadReadsBackTheDownloadedFramesFromTheFirstProgramByte) {
   for (int k = 0; k < 64; ++k) device->slave.Memory()[static_cast<std::size_t>(kProgramBase + k)] = Pattern(k + 1);
-  EXPECT_TRUE(UploadProgram(*link, 40));
+  EXPECT_TRUE(UploadProgram(*link, state, 40));
   EXPECT_EQ(device->pdus, (std::vector<Bytes>{{1, 20, 1, 0, 0, 0, 32}, {1, 20, 1, 0, 0, 32, 32}}));
   EXPECT_EQ(ImageBytes(0, 64), device->DeviceBytes(kProgramBase, 64));
   EXPECT_EQ(ui.log, (Strings{"-- start --", "Uploading ...", "Upload Successful"}));
@@ -168,12 +168,12 @@ TEST_F(Download, UploadReadsBackTheDownloadedFramesFromTheFirstProgramByte) {
 
 TEST_F(Download, VerifyOfAnUnchangedProgramIsOkAndLeavesTheCompiledImage) {
   FillImage(100);
-  ASSERT_TRUE(DownloadProgram(*link, 100, {}, 0));
+  ASSERT_TRUE(DownloadProgram(*link, state, 100, {}, 0));
   const auto compiled = state.Compiler.ControllerImage;
   // Bytes past the downloaded frames are not compared.
   device->slave.Memory()[kProgramBase + 128] = 0x55;
   ui.log.clear();
-  EXPECT_TRUE(VerifyProgram(*link, 100));
+  EXPECT_TRUE(VerifyProgram(*link, state, 100));
   EXPECT_EQ(ui.log, (Strings{"-- start --", "Uploading ...", "Upload Successful", "-- start --", "Verifying ...",
                              "Verified ! -> OK"}));
   EXPECT_EQ(device->requests, 4 + 4);
@@ -192,12 +192,12 @@ TEST_F(Download, VerifyNamesTheFirstChangedByte) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.offset);
     FillImage(100);
-    ASSERT_TRUE(DownloadProgram(*link, 100, {}, 0));
+    ASSERT_TRUE(DownloadProgram(*link, state, 100, {}, 0));
     const auto compiled = state.Compiler.ControllerImage;
     device->slave.Memory()[static_cast<std::size_t>(kProgramBase + c.offset)] ^= 0x40;
     device->slave.Memory()[kProgramBase + 110] ^= 0x40;  // a later difference is not named
     ui.log.clear();
-    EXPECT_FALSE(VerifyProgram(*link, 100));
+    EXPECT_FALSE(VerifyProgram(*link, state, 100));
     EXPECT_EQ(LogFrom("Verifying ..."), (Strings{"Verifying ...", "The Program has changed !", c.line}));
     EXPECT_EQ(state.Compiler.ControllerImage, compiled);
   }
@@ -205,12 +205,12 @@ TEST_F(Download, VerifyNamesTheFirstChangedByte) {
 
 TEST_F(Download, AFailedReadBackIsAFailedVerify) {
   FillImage(100);
-  ASSERT_TRUE(DownloadProgram(*link, 100, {}, 0));
+  ASSERT_TRUE(DownloadProgram(*link, state, 100, {}, 0));
   const auto compiled = state.Compiler.ControllerImage;
   device->requests = 0;
   device->silent = {2};
   ui.log.clear();
-  EXPECT_FALSE(VerifyProgram(*link, 100));
+  EXPECT_FALSE(VerifyProgram(*link, state, 100));
   EXPECT_EQ(device->requests, 2);
   EXPECT_EQ(std::count(ui.log.begin(), ui.log.end(), "Verified ! -> OK"), 0);
   EXPECT_EQ(LogFrom("Upload Failed"), (Strings{"Upload Failed", "-- start --", "Verifying ...", "Verify Failed"}));
@@ -236,7 +236,7 @@ TEST_F(Download, WithOnlyApplicationTheControllerIsStoppedCompiledAndWritten) {
   DownloadChoices only;
   only.variables = false;
   UseRow(kRow9000);
-  EXPECT_EQ(RunDownloadSequence(*link, only, Hooks(40)), DownloadStep::Done);
+  EXPECT_EQ(RunDownloadSequence(*link, state, only, Hooks(40)), DownloadStep::Done);
   EXPECT_EQ(Commands(), (std::vector<Bytes>{{1, 6, 0, 0, 0, 100}, {1, 6, 0, 0, 0, 252}}));
   EXPECT_EQ(device->MemoryWrites(), (std::vector<std::pair<int, int>>{{512, 32}, {544, 32}}));
   EXPECT_EQ(state.Compiler.CompiledSize, 40);
@@ -273,7 +273,7 @@ TEST_F(Download, EachFailureEndsTheSequenceBeforeEveryLaterStep) {
     device->silent = {};
     if (c.silentRequest) device->silent = {c.silentRequest};
     compiles = refreshes = 0;
-    EXPECT_EQ(RunDownloadSequence(*link, all, Hooks(c.size, c.errors)), c.expected);
+    EXPECT_EQ(RunDownloadSequence(*link, state, all, Hooks(c.size, c.errors)), c.expected);
     EXPECT_EQ(compiles, c.compiles);
     EXPECT_EQ(device->MemoryWrites(), c.writes);
     EXPECT_EQ(Commands().size(), 2u);  // halt and stop; no clearing, no run
@@ -291,7 +291,7 @@ TEST_F(Download, AChangedProgramIsNeitherClearedForNorRun) {
   device->beforeReply = [this](int, const Bytes& pdu) {
     if (pdu[1] == FnMemoryAccess && pdu[2] == MemReadProgram && pdu[5] == 0) device->slave.Memory()[514] ^= 1;
   };
-  EXPECT_EQ(RunDownloadSequence(*link, all, Hooks(40)), DownloadStep::Verify);
+  EXPECT_EQ(RunDownloadSequence(*link, state, all, Hooks(40)), DownloadStep::Verify);
   EXPECT_EQ(std::count(ui.log.begin(), ui.log.end(), "The Program has changed !"), 1);
   EXPECT_EQ(Commands().size(), 2u);
   EXPECT_EQ(refreshes, 0);
@@ -312,7 +312,7 @@ TEST_F(Download, ACompileDuringTheDownloadChangesNoFrameStillToGo) {
     std::fill(image.begin(), image.begin() + 200, std::uint8_t{0x99});
     state.Compiler.CompiledSize = 200;
   };
-  EXPECT_EQ(RunDownloadSequence(*link, withVerify, Hooks(70)), DownloadStep::Done);
+  EXPECT_EQ(RunDownloadSequence(*link, state, withVerify, Hooks(70)), DownloadStep::Done);
   Bytes expected;
   for (int k = 0; k < 96; ++k) expected.push_back(k < 70 ? Pattern(k) : 0);
   EXPECT_EQ(device->DeviceBytes(kProgramBase, 96), expected);
@@ -335,7 +335,7 @@ TEST_F(Download, EveryStepTickedEndsInARunningController) {
   for (int r = 26; r < 42; ++r) device->slave.SetHolding(r, 0x1111);
   device->slave.SetHolding(42, 0x4242);
 
-  EXPECT_EQ(RunDownloadSequence(*link, all, hooks), DownloadStep::Done);
+  EXPECT_EQ(RunDownloadSequence(*link, state, all, hooks), DownloadStep::Done);
   Bytes clear = {1, 16, 0, 26, 0, 16, 32};
   clear.resize(clear.size() + 32, 0);
   EXPECT_EQ(Commands(), (std::vector<Bytes>{{1, 6, 0, 0, 0, 100}, {1, 6, 0, 0, 0, 252}, clear, {1, 6, 0, 0, 0, 255}}));
@@ -364,7 +364,7 @@ TEST_F(Download, TheUsbModelsAlsoTakeStringsCsvHeadersAndTextBlocks) {
     UseRow(c.row);
     ui.log.clear();
     EXPECT_EQ(TakesTextTables(state), c.tables);
-    EXPECT_EQ(RunDownloadSequence(*link, choices, Hooks(10)), DownloadStep::Done);
+    EXPECT_EQ(RunDownloadSequence(*link, state, choices, Hooks(10)), DownloadStep::Done);
     const Strings expected = c.tables ? Strings{"Download Successful", "-- start --", "Downloading Strings...",
                                                 "Download Successful", "-- start --", "DownloadCSV Headers...",
                                                 "Download Successful", "-- start --", "Downloading Blocks...",
@@ -379,7 +379,7 @@ TEST_F(Download, AFailedStringFrameSkipsTheCsvHeadersAndTextBlocks) {
   state.Project.VariableCount = 1;
   // Halt, stop, one program frame, count and one variable; the second string is not answered.
   device->silent = {2 + 1 + 2 + 2};
-  EXPECT_EQ(RunDownloadSequence(*link, {}, Hooks(10)), DownloadStep::Strings);
+  EXPECT_EQ(RunDownloadSequence(*link, state, {}, Hooks(10)), DownloadStep::Strings);
   EXPECT_EQ(ui.log.back(), "Download Failed");
   EXPECT_EQ(std::count(ui.log.begin(), ui.log.end(), "DownloadCSV Headers..."), 0);
 }

@@ -50,7 +50,7 @@ class DownloadDialogTest : public TransferFixture {
 
 TEST_F(DownloadDialogTest, ShowsTheStepsWithTheirCaptionsAndStartingStates) {
   UseRow(kRowUsb32);
-  dialog = ShowDownloadDialog(dialog, *link, {}, nullptr);
+  dialog = ShowDownloadDialog(dialog, *link, state, {}, nullptr);
   ASSERT_TRUE(dialog);
   struct Box {
     QCheckBox* box;
@@ -83,7 +83,7 @@ TEST_F(DownloadDialogTest, ShowsTheStepsWithTheirCaptionsAndStartingStates) {
   EXPECT_EQ(dialog->cmdDownload()->text(), "Download");
 
   // The toolbar key again brings the same dialog to the front.
-  EXPECT_EQ(ShowDownloadDialog(dialog, *link, {}, nullptr), dialog.data());
+  EXPECT_EQ(ShowDownloadDialog(dialog, *link, state, {}, nullptr), dialog.data());
   dialog->close();
   DeleteLater();
   EXPECT_FALSE(dialog);
@@ -99,7 +99,7 @@ TEST_F(DownloadDialogTest, TheDisplayControllersOfferNoVariablesAndTypesWithoutS
                         Case{kRowUsb16, true, true}}) {
     SCOPED_TRACE(c.row);
     UseRow(c.row);
-    frm_Download d(*link, {});
+    frm_Download d(*link, state, {});
     d.show();
     EXPECT_EQ(d.chk_var()->isChecked(), c.variables);
     EXPECT_EQ(d.chk_var()->isEnabled(), c.variables);
@@ -112,7 +112,7 @@ TEST_F(DownloadDialogTest, TheDisplayControllersOfferNoVariablesAndTypesWithoutS
 TEST_F(DownloadDialogTest, DownloadRunsTheTickedStepsMovesTheBarAndCloses) {
   UseRow(kRow9000);
   state.Project.VariableCount = 4;
-  dialog = ShowDownloadDialog(dialog, *link, Hooks(300), nullptr);
+  dialog = ShowDownloadDialog(dialog, *link, state, Hooks(300), nullptr);
   dialog->chk_var()->setChecked(false);
   dialog->chk_Verify()->setChecked(true);
   dialog->chk_run()->setChecked(true);
@@ -142,7 +142,7 @@ TEST_F(DownloadDialogTest, DownloadRunsTheTickedStepsMovesTheBarAndCloses) {
 TEST_F(DownloadDialogTest, InsideTheMainWindowItsChildFrameGoesWithIt) {
   UseRow(kRow9000);
   QMdiArea area;
-  dialog = ShowDownloadDialog(dialog, *link, Hooks(40), nullptr);
+  dialog = ShowDownloadDialog(dialog, *link, state, Hooks(40), nullptr);
   QPointer<QMdiSubWindow> frame = area.addSubWindow(dialog);
   frame->show();
   dialog->chk_var()->setChecked(false);
@@ -156,7 +156,7 @@ TEST_F(DownloadDialogTest, InsideTheMainWindowItsChildFrameGoesWithIt) {
 }
 
 TEST_F(DownloadDialogTest, ClosingWithoutDownloadSendsNothing) {
-  dialog = ShowDownloadDialog(dialog, *link, Hooks(40), nullptr);
+  dialog = ShowDownloadDialog(dialog, *link, state, Hooks(40), nullptr);
   dialog->close();
   DeleteLater();
   EXPECT_FALSE(dialog);

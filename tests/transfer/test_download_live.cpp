@@ -85,7 +85,7 @@ TEST_P(DownloadLive, WritesVerifiesAndRunsACompiledProgramWithItsVariables) {
   DownloadHooks hooks;
   hooks.view.setProgress = [this](int v) { progress.push_back(v); };
   hooks.runDelaySeconds = 0.1;
-  ASSERT_EQ(RunDownloadSequence(*link, all, hooks), DownloadStep::Done) << ::testing::PrintToString(ui.log);
+  ASSERT_EQ(RunDownloadSequence(*link, state, all, hooks), DownloadStep::Done) << ::testing::PrintToString(ui.log);
 
   const std::int32_t size = state.Compiler.CompiledSize;
   ASSERT_GT(size, 4);
@@ -109,13 +109,13 @@ TEST_P(DownloadLive, VerifyCatchesAByteChangedInTheDevice) {
   only.variables = false;
   DownloadHooks hooks = PatternHooks(200);
   hooks.framePauseSeconds = 0.01;
-  ASSERT_EQ(RunDownloadSequence(*link, only, hooks), DownloadStep::Done);
+  ASSERT_EQ(RunDownloadSequence(*link, state, only, hooks), DownloadStep::Done);
   EXPECT_EQ(sim->ReadMemory(kProgramBase + 48, 1), Bytes{Pattern(48)});
-  EXPECT_TRUE(VerifyProgram(*link, 200));
+  EXPECT_TRUE(VerifyProgram(*link, state, 200));
 
   ASSERT_EQ(sim->Command("mem write 0x0230 FF"), "ok");  // image offset 48
   ui.log.clear();
-  EXPECT_FALSE(VerifyProgram(*link, 200));
+  EXPECT_FALSE(VerifyProgram(*link, state, 200));
   EXPECT_EQ(ui.log, (Strings{"-- start --", "Uploading ...", "Upload Successful", "-- start --", "Verifying ...",
                              "The Program has changed !", "First difference at offset 48 (address 560)"}));
   EXPECT_EQ(state.Compiler.ControllerImage[48], Pattern(48));
@@ -133,7 +133,7 @@ TEST_P(DownloadLive, ADroppedConnectionEndsTheDownloadAndSkipsTheLaterSteps) {
   };
   sim->SetHolding(35, 0x1234);
 
-  EXPECT_EQ(RunDownloadSequence(*link, all, hooks), DownloadStep::Application);
+  EXPECT_EQ(RunDownloadSequence(*link, state, all, hooks), DownloadStep::Application);
   EXPECT_EQ(Count(ui.log, "Download Failed"), 1);
   EXPECT_EQ(ui.log.back(), "Download Failed");
   EXPECT_EQ(Count(ui.log, "Downloading Variables..."), 0);

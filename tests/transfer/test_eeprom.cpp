@@ -43,7 +43,7 @@ class EepromFixture : public ::testing::Test {
     auto t = std::make_unique<RtuSlaveTransport>(controller, frames);
     device = t.get();
     f->next = std::move(t);
-    link = std::make_unique<ModbusLink>(state, ui, std::move(f));
+    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui, std::move(f));
     state.Texts.ModelNames = Block600Names();
     state.Device.DeviceTypes = BuildDeviceTable(state.Texts.ModelNames, BuildSwitches{});
     ConnectionRecord& c = state.Link.Connection;

@@ -54,7 +54,7 @@ class ExportImageTest : public TransferFixture {
   }
 
   bool Export(bool header = true, bool regions = true) {
-    return ExportImage(*link, header, regions, [this] { return path; });
+    return ExportImage(*link, state, header, regions, [this] { return path; });
   }
 
   Bytes FileBytes() const {

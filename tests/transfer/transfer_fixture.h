@@ -81,7 +81,7 @@ class TransferFixture : public ::testing::Test {
     auto t = std::make_unique<SlaveTransport>();
     device = t.get();
     f->next = std::move(t);
-    link = std::make_unique<ModbusLink>(state, ui, std::move(f));
+    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui, std::move(f));
     link->SetTcpPreSendDelay({});
     state.Texts.ModelNames = Block600Names();
     state.Device.DeviceTypes = BuildDeviceTable(state.Texts.ModelNames, BuildSwitches{});
