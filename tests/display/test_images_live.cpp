@@ -20,16 +20,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class ImagesLive : public SimulatorLive {
+class ImagesLive : public ConnectedSimulatorLive {
  protected:
-  ImagesLive() : SimulatorLive(1) {}
-
-  void SetUp() override {
-    SimulatorLive::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    ConnectLink(*link);
-    ASSERT_TRUE(state.Link.Connection.Connected);
-  }
+  ImagesLive() : ConnectedSimulatorLive(1) {}
 };
 
 QImage WhitePicture(int width, int height) {

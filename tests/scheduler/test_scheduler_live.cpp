@@ -20,16 +20,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class SchedulerLive : public SimulatorLive {
+class SchedulerLive : public ConnectedSimulatorLive {
  protected:
-  SchedulerLive() : SimulatorLive(1) {}
-
-  void SetUp() override {
-    SimulatorLive::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    ConnectLink(*link);
-    ASSERT_TRUE(state.Link.Connection.Connected);
-  }
+  SchedulerLive() : ConnectedSimulatorLive(1) {}
 
   // Adds a task of `kind` and stores its panel as shown, with `items` added to its record.
   void AddStored(TaskButton kind, const std::vector<int>& items) {

@@ -61,6 +61,19 @@ class SimulatorLive : public ::testing::TestWithParam<Over> {
   std::uint8_t node_;
 };
 
+// The same, connected before the test starts.
+class ConnectedSimulatorLive : public SimulatorLive {
+ protected:
+  using SimulatorLive::SimulatorLive;
+
+  void SetUp() override {
+    SimulatorLive::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ConnectLink(*link);
+    ASSERT_TRUE(state.Link.Connection.Connected);
+  }
+};
+
 inline std::string OverName(const ::testing::TestParamInfo<Over>& p) { return p.param == Over::Tcp ? "Tcp" : "Rtu"; }
 
 }  // namespace qvr::test

@@ -27,15 +27,13 @@ int Count(const Strings& log, const std::string& line) {
   return static_cast<int>(std::count(log.begin(), log.end(), line));
 }
 
-class DownloadLive : public SimulatorLive {
+class DownloadLive : public ConnectedSimulatorLive {
  protected:
-  DownloadLive() : SimulatorLive(1) {}
+  DownloadLive() : ConnectedSimulatorLive(1) {}
 
   void SetUp() override {
-    SimulatorLive::SetUp();
+    ConnectedSimulatorLive::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    ConnectLink(*link);
-    ASSERT_TRUE(state.Link.Connection.Connected);
     ui.log.clear();
   }
 

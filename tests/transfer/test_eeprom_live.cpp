@@ -18,15 +18,13 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class EepromLive : public SimulatorLive {
+class EepromLive : public ConnectedSimulatorLive {
  protected:
-  EepromLive() : SimulatorLive(10) {}
+  EepromLive() : ConnectedSimulatorLive(10) {}
 
   void SetUp() override {
-    SimulatorLive::SetUp();
+    ConnectedSimulatorLive::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    ConnectLink(*link);
-    ASSERT_TRUE(state.Link.Connection.Connected);
     ASSERT_TRUE(dir.isValid());
     ui.log.clear();
   }
