@@ -59,6 +59,25 @@ class RtuSlaveTransport : public MemoryTransport {
 inline constexpr int kRowUsb32 = 32;  // "9AB2", the slave's own type code: programmable
 inline constexpr std::uint8_t kNode = 10;
 
+// A link over `line` to node 10, a "9AB2" on serial port 1: the device table and the connection
+// settings in `state` made to match.
+inline std::unique_ptr<ModbusLink> SerialLinkTo(AppState& state, Ui& ui, std::unique_ptr<RtuSlaveTransport> line) {
+  auto f = std::make_unique<MemoryTransportFactory>();
+  f->next = std::move(line);
+  auto link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui, std::move(f));
+  state.Texts.ModelNames = Block600Names();
+  state.Device.DeviceTypes = BuildDeviceTable(state.Texts.ModelNames, BuildSwitches{});
+  ConnectionRecord& c = state.Link.Connection;
+  c.LinkType = LinkSerial;
+  c.Port = 1;
+  c.Baud = "19200";
+  c.NodeAddress = kNode;
+  c.DeviceIndex = kRowUsb32;
+  state.Link.SerialTimeoutSec = 1;
+  state.Link.ExpectReply = true;
+  return link;
+}
+
 // Node 10 over RTU to a controller in memory; a main program of `kRungs` rungs; a Debugger
 // whose register refresh reads the first block of 32 input registers, so that every frame of a
 // key shows up in the transport.
@@ -67,22 +86,10 @@ class DebugFixture : public ::testing::Test {
   static constexpr int kRungs = 6;
 
   DebugFixture() {
-    auto f = std::make_unique<MemoryTransportFactory>();
     auto t = std::make_unique<RtuSlaveTransport>(controller, frames);
     device = t.get();
     device->onClose = [this] { device = nullptr; };
-    f->next = std::move(t);
-    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui, std::move(f));
-    state.Texts.ModelNames = Block600Names();
-    state.Device.DeviceTypes = BuildDeviceTable(state.Texts.ModelNames, BuildSwitches{});
-    ConnectionRecord& c = state.Link.Connection;
-    c.LinkType = LinkSerial;
-    c.Port = 1;
-    c.Baud = "19200";
-    c.NodeAddress = kNode;
-    c.DeviceIndex = kRowUsb32;
-    state.Link.SerialTimeoutSec = 1;
-    state.Link.ExpectReply = true;
+    link = SerialLinkTo(state, ui, std::move(t));
     state.Editor.AnimatePeriodMs = 500;
     state.Project.Programs[0].RungCount = kRungs;
 

@@ -39,21 +39,9 @@ int Count(const Strings& log, const std::string& line) {
 class EepromFixture : public ::testing::Test {
  protected:
   EepromFixture() {
-    auto f = std::make_unique<MemoryTransportFactory>();
     auto t = std::make_unique<RtuSlaveTransport>(controller, frames);
     device = t.get();
-    f->next = std::move(t);
-    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui, std::move(f));
-    state.Texts.ModelNames = Block600Names();
-    state.Device.DeviceTypes = BuildDeviceTable(state.Texts.ModelNames, BuildSwitches{});
-    ConnectionRecord& c = state.Link.Connection;
-    c.LinkType = LinkSerial;
-    c.Port = 1;
-    c.Baud = "19200";
-    c.NodeAddress = kNode;
-    c.DeviceIndex = kRowUsb32;
-    state.Link.SerialTimeoutSec = 1;
-    state.Link.ExpectReply = true;
+    link = SerialLinkTo(state, ui, std::move(t));
     ConnectLink(*link);
     EXPECT_TRUE(state.Link.Connection.Connected);
     ui.log.clear();
