@@ -305,9 +305,8 @@ void BenchProcedures::EnsureBaud38400() {
   if (std::atof(Link().Settings().Connection.Baud.c_str()) != 38400) Relink("38400");
 }
 
-bool BenchProcedures::PrepareMeasurement() {
+bool BenchProcedures::PrepareMeasurement(const TestStep& s) {
   BenchInstruments& in = bench_->Instruments();
-  const TestStep& s = CurrentStep;
   if (s.TestType == kTestAuxVolt || s.TestType == kTestVoltOut) {
     if (!Instruments().Meter.Conf_Mult("REM", "VOLT").Ok()) return false;
   } else if (s.TestType == kTestCurrentOut) {
@@ -335,8 +334,7 @@ void BenchProcedures::PromptCalibrator(std::uint8_t type, double value) {
   Tell("Impostare calibratore " + NumberText(value, DecimalSeparator) + " " + unit);
 }
 
-bool BenchProcedures::SetInputType(bool forCjc) {
-  const TestStep& s = CurrentStep;
+bool BenchProcedures::SetInputType(const TestStep& s, bool forCjc) {
   const std::uint8_t node = bench_->ModuleNode();
   switch (bench_->ModelIndex()) {
     case 0:
@@ -383,12 +381,11 @@ bool BenchProcedures::WriteOutputCalibration(std::uint8_t node, std::uint8_t out
   return WriteDeviceBytes(Module(), node, address, bytes);
 }
 
-bool BenchProcedures::CalibrateInputGain(int row) {
-  const TestStep& s = CurrentStep;
+bool BenchProcedures::CalibrateInputGain(const TestStep& s, int row) {
   CalibrationMode(true);
   Pause(1);
   Paint(row, BenchCell::K, kBgrYellow);
-  if (!SetInputType(false)) {
+  if (!SetInputType(s, false)) {
     Paint(row, BenchCell::K, kBgrRed);
     return false;
   }
@@ -414,8 +411,7 @@ bool BenchProcedures::CalibrateInputGain(int row) {
   return passed;
 }
 
-bool BenchProcedures::CalibrateAnalogOutput(int row) {
-  const TestStep& s = CurrentStep;
+bool BenchProcedures::CalibrateAnalogOutput(const TestStep& s, int row) {
   const std::uint8_t node = bench_->ModuleNode();
   const bool model3 = bench_->ModelIndex() == 3;
   CalibrationMode(true);
@@ -430,7 +426,7 @@ bool BenchProcedures::CalibrateAnalogOutput(int row) {
   };
   if (model3) {
     // The type register through the DIP-switch check, as for an input.
-    if (!SetInputType(false)) return fail();
+    if (!SetInputType(s, false)) return fail();
   }
   Pause(0.5);
   if (s.CalPoint < 0 || s.CalPoint > 65535) return fail();
@@ -467,8 +463,7 @@ bool BenchProcedures::CalibrateAnalogOutput(int row) {
   return true;
 }
 
-std::optional<bool> BenchProcedures::MeasurePoint(double& point) {
-  TestStep& s = CurrentStep;
+std::optional<PointReading> BenchProcedures::MeasurePoint(const TestStep& s, double point) {
   double raw = 0;
   if (s.TestType == kTestAuxVolt) {
     Pause(1);
@@ -490,22 +485,23 @@ std::optional<bool> BenchProcedures::MeasurePoint(double& point) {
     if (!r) return std::nullopt;
     raw = *r;
   }
-  const double value = RawToValue(s.TestType, raw, s.Divisor);
-  s.Measured = value;
-  if (s.TestType == kTestPot) point = PotExpected(point);
-  return std::abs(value - point) <= s.Tolerance;
+  PointReading reading;
+  reading.Measured = RawToValue(s.TestType, raw, s.Divisor);
+  reading.Expected = s.TestType == kTestPot ? PotExpected(point) : point;
+  reading.Passed = std::abs(reading.Measured - reading.Expected) <= s.Tolerance;
+  return reading;
 }
 
-bool BenchProcedures::CheckSinglePoint(int row) {
+bool BenchProcedures::CheckSinglePoint(const TestStep& s, int row) {
   Paint(row, BenchCell::K, kBgrYellow);
-  const auto passed = MeasurePoint(CurrentStep.CalPoint);
-  const bool ok = passed.value_or(false);
+  const auto reading = MeasurePoint(s, s.CalPoint);
+  const bool ok = reading && reading->Passed;
   Paint(row, BenchCell::K, ok ? kBgrGreen : kBgrRed);
-  if (passed) Caption(row, BenchCell::K, FormatFixed(CurrentStep.Measured, 2, DecimalSeparator));
+  if (reading) Caption(row, BenchCell::K, FormatFixed(reading->Measured, 2, DecimalSeparator));
   return ok;
 }
 
-bool BenchProcedures::VerifyThreePoints(int row) {
+bool BenchProcedures::VerifyThreePoints(const TestStep& s, int row) {
   const std::pair<BenchCell, double TestStep::*> points[] = {
       {BenchCell::Zero, &TestStep::ZeroPoint}, {BenchCell::Half, &TestStep::HalfPoint}, {BenchCell::Span, &TestStep::SpanPoint}};
   for (const auto& [cell, field] : points) Paint(row, cell, kBgrYellow);
@@ -513,10 +509,11 @@ bool BenchProcedures::VerifyThreePoints(int row) {
   bool all = true;
   // STOP between points ends the step at the next point's prompt or exchange.
   for (const auto& [cell, field] : points) {
-    const auto passed = MeasurePoint(CurrentStep.*field);
-    Paint(row, cell, passed.value_or(false) ? kBgrGreen : kBgrRed);
-    if (passed) Caption(row, cell, FormatFixed(CurrentStep.Measured, 3, DecimalSeparator));
-    all = all && passed.value_or(false);
+    const auto reading = MeasurePoint(s, s.*field);
+    const bool passed = reading && reading->Passed;
+    Paint(row, cell, passed ? kBgrGreen : kBgrRed);
+    if (reading) Caption(row, cell, FormatFixed(reading->Measured, 3, DecimalSeparator));
+    all = all && passed;
   }
   return all;
 }
@@ -559,8 +556,7 @@ bool BenchProcedures::TestDigital(int row, bool inputs) {
 bool BenchProcedures::TestDigitalInputs(int row) { return TestDigital(row, true); }
 bool BenchProcedures::TestDigitalOutputs(int row) { return TestDigital(row, false); }
 
-bool BenchProcedures::CalibrateCjc(int row) {
-  const TestStep& s = CurrentStep;
+bool BenchProcedures::CalibrateCjc(const TestStep& s, int row) {
   Paint(row, BenchCell::K, kBgrYellow);
   CalibrationMode(true);
   const auto fail = [&] {
@@ -568,7 +564,7 @@ bool BenchProcedures::CalibrateCjc(int row) {
     CalibrationMode(false);
     return false;
   };
-  if (!SetInputType(true)) return fail();
+  if (!SetInputType(s, true)) return fail();
   WriteDeviceBytes(Module(), s.SubNode, kColdJunctionOffsetAddress, std::array{std::uint8_t{0}});
   PromptCalibrator(s.TestType, s.CalPoint + s.CalOffset);
   Pause(4);
@@ -593,8 +589,7 @@ bool BenchProcedures::CalibrateCjc(int row) {
   return true;
 }
 
-bool BenchProcedures::VerifyCjc(int row) {
-  const TestStep& s = CurrentStep;
+bool BenchProcedures::VerifyCjc(const TestStep& s, int row) {
   PromptCalibrator(s.TestType, s.CalPoint);
   Pause(1);
   const auto raw = ReadInputRegister(Module(), bench_->ModuleNode(), s.InputRegister);
@@ -683,7 +678,7 @@ bool BenchProcedures::ResetGainConstants(int modelIndex) {
       CalibrationMode(true);
       Pause(1);
     }
-    CurrentStep.SubNode = node;
+    step_.SubNode = node;
     for (std::uint8_t ch = 0; ch < 8; ++ch) {
       ok = WriteGainConstant(node, ch, 1.0) && ok;
       Pause(2.5);
@@ -781,34 +776,34 @@ bool BenchProcedures::RunImageStep(int modelIndex) {
   return true;
 }
 
-bool BenchProcedures::RunKind(const StepRow& k, int row) {
+bool BenchProcedures::RunKind(const StepRow& k, const TestStep& s, int row) {
   switch (k.Kind) {
     case StepKind::Gain: {
-      if (!PrepareMeasurement()) return false;
-      const bool gain = CalibrateInputGain(row);
-      return VerifyThreePoints(row) && gain;
+      if (!PrepareMeasurement(s)) return false;
+      const bool gain = CalibrateInputGain(s, row);
+      return VerifyThreePoints(s, row) && gain;
     }
     case StepKind::Pot: {
-      if (!PrepareMeasurement()) return false;
+      if (!PrepareMeasurement(s)) return false;
       Tell("Chiudere Switch Pot");
-      const bool gain = CalibrateInputGain(row);
-      const bool verified = VerifyThreePoints(row);
+      const bool gain = CalibrateInputGain(s, row);
+      const bool verified = VerifyThreePoints(s, row);
       Tell("Aprire Switch Pot");
       return gain && verified;
     }
     case StepKind::Cjc: {
-      if (!PrepareMeasurement()) return false;
-      const bool cal = CalibrateCjc(row);
-      return VerifyCjc(row) && cal;
+      if (!PrepareMeasurement(s)) return false;
+      const bool cal = CalibrateCjc(s, row);
+      return VerifyCjc(s, row) && cal;
     }
     case StepKind::Output: {
-      if (!PrepareMeasurement()) return false;
-      const bool cal = CalibrateAnalogOutput(row);
-      return VerifyThreePoints(row) && cal;
+      if (!PrepareMeasurement(s)) return false;
+      const bool cal = CalibrateAnalogOutput(s, row);
+      return VerifyThreePoints(s, row) && cal;
     }
     case StepKind::Aux:
-      if (!PrepareMeasurement()) return false;
-      return CheckSinglePoint(row);
+      if (!PrepareMeasurement(s)) return false;
+      return CheckSinglePoint(s, row);
     case StepKind::DigitalIn: return TestDigitalInputs(row);
     case StepKind::DigitalOut: return TestDigitalOutputs(row);
     default: return true;
@@ -867,7 +862,7 @@ bool BenchProcedures::RunTableStep(IoModuleBench& bench, int modelIndex, int row
       return false;
     }
   }
-  TestStep& s = CurrentStep;
+  TestStep& s = step_;
   const auto set8 = [](std::uint8_t& field, int v) {
     if (v >= 0) field = static_cast<std::uint8_t>(v);
   };
@@ -895,7 +890,7 @@ bool BenchProcedures::RunTableStep(IoModuleBench& bench, int modelIndex, int row
       s.CalPoint = t.Value;
     }
   }
-  const bool ok = RunKind(k, row);
+  const bool ok = RunKind(k, s, row);
   if (marks) r.CellColour = kBgrWhite;
   return ok;
 }

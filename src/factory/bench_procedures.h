@@ -51,8 +51,15 @@ struct TestStep {
   double CalPoint = 0;
   std::uint16_t Divisor = 1;
   double Tolerance = 0;
-  double Measured = 0;
   double CalOffset = 0;
+};
+
+// One measured point: the value read, the value it is held against (a potentiometer point
+// becomes its expected reading) and whether the two agree within the step's tolerance.
+struct PointReading {
+  double Measured = 0;
+  double Expected = 0;
+  bool Passed = false;
 };
 
 enum class StepKind : std::uint8_t { None, Image, Gain, Cjc, Output, Aux, DigitalIn, DigitalOut, Pot, ProgInputs };
@@ -111,7 +118,6 @@ class BenchProcedures : public BenchStepRunner {
   int ImageProgress() const override { return Progress; }
   void Bind(IoModuleBench& bench) { bench_ = &bench; }
 
-  TestStep CurrentStep;
   bool ProgramInputs = false;
   char DecimalSeparator = '.';
   // Folder of the image files; the window gives the application folder.
@@ -123,18 +129,20 @@ class BenchProcedures : public BenchStepRunner {
   std::string CurrentFileName;
   HexImage Image;
 
-  // The procedures; each returns false when its cell went red or it could not finish.
-  bool PrepareMeasurement();
+  // The procedures of a step `s` on bench row `row`; each returns false when its cell went red
+  // or it could not finish.
+  bool PrepareMeasurement(const TestStep& s);
   void PromptCalibrator(std::uint8_t type, double value);
-  bool CalibrateInputGain(int row);
-  bool CalibrateAnalogOutput(int row);
-  bool CheckSinglePoint(int row);
-  bool VerifyThreePoints(int row);
-  std::optional<bool> MeasurePoint(double& point);
+  bool CalibrateInputGain(const TestStep& s, int row);
+  bool CalibrateAnalogOutput(const TestStep& s, int row);
+  bool CheckSinglePoint(const TestStep& s, int row);
+  bool VerifyThreePoints(const TestStep& s, int row);
+  // Empty when the module or the instrument gave no reading.
+  std::optional<PointReading> MeasurePoint(const TestStep& s, double point);
   bool TestDigitalInputs(int row);
   bool TestDigitalOutputs(int row);
-  bool CalibrateCjc(int row);
-  bool VerifyCjc(int row);
+  bool CalibrateCjc(const TestStep& s, int row);
+  bool VerifyCjc(const TestStep& s, int row);
   bool WriteGainConstant(std::uint8_t node, std::uint8_t channel, double k);
   bool WriteOutputCalibration(std::uint8_t node, std::uint8_t output, std::uint16_t zero, std::uint16_t span);
   bool DownloadModuleImage();
@@ -155,7 +163,7 @@ class BenchProcedures : public BenchStepRunner {
   void Pause(double seconds);
   bool CalibrationMode(bool on);
   bool WriteHolding(std::uint8_t node, std::uint16_t reg, double value);
-  bool SetInputType(bool forCjc);
+  bool SetInputType(const TestStep& s, bool forCjc);
   void Paint(int row, BenchCell cell, std::uint32_t colour);
   void Caption(int row, BenchCell cell, const std::string& text);
   void Relink(const std::string& baud);
@@ -164,10 +172,12 @@ class BenchProcedures : public BenchStepRunner {
   bool RunImageStep(int modelIndex);
   bool DownloadAt9600ThenRestore(BenchRow& row0);
   bool ResetGainConstants(int modelIndex);
-  bool RunKind(const StepRow& s, int row);
+  bool RunKind(const StepRow& k, const TestStep& s, int row);
   bool TestDigital(int row, bool inputs);
 
   IoModuleBench* bench_ = nullptr;
+  // What the model's rows set so far: a row's unset fields keep the value an earlier row gave.
+  TestStep step_;
 };
 
 }  // namespace qvr

@@ -313,13 +313,13 @@ TEST_F(Procedures, InputGainWritesOnlySoundConstants) {
   };
   bench.ChooseModel(0);
   for (const auto& c : cases) {
-    procs.CurrentStep = TestStep{};
-    procs.CurrentStep.SubNode = 247;
-    procs.CurrentStep.SubChannel = 0;
-    procs.CurrentStep.TestType = kTestMillivolt;
-    procs.CurrentStep.CalPoint = 100;
-    procs.CurrentStep.Divisor = 100;
-    procs.CurrentStep.InputRegister = 26;
+    TestStep step;
+    step.SubNode = 247;
+    step.SubChannel = 0;
+    step.TestType = kTestMillivolt;
+    step.CalPoint = 100;
+    step.Divisor = 100;
+    step.InputRegister = 26;
     bench.Row(1).Cell(BenchCell::K).Text.clear();
     module->written.clear();
     module->answer = [&](const Frame& r) -> Frame {
@@ -327,7 +327,7 @@ TEST_F(Procedures, InputGainWritesOnlySoundConstants) {
       return ModuleLine::Ack(r);
     };
     state.StopFlag = false;
-    procs.CalibrateInputGain(1);
+    procs.CalibrateInputGain(step, 1);
     EXPECT_EQ(bench.Row(1).Cell(BenchCell::K).Text, c.caption);
     EXPECT_EQ(bench.Row(1).Cell(BenchCell::K).Colour, c.colour) << c.caption;
     const auto memoryWrites = SentWith(20);
@@ -355,16 +355,17 @@ TEST_F(Procedures, ColdJunctionOffsetIsWrittenOnlyWhenItFitsItsByte) {
     std::optional<std::uint8_t> offset;
   } cases[] = {{2400, "24.0 [5]", 5}, {2300, "23.0 [251]", 251}, {4350, "43.5 [200]", std::nullopt}};
   bench.ChooseModel(0);
+  TestStep step;
   for (const auto& c : cases) {
-    procs.CurrentStep = TestStep{};
-    procs.CurrentStep.SubNode = 247;
-    procs.CurrentStep.TestType = kTestCjc;
-    procs.CurrentStep.Divisor = 10;
-    procs.CurrentStep.InputRegister = 26;
+    step = TestStep{};
+    step.SubNode = 247;
+    step.TestType = kTestCjc;
+    step.Divisor = 10;
+    step.InputRegister = 26;
     lines.calibrator->hundredths = c.hundredths;
     module->written.clear();
     module->answer = [](const Frame& r) { return r[1] == 4 ? ModuleLine::InputWord(r[0], 235) : ModuleLine::Ack(r); };
-    const bool ok = procs.CalibrateCjc(7);
+    const bool ok = procs.CalibrateCjc(step, 7);
     EXPECT_EQ(ok, c.offset.has_value());
     EXPECT_EQ(bench.Row(7).Cell(BenchCell::K).Text, c.caption);
     const auto writes = SentWith(20);
@@ -384,10 +385,10 @@ TEST_F(Procedures, ColdJunctionOffsetIsWrittenOnlyWhenItFitsItsByte) {
   // No ambient temperature: red, nothing beyond the reset.
   lines.calibrator->silent = true;
   module->written.clear();
-  EXPECT_FALSE(procs.CalibrateCjc(7));
+  EXPECT_FALSE(procs.CalibrateCjc(step, 7));
   EXPECT_EQ(SentWith(20).size(), 1u);
   EXPECT_EQ(bench.Row(7).Cell(BenchCell::K).Colour, kBgrRed);
-  EXPECT_FALSE(procs.VerifyCjc(7));
+  EXPECT_FALSE(procs.VerifyCjc(step, 7));
   EXPECT_EQ(bench.Row(7).Cell(BenchCell::Zero).Colour, kBgrRed);
 }
 
@@ -610,16 +611,16 @@ TEST_F(Procedures, OutputCalibrationIsWrittenOnlyFromTwoSoundReadings) {
   };
   bench.ChooseModel(0);
   for (const auto& c : cases) {
-    procs.CurrentStep = TestStep{};
-    procs.CurrentStep.Terminal = 0;
-    procs.CurrentStep.InputRegister = 32;
-    procs.CurrentStep.TestType = kTestCurrentOut;
-    procs.CurrentStep.CalPoint = 20000;
-    procs.CurrentStep.Divisor = 1000;
+    TestStep step;
+    step.Terminal = 0;
+    step.InputRegister = 32;
+    step.TestType = kTestCurrentOut;
+    step.CalPoint = 20000;
+    step.Divisor = 1000;
     module->written.clear();
     lines.meter->QueueReply(Frame(c.zero, c.zero + std::strlen(c.zero)));
     lines.meter->QueueReply(MemoryTransport::Script{MemoryTransport::Step{Frame(c.span, c.span + std::strlen(c.span))}});
-    const bool ok = procs.CalibrateAnalogOutput(12);
+    const bool ok = procs.CalibrateAnalogOutput(step, 12);
     std::vector<Frame> calibrations;
     for (const Frame& f : SentWith(20)) {
       if (f[6] == 4) calibrations.push_back(f);
@@ -656,13 +657,13 @@ TEST_F(Procedures, AuxiliaryVoltageIsJudgedInVolts) {
   };
   bench.ChooseModel(0);
   for (const auto& c : cases) {
-    procs.CurrentStep = TestStep{};
-    procs.CurrentStep.TestType = kTestAuxVolt;
-    procs.CurrentStep.CalPoint = 14.5;
-    procs.CurrentStep.Divisor = 1000;
-    procs.CurrentStep.Tolerance = 0.5;
+    TestStep step;
+    step.TestType = kTestAuxVolt;
+    step.CalPoint = 14.5;
+    step.Divisor = 1000;
+    step.Tolerance = 0.5;
     lines.meter->QueueReply(Frame(c.reply, c.reply + std::strlen(c.reply)));
-    EXPECT_EQ(procs.CheckSinglePoint(11), c.colour == kBgrGreen) << c.reply;
+    EXPECT_EQ(procs.CheckSinglePoint(step, 11), c.colour == kBgrGreen) << c.reply;
     EXPECT_EQ(bench.Row(11).Cell(BenchCell::K).Colour, c.colour) << c.reply;
     EXPECT_EQ(bench.Row(11).Cell(BenchCell::K).Text, c.caption) << c.reply;
   }
@@ -670,15 +671,17 @@ TEST_F(Procedures, AuxiliaryVoltageIsJudgedInVolts) {
 
 TEST_F(Procedures, PotentiometerPointsAndRowsWithoutATest) {
   bench.ChooseModel(0);
-  procs.CurrentStep = TestStep{};
-  procs.CurrentStep.TestType = kTestPot;
-  procs.CurrentStep.Divisor = 10;
-  procs.CurrentStep.Tolerance = 1;
-  procs.CurrentStep.InputRegister = 26;
-  procs.CurrentStep.HalfPoint = 1700;
+  TestStep step;
+  step.TestType = kTestPot;
+  step.Divisor = 10;
+  step.Tolerance = 1;
+  step.InputRegister = 26;
+  step.HalfPoint = 1700;
   module->answer = [](const Frame& r) { return r[1] == 4 ? ModuleLine::InputWord(r[0], 752) : ModuleLine::Ack(r); };
-  EXPECT_EQ(procs.MeasurePoint(procs.CurrentStep.HalfPoint), true);
-  EXPECT_EQ(procs.CurrentStep.HalfPoint, 75);
+  const auto reading = procs.MeasurePoint(step, step.HalfPoint);
+  ASSERT_TRUE(reading);
+  EXPECT_EQ(reading->Passed, true);
+  EXPECT_EQ(reading->Expected, 75);
   EXPECT_EQ(ui.messages.back(), "Impostare calibratore 1700  Ohm");
 
   // Rows 13 and 15 of the 5028 are ticked without a test: "n/a", never a pass.
@@ -698,14 +701,14 @@ TEST_F(Procedures, PotentiometerPointsAndRowsWithoutATest) {
 TEST_F(Procedures, DipSwitchMessageCanBeLeftWithCancel) {
   bench.ChooseModel(3);
   state.Link.Connection.NodeAddress = 255;
-  procs.CurrentStep = TestStep{};
-  procs.CurrentStep.SubNode = 246;
-  procs.CurrentStep.TestType = kTestMillivolt;
-  procs.CurrentStep.CalPoint = 100;
-  procs.CurrentStep.Divisor = 100;
+  TestStep step;
+  step.SubNode = 246;
+  step.TestType = kTestMillivolt;
+  step.CalPoint = 100;
+  step.Divisor = 100;
   module->answer = [](const Frame& r) { return r[1] == 4 ? ModuleLine::InputWord(r[0], 1) : ModuleLine::Ack(r); };
   ui.answers = {Answer::Ok, Answer::Cancel};
-  EXPECT_FALSE(procs.CalibrateInputGain(1));
+  EXPECT_FALSE(procs.CalibrateInputGain(step, 1));
   EXPECT_EQ(ui.questions, (std::vector<std::string>{"Impostare tutti i dip-switch su OFF", "Impostare tutti i dip-switch su OFF"}));
   EXPECT_EQ(SentWith(4).size(), 2u);  // read, and read again after OK; Cancel ends it
   EXPECT_EQ(bench.Row(1).Cell(BenchCell::K).Colour, kBgrRed);
@@ -858,14 +861,14 @@ TEST_F(Procedures, DigitalOutputsReopenTheLinkAt38400AfterCalibrationModeOff) {
 
 TEST_F(Procedures, ThreePointsEachGetTheirColourAndAFailedReadIsRed) {
   bench.ChooseModel(0);
-  procs.CurrentStep = TestStep{};
-  procs.CurrentStep.TestType = kTestMillivolt;
-  procs.CurrentStep.InputRegister = 26;
-  procs.CurrentStep.ZeroPoint = 0;
-  procs.CurrentStep.HalfPoint = 50;
-  procs.CurrentStep.SpanPoint = 100;
-  procs.CurrentStep.Divisor = 100;
-  procs.CurrentStep.Tolerance = 0.05;
+  TestStep step;
+  step.TestType = kTestMillivolt;
+  step.InputRegister = 26;
+  step.ZeroPoint = 0;
+  step.HalfPoint = 50;
+  step.SpanPoint = 100;
+  step.Divisor = 100;
+  step.Tolerance = 0.05;
   // -0.04 mV passes at zero, 50.06 is out by more than the tolerance, the span read fails.
   std::deque<std::optional<std::uint16_t>> reads{65532, 5006, std::nullopt};
   AnswerWith([&](const Frame& r) -> Frame {
@@ -875,7 +878,7 @@ TEST_F(Procedures, ThreePointsEachGetTheirColourAndAFailedReadIsRed) {
     return value ? ModuleLine::InputWord(r[0], *value) : Frame{};
   });
   bench.Row(3).Cell(BenchCell::Span).Text = "0";
-  EXPECT_FALSE(procs.VerifyThreePoints(3));
+  EXPECT_FALSE(procs.VerifyThreePoints(step, 3));
   EXPECT_EQ(bench.Row(3).Cell(BenchCell::Zero).Colour, kBgrGreen);
   EXPECT_EQ(bench.Row(3).Cell(BenchCell::Zero).Text, "-0.040");
   EXPECT_EQ(bench.Row(3).Cell(BenchCell::Half).Colour, kBgrRed);
@@ -1028,13 +1031,13 @@ TEST_F(Procedures, PrepareMeasurementSetsUpTheInstrumentThenRoutesTheSwitchUnit)
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.model) + "/" + std::to_string(c.type));
     bench.ChooseModel(c.model);
-    procs.CurrentStep = TestStep{};
-    procs.CurrentStep.TestType = c.type;
-    procs.CurrentStep.BenchChannel = static_cast<std::uint8_t>(c.channel);
-    procs.CurrentStep.Terminal = static_cast<std::uint8_t>(c.terminal);
-    procs.CurrentStep.CalPoint = c.calPoint;
+    TestStep step;
+    step.TestType = c.type;
+    step.BenchChannel = static_cast<std::uint8_t>(c.channel);
+    step.Terminal = static_cast<std::uint8_t>(c.terminal);
+    step.CalPoint = c.calPoint;
     timeline.clear();
-    EXPECT_TRUE(procs.PrepareMeasurement());
+    EXPECT_TRUE(procs.PrepareMeasurement(step));
     std::vector<std::string> expected = c.setup;
     expected.insert(expected.end(), reset.begin(), reset.end());
     expected.insert(expected.end(), c.routing.begin(), c.routing.end());
