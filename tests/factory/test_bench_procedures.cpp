@@ -313,13 +313,12 @@ TEST_F(Procedures, InputGainWritesOnlySoundConstants) {
   };
   bench.ChooseModel(0);
   for (const auto& c : cases) {
-    TestStep step;
-    step.SubNode = 247;
-    step.SubChannel = 0;
-    step.TestType = kTestMillivolt;
-    step.CalPoint = 100;
-    step.Divisor = 100;
-    step.InputRegister = 26;
+    const TestStep step{.SubNode = 247,
+                        .InputRegister = 26,
+                        .SubChannel = 0,
+                        .TestType = kTestMillivolt,
+                        .CalPoint = 100,
+                        .Divisor = 100};
     bench.Row(1).Cell(BenchCell::K).Text.clear();
     module->written.clear();
     module->answer = [&](const Frame& r) -> Frame {
@@ -355,13 +354,8 @@ TEST_F(Procedures, ColdJunctionOffsetIsWrittenOnlyWhenItFitsItsByte) {
     std::optional<std::uint8_t> offset;
   } cases[] = {{2400, "24.0 [5]", 5}, {2300, "23.0 [251]", 251}, {4350, "43.5 [200]", std::nullopt}};
   bench.ChooseModel(0);
-  TestStep step;
+  const TestStep step{.SubNode = 247, .InputRegister = 26, .TestType = kTestCjc, .Divisor = 10};
   for (const auto& c : cases) {
-    step = TestStep{};
-    step.SubNode = 247;
-    step.TestType = kTestCjc;
-    step.Divisor = 10;
-    step.InputRegister = 26;
     lines.calibrator->hundredths = c.hundredths;
     module->written.clear();
     module->answer = [](const Frame& r) { return r[1] == 4 ? ModuleLine::InputWord(r[0], 235) : ModuleLine::Ack(r); };
@@ -611,12 +605,8 @@ TEST_F(Procedures, OutputCalibrationIsWrittenOnlyFromTwoSoundReadings) {
   };
   bench.ChooseModel(0);
   for (const auto& c : cases) {
-    TestStep step;
-    step.Terminal = 0;
-    step.InputRegister = 32;
-    step.TestType = kTestCurrentOut;
-    step.CalPoint = 20000;
-    step.Divisor = 1000;
+    const TestStep step{
+        .Terminal = 0, .InputRegister = 32, .TestType = kTestCurrentOut, .CalPoint = 20000, .Divisor = 1000};
     module->written.clear();
     lines.meter->QueueReply(Frame(c.zero, c.zero + std::strlen(c.zero)));
     lines.meter->QueueReply(MemoryTransport::Script{MemoryTransport::Step{Frame(c.span, c.span + std::strlen(c.span))}});
@@ -657,11 +647,7 @@ TEST_F(Procedures, AuxiliaryVoltageIsJudgedInVolts) {
   };
   bench.ChooseModel(0);
   for (const auto& c : cases) {
-    TestStep step;
-    step.TestType = kTestAuxVolt;
-    step.CalPoint = 14.5;
-    step.Divisor = 1000;
-    step.Tolerance = 0.5;
+    const TestStep step{.TestType = kTestAuxVolt, .CalPoint = 14.5, .Divisor = 1000, .Tolerance = 0.5};
     lines.meter->QueueReply(Frame(c.reply, c.reply + std::strlen(c.reply)));
     EXPECT_EQ(procs.CheckSinglePoint(step, 11), c.colour == kBgrGreen) << c.reply;
     EXPECT_EQ(bench.Row(11).Cell(BenchCell::K).Colour, c.colour) << c.reply;
@@ -671,12 +657,8 @@ TEST_F(Procedures, AuxiliaryVoltageIsJudgedInVolts) {
 
 TEST_F(Procedures, PotentiometerPointsAndRowsWithoutATest) {
   bench.ChooseModel(0);
-  TestStep step;
-  step.TestType = kTestPot;
-  step.Divisor = 10;
-  step.Tolerance = 1;
-  step.InputRegister = 26;
-  step.HalfPoint = 1700;
+  const TestStep step{
+      .InputRegister = 26, .TestType = kTestPot, .HalfPoint = 1700, .Divisor = 10, .Tolerance = 1};
   module->answer = [](const Frame& r) { return r[1] == 4 ? ModuleLine::InputWord(r[0], 752) : ModuleLine::Ack(r); };
   const auto reading = procs.MeasurePoint(step, step.HalfPoint);
   ASSERT_TRUE(reading);
@@ -701,11 +683,7 @@ TEST_F(Procedures, PotentiometerPointsAndRowsWithoutATest) {
 TEST_F(Procedures, DipSwitchMessageCanBeLeftWithCancel) {
   bench.ChooseModel(3);
   state.Link.Connection.NodeAddress = 255;
-  TestStep step;
-  step.SubNode = 246;
-  step.TestType = kTestMillivolt;
-  step.CalPoint = 100;
-  step.Divisor = 100;
+  const TestStep step{.SubNode = 246, .TestType = kTestMillivolt, .CalPoint = 100, .Divisor = 100};
   module->answer = [](const Frame& r) { return r[1] == 4 ? ModuleLine::InputWord(r[0], 1) : ModuleLine::Ack(r); };
   ui.answers = {Answer::Ok, Answer::Cancel};
   EXPECT_FALSE(procs.CalibrateInputGain(step, 1));
@@ -861,14 +839,13 @@ TEST_F(Procedures, DigitalOutputsReopenTheLinkAt38400AfterCalibrationModeOff) {
 
 TEST_F(Procedures, ThreePointsEachGetTheirColourAndAFailedReadIsRed) {
   bench.ChooseModel(0);
-  TestStep step;
-  step.TestType = kTestMillivolt;
-  step.InputRegister = 26;
-  step.ZeroPoint = 0;
-  step.HalfPoint = 50;
-  step.SpanPoint = 100;
-  step.Divisor = 100;
-  step.Tolerance = 0.05;
+  const TestStep step{.InputRegister = 26,
+                      .TestType = kTestMillivolt,
+                      .ZeroPoint = 0,
+                      .HalfPoint = 50,
+                      .SpanPoint = 100,
+                      .Divisor = 100,
+                      .Tolerance = 0.05};
   // -0.04 mV passes at zero, 50.06 is out by more than the tolerance, the span read fails.
   std::deque<std::optional<std::uint16_t>> reads{65532, 5006, std::nullopt};
   AnswerWith([&](const Frame& r) -> Frame {
@@ -1031,11 +1008,10 @@ TEST_F(Procedures, PrepareMeasurementSetsUpTheInstrumentThenRoutesTheSwitchUnit)
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.model) + "/" + std::to_string(c.type));
     bench.ChooseModel(c.model);
-    TestStep step;
-    step.TestType = c.type;
-    step.BenchChannel = static_cast<std::uint8_t>(c.channel);
-    step.Terminal = static_cast<std::uint8_t>(c.terminal);
-    step.CalPoint = c.calPoint;
+    const TestStep step{.Terminal = static_cast<std::uint8_t>(c.terminal),
+                        .BenchChannel = static_cast<std::uint8_t>(c.channel),
+                        .TestType = c.type,
+                        .CalPoint = c.calPoint};
     timeline.clear();
     EXPECT_TRUE(procs.PrepareMeasurement(step));
     std::vector<std::string> expected = c.setup;
