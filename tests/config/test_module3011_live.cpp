@@ -6,17 +6,12 @@
 #include <algorithm>
 
 #include "config/module3011.h"
-#include "link/link_connection.h"
-#include "model/device_table.h"
-#include "support/block600_names.h"
-#include "support/live_ui.h"
-#include "support/simulator.h"
+#include "support/live_fixture.h"
 
 namespace qvr::test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-enum class Over { Tcp, Rtu };
 constexpr std::uint8_t kLinkNode = 10;
 constexpr int kConfigBase = 0x1802;
 
@@ -33,30 +28,19 @@ Bytes PresetOneImage() {
   return image;
 }
 
-class Module3011Live : public ::testing::TestWithParam<Over> {
+class Module3011Live : public ConnectedSimulatorLive {
  protected:
+  Module3011Live() : ConnectedSimulatorLive(kLinkNode, {"--nodes", "io3011"}, kFallbackDeviceIndex) {}
+
   void SetUp() override {
-    const std::vector<std::string> args = {"--nodes", "io3011"};
-    sim = GetParam() == Over::Tcp ? Simulator::StartTcp(args) : Simulator::StartRtu(args);
-    if (!sim && GetParam() == Over::Rtu && !Simulator::SocatAvailable()) GTEST_SKIP() << "socat is not installed";
-    ASSERT_TRUE(sim);
-    state.Device.DeviceTypes = BuildDeviceTable(Block600Names(), BuildSwitches{});
-    state.Link.Connection.DeviceIndex = kFallbackDeviceIndex;
-    state.Link.Connection.NodeAddress = kLinkNode;
-    state.Link.Connection.TimeoutMs = 1000;
-    sim->PointAt(state.Link.Connection);
-    state.Link.SerialTimeoutSec = 1;
-    state.Link.ExpectReply = true;
+    ConnectedSimulatorLive::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_EQ(state.CurrentDeviceType().ConfigBase, kConfigBase);
-    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui);
-    link->SetTcpPreSendDelay({});
-    ConnectLink(*link);
-    ASSERT_TRUE(state.Link.Connection.Connected);
     commands3011 = std::make_unique<Module3011Commands>(*link, state, form);
   }
   void TearDown() override {
     ui.onWait = nullptr;
-    if (link) DisconnectLink(*link);
+    ConnectedSimulatorLive::TearDown();
   }
 
   long Requests(int node) {
@@ -82,10 +66,6 @@ class Module3011Live : public ::testing::TestWithParam<Over> {
   }
   long Errors() const { return std::count(ui.messages.begin(), ui.messages.end(), "Errore!"); }
 
-  std::unique_ptr<Simulator> sim;
-  AppState state;
-  LiveUi ui;
-  std::unique_ptr<ModbusLink> link;
   Module3011Form form;
   std::unique_ptr<Module3011Commands> commands3011;
   Module3011Commands& commands() { return *commands3011; }
@@ -259,8 +239,7 @@ TEST_P(Module3011Live, BlinkTogglesNodeOneAndStopsOnRequest) {
   EXPECT_FALSE(commands().Blinking());
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, Module3011Live, ::testing::Values(Over::Tcp, Over::Rtu),
-                         [](const auto& p) { return p.param == Over::Tcp ? "Tcp" : "Rtu"; });
+INSTANTIATE_TEST_SUITE_P(Links, Module3011Live, ::testing::Values(Over::Tcp, Over::Rtu), OverName);
 
 }  // namespace
 }  // namespace qvr::test

@@ -9,46 +9,30 @@
 #include <QTimer>
 
 #include "config/module7010_dialog.h"
-#include "link/link_connection.h"
-#include "model/device_table.h"
-#include "support/block600_names.h"
-#include "support/live_ui.h"
-#include "support/simulator.h"
+#include "support/live_fixture.h"
 
 namespace qvr::test {
 namespace {
 
-class Module7010Dialog : public ::testing::Test {
+class Module7010Dialog : public ConnectedSimulatorLive {
  protected:
+  Module7010Dialog() : ConnectedSimulatorLive(10, {"--nodes", "io7010"}, kFallbackDeviceIndex) {}
+
   void SetUp() override {
-    sim = Simulator::StartTcp({"--nodes", "io7010"});
-    ASSERT_TRUE(sim);
-    state.Device.DeviceTypes = BuildDeviceTable(Block600Names(), BuildSwitches{});
-    state.Link.Connection.DeviceIndex = kFallbackDeviceIndex;
-    state.Link.Connection.NodeAddress = 10;
-    state.Link.Connection.TimeoutMs = 1000;
-    sim->PointAt(state.Link.Connection);
-    state.Link.ExpectReply = true;
-    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui);
-    link->SetTcpPreSendDelay({});
-    ConnectLink(*link);
-    ASSERT_TRUE(state.Link.Connection.Connected);
+    ConnectedSimulatorLive::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     sim->SelectNode(247);
     dialog = new ConfZLV7010(*link);
   }
   void TearDown() override {
     delete dialog.data();
-    if (link) DisconnectLink(*link);
+    ConnectedSimulatorLive::TearDown();
   }
 
-  std::unique_ptr<Simulator> sim;
-  AppState state;
-  LiveUi ui;
-  std::unique_ptr<ModbusLink> link;
   QPointer<ConfZLV7010> dialog;
 };
 
-TEST_F(Module7010Dialog, SubModelFillsTheTypesAndTheRawReadShowsSignedValues) {
+TEST_P(Module7010Dialog, SubModelFillsTheTypesAndTheRawReadShowsSignedValues) {
   EXPECT_EQ(dialog->windowTitle(), "Collaudo ZLV7010");
   EXPECT_EQ(dialog->device_ty()->currentIndex(), -1);
   EXPECT_TRUE(dialog->input_ty()->isHidden());
@@ -71,7 +55,7 @@ TEST_F(Module7010Dialog, SubModelFillsTheTypesAndTheRawReadShowsSignedValues) {
   EXPECT_EQ(dialog->txt_Input(0)->text(), "-1");
 }
 
-TEST_F(Module7010Dialog, RefusedEntriesSendNothing) {
+TEST_P(Module7010Dialog, RefusedEntriesSendNothing) {
   dialog->txt_Input_offset(0)->setText("-129");
   dialog->WriteOffset(0)->click();
   dialog->Text(2)->setText("0");
@@ -88,7 +72,7 @@ TEST_F(Module7010Dialog, RefusedEntriesSendNothing) {
 
 // "->" clicked while a read of "Start" waits for its reply: it runs between two reads and the
 // loop goes on after it.
-TEST_F(Module7010Dialog, AClickDuringTheLoopRunsBetweenTwoReads) {
+TEST_P(Module7010Dialog, AClickDuringTheLoopRunsBetweenTwoReads) {
   dialog->txt_Input_offset(3)->setText("-1");
   int waits = 0;
   long requestsAtClick = 0;
@@ -112,7 +96,7 @@ TEST_F(Module7010Dialog, AClickDuringTheLoopRunsBetweenTwoReads) {
   EXPECT_FALSE(dialog->LoopRunning());
 }
 
-TEST_F(Module7010Dialog, ClosingDuringTheLoopIsSafe) {
+TEST_P(Module7010Dialog, ClosingDuringTheLoopIsSafe) {
   int passes = 0;
   ui.onWait = [&] {
     // Close from inside the loop's wait, as a user's click would.
@@ -123,6 +107,8 @@ TEST_F(Module7010Dialog, ClosingDuringTheLoopIsSafe) {
   ui.onWait = nullptr;
   EXPECT_GT(sim->RequestCount(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Links, Module7010Dialog, ::testing::Values(Over::Tcp), OverName);
 
 }  // namespace
 }  // namespace qvr::test

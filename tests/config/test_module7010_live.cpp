@@ -4,47 +4,23 @@
 #include <gtest/gtest.h>
 
 #include "config/module7010.h"
-#include "link/link_connection.h"
-#include "model/device_table.h"
-#include "support/block600_names.h"
-#include "support/live_ui.h"
-#include "support/simulator.h"
+#include "support/live_fixture.h"
 
 namespace qvr::test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-enum class Over { Tcp, Rtu };
 constexpr std::uint8_t kModule = 247;
 
-class Module7010Live : public ::testing::TestWithParam<Over> {
+class Module7010Live : public ConnectedSimulatorLive {
  protected:
+  Module7010Live() : ConnectedSimulatorLive(10, {"--nodes", "io7010"}, kFallbackDeviceIndex) {}
+
   void SetUp() override {
-    const std::vector<std::string> args = {"--nodes", "io7010"};
-    sim = GetParam() == Over::Tcp ? Simulator::StartTcp(args) : Simulator::StartRtu(args);
-    if (!sim && GetParam() == Over::Rtu && !Simulator::SocatAvailable()) GTEST_SKIP() << "socat is not installed";
-    ASSERT_TRUE(sim);
-    state.Device.DeviceTypes = BuildDeviceTable(Block600Names(), BuildSwitches{});
-    state.Link.Connection.DeviceIndex = kFallbackDeviceIndex;
-    state.Link.Connection.NodeAddress = 10;
-    state.Link.Connection.TimeoutMs = 1000;
-    sim->PointAt(state.Link.Connection);
-    state.Link.SerialTimeoutSec = 1;
-    state.Link.ExpectReply = true;
-    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui);
-    link->SetTcpPreSendDelay({});
-    ConnectLink(*link);
-    ASSERT_TRUE(state.Link.Connection.Connected);
+    ConnectedSimulatorLive::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     sim->SelectNode(kModule);
   }
-  void TearDown() override {
-    if (link) DisconnectLink(*link);
-  }
-
-  std::unique_ptr<Simulator> sim;
-  AppState state;
-  LiveUi ui;
-  std::unique_ptr<ModbusLink> link;
 };
 
 TEST_P(Module7010Live, ReadTheWholeArea) {
@@ -159,8 +135,7 @@ TEST_P(Module7010Live, LoopEndsOnStopOnFailureOnCloseAndWhenNotConnected) {
   EXPECT_TRUE(state.StopFlag);
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, Module7010Live, ::testing::Values(Over::Tcp, Over::Rtu),
-                         [](const auto& p) { return p.param == Over::Tcp ? "Tcp" : "Rtu"; });
+INSTANTIATE_TEST_SUITE_P(Links, Module7010Live, ::testing::Values(Over::Tcp, Over::Rtu), OverName);
 
 }  // namespace
 }  // namespace qvr::test

@@ -10,10 +10,7 @@
 #include "factory/io_module_bench.h"
 #include "instrument_sim.h"
 #include "link/link_connection.h"
-#include "model/device_table.h"
-#include "support/block600_names.h"
-#include "support/live_ui.h"
-#include "support/simulator.h"
+#include "support/live_fixture.h"
 
 namespace qvr::test {
 
@@ -52,12 +49,7 @@ class BenchOnSimulators : public ::testing::Test {
     settings->Set(kCalibratorPortKey, calibratorSim->Device());
     settings->Set(kModuleLinkPortKey, module->MasterDevice());
 
-    state.Device.DeviceTypes = BuildDeviceTable(Block600Names(), BuildSwitches{});
-    state.Link.Connection.DeviceIndex = kFallbackDeviceIndex;
-    state.Link.SerialTimeoutSec = 1;
-    state.Link.ExpectReply = true;
-    state.Texts.ModelNames[ModelId::Model3011] = "ZLV3011";
-    state.Texts.ModelNames[ModelId::Model5028] = "ZLV5028";
+    PrepareLiveState(state, kFallbackDeviceIndex);
     ui.defaultAnswer = Answer::No;  // keep the device type when identification offers another
     link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui);
     factory = MakeSerialInstrumentFactory();

@@ -12,10 +12,7 @@
 #include "factory/controller_test.h"
 #include "instrument_sim.h"
 #include "link/link_connection.h"
-#include "model/device_table.h"
-#include "support/block600_names.h"
-#include "support/live_ui.h"
-#include "support/simulator.h"
+#include "support/live_fixture.h"
 
 namespace qvr::test {
 namespace {
@@ -51,10 +48,7 @@ class ControllerBenchLive : public ::testing::Test {
   void SetUp() override {
     if (!Simulator::SocatAvailable()) GTEST_SKIP() << "socat is not installed";
     ASSERT_TRUE(dir.isValid());
-    state.Device.DeviceTypes = BuildDeviceTable(Block600Names(), BuildSwitches{});
-    state.Link.Connection.DeviceIndex = kFallbackDeviceIndex;
-    state.Link.SerialTimeoutSec = 1;
-    state.Link.ExpectReply = true;
+    PrepareLiveState(state, kFallbackDeviceIndex);
     state.Link.Connection.TimeoutMs = 1000;
     ui.defaultAnswer = Answer::Cancel;
     settings.Set(kControllerTestAddressKey, "127.0.0.1");
@@ -66,11 +60,11 @@ class ControllerBenchLive : public ::testing::Test {
   }
 
   std::filesystem::path Folder() const { return dir.path().toStdString(); }
-  void WriteProgram() {
+  void WriteProgram(std::uint8_t (*value)(int) = ProgramValue) {
     const auto path = Folder() / kTestProgramFile;
     std::filesystem::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary);
-    for (int i = 0; i < kTestProgramValues; ++i) out << " " << int{ProgramValue(i)} << "\r\n";
+    for (int i = 0; i < kTestProgramValues; ++i) out << " " << int{value(i)} << "\r\n";
   }
   // The unit's serial line is COM1, its TCP port the simulator's when it serves TCP.
   void UseBench(const Simulator& sim) {
@@ -96,43 +90,18 @@ class ControllerBenchLive : public ::testing::Test {
   ControllerTest test{link, state, settings, *supplyPorts, Folder()};
 };
 
-TEST(ControllerTestLive, InitOverRtuThenTcpPassesItsSteps) {
-  if (!Simulator::SocatAvailable()) GTEST_SKIP() << "socat is not installed";
+TEST_F(ControllerBenchLive, InitOverRtuThenTcpPassesItsSteps) {
   auto rtu = Simulator::StartRtu({"--node", "10", "--type", "9000"});
   auto tcp = Simulator::StartTcp({"--node", "10", "--type", "9000"});
   ASSERT_TRUE(rtu && tcp);
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const std::filesystem::path folder = dir.path().toStdString();
-  {
-    const auto path = folder / kTestProgramFile;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    for (int i = 0; i < kTestProgramValues; ++i) out << " " << (i % 9) << "\r\n";
-  }
-  FactorySettings settings(folder);
-  settings.Set(kControllerTestComKeys[0], rtu->MasterDevice());
-  settings.Set(kControllerTestAddressKey, "127.0.0.1");
-  settings.Set(kControllerTestTcpPortKey, std::to_string(tcp->Port()));
-
-  AppState state;
-  state.Device.DeviceTypes = BuildDeviceTable(Block600Names(), BuildSwitches{});
-  state.Link.Connection.DeviceIndex = kFallbackDeviceIndex;
-  state.Link.SerialTimeoutSec = 1;
-  state.Link.ExpectReply = true;
-  state.Link.Connection.TimeoutMs = 1000;
-  LiveUi ui;
-  ui.defaultAnswer = Answer::Cancel;
-  ModbusLink link(state.Link, state.StopFlag, ui);
-  auto supplyPorts = MakeSerialInstrumentFactory();
-  ControllerTest test(link, state, settings, *supplyPorts, folder);
+  UseBench(*rtu);
+  UseBench(*tcp);
+  WriteProgram([](int address) { return static_cast<std::uint8_t>(address % 9); });
   test.initTicked = true;
   for (int s : {1, 3, 4, 5}) test.ticked[static_cast<std::size_t>(s)] = true;
   test.Start();
   for (int s : {1, 3, 4, 5}) EXPECT_EQ(test.StepColour(s), kTestGreen) << "step " << s;
   EXPECT_EQ(state.Link.Connection.LinkType, LinkEthernet);
-  state.StopFlag = true;
-  DisconnectLink(link);
 }
 
 TEST_F(ControllerBenchLive, InitOverRtuThenTcpWritesTheTestProgram) {

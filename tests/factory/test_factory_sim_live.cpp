@@ -6,41 +6,17 @@
 
 #include "factory/mac_list.h"
 #include "factory/meter.h"
-#include "link/link_connection.h"
-#include "model/device_table.h"
-#include "support/block600_names.h"
-#include "support/live_ui.h"
-#include "support/simulator.h"
+#include "support/live_fixture.h"
 
 namespace qvr::test {
 namespace {
 
-class FactorySim : public ::testing::Test {
+class FactorySim : public ConnectedSimulatorLive {
  protected:
-  void SetUp() override {
-    sim = Simulator::StartTcp({"--nodes", "factory"});
-    ASSERT_TRUE(sim);
-    state.Device.DeviceTypes = BuildDeviceTable(Block600Names(), BuildSwitches{});
-    state.Link.Connection.DeviceIndex = kFallbackDeviceIndex;
-    state.Link.Connection.TimeoutMs = 1000;
-    sim->PointAt(state.Link.Connection);
-    state.Link.ExpectReply = true;
-    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui);
-    link->SetTcpPreSendDelay({});
-    ConnectLink(*link);
-    ASSERT_TRUE(state.Link.Connection.Connected);
-  }
-  void TearDown() override {
-    if (link) DisconnectLink(*link);
-  }
-
-  std::unique_ptr<Simulator> sim;
-  AppState state;
-  LiveUi ui;
-  std::unique_ptr<ModbusLink> link;
+  FactorySim() : ConnectedSimulatorLive(1, {"--nodes", "factory"}, kFallbackDeviceIndex) {}
 };
 
-TEST_F(FactorySim, MeterUpdateReadsTheSixBlocksOfNode5) {
+TEST_P(FactorySim, MeterUpdateReadsTheSixBlocksOfNode5) {
   sim->SelectNode(5);
   // Block 1's first value -2 over two registers; block 4's first, 16-bit, the lowest value.
   sim->SetHolding(0xC65C, 0xFFFF);
@@ -66,7 +42,7 @@ TEST_F(FactorySim, MeterUpdateReadsTheSixBlocksOfNode5) {
   EXPECT_TRUE(ui.messages.empty());
 }
 
-TEST_F(FactorySim, MeterBlockRefusedByTheDeviceEndsTheUpdate) {
+TEST_P(FactorySim, MeterBlockRefusedByTheDeviceEndsTheUpdate) {
   sim->SelectNode(5);
   MeterLists lists;
   ASSERT_TRUE(UpdateMeter(*link, 5, lists));
@@ -84,7 +60,7 @@ TEST_F(FactorySim, MeterBlockRefusedByTheDeviceEndsTheUpdate) {
   EXPECT_EQ(lists[4][0], "C9D8\t0");  // the first update's row stays
 }
 
-TEST_F(FactorySim, MacReadFromInputRegisters14To16OfNode1) {
+TEST_P(FactorySim, MacReadFromInputRegisters14To16OfNode1) {
   struct Case {
     std::uint16_t words[3];
     MacList::AddResult result;
@@ -112,6 +88,8 @@ TEST_F(FactorySim, MacReadFromInputRegisters14To16OfNode1) {
   sim->SelectNode(5);
   EXPECT_EQ(sim->RequestCount(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Links, FactorySim, ::testing::Values(Over::Tcp), OverName);
 
 }  // namespace
 }  // namespace qvr::test

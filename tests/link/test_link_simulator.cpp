@@ -5,9 +5,7 @@
 #include "link/link_connection.h"
 #include "link/modbus_frame.h"
 #include "link_fixture.h"
-#include "model/device_table.h"
-#include "support/live_ui.h"
-#include "support/simulator.h"
+#include "support/live_fixture.h"
 
 // The program's side of the link against the device simulator: over TCP on 127.0.0.1 and over
 // RTU on a pseudo-terminal pair it connects, identifies the device, reads and writes registers
@@ -18,27 +16,14 @@ namespace {
 using namespace std::chrono_literals;
 using Strings = std::vector<std::string>;
 
-enum class Over { Tcp, Rtu };
-
-class AgainstSimulator : public ::testing::TestWithParam<Over> {
+class AgainstSimulator : public ConnectedSimulatorLive {
  protected:
-  void SetUp() override {
-    const std::vector<std::string> args = {"--node", "1", "--type", "9550"};
-    sim = GetParam() == Over::Tcp ? Simulator::StartTcp(args) : Simulator::StartRtu(args);
-    if (!sim && GetParam() == Over::Rtu && !Simulator::SocatAvailable()) GTEST_SKIP() << "socat is not installed";
-    ASSERT_TRUE(sim);
-    state.Device.DeviceTypes = BuildDeviceTable(Block600Names(), BuildSwitches{});
-    state.Link.Connection.DeviceIndex = kFallbackDeviceIndex;
-    Configure(state.Link.Connection);
-    state.Link.SerialTimeoutSec = 1;
-    state.Link.ExpectReply = true;
-    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui);
-    link->SetTcpPreSendDelay({});
-    Connect();
-  }
+  AgainstSimulator() : ConnectedSimulatorLive(1, {"--node", "1", "--type", "9550"}, kFallbackDeviceIndex) {}
 
-  void TearDown() override {
-    if (link) Reconnect(false);
+  void SetUp() override {
+    ConnectedSimulatorLive::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    Forget();
   }
 
   void Configure(ConnectionRecord& c) const {
@@ -79,10 +64,6 @@ class AgainstSimulator : public ::testing::TestWithParam<Over> {
     return static_cast<std::uint16_t>(rx[3] << 8 | rx[4]);
   }
 
-  AppState state;
-  LiveUi ui;
-  std::unique_ptr<Simulator> sim;
-  std::unique_ptr<ModbusLink> link;
   SteadyClock::duration took{};
 };
 
@@ -246,8 +227,6 @@ TEST_P(AgainstSimulator, EchoingLine) {
   sim->SetInput(24, 0xBEEF);
   EXPECT_EQ(ReadInputRegister(*link, 1, 24), 0xBEEF);
 }
-
-std::string OverName(const ::testing::TestParamInfo<Over>& p) { return p.param == Over::Tcp ? "Tcp" : "Rtu"; }
 
 INSTANTIATE_TEST_SUITE_P(Link, AgainstSimulator, ::testing::Values(Over::Tcp, Over::Rtu), OverName);
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "link/link_connection.h"
@@ -19,29 +20,39 @@ namespace qvr::test {
 
 enum class Over { Tcp, Rtu };
 
+// The state of a live test: the device table of brand block 600, the link on device row
+// `deviceRow`, waiting for every reply and at most a second for one over a serial line.
+inline void PrepareLiveState(AppState& state, int deviceRow) {
+  state.Texts.ModelNames = Block600Names();
+  state.Device.DeviceTypes = BuildDeviceTable(state.Texts.ModelNames, BuildSwitches{});
+  state.Link.Connection.DeviceIndex = deviceRow;
+  state.Link.SerialTimeoutSec = 1;
+  state.Link.ExpectReply = true;
+}
+
 // The device simulator over Modbus TCP on 127.0.0.1 or over Modbus RTU on a pseudo-terminal
-// pair, as node `node` of type "9AB2", and a link to it with real waits; not yet connected.
+// pair, and a link to its node `node` with real waits; not yet connected. By default the
+// simulator is one controller of type "9AB2" at `node`.
 // A derived SetUp returns after this one when IsSkipped() or HasFatalFailure().
 class SimulatorLive : public ::testing::TestWithParam<Over> {
  protected:
   static constexpr int kRowUsb32 = 32;  // "9AB2" ZLV9000-USB, the simulator's default type
 
-  explicit SimulatorLive(std::uint8_t node) : node_(node) {}
+  explicit SimulatorLive(std::uint8_t node) : SimulatorLive(node, {"--node", std::to_string(node)}, kRowUsb32) {}
+  // The simulator started with `simulatorArgs` (a node set, another type), the link on device
+  // row `deviceRow`.
+  SimulatorLive(std::uint8_t node, std::vector<std::string> simulatorArgs, int deviceRow)
+      : node_(node), simulatorArgs_(std::move(simulatorArgs)), deviceRow_(deviceRow) {}
 
   void SetUp() override {
-    const std::vector<std::string> args = {"--node", std::to_string(node_)};
-    sim = GetParam() == Over::Tcp ? Simulator::StartTcp(args) : Simulator::StartRtu(args);
+    sim = GetParam() == Over::Tcp ? Simulator::StartTcp(simulatorArgs_) : Simulator::StartRtu(simulatorArgs_);
     if (!sim && GetParam() == Over::Rtu && !Simulator::SocatAvailable()) GTEST_SKIP() << "socat is not installed";
     ASSERT_TRUE(sim);
-    state.Texts.ModelNames = Block600Names();
-    state.Device.DeviceTypes = BuildDeviceTable(state.Texts.ModelNames, BuildSwitches{});
+    PrepareLiveState(state, deviceRow_);
     ConnectionRecord& c = state.Link.Connection;
-    c.DeviceIndex = kRowUsb32;
     c.NodeAddress = node_;
     c.TimeoutMs = 1000;
     sim->PointAt(c);
-    state.Link.SerialTimeoutSec = 1;
-    state.Link.ExpectReply = true;
     link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui);
     link->SetTcpPreSendDelay({});
   }
@@ -59,6 +70,8 @@ class SimulatorLive : public ::testing::TestWithParam<Over> {
 
  private:
   std::uint8_t node_;
+  std::vector<std::string> simulatorArgs_;
+  int deviceRow_;
 };
 
 // The same, connected before the test starts.
