@@ -196,7 +196,7 @@ DownloadStep RunDownloadSequence(ModbusLink& link, AppState& state, const Downlo
   }
   if (choices.clearRegisters) {
     // The result is not examined: the refresh that follows shows what the device holds.
-    ClearUserRegisters(link, state);
+    ClearUserRegisters(link, state.CurrentDeviceType());
     if (hooks.refreshRegisters) hooks.refreshRegisters();
   }
   if (choices.runAfter) {
