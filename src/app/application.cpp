@@ -414,7 +414,7 @@ frm_eeprom* Application::eepromDialog() { return eepromDialog_; }
 
 void Application::WireModule3011() {
   frame_.WireMenu("mnu_config_3011", [this] {
-    OpenLoaded(frame_, module3011_, [this] { return new ConfZLV3011(*link_, state_); });
+    OpenLoaded(frame_, module3011_, [this] { return new ConfZLV3011(*link_, state_.Device); });
   });
 }
 

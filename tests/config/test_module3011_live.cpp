@@ -52,7 +52,7 @@ class Module3011Live : public ::testing::TestWithParam<Over> {
     link->SetTcpPreSendDelay({});
     ConnectLink(*link);
     ASSERT_TRUE(state.Link.Connection.Connected);
-    commands3011 = std::make_unique<Module3011Commands>(*link, state, form);
+    commands3011 = std::make_unique<Module3011Commands>(*link, state.Device, form);
   }
   void TearDown() override {
     ui.onWait = nullptr;
