@@ -93,7 +93,7 @@ class ControllerBenchLive : public ::testing::Test {
   ModbusLink link{state.Link, state.StopFlag, ui};
   FactorySettings settings{Folder()};
   std::unique_ptr<InstrumentTransportFactory> supplyPorts = MakeSerialInstrumentFactory();
-  ControllerTest test{link, state, settings, *supplyPorts, Folder()};
+  ControllerTest test{link, state.Device, settings, *supplyPorts, Folder()};
 };
 
 TEST(ControllerTestLive, InitOverRtuThenTcpPassesItsSteps) {
@@ -125,7 +125,7 @@ TEST(ControllerTestLive, InitOverRtuThenTcpPassesItsSteps) {
   ui.defaultAnswer = Answer::Cancel;
   ModbusLink link(state.Link, state.StopFlag, ui);
   auto supplyPorts = MakeSerialInstrumentFactory();
-  ControllerTest test(link, state, settings, *supplyPorts, folder);
+  ControllerTest test(link, state.Device, settings, *supplyPorts, folder);
   test.initTicked = true;
   for (int s : {1, 3, 4, 5}) test.ticked[static_cast<std::size_t>(s)] = true;
   test.Start();
