@@ -157,7 +157,8 @@ void BM_DownloadTcp(benchmark::State& bench) {
   std::chrono::duration<double> total{};
   for (auto _ : bench) {
     const auto start = std::chrono::steady_clock::now();
-    const bool ok = DownloadProgram(link, state, size, {}, kProgramFramePauseSeconds);
+    const bool ok =
+        DownloadProgram(link, type, state.Compiler.ControllerImage, size, {}, kProgramFramePauseSeconds);
     total += std::chrono::steady_clock::now() - start;
     if (!ok) {
       bench.SkipWithError("the download failed");

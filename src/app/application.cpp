@@ -414,7 +414,7 @@ frm_eeprom* Application::eepromDialog() { return eepromDialog_; }
 
 void Application::WireModule3011() {
   frame_.WireMenu("mnu_config_3011", [this] {
-    OpenLoaded(frame_, module3011_, [this] { return new ConfZLV3011(*link_, state_); });
+    OpenLoaded(frame_, module3011_, [this] { return new ConfZLV3011(*link_, state_.Device); });
   });
 }
 
@@ -422,7 +422,8 @@ ConfZLV3011* Application::module3011Dialog() { return module3011_; }
 
 void Application::WireBench() {
   frame_.WireMenu("mnu_coll_3011", [this] {
-    if (!benchSession_) benchSession_ = std::make_unique<BenchSession>(*link_, state_, settingsFolder_);
+    if (!benchSession_)
+      benchSession_ = std::make_unique<BenchSession>(*link_, state_.Device, state_.Texts, settingsFolder_);
     OpenLoaded(frame_, benchWindow_, [this] { return new coll3011(benchSession_->Bench); });
   });
 }
@@ -431,7 +432,8 @@ coll3011* Application::benchWindow() { return benchWindow_; }
 
 void Application::WireControllerTest() {
   frame_.WireMenu("mnu_coll", [this] {
-    OpenLoaded(frame_, controllerTestWindow_, [this] { return new frm_collaudo(*link_, state_, settingsFolder_); });
+    OpenLoaded(frame_, controllerTestWindow_,
+               [this] { return new frm_collaudo(*link_, state_.Device, state_.Texts, settingsFolder_); });
   });
 }
 

@@ -229,9 +229,9 @@ bool CalcGain(Module3011Form& form) {
   return true;
 }
 
-Module3011Commands::Module3011Commands(ModbusLink& link, AppState& state, Module3011Form& form,
+Module3011Commands::Module3011Commands(ModbusLink& link, DeviceModel& device, Module3011Form& form,
                                        std::function<void()> pull, std::function<void()> push)
-    : link_(link), state_(state), form_(form), pull_(std::move(pull)), push_(std::move(push)) {}
+    : link_(link), device_(device), form_(form), pull_(std::move(pull)), push_(std::move(push)) {}
 
 bool Module3011Commands::Refuse() {
   link_.GetUi().ShowMessage(kModule3011ErrorText, MessageIcon::Critical);
@@ -335,7 +335,7 @@ bool Module3011Commands::WriteDefault() {
   const auto image = BuildImage3011(form_);
   if (!image) return Refuse();
   const std::uint8_t node = link_.Node();
-  const int base = state_.CurrentDeviceType().ConfigBase;
+  const int base = device_.TypeAt(link_.Settings().Connection.DeviceIndex).ConfigBase;
   static constexpr struct {
     int offset, index, count;
   } kBlocks[] = {{32, 9, 2}, {34, 11, 16}, {50, 27, 16}};
@@ -378,7 +378,7 @@ bool Module3011Commands::ResetOutput(int output) { return WriteCalibration(outpu
 
 bool Module3011Commands::TestOutput(int output, double value) {
   const std::uint16_t reg = output == 0 ? kOutputTestRegister0 : kOutputTestRegister1;
-  return WriteRegister(link_, state_.Device.Registers, link_.Node(), reg, value);
+  return WriteRegister(link_, device_.Registers, link_.Node(), reg, value);
 }
 
 bool Module3011Commands::Enable(bool enable) {
@@ -386,7 +386,7 @@ bool Module3011Commands::Enable(bool enable) {
   form_.addSlave = kEnableNodeText;
   Push();
   double value = enable ? -32768.0 : 0.0;
-  return WriteRegister(link_, state_.Device.Registers, link_.Node(), kEnableRegister, value);
+  return WriteRegister(link_, device_.Registers, link_.Node(), kEnableRegister, value);
 }
 
 bool Module3011Commands::WriteGains(int first, int last) {
@@ -433,7 +433,7 @@ Module3011Commands::BlinkEnd Module3011Commands::Blink() {
         break;
       }
       double value = level;
-      if (!WriteRegister(link_, state_.Device.Registers, kBlinkNode, kBlinkRegister, value)) {
+      if (!WriteRegister(link_, device_.Registers, kBlinkNode, kBlinkRegister, value)) {
         end = c.Connected ? BlinkEnd::Failed : BlinkEnd::Disconnected;
         break;
       }

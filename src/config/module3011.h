@@ -172,8 +172,9 @@ class Module3011Commands {
  public:
   // `pull` copies the boxes into the form before a command looks at them again (the user may
   // have typed during a pause); `push` shows the form after a command changed it.
-  Module3011Commands(ModbusLink& link, AppState& state, Module3011Form& form, std::function<void()> pull = {},
-                     std::function<void()> push = {});
+  // `device` gives the register table the writes keep and the connected device's type.
+  Module3011Commands(ModbusLink& link, DeviceModel& device, Module3011Form& form,
+                     std::function<void()> pull = {}, std::function<void()> push = {});
 
   // "Read": the area block by block into the boxes; ends silently at the first failed block.
   bool Read();
@@ -222,7 +223,7 @@ class Module3011Commands {
   bool Stopped() const { return stopped_ && stopped_(); }
 
   ModbusLink& link_;
-  AppState& state_;
+  DeviceModel& device_;
   Module3011Form& form_;
   std::function<void()> pull_;
   std::function<void()> push_;

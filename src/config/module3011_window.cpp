@@ -38,11 +38,13 @@ void SetText(QLineEdit* box, const std::string& text) {
 
 }  // namespace
 
-ConfZLV3011::ConfZLV3011(ModbusLink& link, AppState& state, QWidget* parent) : QWidget(parent), link_(link) {
+ConfZLV3011::ConfZLV3011(ModbusLink& link, DeviceModel& device, QWidget* parent)
+    : QWidget(parent), link_(link) {
   setObjectName("ConfZLV3011");
   setWindowTitle(kModule3011Caption);
   setAttribute(Qt::WA_DeleteOnClose);
-  commands3011_ = std::make_unique<Module3011Commands>(link_, state, form_, [this] { Pull(); }, [this] { Push(); });
+  commands3011_ = std::make_unique<Module3011Commands>(
+      link_, device, form_, [this] { Pull(); }, [this] { Push(); });
   queue_ = std::make_unique<CommandQueue>(
       this, running_, [this] { return link_.IsBusy(); }, [this] { close_->Finish(); }, kPendingRetryMs);
   close_ = new DeferredClose(

@@ -27,7 +27,7 @@ class DeferredClose;
 class ConfZLV3011 : public QWidget {
   Q_OBJECT
  public:
-  ConfZLV3011(ModbusLink& link, AppState& state, QWidget* parent = nullptr);
+  ConfZLV3011(ModbusLink& link, DeviceModel& device, QWidget* parent = nullptr);
   ~ConfZLV3011() override;
 
   // `cmd_WriteProg_Click`, `SetDefault_Click` and `ScriviK`, as the buttons run them.

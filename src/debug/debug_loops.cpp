@@ -38,7 +38,10 @@ bool Debugger::DebugByte(bool debug) {
 bool Debugger::Debug() { return DebugByte(true); }
 bool Debugger::Release() { return DebugByte(false); }
 
-void Debugger::Mark() { lastMark_ = ShowExecutingRung(link_, state_, history_, hooks_.showRung); }
+void Debugger::Mark() {
+  lastMark_ = ShowExecutingRung(link_, state_.Device.Registers, state_.CurrentDeviceType(),
+                                state_.Project.Programs[0], history_, hooks_.showRung);
+}
 
 void Debugger::Refresh() {
   if (hooks_.refreshRegisters) hooks_.refreshRegisters();

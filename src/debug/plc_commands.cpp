@@ -14,10 +14,6 @@ void LogError(Ui& ui) {
   ui.LogStart();
   ui.LogWrite("Error");
 }
-
-void StoreRegister(AppState& state, std::uint16_t reg, std::uint16_t value) {
-  state.Device.Registers[reg].Value = value;
-}
 }  // namespace
 
 bool SendPlcCommand(ModbusLink& link, ControllerCommand command) {
@@ -64,7 +60,8 @@ bool ReadDebugMode(ModbusLink& link) {
   return debug;
 }
 
-ExecutingRung ShowExecutingRung(ModbusLink& link, AppState& state, ProgramCounterHistory& history,
+ExecutingRung ShowExecutingRung(ModbusLink& link, RegisterTable& registers, const DeviceType& type,
+                                ProgramSlot& program, ProgramCounterHistory& history,
                                 const std::function<void(int rung)>& showRung) {
   Ui& ui = link.GetUi();
   const std::uint8_t node = link.Node();
@@ -77,14 +74,14 @@ ExecutingRung ShowExecutingRung(ModbusLink& link, AppState& state, ProgramCounte
   }
   mark.read = true;
   mark.pc = *pc;
-  StoreRegister(state, kProgramCounterRegister, *pc);
+  registers[kProgramCounterRegister].Value = *pc;
   history.PcPrev2 = history.PcPrev;
   history.PcPrev = history.PcNow;
   history.PcNow = *pc;
 
-  if (state.CurrentDeviceType().HasEnableFlag) {
+  if (type.HasEnableFlag) {
     if (const auto flags = ReadInputRegister(link, node, kSystemFlagsRegister)) {
-      StoreRegister(state, kSystemFlagsRegister, *flags);
+      registers[kSystemFlagsRegister].Value = *flags;
       mark.lastRow = history.PcPrev + 1;
       mark.lastOutcome = (*flags & kPreviousRungFailed) != 0 ? RungOutcome::Failed : RungOutcome::Passed;
     }
@@ -92,7 +89,6 @@ ExecutingRung ShowExecutingRung(ModbusLink& link, AppState& state, ProgramCounte
 
   // Rows are rung numbers (the counter + 1). Clearing every row, not the ones the history
   // names, also clears a mark whose rung was moved or deleted since.
-  ProgramSlot& program = state.Project.Programs[0];
   for (ProgramViewRow& row : program.Rows) {
     row.Executing = false;
     row.LastRunMark = 0;

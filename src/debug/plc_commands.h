@@ -5,6 +5,9 @@
 
 #include "link/modbus_link.h"
 #include "model/connection.h"
+#include "model/device_type.h"
+#include "model/project.h"
+#include "model/registers.h"
 
 // The controller's command register, its run state and program counter, and the debug byte.
 namespace qvr {
@@ -60,8 +63,10 @@ struct ExecutingRung {
 // Devices with the enable flag also read the system flags (register 10) and mark the rung
 // executed last by how it ended (ProgramViewRow::LastRunMark); the executing rung's mark wins
 // where the two meet. `showRung` is told the rung marked (0 for none) so the view repaints
-// and scrolls it into sight. Refreshes the status bar in every case.
-ExecutingRung ShowExecutingRung(ModbusLink& link, AppState& state, ProgramCounterHistory& history,
+// and scrolls it into sight. Refreshes the status bar in every case. `program` is the main
+// program, `type` the connected device's row.
+ExecutingRung ShowExecutingRung(ModbusLink& link, RegisterTable& registers, const DeviceType& type,
+                                ProgramSlot& program, ProgramCounterHistory& history,
                                 const std::function<void(int rung)>& showRung);
 
 }  // namespace qvr

@@ -98,9 +98,10 @@ bool UnitSupply::SetPowerSupply(bool on, const std::string& volts) {
   return supply_->SetAlim(on ? -1 : 0, volts).Ok();
 }
 
-ControllerTest::ControllerTest(ModbusLink& link, AppState& state, const FactorySettings& settings,
+ControllerTest::ControllerTest(ModbusLink& link, DeviceModel& device, const FactorySettings& settings,
                                InstrumentTransportFactory& supplyFactory, std::filesystem::path appDataFolder)
-    : link_(link), state_(state), settings_(settings), folder_(std::move(appDataFolder)), supply_(link.GetUi(), supplyFactory) {
+    : link_(link), device_(device), settings_(settings), folder_(std::move(appDataFolder)),
+      supply_(link.GetUi(), supplyFactory) {
   stepColours_.fill(kTestUnset);
   ledColours_.fill(kTestUnset);
 }
@@ -243,7 +244,7 @@ bool ControllerTest::IdentifyUnitUnderTest() {
   ReadInputRegister(link_, kUnitNode, 0);
   std::optional<std::uint16_t> v;
   if (c.Connected) {
-    IdentifyDevice(link_, state_.Device.DeviceTypes, c.DeviceIndex);
+    IdentifyDevice(link_, device_.DeviceTypes, c.DeviceIndex);
     v = ReadInputRegister(link_, kUnitNode, 1);
   }
   // A failed read is no answer from the unit, not a unit of another kind.
@@ -330,30 +331,33 @@ void ControllerTest::RunInit() {
 }
 
 bool ControllerTest::RunRs485Step() {
-  AppState& state = state_;
+  bool& stopFlag = link_.StopFlag();
+  const ConnectionRecord& c = link_.Settings().Connection;
   Ui& ui = link_.GetUi();
   SetStep(7, kTestYellow);
-  for (std::uint16_t reg : {kClearedRegister, kFlagRegister, kCountRegister}) Write(link_, state_.Device.Registers, kBenchNode, reg, 0);
-  for (std::uint16_t reg : {kClearedRegister, kCountRegister}) Write(link_, state_.Device.Registers, kUnitNode, reg, 0);
+  for (std::uint16_t reg : {kClearedRegister, kFlagRegister, kCountRegister})
+    Write(link_, device_.Registers, kBenchNode, reg, 0);
+  for (std::uint16_t reg : {kClearedRegister, kCountRegister})
+    Write(link_, device_.Registers, kUnitNode, reg, 0);
   SetDebugMode(link_, false);
   PauseSeconds(ui, 1.0, [this] { return abandoned_; });
-  Write(link_, state_.Device.Registers, kBenchNode, kFlagRegister, 1);
+  Write(link_, device_.Registers, kBenchNode, kFlagRegister, 1);
   PauseSeconds(ui, 1.0, [this] { return abandoned_; });
 
   // Monotonic: a time of day would never reach the limit across midnight.
   const SteadyClock::time_point t0 = ui.Now();
   const auto limit = std::chrono::duration_cast<SteadyClock::duration>(
       std::chrono::duration<double>(rs485LimitSeconds));
-  state.StopFlag = false;
+  stopFlag = false;
   std::uint32_t colour = kTestRed;
   for (;;) {
-    if (Stopped() || state.StopFlag || !state.Link.Connection.Connected) break;
+    if (Stopped() || stopFlag || !c.Connected) break;
     if (ui.Now() - t0 > limit) break;
     const auto flag = ReadInputRegister(link_, kBenchNode, kFlagRegister);
     const bool flagDropped = !flag || *flag != 1;
     const auto n = ReadInputRegister(link_, kUnitNode, kCountRegister);
     if (!n) break;
-    state.Device.Registers[kCountEntry].Value = *n;
+    device_.Registers[kCountEntry].Value = *n;
     counterText_ = std::to_string(*n) + "/" + std::to_string(kRs485PassCount);
     Changed();
     if (*n > kRs485PassCount) {
@@ -361,17 +365,17 @@ bool ControllerTest::RunRs485Step() {
       break;
     }
     if (flagDropped) break;
-    PauseSeconds(ui, kRs485PollSeconds, [this, &state] { return Stopped() || state.StopFlag; });
+    PauseSeconds(ui, kRs485PollSeconds, [this, &stopFlag] { return Stopped() || stopFlag; });
   }
-  state.StopFlag = true;
-  Write(link_, state_.Device.Registers, kBenchNode, kFlagRegister, 0);
+  stopFlag = true;
+  Write(link_, device_.Registers, kBenchNode, kFlagRegister, 0);
   SetStep(7, colour);
   return colour == kTestGreen;
 }
 
 void ControllerTest::CheckOutputLoopback(std::uint8_t outNode, std::uint8_t inNode, LoopbackRow row, int firstLed) {
-  Write(link_, state_.Device.Registers, outNode, kPatternRegister, row.pattern);
-  Write(link_, state_.Device.Registers, inNode, kInputRegister, 0);
+  Write(link_, device_.Registers, outNode, kPatternRegister, row.pattern);
+  Write(link_, device_.Registers, inNode, kInputRegister, 0);
   PauseSeconds(link_.GetUi(), 0.1, [this] { return abandoned_; });
   const auto v = ReadInputRegister(link_, inNode, kInputRegister);
   for (int i = 0; i < 4; ++i) {

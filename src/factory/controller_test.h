@@ -97,8 +97,9 @@ class UnitSupply {
 class ControllerTest {
  public:
   // `appDataFolder` is where the test program is looked for; `settings` names the COM entries'
-  // devices and the unit's TCP address.
-  ControllerTest(ModbusLink& link, AppState& state, const FactorySettings& settings,
+  // devices and the unit's TCP address. `device` gives the type table the identification reads
+  // and the register table the writes keep.
+  ControllerTest(ModbusLink& link, DeviceModel& device, const FactorySettings& settings,
                  InstrumentTransportFactory& supplyFactory, std::filesystem::path appDataFolder);
   ~ControllerTest();
 
@@ -158,7 +159,7 @@ class ControllerTest {
   bool Supply(bool on, const std::string& volts);
 
   ModbusLink& link_;
-  AppState& state_;
+  DeviceModel& device_;
   const FactorySettings& settings_;
   std::filesystem::path folder_;
   UnitSupply supply_;

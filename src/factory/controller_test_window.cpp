@@ -50,13 +50,10 @@ QColor frm_collaudo::FromBgr(std::uint32_t bgr) {
   return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF), static_cast<int>((bgr >> 16) & 0xFF));
 }
 
-frm_collaudo::frm_collaudo(ModbusLink& link, AppState& state, const std::filesystem::path& appDataFolder,
-                           QWidget* parent)
-    : QWidget(parent),
-      link_(link),
-      settings_(appDataFolder),
-      ports_(MakeSerialInstrumentFactory()),
-      test_(std::make_unique<ControllerTest>(link, state, settings_, *ports_, appDataFolder)) {
+frm_collaudo::frm_collaudo(ModbusLink& link, DeviceModel& device, const LanguageTexts& texts,
+                           const std::filesystem::path& appDataFolder, QWidget* parent)
+    : QWidget(parent), link_(link), settings_(appDataFolder), ports_(MakeSerialInstrumentFactory()),
+      test_(std::make_unique<ControllerTest>(link, device, settings_, *ports_, appDataFolder)) {
   setWindowTitle("COLLAUDO");
   // Taller than a small screen's client area: the controls scroll there.
   auto* layout = new QVBoxLayout(ScrollingContents(*this));
@@ -66,7 +63,7 @@ frm_collaudo::frm_collaudo(ModbusLink& link, AppState& state, const std::filesys
   auto* eutGrid = new QGridLayout(eut);
   eutModel_ = new QComboBox;
   for (ModelId id : {ModelId::Model9000, ModelId::Model9000IO, ModelId::Model9000DL, ModelId::Model9000DLIO}) {
-    eutModel_->addItem(QString::fromStdString(state.Texts.ModelNames[id]));
+    eutModel_->addItem(QString::fromStdString(texts.ModelNames[id]));
   }
   eutPort_ = ComList(false);
   // Shown as the form has them; the run uses the address of the settings and node 10.
@@ -137,7 +134,8 @@ frm_collaudo::frm_collaudo(ModbusLink& link, AppState& state, const std::filesys
   day_ = new QComboBox;
   for (int d = 1; d <= 31; ++d) day_->addItem(QString("%1").arg(d, 2, 10, QChar('0')));
   month_ = new QComboBox;
-  for (int m = 1; m <= 12; ++m) month_->addItem(QString::fromStdString(state.Texts.MonthNames[static_cast<std::size_t>(m)]));
+  for (int m = 1; m <= 12; ++m)
+    month_->addItem(QString::fromStdString(texts.MonthNames[static_cast<std::size_t>(m)]));
   year_ = new QComboBox;
   for (int y = 2000; y <= 2099; ++y) year_->addItem(QString::number(y));
   hour_ = new QLineEdit;

@@ -26,8 +26,8 @@ class DeferredClose;
 class frm_collaudo : public QWidget {
   Q_OBJECT
  public:
-  frm_collaudo(ModbusLink& link, AppState& state, const std::filesystem::path& appDataFolder,
-               QWidget* parent = nullptr);
+  frm_collaudo(ModbusLink& link, DeviceModel& device, const LanguageTexts& texts,
+               const std::filesystem::path& appDataFolder, QWidget* parent = nullptr);
   ~frm_collaudo() override;
 
   void cmd_start_Click();

@@ -92,9 +92,11 @@ void BenchInstruments::OpenPorts() {
   if (!Calib.IsOpen()) Calib.OpenPort();
 }
 
-IoModuleBench::IoModuleBench(ModbusLink& link, AppState& appState, const FactorySettings& settings,
-                             BenchInstruments& instruments, BenchStepRunner& steps)
-    : link_(link), state_(appState), settings_(settings), instruments_(instruments), steps_(steps) {
+IoModuleBench::IoModuleBench(ModbusLink& link, DeviceModel& device, const LanguageTexts& texts,
+                             const FactorySettings& settings, BenchInstruments& instruments,
+                             BenchStepRunner& steps)
+    : link_(link), device_(device), texts_(texts), settings_(settings), instruments_(instruments),
+      steps_(steps) {
   for (int r = 0; r < kBenchRows; ++r) {
     for (int c = 0; c < kBenchCellKinds; ++c) {
       const auto cell = static_cast<BenchCell>(c);
@@ -168,19 +170,19 @@ void IoModuleBench::RunRow(int row) {
 
 void IoModuleBench::PointLinkAtModule() {
   const BenchModel& model = kBenchModelTable[static_cast<std::size_t>(modelIndex_)];
-  AppState& state = state_;
   SerialLinkTarget target;
   target.SerialPortName = settings_.Value(model.LinkPortKey);
   target.Baud = "9600";
   target.TwoStopBits = false;
   target.TimeoutMs = kModuleTimeoutMs;
   target.NodeAddress = moduleNode_;
-  target.DeviceName = state.Texts.ModelNames[modelIndex_ == 3 ? ModelId::Model5028 : ModelId::Model3011];
+  target.DeviceName = texts_.ModelNames[modelIndex_ == 3 ? ModelId::Model5028 : ModelId::Model3011];
   const ConnectionRecord before = RepointLink(link_, target);
   if (!linkBefore_) linkBefore_ = before;
-  if (modelIndex_ != 3 && state.Link.Connection.Connected) {
-    CheckDeviceType(link_, state.Device.DeviceTypes);
-    if (state.CurrentDeviceType().Programmable) state.Link.Connection.DebugMode = ReadDebugMode(link_);
+  ConnectionRecord& c = link_.Settings().Connection;
+  if (modelIndex_ != 3 && c.Connected) {
+    CheckDeviceType(link_, device_.DeviceTypes);
+    if (device_.TypeAt(c.DeviceIndex).Programmable) c.DebugMode = ReadDebugMode(link_);
   }
   ConnectLink(link_);
 }
@@ -204,7 +206,7 @@ void IoModuleBench::Start() {
   instruments_.Supply.accendi_alim();
   PointLinkAtModule();
   double on = kCalibrationOn;
-  if (ModuleLinkOpen()) WriteRegister(link_, state_.Device.Registers, moduleNode_, kCalibrationModeRegister, on);
+  if (ModuleLinkOpen()) WriteRegister(link_, device_.Registers, moduleNode_, kCalibrationModeRegister, on);
   for (int r = 0; r < kBenchRows && !stopRequested_; ++r) {
     if (!Row(r).Ticked) continue;
     RunOneStep(r, true);
@@ -239,7 +241,7 @@ void IoModuleBench::ShutDown() {
   double off = kCalibrationOff;
   // On a closed link there is nothing to switch off, and the run has said so already.
   if (ModuleLinkOpen()) {
-    WriteRegister(link_, state_.Device.Registers, moduleNode_, kCalibrationModeRegister, off);
+    WriteRegister(link_, device_.Registers, moduleNode_, kCalibrationModeRegister, off);
     SetDebugMode(link_, false);
   }
   stopRequested_ = true;

@@ -93,8 +93,10 @@ struct BenchInstruments {
 // its window through `onChange` whenever something it shows has changed.
 class IoModuleBench {
  public:
-  IoModuleBench(ModbusLink& link, AppState& state, const FactorySettings& settings, BenchInstruments& instruments,
-                BenchStepRunner& steps);
+  // `device` gives the type table the identification reads and the register table the writes
+  // keep; `texts` the model names the re-pointed link shows.
+  IoModuleBench(ModbusLink& link, DeviceModel& device, const LanguageTexts& texts,
+                const FactorySettings& settings, BenchInstruments& instruments, BenchStepRunner& steps);
 
   void ChooseModel(int modelIndex);
   void SetTicked(int row, bool ticked);
@@ -137,7 +139,7 @@ class IoModuleBench {
   // The link as it was before the first START re-pointed it, for a caller that restores it.
   const std::optional<ConnectionRecord>& LinkBeforeBench() const { return linkBefore_; }
   ModbusLink& Link() { return link_; }
-  RegisterTable& Registers() { return state_.Device.Registers; }
+  RegisterTable& Registers() { return device_.Registers; }
 
   std::function<void()> onChange;
 
@@ -150,7 +152,8 @@ class IoModuleBench {
   void ShutDown();
 
   ModbusLink& link_;
-  AppState& state_;
+  DeviceModel& device_;
+  const LanguageTexts& texts_;
   const FactorySettings& settings_;
   BenchInstruments& instruments_;
   BenchStepRunner& steps_;

@@ -43,12 +43,11 @@ void Paint(QWidget* w, const QColor& colour) {
 
 }  // namespace
 
-BenchSession::BenchSession(ModbusLink& link, AppState& state, const std::filesystem::path& appDataFolder)
-    : Settings(appDataFolder),
-      Ports(MakeSerialInstrumentFactory()),
-      Instruments(link.GetUi(), *Ports, Settings),
-      Steps(MakeSteps()),
-      Bench(link, state, Settings, Instruments, *Steps) {}
+BenchSession::BenchSession(ModbusLink& link, DeviceModel& device, const LanguageTexts& texts,
+                           const std::filesystem::path& appDataFolder)
+    : Settings(appDataFolder), Ports(MakeSerialInstrumentFactory()),
+      Instruments(link.GetUi(), *Ports, Settings), Steps(MakeSteps()),
+      Bench(link, device, texts, Settings, Instruments, *Steps) {}
 
 QColor coll3011::FromBgr(std::uint32_t bgr) {
   return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF), static_cast<int>((bgr >> 16) & 0xFF));

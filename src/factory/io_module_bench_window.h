@@ -19,7 +19,8 @@ namespace qvr {
 // What the bench needs for the life of the program: its settings, instruments (their ports stay
 // open once opened), logic and step procedures.
 struct BenchSession {
-  BenchSession(ModbusLink& link, AppState& state, const std::filesystem::path& appDataFolder);
+  BenchSession(ModbusLink& link, DeviceModel& device, const LanguageTexts& texts,
+               const std::filesystem::path& appDataFolder);
   FactorySettings Settings;
   std::unique_ptr<InstrumentTransportFactory> Ports;
   BenchInstruments Instruments;

@@ -36,6 +36,12 @@ struct DeviceModel {
   DeviceTypeTable DeviceTypes{};
   RegisterTable Registers{};
   std::vector<std::uint8_t> DeviceMemory = std::vector<std::uint8_t>(65536, 0);
+
+  // The type of a connection's DeviceIndex. An index past the table (only a damaged input can
+  // bring one) reads the fallback row.
+  const DeviceType& TypeAt(int index) const {
+    return DeviceTypes[index < kDeviceTypeRows ? index : kFallbackDeviceIndex];
+  }
 };
 
 // Where the editor stands and the workspace preferences.
@@ -85,11 +91,7 @@ struct AppState {
   ProjectTables Project;
   CompilerState Compiler;
 
-  // An index past the table (only a damaged input can bring one) reads the fallback row.
-  const DeviceType& CurrentDeviceType() const {
-    const int i = Link.Connection.DeviceIndex;
-    return Device.DeviceTypes[i < kDeviceTypeRows ? i : kFallbackDeviceIndex];
-  }
+  const DeviceType& CurrentDeviceType() const { return Device.TypeAt(Link.Connection.DeviceIndex); }
 };
 
 }  // namespace qvr

@@ -53,9 +53,11 @@ bool IsPairFormat(std::uint8_t format) {
   return format == FmtULong || format == FmtLong || format == FmtFloat || format == FmtKLong;
 }
 
-int ShownRegisterCount(const AppState& state) {
-  return std::clamp<int>(state.CurrentDeviceType().RegisterCount, 0, kRegisterEntries);
+int ShownRegisterCount(const DeviceType& type) {
+  return std::clamp<int>(type.RegisterCount, 0, kRegisterEntries);
 }
+
+int ShownRegisterCount(const AppState& state) { return ShownRegisterCount(state.CurrentDeviceType()); }
 
 std::uint16_t RegisterWord(const AppState& state, int reg) {
   const RegisterRecord* row = Row(state, reg);
@@ -183,19 +185,18 @@ BlockRead ReadRegisterBlock(ModbusLink& link, RegisterTable& registers, int star
   return BlockRead::Done;
 }
 
-std::vector<std::uint8_t> ClearUserRegistersRequest(const AppState& state) {
+std::vector<std::uint8_t> ClearUserRegistersRequest(std::uint8_t node, const DeviceType& type) {
   constexpr int kClearedRegisters = 16;
-  const int first = state.CurrentDeviceType().FirstUserRegister;
-  const int count = std::min(kClearedRegisters, ShownRegisterCount(state) - first);
+  const int first = type.FirstUserRegister;
+  const int count = std::min(kClearedRegisters, ShownRegisterCount(type) - first);
   if (first < 0 || count <= 0) return {};
   const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(2 * count), 0);
-  return WriteMultipleRegistersRequest(state.Link.Connection.NodeAddress, static_cast<std::uint16_t>(first),
-                                       zeros);
+  return WriteMultipleRegistersRequest(node, static_cast<std::uint16_t>(first), zeros);
 }
 
-ComResult ClearUserRegisters(ModbusLink& link, const AppState& state) {
+ComResult ClearUserRegisters(ModbusLink& link, const DeviceType& type) {
   if (link.IsBusy()) return ComError;
-  const auto request = ClearUserRegistersRequest(state);
+  const auto request = ClearUserRegistersRequest(link.Node(), type);
   if (request.empty()) return ComError;
   return SendRequest(link, request, false).result;
 }

@@ -44,6 +44,7 @@ Rgb RowBackground(int reg);
 bool IsPairFormat(std::uint8_t format);
 
 // Registers in the register window: the device type's count, within the table.
+int ShownRegisterCount(const DeviceType& type);
 int ShownRegisterCount(const AppState& state);
 
 // The word of register `reg` as 0..65535 (a negative stored value wraps); 0 outside the table.
@@ -89,11 +90,11 @@ enum class BlockRead {
 // reply whose byte count is not twice `count`, changes nothing.
 BlockRead ReadRegisterBlock(ModbusLink& link, RegisterTable& registers, int start, int count);
 
-// The function-16 request that zeroes the 16 registers from the device type's first user
-// register (fewer when the device type ends sooner; none past its last register).
-std::vector<std::uint8_t> ClearUserRegistersRequest(const AppState& state);
-// Sends it; the result is the exchange's. Nothing sent (ComError) while another exchange is
-// in flight or when there is nothing to clear.
-ComResult ClearUserRegisters(ModbusLink& link, const AppState& state);
+// The function-16 request to `node` that zeroes the 16 registers from the device type's first
+// user register (fewer when the device type ends sooner; none past its last register).
+std::vector<std::uint8_t> ClearUserRegistersRequest(std::uint8_t node, const DeviceType& type);
+// Sends it to the current node; the result is the exchange's. Nothing sent (ComError) while
+// another exchange is in flight or when there is nothing to clear.
+ComResult ClearUserRegisters(ModbusLink& link, const DeviceType& type);
 
 }  // namespace qvr

@@ -180,7 +180,7 @@ void Registri::AggiornaRegistri_new(bool leggi) {
   VScroll1_Change();
 }
 
-void Registri::ClearRegistri() { ClearUserRegisters(link_, state_); }
+void Registri::ClearRegistri() { ClearUserRegisters(link_, state_.CurrentDeviceType()); }
 
 void Registri::VScroll1_Change() {
   PaintRows();

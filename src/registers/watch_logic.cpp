@@ -120,12 +120,13 @@ std::vector<RegisterBlock> WatchBlocks(const AppState& state) {
   return blocks;
 }
 
-WatchRead ReadWatchedBlocks(ModbusLink& link, AppState& state, const std::function<bool()>& stopped) {
+WatchRead ReadWatchedBlocks(ModbusLink& link, std::span<const RegisterBlock> blocks, RegisterTable& registers,
+                            const std::function<bool()>& stopped) {
   if (!link.Settings().Connection.Connected) return WatchRead::NotConnected;
   if (link.IsBusy()) return WatchRead::Busy;
-  for (const RegisterBlock& block : WatchBlocks(state)) {
+  for (const RegisterBlock& block : blocks) {
     if (stopped && stopped()) return WatchRead::Stopped;
-    switch (ReadRegisterBlock(link, state.Device.Registers, block.start, block.count)) {
+    switch (ReadRegisterBlock(link, registers, block.start, block.count)) {
       case BlockRead::Done:
         break;
       case BlockRead::Busy:
@@ -202,7 +203,8 @@ WatchLoopEnd RunWatchLoop(ModbusLink& link, AppState& state, const std::function
                           const std::function<bool()>& stopped) {
   link.StopFlag() = false;
   while (true) {
-    const WatchRead read = ReadWatchedBlocks(link, state, stopped);
+    // The list and the device type are taken again each pass: a click in the pause may change them.
+    const WatchRead read = ReadWatchedBlocks(link, WatchBlocks(state), state.Device.Registers, stopped);
     if (passDone) passDone(read);
     switch (read) {
       case WatchRead::Read:

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,8 +55,9 @@ enum class WatchRead {
   Busy,          // another exchange is in flight; nothing read
   Stopped,       // `stopped` said so (the window went); the blocks after were not asked for
 };
-// Reads WatchBlocks into the register table, one function-4 request per block.
-WatchRead ReadWatchedBlocks(ModbusLink& link, AppState& state, const std::function<bool()>& stopped = {});
+// Reads `blocks` (WatchBlocks) into the register table, one function-4 request per block.
+WatchRead ReadWatchedBlocks(ModbusLink& link, std::span<const RegisterBlock> blocks, RegisterTable& registers,
+                            const std::function<bool()>& stopped = {});
 
 // One row of the watch list.
 struct WatchRowTexts {

@@ -166,7 +166,8 @@ void frm_watch::Form_Load() {
 WatchRead frm_watch::RefreshWatch() {
   QPointer<frm_watch> self(this);
   ++reads_;
-  const WatchRead read = ReadWatchedBlocks(link_, state_, close_->ClosingTest());
+  const WatchRead read =
+      ReadWatchedBlocks(link_, WatchBlocks(state_), state_.Device.Registers, close_->ClosingTest());
   if (!self) return read;
   --reads_;
   model_->Sync();

@@ -51,7 +51,8 @@ std::vector<ProgramFrame> ProgramFrames(std::int32_t size, const DeviceType& typ
   return frames;
 }
 
-bool DownloadProgram(ModbusLink& link, AppState& state, std::int32_t size, const TransferView& view, double framePauseSeconds) {
+bool DownloadProgram(ModbusLink& link, const DeviceType& type, std::span<const std::uint8_t> image,
+                     std::int32_t size, const TransferView& view, double framePauseSeconds) {
   Ui& ui = link.GetUi();
   BusyScope busy(ui);
   ui.LogStart();
@@ -62,20 +63,18 @@ bool DownloadProgram(ModbusLink& link, AppState& state, std::int32_t size, const
     return false;
   };
 
-  const DeviceType& type = state.CurrentDeviceType();
   if (!ProgramAreaSound(type) || !SizeSound(size, type)) return fail();
   const std::vector<ProgramFrame> frames = ProgramFrames(size, type);
   // The bytes are taken now: a compile clicked during a frame pause must not change the frames
   // still to go, or the device would hold half of one program and half of another.
-  const std::vector<std::uint8_t> image = state.Compiler.ControllerImage;
+  const std::vector<std::uint8_t> taken(image.begin(), image.end());
   FramePauseCoversGap gap(link, framePauseSeconds);
   for (std::size_t i = 0; i < frames.size(); ++i) {
     PauseSeconds(ui, framePauseSeconds);
     const ProgramFrame& f = frames[i];
-    const auto request = MemoryWriteRequest(link.Node(),
-                                            static_cast<std::uint16_t>(type.ProgramBase + f.offset),
-                                            std::span(image).subspan(static_cast<std::size_t>(f.offset),
-                                                                     static_cast<std::size_t>(f.count)));
+    const auto request = MemoryWriteRequest(
+        link.Node(), static_cast<std::uint16_t>(type.ProgramBase + f.offset),
+        std::span(taken).subspan(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.count)));
     // The exchange has logged its own lines; the download adds only its closing one.
     if (SendRequest(link, request, false).result != ComOk) return fail();
     view.Progress(Percent(i + 1, frames.size()));
@@ -84,7 +83,8 @@ bool DownloadProgram(ModbusLink& link, AppState& state, std::int32_t size, const
   return true;
 }
 
-bool UploadProgram(ModbusLink& link, AppState& state, std::int32_t size, const TransferView& view) {
+bool UploadProgram(ModbusLink& link, const DeviceType& type, std::span<std::uint8_t> image, std::int32_t size,
+                   const TransferView& view) {
   Ui& ui = link.GetUi();
   BusyScope busy(ui);
   ui.LogStart();
@@ -95,10 +95,8 @@ bool UploadProgram(ModbusLink& link, AppState& state, std::int32_t size, const T
     return false;
   };
 
-  const DeviceType& type = state.CurrentDeviceType();
   if (!ProgramAreaSound(type) || !SizeSound(size, type)) return fail();
   const std::vector<ProgramFrame> frames = ProgramFrames(size, type);
-  auto& image = state.Compiler.ControllerImage;
   for (std::size_t i = 0; i < frames.size(); ++i) {
     const ProgramFrame& f = frames[i];
     // Program-memory reads count from the first program byte, not from the device address.
@@ -116,24 +114,23 @@ bool UploadProgram(ModbusLink& link, AppState& state, std::int32_t size, const T
   return true;
 }
 
-bool VerifyProgram(ModbusLink& link, AppState& state, std::int32_t size, const TransferView& view) {
+bool VerifyProgram(ModbusLink& link, const DeviceType& type, std::span<std::uint8_t> image, std::int32_t size,
+                   const TransferView& view) {
   Ui& ui = link.GetUi();
-  const DeviceType& type = state.CurrentDeviceType();
   const std::vector<ProgramFrame> frames = ProgramFrames(size, type);
   const std::size_t end =
       frames.empty() ? 0 : static_cast<std::size_t>(frames.back().offset + frames.back().count);
 
-  std::vector<std::uint8_t> compiled = state.Compiler.ControllerImage;
-  const bool read = UploadProgram(link, state, size, view);
+  const std::vector<std::uint8_t> compiled(image.begin(), image.end());
+  const bool read = UploadProgram(link, type, image, size, view);
   ui.LogStart();
   ui.LogWrite("Verifying ...");
   bool ok = false;
   if (!read) {
     ui.LogWrite("Verify Failed");
   } else {
-    const auto& device = state.Compiler.ControllerImage;
-    const auto diff = std::mismatch(compiled.begin(), compiled.begin() + static_cast<std::ptrdiff_t>(end),
-                                    device.begin());
+    const auto diff =
+        std::mismatch(compiled.begin(), compiled.begin() + static_cast<std::ptrdiff_t>(end), image.begin());
     ok = diff.first == compiled.begin() + static_cast<std::ptrdiff_t>(end);
     if (ok) {
       ui.LogWrite("Verified ! -> OK");
@@ -144,11 +141,11 @@ bool VerifyProgram(ModbusLink& link, AppState& state, std::int32_t size, const T
                   std::to_string(type.ProgramBase + offset) + ")");
     }
   }
-  state.Compiler.ControllerImage = std::move(compiled);
+  std::copy(compiled.begin(), compiled.end(), image.begin());
   return ok;
 }
 
-bool TakesTextTables(const AppState& state) { return state.CurrentDeviceType().HasUsb; }
+bool TakesTextTables(const DeviceType& type) { return type.HasUsb; }
 
 DownloadBoxes InitialDownloadBoxes(const AppState& state) {
   const DeviceType& type = state.CurrentDeviceType();
@@ -179,24 +176,38 @@ DownloadStep RunDownloadSequence(ModbusLink& link, AppState& state, const Downlo
   const std::int32_t size = compiler.CompiledSize;
   const std::vector<std::uint8_t> compiled = compiler.ControllerImage;
 
-  if (choices.application && !DownloadProgram(link, state, size, view, hooks.framePauseSeconds)) {
+  const ProjectTables& project = state.Project;
+  std::vector<std::uint8_t>& memory = state.Device.DeviceMemory;
+  // Each step looks the device type up as it starts: a reconnect clicked during an earlier
+  // step's waits may have changed it.
+  if (choices.application && !DownloadProgram(link, state.CurrentDeviceType(), compiler.ControllerImage, size,
+                                              view, hooks.framePauseSeconds)) {
     return DownloadStep::Application;
   }
-  if (choices.variables && !DownloadVariables(link, state, true, view)) return DownloadStep::Variables;
-  if (TakesTextTables(state)) {
-    if (!DownloadStrings(link, state, true, view)) return DownloadStep::Strings;
-    if (!DownloadCsvHeaders(link, state, true, view)) return DownloadStep::CsvHeaders;
-    if (!DownloadTextBlocks(link, state, true, view)) return DownloadStep::TextBlocks;
+  if (choices.variables && !DownloadVariables(link, project, state.CurrentDeviceType(), memory, true, view)) {
+    return DownloadStep::Variables;
+  }
+  if (TakesTextTables(state.CurrentDeviceType())) {
+    if (!DownloadStrings(link, project, state.CurrentDeviceType(), memory, true, view)) {
+      return DownloadStep::Strings;
+    }
+    if (!DownloadCsvHeaders(link, project, memory, true, view)) return DownloadStep::CsvHeaders;
+    if (!DownloadTextBlocks(link, project, state.CurrentDeviceType(), state.Build.Switches, memory, true,
+                            view)) {
+      return DownloadStep::TextBlocks;
+    }
   }
   // A program that does not match what was compiled is neither cleared for nor started.
   if (choices.verify) {
     compiler.ControllerImage = compiled;
     compiler.CompiledSize = size;
-    if (!VerifyProgram(link, state, size, view)) return DownloadStep::Verify;
+    if (!VerifyProgram(link, state.CurrentDeviceType(), compiler.ControllerImage, size, view)) {
+      return DownloadStep::Verify;
+    }
   }
   if (choices.clearRegisters) {
     // The result is not examined: the refresh that follows shows what the device holds.
-    ClearUserRegisters(link, state);
+    ClearUserRegisters(link, state.CurrentDeviceType());
     if (hooks.refreshRegisters) hooks.refreshRegisters();
   }
   if (choices.runAfter) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "link/modbus_link.h"
@@ -49,25 +50,28 @@ class FramePauseCoversGap {
 // area of `type`: the last is shortened there, and one starting beyond it is not sent.
 std::vector<ProgramFrame> ProgramFrames(std::int32_t size, const DeviceType& type);
 
-// Writes the compiled image (state.Compiler.ControllerImage) of `size` bytes to the current
-// node, one frame every `framePauseSeconds`; each reply is checked. Logs "Downloading ..." and
+// Writes the compiled image of `size` bytes to the program area of `type` on the current node,
+// one frame every `framePauseSeconds`; each reply is checked. Logs "Downloading ..." and
 // "Download Successful"; at the first failed frame "Download Failed", the rest is not sent.
-bool DownloadProgram(ModbusLink& link, AppState& state, std::int32_t size, const TransferView& view = {},
+bool DownloadProgram(ModbusLink& link, const DeviceType& type, std::span<const std::uint8_t> image,
+                     std::int32_t size, const TransferView& view = {},
                      double framePauseSeconds = kProgramFramePauseSeconds);
 
-// Reads back the frames that DownloadProgram sends for `size` into the same image offsets,
-// back to back. Logs "Uploading ..." and "Upload Successful", or "Upload Failed" at the first
-// failed frame (the image then holds the frames read so far).
-bool UploadProgram(ModbusLink& link, AppState& state, std::int32_t size, const TransferView& view = {});
+// Reads back the frames that DownloadProgram sends for `size` into the same offsets of
+// `image`, back to back. Logs "Uploading ..." and "Upload Successful", or "Upload Failed" at
+// the first failed frame (the image then holds the frames read so far).
+bool UploadProgram(ModbusLink& link, const DeviceType& type, std::span<std::uint8_t> image, std::int32_t size,
+                   const TransferView& view = {});
 
-// Reads the program back and compares it with the compiled image, byte for byte over the
-// frames of `size`. Logs "Verifying ..." and "Verified ! -> OK"; on a difference "The Program has
-// changed !" and the first differing offset; a failed read-back logs "Verify Failed". The
-// compiled image is in place again afterwards.
-bool VerifyProgram(ModbusLink& link, AppState& state, std::int32_t size, const TransferView& view = {});
+// Reads the program back into `image` and compares it with the compiled image there, byte for
+// byte over the frames of `size`. Logs "Verifying ..." and "Verified ! -> OK"; on a difference
+// "The Program has changed !" and the first differing offset; a failed read-back logs "Verify
+// Failed". The compiled image is in place again afterwards.
+bool VerifyProgram(ModbusLink& link, const DeviceType& type, std::span<std::uint8_t> image, std::int32_t size,
+                   const TransferView& view = {});
 
 // True for the two USB controller models, which also take strings, CSV headers and text blocks.
-bool TakesTextTables(const AppState& state);
+bool TakesTextTables(const DeviceType& type);
 
 // How the dialog's "Variables" and "Strings" boxes start for the selected device type: the
 // single-board display controllers take no variables; "Strings" shows when the type has strings.

@@ -258,22 +258,24 @@ std::optional<std::vector<std::uint8_t>> BuildExportFile(ModbusLink& link, AppSt
       ui.LogWrite("The variables cover the top of the program in the file: " + Hex4(variables.Start) + ".." +
                   Hex4(programTop));
     }
-    serialised = DownloadVariables(link, state, false) && serialised;
+    serialised = DownloadVariables(link, state.Project, type, memory, false) && serialised;
     data(2);
-    serialised = DownloadTextBlocks(link, state, false) && serialised;
+    serialised =
+        DownloadTextBlocks(link, state.Project, type, state.Build.Switches, memory, false) && serialised;
     data(6);
   } else {
     zeros(1);
-    serialised = DownloadVariables(link, state, false) && serialised;
+    serialised = DownloadVariables(link, state.Project, type, memory, false) && serialised;
     data(2);
     zeros(3);
-    serialised = DownloadStrings(link, state, false) && serialised;
+    serialised = DownloadStrings(link, state.Project, type, memory, false) && serialised;
     data(4);
     zeros(5);
-    serialised = DownloadCsvHeaders(link, state, false) && serialised;
+    serialised = DownloadCsvHeaders(link, state.Project, memory, false) && serialised;
     data(6);
     zeros(7);
-    serialised = DownloadTextBlocks(link, state, false) && serialised;
+    serialised =
+        DownloadTextBlocks(link, state.Project, type, state.Build.Switches, memory, false) && serialised;
     data(8);
     zeros(9);
   }

@@ -37,22 +37,19 @@ class Step {
   BusyScope busy_;
 };
 
-std::vector<std::uint8_t>& Mirror(AppState& state) { return state.Device.DeviceMemory; }
-
-bool FitsMirror(const AppState& state, long long address, long long length) {
-  return address >= 0 && length >= 0 &&
-         address + length <= static_cast<long long>(state.Device.DeviceMemory.size());
+bool FitsMirror(std::span<const std::uint8_t> memory, long long address, long long length) {
+  return address >= 0 && length >= 0 && address + length <= static_cast<long long>(memory.size());
 }
 
 // 16-bit field, low byte first; a negative value wraps to its two's complement.
-void Put16(std::vector<std::uint8_t>& memory, std::size_t at, std::int32_t value) {
+void Put16(std::span<std::uint8_t> memory, std::size_t at, std::int32_t value) {
   const auto word = static_cast<std::uint16_t>(value);
   memory[at] = static_cast<std::uint8_t>(word & 0xFF);
   memory[at + 1] = static_cast<std::uint8_t>(word >> 8);
 }
 
 // The first `width` bytes of `bytes`, NUL padded to `width`.
-void PutBytes(std::vector<std::uint8_t>& memory, std::size_t at, const std::string& bytes, std::size_t width) {
+void PutBytes(std::span<std::uint8_t> memory, std::size_t at, const std::string& bytes, std::size_t width) {
   const std::size_t n = std::min(width, bytes.size());
   std::transform(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n),
                  memory.begin() + static_cast<std::ptrdiff_t>(at), [](char c) { return static_cast<std::uint8_t>(c); });
@@ -60,7 +57,7 @@ void PutBytes(std::vector<std::uint8_t>& memory, std::size_t at, const std::stri
 }
 
 // Characters are stored as their code-page bytes, one each.
-void PutText(std::vector<std::uint8_t>& memory, std::size_t at, const std::string& utf8, std::size_t width) {
+void PutText(std::span<std::uint8_t> memory, std::size_t at, const std::string& utf8, std::size_t width) {
   PutBytes(memory, at, Utf8ToCp1252(utf8), width);
 }
 
@@ -74,8 +71,7 @@ std::int32_t StringLocation(const DeviceType& type, std::uint8_t format, std::in
 
 // Sends the mirror's bytes at `address` to the same address; a range outside the mirror sends
 // nothing and fails like a refused frame.
-bool Send(ModbusLink& link, AppState& state, std::int32_t address, int count) {
-  const std::span<const std::uint8_t> memory = Mirror(state);
+bool Send(ModbusLink& link, std::span<const std::uint8_t> memory, std::int32_t address, int count) {
   const bool inside = address >= 0 && count >= 0 &&
                       static_cast<std::size_t>(address) + static_cast<std::size_t>(count) <= memory.size();
   const auto data = inside ? memory.subspan(static_cast<std::size_t>(address), static_cast<std::size_t>(count))
@@ -85,10 +81,8 @@ bool Send(ModbusLink& link, AppState& state, std::int32_t address, int count) {
 
 }  // namespace
 
-void BuildVariableRecord(AppState& state, int index) {
-  const DeviceType& type = state.CurrentDeviceType();
-  const VariableRecord& v = state.Project.Variables[static_cast<std::size_t>(index)];
-  auto& memory = Mirror(state);
+void BuildVariableRecord(std::span<std::uint8_t> memory, const DeviceType& type, int index,
+                         const VariableRecord& v) {
   const auto at = static_cast<std::size_t>(type.VariableBase + index * type.VariableRecordSize);
   if (IsPlainFormat(v.Format)) {
     Put16(memory, at, v.Location);
@@ -104,108 +98,111 @@ void BuildVariableRecord(AppState& state, int index) {
   PutText(memory, at + kLabelOffset, v.Label, kLabelBytes);
 }
 
-void BuildString(AppState& state, int index) {
-  const DeviceType& type = state.CurrentDeviceType();
+void BuildString(std::span<std::uint8_t> memory, const DeviceType& type, int index,
+                 const StringEntry& entry) {
   const auto at = static_cast<std::size_t>(type.StringBase + kStringSize * index);
-  PutText(Mirror(state), at, state.Project.StringTable[static_cast<std::size_t>(index)].Text, kStringSize);
+  PutText(memory, at, entry.Text, kStringSize);
 }
 
-int BuildCsvHeader(AppState& state, int task) {
-  const std::string bytes = Utf8ToCp1252(state.Project.Tasks[static_cast<std::size_t>(task)].CsvHeader);
+int BuildCsvHeader(std::span<std::uint8_t> memory, int task, const std::string& header) {
+  const std::string bytes = Utf8ToCp1252(header);
   // The compile refuses a longer line; the bound only guards the next task's area.
   const std::size_t n = std::min<std::size_t>(bytes.size(), kMaxCsvHeaderText);
   const auto at = static_cast<std::size_t>(kCsvHeaderBase + kCsvHeaderAreaSize * (task - 1));
-  PutBytes(Mirror(state), at, bytes.substr(0, n), n + 1);
+  PutBytes(memory, at, bytes.substr(0, n), n + 1);
   return static_cast<int>(n);
 }
 
-void BuildTextBlock(AppState& state, int index) {
-  const DeviceType& type = state.CurrentDeviceType();
+void BuildTextBlock(std::span<std::uint8_t> memory, const DeviceType& type, int index,
+                    const TextBlock& block) {
   const auto at = static_cast<std::size_t>(type.BlockBase + type.BlockSize * index);
-  PutText(Mirror(state), at, state.Project.TextBlocks[static_cast<std::size_t>(index)].Text,
-          static_cast<std::size_t>(type.BlockSize));
+  PutText(memory, at, block.Text, static_cast<std::size_t>(type.BlockSize));
 }
 
-bool DownloadVariables(ModbusLink& link, AppState& state, bool download, const TransferView& view) {
+bool DownloadVariables(ModbusLink& link, const ProjectTables& project, const DeviceType& type,
+                       std::span<std::uint8_t> memory, bool download, const TransferView& view) {
   Step step(link, download, view, "ing Variables...");
-  const int count = state.Project.VariableCount;
+  const int count = project.VariableCount;
   // Nothing is built or sent, not even the count: the device keeps its old one.
   if (count == 0) return step.End(true);
 
-  const DeviceType& type = state.CurrentDeviceType();
   const int base = type.VariableBase;
   const int size = type.VariableRecordSize;
   const int tableEnd = base + count * size;
   const int builtEnd = base + (count - 1) * size + kVariableRecordBytes;
-  if (count > static_cast<int>(state.Project.Variables.size()) || size <= 0 ||
-      !FitsMirror(state, base - 1, std::max(tableEnd, builtEnd) - (base - 1))) {
+  if (count > static_cast<int>(project.Variables.size()) || size <= 0 ||
+      !FitsMirror(memory, base - 1, std::max(tableEnd, builtEnd) - (base - 1))) {
     return step.End(false);
   }
 
-  Mirror(state)[static_cast<std::size_t>(base - 1)] = static_cast<std::uint8_t>(count - 1);
-  if (download && !Send(link, state, base - 1, 1)) return step.End(false);
+  memory[static_cast<std::size_t>(base - 1)] = static_cast<std::uint8_t>(count - 1);
+  if (download && !Send(link, memory, base - 1, 1)) return step.End(false);
   for (int i = 0; i < count; ++i) {
-    BuildVariableRecord(state, i);
+    BuildVariableRecord(memory, type, i, project.Variables[static_cast<std::size_t>(i)]);
     if (!download) continue;
     // A 32-byte frame per record; with 16-byte records the next frame overwrites the upper half,
     // and the last frame stops at the end of the table.
     const int address = base + i * size;
-    if (!Send(link, state, address, std::min(kFrameSize, tableEnd - address))) return step.End(false);
+    if (!Send(link, memory, address, std::min(kFrameSize, tableEnd - address))) return step.End(false);
     view.Progress(1 + 100 * (i + 1) / count);
   }
   return step.End(true);
 }
 
-bool DownloadStrings(ModbusLink& link, AppState& state, bool download, const TransferView& view) {
+bool DownloadStrings(ModbusLink& link, const ProjectTables& project, const DeviceType& type,
+                     std::span<std::uint8_t> memory, bool download, const TransferView& view) {
   Step step(link, download, view, "ing Strings...");
-  const DeviceType& type = state.CurrentDeviceType();
   // Strings 0..StringCount, both ends included.
   const int count = type.StringCount + 1;
-  if (count > static_cast<int>(state.Project.StringTable.size()) ||
-      !FitsMirror(state, type.StringBase, static_cast<long long>(kStringSize) * std::max(count, 0))) {
+  if (count > static_cast<int>(project.StringTable.size()) ||
+      !FitsMirror(memory, type.StringBase, static_cast<long long>(kStringSize) * std::max(count, 0))) {
     return step.End(false);
   }
   for (int i = 0; i < count; ++i) {
-    BuildString(state, i);
-    if (download && !Send(link, state, type.StringBase + kStringSize * i, kStringSize)) return step.End(false);
+    BuildString(memory, type, i, project.StringTable[static_cast<std::size_t>(i)]);
+    if (download && !Send(link, memory, type.StringBase + kStringSize * i, kStringSize))
+      return step.End(false);
   }
   return step.End(true);
 }
 
-bool DownloadCsvHeaders(ModbusLink& link, AppState& state, bool download, const TransferView& view) {
+bool DownloadCsvHeaders(ModbusLink& link, const ProjectTables& project, std::span<std::uint8_t> memory,
+                        bool download, const TransferView& view) {
   Step step(link, download, view, "CSV Headers...");
-  const int tasks = state.Project.TaskCount;
-  if (tasks >= static_cast<int>(state.Project.Tasks.size())) return step.End(false);
+  const int tasks = project.TaskCount;
+  if (tasks >= static_cast<int>(project.Tasks.size())) return step.End(false);
   for (int t = 1; t <= std::min(tasks, kCsvHeaderTasks); ++t) {
-    if (state.Project.Tasks[static_cast<std::size_t>(t)].CsvHeader.empty()) continue;
-    const int length = BuildCsvHeader(state, t);
+    const std::string& header = project.Tasks[static_cast<std::size_t>(t)].CsvHeader;
+    if (header.empty()) continue;
+    const int length = BuildCsvHeader(memory, t, header);
     if (!download) continue;
     const int base = kCsvHeaderBase + kCsvHeaderAreaSize * (t - 1);
     // The frames cover the text and its NUL.
     for (int k = 0; k <= length / kFrameSize; ++k) {
-      if (!Send(link, state, base + kFrameSize * k, kFrameSize)) return step.End(false);
+      if (!Send(link, memory, base + kFrameSize * k, kFrameSize)) return step.End(false);
     }
   }
   return step.End(true);
 }
 
-bool DownloadTextBlocks(ModbusLink& link, AppState& state, bool download, const TransferView& view) {
+bool DownloadTextBlocks(ModbusLink& link, const ProjectTables& project, const DeviceType& type,
+                        const BuildSwitches& switches, std::span<std::uint8_t> memory, bool download,
+                        const TransferView& view) {
   Step step(link, download, view, "ing Blocks...");
-  const DeviceType& type = state.CurrentDeviceType();
   // The customer's controllers keep blocks 0..15 for themselves.
-  const int first = state.Build.Switches.EditionCustomerRQ ? kCustomerFirstTextBlock : 0;
+  const int first = switches.EditionCustomerRQ ? kCustomerFirstTextBlock : 0;
   const int last = type.BlockCount - 1;
   if (first > last) return step.End(true);
-  if (last >= static_cast<int>(state.Project.TextBlocks.size()) || type.BlockSize <= 0 ||
-      !FitsMirror(state, type.BlockBase, static_cast<long long>(type.BlockSize) * (last + 1))) {
+  if (last >= static_cast<int>(project.TextBlocks.size()) || type.BlockSize <= 0 ||
+      !FitsMirror(memory, type.BlockBase, static_cast<long long>(type.BlockSize) * (last + 1))) {
     return step.End(false);
   }
   for (int i = first; i <= last; ++i) {
-    BuildTextBlock(state, i);
+    BuildTextBlock(memory, type, i, project.TextBlocks[static_cast<std::size_t>(i)]);
     if (!download) continue;
     const int base = type.BlockBase + type.BlockSize * i;
     for (int k = 0; k < type.BlockSize / kFrameSize; ++k) {
-      if (!Send(link, state, base + kFrameSize * k, kFrameSize)) return step.End(false);
+      if (!Send(link, memory, base + kFrameSize * k, kFrameSize)) return step.End(false);
     }
   }
   return step.End(true);

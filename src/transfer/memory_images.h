@@ -2,13 +2,17 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
+#include <string>
 
 #include "compiler/compile_rung.h"
 #include "link/modbus_link.h"
-#include "model/app_state.h"
+#include "model/build_switches.h"
+#include "model/device_type.h"
+#include "model/project.h"
 
 // The controller's tables besides the program: variables, strings, the CSV header lines of the
-// logger tasks and the text blocks. Each is built in state.Device.DeviceMemory at its device
+// logger tasks and the text blocks. Each is built in the device-memory mirror at its device
 // address; in download mode it is also written to the current node in MemoryAccess frames of at
 // most 32 bytes, back to back.
 namespace qvr {
@@ -27,20 +31,30 @@ inline constexpr int kStringSize = 32;
 inline constexpr int kVariableRecordBytes = 26;  // built; the rest of a 32-byte slot is left alone
 inline constexpr int kCustomerFirstTextBlock = 16;
 
-// Builders: the bytes of one record in the mirror only. The caller checks the index.
-void BuildVariableRecord(AppState& state, int index);
-void BuildString(AppState& state, int index);
+// Builders: the bytes of record `index` in `memory` only, where `type` places it. The caller
+// checks the index.
+void BuildVariableRecord(std::span<std::uint8_t> memory, const DeviceType& type, int index,
+                         const VariableRecord& variable);
+void BuildString(std::span<std::uint8_t> memory, const DeviceType& type, int index, const StringEntry& entry);
 // The header of task `task` (1..8) with its NUL; returns the number of text bytes stored.
 // A header is cut to 511 characters so that its NUL stays inside the task's area.
-int BuildCsvHeader(AppState& state, int task);
-void BuildTextBlock(AppState& state, int index);
+int BuildCsvHeader(std::span<std::uint8_t> memory, int task, const std::string& header);
+void BuildTextBlock(std::span<std::uint8_t> memory, const DeviceType& type, int index,
+                    const TextBlock& block);
 
-// The four steps of the download dialog. `download` false builds the mirror only (the export),
-// and every log line then starts with "Export" instead of "Download". True when the step ended
-// with its " Successful" line. A failed frame ends the step at once with " Failed".
-bool DownloadVariables(ModbusLink& link, AppState& state, bool download, const TransferView& view = {});
-bool DownloadStrings(ModbusLink& link, AppState& state, bool download, const TransferView& view = {});
-bool DownloadCsvHeaders(ModbusLink& link, AppState& state, bool download, const TransferView& view = {});
-bool DownloadTextBlocks(ModbusLink& link, AppState& state, bool download, const TransferView& view = {});
+// The four steps of the download dialog: the tables of `project` laid out in `memory` (the
+// device-memory mirror) as `type` places them. `download` false builds the mirror only (the
+// export), and every log line then starts with "Export" instead of "Download". True when the
+// step ended with its " Successful" line. A failed frame ends the step at once with " Failed".
+bool DownloadVariables(ModbusLink& link, const ProjectTables& project, const DeviceType& type,
+                       std::span<std::uint8_t> memory, bool download, const TransferView& view = {});
+bool DownloadStrings(ModbusLink& link, const ProjectTables& project, const DeviceType& type,
+                     std::span<std::uint8_t> memory, bool download, const TransferView& view = {});
+bool DownloadCsvHeaders(ModbusLink& link, const ProjectTables& project, std::span<std::uint8_t> memory,
+                        bool download, const TransferView& view = {});
+// The customer edition (`switches`) leaves the first blocks to the device.
+bool DownloadTextBlocks(ModbusLink& link, const ProjectTables& project, const DeviceType& type,
+                        const BuildSwitches& switches, std::span<std::uint8_t> memory, bool download,
+                        const TransferView& view = {});
 
 }  // namespace qvr

@@ -248,10 +248,10 @@ const std::vector<CloseCase>& Cases() {
        },
        .start = [](QWidget& w, Rig&) { As<frm_Config2>(w).cmd_start_Click(); }},
       {.name = "Module3011Read", .simArgs = {"--nodes", "io3011"}, .node = 247, .closeAt = 2,
-       .open = [](Rig& r) { return new ConfZLV3011(*r.link, r.state); },
+       .open = [](Rig& r) { return new ConfZLV3011(*r.link, r.state.Device); },
        .start = [](QWidget& w, Rig&) { As<ConfZLV3011>(w).Command(2)->click(); }},
       {.name = "Module3011Blink", .simArgs = {"--nodes", "io3011"}, .node = 1, .closeAt = 3,
-       .open = [](Rig& r) { return new ConfZLV3011(*r.link, r.state); },
+       .open = [](Rig& r) { return new ConfZLV3011(*r.link, r.state.Device); },
        .start = [](QWidget& w, Rig&) { As<ConfZLV3011>(w).Command(11)->click(); }},
       {.name = "Module7010Read", .simArgs = {"--nodes", "io7010"}, .node = 247, .closeAt = 3,
        .open = [](Rig& r) { return new ConfZLV7010(*r.link); },
@@ -464,7 +464,7 @@ TEST(CloseDuringExchangeControllerTest, TheDownloadEndsAtTheBlockInFlight) {
   link.SetTcpPreSendDelay({});
   QMdiArea area;
   area.show();
-  auto* window = new frm_collaudo(link, state, folder);
+  auto* window = new frm_collaudo(link, state.Device, state.Texts, folder);
   window->chk_controlli(0)->setChecked(true);
   for (int s : {5, 6}) window->chk_collaudo(s)->setChecked(true);
   FrameClose frame(area, window);
@@ -500,7 +500,7 @@ TEST_F(CloseDuringExchangeBench, TheImageDownloadEndsAtTheBlockInFlight) {
     for (std::size_t i = 0; i < kModuleImageValues; ++i)
       file.write((std::to_string(i % 250 + 1) + "\r\n").c_str());
   }
-  IoModuleBench run(*link, state, *settings, *instruments, procedures);
+  IoModuleBench run(*link, state.Device, state.Texts, *settings, *instruments, procedures);
   run.ChooseModel(0);
   for (int r = 0; r < kBenchRows; ++r) run.SetTicked(r, r == 0);
   QMdiArea area;

@@ -38,7 +38,7 @@ class Module3011Link : public LinkFixture {
   bool ErrorShown() const { return std::count(ui.messages.begin(), ui.messages.end(), "Errore!") > 0; }
 
   Module3011Form form;
-  Module3011Commands commands{*link, state, form};
+  Module3011Commands commands{*link, state.Device, form};
   MemoryTransport* serial = nullptr;
 };
 
@@ -198,7 +198,7 @@ TEST_F(Module3011Link, AReadInAWritePauseLeavesTheWriteAlone) {
   ASSERT_TRUE(image);
   // Another command's read lands where the write stages its blocks.
   Module3011Form other;
-  Module3011Commands reader(*link, state, other);
+  Module3011Commands reader(*link, state.Device, other);
   // Replies in the order the requests go: the first block, the read's two, the other blocks.
   Accept(0xF7);
   // Sixteen bytes of 0xEE, then a refusal: the read ends after its first block.

@@ -36,7 +36,7 @@ class Module3011Live : public ConnectedSimulatorLive {
     ConnectedSimulatorLive::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_EQ(state.CurrentDeviceType().ConfigBase, kConfigBase);
-    commands3011 = std::make_unique<Module3011Commands>(*link, state, form);
+    commands3011 = std::make_unique<Module3011Commands>(*link, state.Device, form);
   }
   void TearDown() override {
     ui.onWait = nullptr;

@@ -28,7 +28,7 @@ class Module3011Window : public LinkFixture {
   void SetUp() override {
     state.Link.Connection.NodeAddress = 10;
     serial = &ConnectRtu();
-    dialog = new ConfZLV3011(*link, state);
+    dialog = new ConfZLV3011(*link, state.Device);
     dialog->show();
   }
   void TearDown() override { delete dialog.data(); }

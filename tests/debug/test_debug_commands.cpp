@@ -165,7 +165,9 @@ TEST_F(DebugFixture, ExecutingRungMarkMovesWithTheProgramCounter) {
     SCOPED_TRACE(s.pc);
     device->slave.SetInput(13, s.pc);
     shownRungs.clear();
-    const ExecutingRung mark = ShowExecutingRung(*link, state, history, [this](int r) { shownRungs.push_back(r); });
+    const ExecutingRung mark =
+        ShowExecutingRung(*link, state.Device.Registers, state.CurrentDeviceType(), state.Project.Programs[0],
+                          history, [this](int r) { shownRungs.push_back(r); });
     EXPECT_TRUE(mark.read);
     EXPECT_EQ(mark.row, s.shown);
     EXPECT_EQ(MarkedRows(), s.marked);
@@ -182,12 +184,15 @@ TEST_F(DebugFixture, FailedProgramCounterReadKeepsTheMarks) {
   Connect();
   ProgramCounterHistory history;
   device->slave.SetInput(13, 2);
-  ShowExecutingRung(*link, state, history, {});
+  ShowExecutingRung(*link, state.Device.Registers, state.CurrentDeviceType(), state.Project.Programs[0],
+                    history, {});
   ASSERT_EQ(MarkedRows(), std::vector<int>{3});
   device->silent = {device->requests + 1};
   const int refreshesBefore = ui.stateRefreshes;
   shownRungs.clear();
-  const ExecutingRung mark = ShowExecutingRung(*link, state, history, [this](int r) { shownRungs.push_back(r); });
+  const ExecutingRung mark =
+      ShowExecutingRung(*link, state.Device.Registers, state.CurrentDeviceType(), state.Project.Programs[0],
+                        history, [this](int r) { shownRungs.push_back(r); });
   EXPECT_FALSE(mark.read);
   EXPECT_EQ(MarkedRows(), std::vector<int>{3});  // not rung 1
   EXPECT_TRUE(shownRungs.empty());
@@ -239,7 +244,8 @@ TEST_F(DebugFixture, EnableFlagDevicesReportHowTheLastRungEnded) {
     SCOPED_TRACE(s.pc);
     device->slave.SetInput(13, s.pc);
     device->slave.SetInput(10, s.flags);
-    const ExecutingRung mark = ShowExecutingRung(*link, state, history, {});
+    const ExecutingRung mark = ShowExecutingRung(*link, state.Device.Registers, state.CurrentDeviceType(),
+                                                 state.Project.Programs[0], history, {});
     EXPECT_EQ(mark.row, s.pc + 1);
     EXPECT_EQ(mark.lastRow, s.lastRow);
     EXPECT_EQ(mark.lastOutcome, s.outcome);
@@ -251,7 +257,8 @@ TEST_F(DebugFixture, EnableFlagDevicesReportHowTheLastRungEnded) {
   // A failed flags read still marks the rung, with no outcome and no green or red mark.
   device->slave.SetInput(13, 4);
   device->silent = {device->requests + 2};
-  const ExecutingRung mark = ShowExecutingRung(*link, state, history, {});
+  const ExecutingRung mark = ShowExecutingRung(*link, state.Device.Registers, state.CurrentDeviceType(),
+                                               state.Project.Programs[0], history, {});
   EXPECT_EQ(mark.row, 5);
   EXPECT_EQ(mark.lastOutcome, RungOutcome::Unknown);
   EXPECT_EQ(MarkedRows(), std::vector<int>{5});

@@ -54,7 +54,7 @@ class BenchOnSimulators : public ::testing::Test {
     link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui);
     factory = MakeSerialInstrumentFactory();
     instruments = std::make_unique<BenchInstruments>(ui, *factory, *settings);
-    bench = std::make_unique<IoModuleBench>(*link, state, *settings, *instruments, steps);
+    bench = std::make_unique<IoModuleBench>(*link, state.Device, state.Texts, *settings, *instruments, steps);
   }
 
   void TearDown() override {

@@ -122,7 +122,8 @@ class BenchModelRun : public BenchOnSimulators {
     fast.defaultAnswer = Answer::No;  // keep the device type when identification offers another
     link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, fast);
     instruments = std::make_unique<BenchInstruments>(fast, *factory, *settings);
-    bench = std::make_unique<IoModuleBench>(*link, state, *settings, *instruments, procedures);
+    bench = std::make_unique<IoModuleBench>(*link, state.Device, state.Texts, *settings, *instruments,
+                                            procedures);
     procedures.ImageFolder = dir.path().toStdString();
   }
 

@@ -280,7 +280,7 @@ class Procedures : public ::testing::Test {
   InstrumentLines lines;
   BenchInstruments instruments{ui, lines, settings};
   BenchProcedures procs;
-  IoModuleBench bench{link, state, settings, instruments, procs};
+  IoModuleBench bench{link, state.Device, state.Texts, settings, instruments, procs};
 };
 
 TEST_F(Procedures, GainConstantAndOutputCalibrationFrames) {

@@ -37,7 +37,7 @@ class BenchWindow : public ::testing::Test {
   test::MemoryInstrumentFactory ports;
   BenchInstruments instruments{ui, ports, settings};
   ScriptedSteps steps;
-  IoModuleBench bench{link, state, settings, instruments, steps};
+  IoModuleBench bench{link, state.Device, state.Texts, settings, instruments, steps};
   coll3011 window{bench};
 };
 

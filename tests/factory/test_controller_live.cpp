@@ -87,7 +87,7 @@ class ControllerBenchLive : public ::testing::Test {
   ModbusLink link{state.Link, state.StopFlag, ui};
   FactorySettings settings{Folder()};
   std::unique_ptr<InstrumentTransportFactory> supplyPorts = MakeSerialInstrumentFactory();
-  ControllerTest test{link, state, settings, *supplyPorts, Folder()};
+  ControllerTest test{link, state.Device, settings, *supplyPorts, Folder()};
 };
 
 TEST_F(ControllerBenchLive, InitOverRtuThenTcpPassesItsSteps) {

@@ -41,7 +41,7 @@ class ControllerTestFixture : public ::testing::Test {
     factory = f.get();
     link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui, std::move(f));
     link->SetTcpPreSendDelay({});
-    test = std::make_unique<ControllerTest>(*link, state, *settings, supplyFactory, Folder());
+    test = std::make_unique<ControllerTest>(*link, state.Device, *settings, supplyFactory, Folder());
   }
 
   std::filesystem::path Folder() const { return dir.path().toStdString(); }
@@ -386,7 +386,7 @@ class BrokenSupplyPorts : public InstrumentTransportFactory {
 // still gets its verdict, and the Log window says why.
 TEST_F(ControllerRun, SupplyPortThatDoesNotOpenEndsTheRunBeforeTheLink) {
   BrokenSupplyPorts refusing(false);
-  ControllerTest run(*link, state, *settings, refusing, Folder());
+  ControllerTest run(*link, state.Device, *settings, refusing, Folder());
   run.initTicked = true;
   run.ticked[1] = true;
   run.baseTicked = true;
@@ -405,7 +405,7 @@ TEST_F(ControllerRun, SupplyPortThatDoesNotOpenEndsTheRunBeforeTheLink) {
 
 TEST_F(ControllerRun, SupplyThatRefusesACommandEndsTheRunWithEveryTickedStepRed) {
   BrokenSupplyPorts deaf(true);
-  ControllerTest run(*link, state, *settings, deaf, Folder());
+  ControllerTest run(*link, state.Device, *settings, deaf, Folder());
   run.initTicked = true;
   run.ticked[1] = true;
   run.ticked[5] = true;

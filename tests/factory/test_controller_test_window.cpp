@@ -55,7 +55,7 @@ class ControllerTestWindow : public ::testing::Test {
     factory = f.get();
     link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui, std::move(f));
     link->SetTcpPreSendDelay({});
-    window = new frm_collaudo(*link, state, Folder());
+    window = new frm_collaudo(*link, state.Device, state.Texts, Folder());
   }
   ~ControllerTestWindow() override { delete window.data(); }
 
@@ -190,7 +190,7 @@ class ControllerTestWindowLive : public ::testing::Test {
   }
   // The window with both sequences and `steps` ticked.
   frm_collaudo& Open(std::initializer_list<int> steps) {
-    window = new frm_collaudo(link, state, Folder());
+    window = new frm_collaudo(link, state.Device, state.Texts, Folder());
     window->chk_controlli(0)->setChecked(true);
     window->chk_controlli(1)->setChecked(true);
     for (int s : steps) window->chk_collaudo(s)->setChecked(true);

@@ -37,7 +37,7 @@ class BenchInMemory : public ::testing::Test {
   MemoryInstrumentFactory ports;
   BenchInstruments instruments{ui, ports, settings};
   ScriptedSteps steps;
-  IoModuleBench bench{link, state, settings, instruments, steps};
+  IoModuleBench bench{link, state.Device, state.Texts, settings, instruments, steps};
 };
 
 std::set<int> TickedRows(const IoModuleBench& bench) {

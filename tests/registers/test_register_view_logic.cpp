@@ -291,25 +291,28 @@ TEST_F(RegisterView, ClearRequestZeroesSixteenRegistersFromTheFirstUserRegister)
   state.Link.Connection.NodeAddress = 10;
   Bytes expected = {0x0A, 0x10, 0x00, 0x1A, 0x00, 0x10, 0x20};  // from 26, 16 registers, 32 bytes
   expected.resize(39, 0x00);
-  EXPECT_EQ(ClearUserRegistersRequest(state), expected);
+  EXPECT_EQ(ClearUserRegistersRequest(state.Link.Connection.NodeAddress, state.CurrentDeviceType()),
+            expected);
 
   UseDeviceType(1280, 35);
   expected[3] = 0x23;
-  EXPECT_EQ(ClearUserRegistersRequest(state), expected);
+  EXPECT_EQ(ClearUserRegistersRequest(state.Link.Connection.NodeAddress, state.CurrentDeviceType()),
+            expected);
 }
 
 TEST_F(RegisterView, ClearRequestStopsAtTheLastRegister) {
   UseDeviceType(30, 26);
-  EXPECT_EQ(ClearUserRegistersRequest(state),
+  EXPECT_EQ(ClearUserRegistersRequest(state.Link.Connection.NodeAddress, state.CurrentDeviceType()),
             (Bytes{0x01, 0x10, 0x00, 0x1A, 0x00, 0x04, 0x08, 0, 0, 0, 0, 0, 0, 0, 0}));
   UseDeviceType(26, 26);
-  EXPECT_TRUE(ClearUserRegistersRequest(state).empty());
+  EXPECT_TRUE(
+      ClearUserRegistersRequest(state.Link.Connection.NodeAddress, state.CurrentDeviceType()).empty());
 }
 
 TEST_F(RegisterView, ClearZeroesTheDeviceButNotTheTable) {
   for (int r = 20; r < 50; ++r) device->slave.SetHolding(r, 0x1111);
   Reg(26).Value = 0x1111;
-  EXPECT_EQ(ClearUserRegisters(*link, state), ComOk);
+  EXPECT_EQ(ClearUserRegisters(*link, state.CurrentDeviceType()), ComOk);
   EXPECT_EQ(device->slave.Holding(25), 0x1111);
   for (int r = 26; r <= 41; ++r) EXPECT_EQ(device->slave.Holding(r), 0) << r;
   EXPECT_EQ(device->slave.Holding(42), 0x1111);

@@ -163,7 +163,7 @@ TEST_F(Watch, RefreshReadsEachBlockOnceInOrder) {
   device->slave.SetHolding(5, 55);
   device->slave.SetHolding(40, 4040);
   device->slave.SetHolding(41, 4141);
-  EXPECT_EQ(ReadWatchedBlocks(*link, state), WatchRead::Read);
+  EXPECT_EQ(ReadWatchedBlocks(*link, WatchBlocks(state), state.Device.Registers), WatchRead::Read);
   ASSERT_EQ(device->pdus.size(), 2u);
   EXPECT_EQ(device->pdus[0], (Bytes{0x01, 0x04, 0x00, 0x00, 0x00, 0x20}));
   EXPECT_EQ(device->pdus[1], (Bytes{0x01, 0x04, 0x00, 0x20, 0x00, 0x20}));
@@ -179,7 +179,7 @@ TEST_F(Watch, RefreshWithoutConnectionReadsNothing) {
   DisconnectLink(*link);  // the transport goes with the link
   device = nullptr;
   ui.log.clear();
-  EXPECT_EQ(ReadWatchedBlocks(*link, state), WatchRead::NotConnected);
+  EXPECT_EQ(ReadWatchedBlocks(*link, WatchBlocks(state), state.Device.Registers), WatchRead::NotConnected);
   EXPECT_TRUE(ui.log.empty());  // no exchange tried
   EXPECT_TRUE(ui.messages.empty());
 }
@@ -187,7 +187,7 @@ TEST_F(Watch, RefreshWithoutConnectionReadsNothing) {
 TEST_F(Watch, RefreshStopsAtTheFirstFailedBlock) {
   SetList({5, 40, 70});
   device->reply = [](int n, const Bytes&) { return n == 2 ? std::optional<Bytes>(Bytes{}) : std::nullopt; };
-  EXPECT_EQ(ReadWatchedBlocks(*link, state), WatchRead::Failed);
+  EXPECT_EQ(ReadWatchedBlocks(*link, WatchBlocks(state), state.Device.Registers), WatchRead::Failed);
   EXPECT_EQ(ReadStarts(), (std::vector<int>{0, 32}));
 }
 
@@ -199,7 +199,7 @@ TEST_F(Watch, RefreshRefusesAReplyWithAWrongByteCount) {
     reply.resize(3 + 62, 0x07);
     return std::optional<Bytes>(reply);
   };
-  EXPECT_EQ(ReadWatchedBlocks(*link, state), WatchRead::Failed);
+  EXPECT_EQ(ReadWatchedBlocks(*link, WatchBlocks(state), state.Device.Registers), WatchRead::Failed);
   EXPECT_EQ(Reg(5).Value, 1);
 }
 

@@ -104,7 +104,7 @@ TEST_F(Download, SendsEachFrameAfterItsPauseAndMovesTheBar) {
   TransferView view;
   view.setProgress = [this](int v) { progress.push_back(v); };
   const auto start = ui.now;
-  EXPECT_TRUE(DownloadProgram(*link, state, 70, view));
+  EXPECT_TRUE(DownloadProgram(*link, Type(), state.Compiler.ControllerImage, 70, view));
 
   ASSERT_EQ(device->pdus.size(), 3u);
   for (int i = 0; i < 3; ++i) {
@@ -123,13 +123,13 @@ TEST_F(Download, TheFramePauseIsTheCallersAndCoversTheLinksGap) {
   FillImage(40);
   link->SetTcpPreSendDelay(30ms);
   auto start = ui.now;
-  EXPECT_TRUE(DownloadProgram(*link, state, 40, {}, 0.05));
+  EXPECT_TRUE(DownloadProgram(*link, Type(), state.Compiler.ControllerImage, 40, {}, 0.05));
   EXPECT_EQ(ui.now - start, 100ms);  // two frames, the link's 30 ms inside each 50 ms pause
   EXPECT_EQ(link->TcpPreSendDelay(), std::chrono::duration_cast<SteadyClock::duration>(30ms));
 
   link->SetTcpPreSendDelay(80ms);
   start = ui.now;
-  EXPECT_TRUE(DownloadProgram(*link, state, 40, {}, 0.05));
+  EXPECT_TRUE(DownloadProgram(*link, Type(), state.Compiler.ControllerImage, 40, {}, 0.05));
   EXPECT_EQ(ui.now - start, 160ms);  // 50 ms pause and the 30 ms the link still needs, twice
 }
 
@@ -138,7 +138,7 @@ TEST_F(Download, ATimeOutOnFrameFiveLeavesFramesZeroToFourWritten) {
   device->silent = {6};
   TransferView view;
   view.setProgress = [this](int v) { progress.push_back(v); };
-  EXPECT_FALSE(DownloadProgram(*link, state, 300, view));
+  EXPECT_FALSE(DownloadProgram(*link, Type(), state.Compiler.ControllerImage, 300, view));
 
   EXPECT_EQ(device->requests, 6);
   EXPECT_EQ(device->DeviceBytes(kProgramBase, 160), ImageBytes(0, 160));
@@ -150,9 +150,9 @@ TEST_F(Download, ATimeOutOnFrameFiveLeavesFramesZeroToFourWritten) {
 
 TEST_F(Download, RefusesAProgramBaseBelow512OrASizeBeyondTheArea) {
   state.Device.DeviceTypes[kRowUsb32].ProgramBase = 256;
-  EXPECT_FALSE(DownloadProgram(*link, state, 40));
+  EXPECT_FALSE(DownloadProgram(*link, Type(), state.Compiler.ControllerImage, 40));
   state.Device.DeviceTypes[kRowUsb32].ProgramBase = 512;
-  EXPECT_FALSE(DownloadProgram(*link, state, 5635));
+  EXPECT_FALSE(DownloadProgram(*link, Type(), state.Compiler.ControllerImage, 5635));
   EXPECT_EQ(device->requests, 0);
   EXPECT_EQ(ui.log, (Strings{"-- start --", "Downloading ...", "Download Failed", "-- start --", "Downloading ...",
                              "Download Failed"}));
@@ -160,7 +160,7 @@ TEST_F(Download, RefusesAProgramBaseBelow512OrASizeBeyondTheArea) {
 
 TEST_F(Download, UploadReadsBackTheDownloadedFramesFromTheFirstProgramByte) {
   for (int k = 0; k < 64; ++k) device->slave.Memory()[static_cast<std::size_t>(kProgramBase + k)] = Pattern(k + 1);
-  EXPECT_TRUE(UploadProgram(*link, state, 40));
+  EXPECT_TRUE(UploadProgram(*link, Type(), state.Compiler.ControllerImage, 40));
   EXPECT_EQ(device->pdus, (std::vector<Bytes>{{1, 20, 1, 0, 0, 0, 32}, {1, 20, 1, 0, 0, 32, 32}}));
   EXPECT_EQ(ImageBytes(0, 64), device->DeviceBytes(kProgramBase, 64));
   EXPECT_EQ(ui.log, (Strings{"-- start --", "Uploading ...", "Upload Successful"}));
@@ -168,12 +168,12 @@ TEST_F(Download, UploadReadsBackTheDownloadedFramesFromTheFirstProgramByte) {
 
 TEST_F(Download, VerifyOfAnUnchangedProgramIsOkAndLeavesTheCompiledImage) {
   FillImage(100);
-  ASSERT_TRUE(DownloadProgram(*link, state, 100, {}, 0));
+  ASSERT_TRUE(DownloadProgram(*link, Type(), state.Compiler.ControllerImage, 100, {}, 0));
   const auto compiled = state.Compiler.ControllerImage;
   // Bytes past the downloaded frames are not compared.
   device->slave.Memory()[kProgramBase + 128] = 0x55;
   ui.log.clear();
-  EXPECT_TRUE(VerifyProgram(*link, state, 100));
+  EXPECT_TRUE(VerifyProgram(*link, Type(), state.Compiler.ControllerImage, 100));
   EXPECT_EQ(ui.log, (Strings{"-- start --", "Uploading ...", "Upload Successful", "-- start --", "Verifying ...",
                              "Verified ! -> OK"}));
   EXPECT_EQ(device->requests, 4 + 4);
@@ -192,12 +192,12 @@ TEST_F(Download, VerifyNamesTheFirstChangedByte) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.offset);
     FillImage(100);
-    ASSERT_TRUE(DownloadProgram(*link, state, 100, {}, 0));
+    ASSERT_TRUE(DownloadProgram(*link, Type(), state.Compiler.ControllerImage, 100, {}, 0));
     const auto compiled = state.Compiler.ControllerImage;
     device->slave.Memory()[static_cast<std::size_t>(kProgramBase + c.offset)] ^= 0x40;
     device->slave.Memory()[kProgramBase + 110] ^= 0x40;  // a later difference is not named
     ui.log.clear();
-    EXPECT_FALSE(VerifyProgram(*link, state, 100));
+    EXPECT_FALSE(VerifyProgram(*link, Type(), state.Compiler.ControllerImage, 100));
     EXPECT_EQ(LogFrom("Verifying ..."), (Strings{"Verifying ...", "The Program has changed !", c.line}));
     EXPECT_EQ(state.Compiler.ControllerImage, compiled);
   }
@@ -205,12 +205,12 @@ TEST_F(Download, VerifyNamesTheFirstChangedByte) {
 
 TEST_F(Download, AFailedReadBackIsAFailedVerify) {
   FillImage(100);
-  ASSERT_TRUE(DownloadProgram(*link, state, 100, {}, 0));
+  ASSERT_TRUE(DownloadProgram(*link, Type(), state.Compiler.ControllerImage, 100, {}, 0));
   const auto compiled = state.Compiler.ControllerImage;
   device->requests = 0;
   device->silent = {2};
   ui.log.clear();
-  EXPECT_FALSE(VerifyProgram(*link, state, 100));
+  EXPECT_FALSE(VerifyProgram(*link, Type(), state.Compiler.ControllerImage, 100));
   EXPECT_EQ(device->requests, 2);
   EXPECT_EQ(std::count(ui.log.begin(), ui.log.end(), "Verified ! -> OK"), 0);
   EXPECT_EQ(LogFrom("Upload Failed"), (Strings{"Upload Failed", "-- start --", "Verifying ...", "Verify Failed"}));
@@ -363,7 +363,7 @@ TEST_F(Download, TheUsbModelsAlsoTakeStringsCsvHeadersAndTextBlocks) {
     SCOPED_TRACE(c.row);
     UseRow(c.row);
     ui.log.clear();
-    EXPECT_EQ(TakesTextTables(state), c.tables);
+    EXPECT_EQ(TakesTextTables(Type()), c.tables);
     EXPECT_EQ(RunDownloadSequence(*link, state, choices, Hooks(10)), DownloadStep::Done);
     const Strings expected = c.tables ? Strings{"Download Successful", "-- start --", "Downloading Strings...",
                                                 "Download Successful", "-- start --", "DownloadCSV Headers...",
@@ -415,9 +415,9 @@ TEST(DownloadBoxes, FollowTheRowNotItsShownName) {
   state.Device.DeviceTypes = BuildDeviceTable(state.Texts.ModelNames, BuildSwitches{});
   state.Link.Connection.DeviceIndex = 6;  // "9044", a ZLV9011 without USB or display
   EXPECT_EQ(InitialDownloadBoxes(state), (DownloadBoxes{true, true, false, false}));
-  EXPECT_FALSE(TakesTextTables(state));
+  EXPECT_FALSE(TakesTextTables(state.CurrentDeviceType()));
   state.Link.Connection.DeviceIndex = static_cast<std::uint8_t>(kRow9011Usb0);
-  EXPECT_TRUE(TakesTextTables(state));
+  EXPECT_TRUE(TakesTextTables(state.CurrentDeviceType()));
 }
 
 }  // namespace

@@ -109,11 +109,11 @@ TEST_P(DownloadLive, VerifyCatchesAByteChangedInTheDevice) {
   hooks.framePauseSeconds = 0.01;
   ASSERT_EQ(RunDownloadSequence(*link, state, only, hooks), DownloadStep::Done);
   EXPECT_EQ(sim->ReadMemory(kProgramBase + 48, 1), Bytes{Pattern(48)});
-  EXPECT_TRUE(VerifyProgram(*link, state, 200));
+  EXPECT_TRUE(VerifyProgram(*link, state.CurrentDeviceType(), state.Compiler.ControllerImage, 200));
 
   ASSERT_EQ(sim->Command("mem write 0x0230 FF"), "ok");  // image offset 48
   ui.log.clear();
-  EXPECT_FALSE(VerifyProgram(*link, state, 200));
+  EXPECT_FALSE(VerifyProgram(*link, state.CurrentDeviceType(), state.Compiler.ControllerImage, 200));
   EXPECT_EQ(ui.log, (Strings{"-- start --", "Uploading ...", "Upload Successful", "-- start --", "Verifying ...",
                              "The Program has changed !", "First difference at offset 48 (address 560)"}));
   EXPECT_EQ(state.Compiler.ControllerImage[48], Pattern(48));

@@ -99,7 +99,7 @@ TEST_F(MemoryImages, EachVariableRecordHoldsItsHandWorkedBytes) {
     std::fill(Mirror().begin(), Mirror().end(), kUnset);
     state.Project.VariableCount = 1;
     Var(0) = c.variable;
-    EXPECT_TRUE(DownloadVariables(*link, state, false));
+    EXPECT_TRUE(DownloadVariables(*link, state.Project, Type(), Mirror(), false));
     EXPECT_EQ(MirrorBytes(kVariableBase, 32), c.expected);
     EXPECT_EQ(Mirror()[kVariableBase - 1], 0);  // the count less one
   }
@@ -110,10 +110,10 @@ TEST_F(MemoryImages, ExportLogsWithItsOwnWordAndMovesNoBar) {
   std::vector<int> progress;
   Progress(progress);
   state.Project.VariableCount = 2;
-  EXPECT_TRUE(DownloadVariables(*link, state, false, view));
-  EXPECT_TRUE(DownloadStrings(*link, state, false, view));
-  EXPECT_TRUE(DownloadCsvHeaders(*link, state, false, view));
-  EXPECT_TRUE(DownloadTextBlocks(*link, state, false, view));
+  EXPECT_TRUE(DownloadVariables(*link, state.Project, Type(), Mirror(), false, view));
+  EXPECT_TRUE(DownloadStrings(*link, state.Project, Type(), Mirror(), false, view));
+  EXPECT_TRUE(DownloadCsvHeaders(*link, state.Project, Mirror(), false, view));
+  EXPECT_TRUE(DownloadTextBlocks(*link, state.Project, Type(), state.Build.Switches, Mirror(), false, view));
   EXPECT_EQ(ui.log, (std::vector<std::string>{"-- start --", "Exporting Variables...", "Export Successful",
                                               "-- start --", "Exporting Strings...", "Export Successful",
                                               "-- start --", "ExportCSV Headers...", "Export Successful",
@@ -127,7 +127,7 @@ TEST_F(MemoryImages, ThreeVariablesOfThirtyTwoBytesGoAsCountAndThreeFrames) {
   Progress(progress);
   state.Project.VariableCount = 3;
   for (int i = 0; i < 3; ++i) Var(i) = Variable(1, 100 + i, "%d", std::string(1, static_cast<char>('A' + i)));
-  EXPECT_TRUE(DownloadVariables(*link, state, true, view));
+  EXPECT_TRUE(DownloadVariables(*link, state.Project, Type(), Mirror(), true, view));
 
   EXPECT_EQ(device->MemoryWrites(), (Frames{{0x1DFF, 1}, {0x1E00, 32}, {0x1E20, 32}, {0x1E40, 32}}));
   EXPECT_EQ(device->DeviceBytes(0x1DFF, 1), Bytes{2});
@@ -149,7 +149,7 @@ TEST_F(MemoryImages, SixteenByteRecordsKeepSixLabelCharactersAndNothingPastTheTa
   Var(0) = Variable(1, 0x0101, "%+5.0f", "Alpha-label-0001");
   Var(1) = Variable(2, 0x0202, "%8.0f", "Bravo-label-0002");
   Var(2) = Variable(14, 9, "", "Charlie-label-03", 10, 0x33, 0x0F0F);
-  EXPECT_TRUE(DownloadVariables(*link, state, true));
+  EXPECT_TRUE(DownloadVariables(*link, state.Project, Type(), Mirror(), true));
 
   // Frames of 32 bytes, each overwriting the upper half of the one before; the last stops at
   // the table's end.
@@ -167,7 +167,7 @@ TEST_F(MemoryImages, SixteenByteRecordsKeepSixLabelCharactersAndNothingPastTheTa
 
 TEST_F(MemoryImages, NoVariablesSendNothingNotEvenTheCount) {
   state.Project.VariableCount = 0;
-  EXPECT_TRUE(DownloadVariables(*link, state, true));
+  EXPECT_TRUE(DownloadVariables(*link, state.Project, Type(), Mirror(), true));
   EXPECT_EQ(device->requests, 0);
   EXPECT_EQ(Mirror()[kVariableBase - 1], kUnset);
   EXPECT_EQ(ui.log, (std::vector<std::string>{"-- start --", "Downloading Variables...", "Download Successful"}));
@@ -180,11 +180,19 @@ TEST_F(MemoryImages, AFailedFrameEndsEveryStepAtOnce) {
     int silentRequest;
   };
   const std::vector<Case> cases = {
-      {"count byte of the variables", [this](ModbusLink& l) { return DownloadVariables(l, state, true); }, 1},
-      {"second variable", [this](ModbusLink& l) { return DownloadVariables(l, state, true); }, 3},
-      {"third string", [this](ModbusLink& l) { return DownloadStrings(l, state, true); }, 3},
-      {"second CSV header frame", [this](ModbusLink& l) { return DownloadCsvHeaders(l, state, true); }, 2},
-      {"fifth text block frame", [this](ModbusLink& l) { return DownloadTextBlocks(l, state, true); }, 5},
+      {"count byte of the variables",
+       [this](ModbusLink& l) { return DownloadVariables(l, state.Project, Type(), Mirror(), true); }, 1},
+      {"second variable",
+       [this](ModbusLink& l) { return DownloadVariables(l, state.Project, Type(), Mirror(), true); }, 3},
+      {"third string",
+       [this](ModbusLink& l) { return DownloadStrings(l, state.Project, Type(), Mirror(), true); }, 3},
+      {"second CSV header frame",
+       [this](ModbusLink& l) { return DownloadCsvHeaders(l, state.Project, Mirror(), true); }, 2},
+      {"fifth text block frame",
+       [this](ModbusLink& l) {
+         return DownloadTextBlocks(l, state.Project, Type(), state.Build.Switches, Mirror(), true);
+       },
+       5},
   };
   state.Project.VariableCount = 5;
   state.Project.TaskCount = 2;
@@ -207,7 +215,7 @@ TEST_F(MemoryImages, StringsRunFromZeroToTheCountBothIncluded) {
   UseRow(kRow9011Usb0);
   ASSERT_EQ(Type().StringCount, 0);
   state.Project.StringTable[0].Text = "zero";
-  EXPECT_TRUE(DownloadStrings(*link, state, true));
+  EXPECT_TRUE(DownloadStrings(*link, state.Project, Type(), Mirror(), true));
   EXPECT_EQ(device->MemoryWrites(), (Frames{{kStringBase, 32}}));
   EXPECT_EQ(device->DeviceBytes(kStringBase, 32), Concat({Text("zero"), Fill(0, 28)}));
 
@@ -217,7 +225,7 @@ TEST_F(MemoryImages, StringsRunFromZeroToTheCountBothIncluded) {
   state.Project.StringTable[5].Text = std::string(32, 'x');
   state.Project.StringTable[6].Text = std::string(40, 'y');
   state.Project.StringTable[128].Text = "\xC3\xA9t\xC3\xA9";  // "été"
-  EXPECT_TRUE(DownloadStrings(*link, state, true));
+  EXPECT_TRUE(DownloadStrings(*link, state.Project, Type(), Mirror(), true));
   const Frames frames = device->MemoryWrites();
   ASSERT_EQ(frames.size(), 129u);
   EXPECT_EQ(frames.back(), (std::pair<int, int>{kStringBase + 32 * 128, 32}));
@@ -233,7 +241,7 @@ TEST_F(MemoryImages, CsvHeadersOfTasksOneToEightInFramesCoveringTheirNul) {
   state.Project.Tasks[2].CsvHeader = "";
   state.Project.Tasks[3].CsvHeader = std::string(32, 'c');
   state.Project.Tasks[9].CsvHeader = "ninth";
-  EXPECT_TRUE(DownloadCsvHeaders(*link, state, true));
+  EXPECT_TRUE(DownloadCsvHeaders(*link, state.Project, Mirror(), true));
   EXPECT_EQ(device->MemoryWrites(), (Frames{{0x9E00, 32}, {0xA200, 32}, {0xA220, 32}}));
   EXPECT_EQ(MirrorBytes(0x9E00, 33), Concat({Fill('a', 31), {0x00}, {kUnset}}));
   EXPECT_EQ(MirrorBytes(0xA000, 1), Bytes{kUnset});  // the skipped task's area
@@ -246,7 +254,7 @@ TEST_F(MemoryImages, CsvHeadersOfTasksOneToEightInFramesCoveringTheirNul) {
 TEST_F(MemoryImages, ACsvHeaderTooLongForItsAreaIsCutBeforeTheNextTask) {
   state.Project.TaskCount = 1;
   state.Project.Tasks[1].CsvHeader = std::string(600, 'L');
-  EXPECT_TRUE(DownloadCsvHeaders(*link, state, true));
+  EXPECT_TRUE(DownloadCsvHeaders(*link, state.Project, Mirror(), true));
   const Frames frames = device->MemoryWrites();
   ASSERT_EQ(frames.size(), 16u);
   EXPECT_EQ(frames.back(), (std::pair<int, int>{0x9E00 + 480, 32}));
@@ -258,7 +266,7 @@ TEST_F(MemoryImages, TextBlocksAreZeroPaddedAndCutAtTheBlockEnd) {
   ASSERT_EQ(Type().BlockCount, 32);
   state.Project.TextBlocks[0].Text = "Hello";
   state.Project.TextBlocks[1].Text = std::string(600, 'B');
-  EXPECT_TRUE(DownloadTextBlocks(*link, state, true));
+  EXPECT_TRUE(DownloadTextBlocks(*link, state.Project, Type(), state.Build.Switches, Mirror(), true));
   const Frames frames = device->MemoryWrites();
   ASSERT_EQ(frames.size(), 32u * 16u);
   EXPECT_EQ(frames.front(), (std::pair<int, int>{kBlockBase, 32}));
@@ -274,12 +282,12 @@ TEST_F(MemoryImages, TheCustomerEditionKeepsTheFirstSixteenBlocks) {
   state.Device.DeviceTypes = BuildDeviceTable(state.Texts.ModelNames, state.Build.Switches);
   UseRow(23);  // "97B2": 8 blocks
   ASSERT_EQ(Type().BlockCount, 8);
-  EXPECT_TRUE(DownloadTextBlocks(*link, state, true));
+  EXPECT_TRUE(DownloadTextBlocks(*link, state.Project, Type(), state.Build.Switches, Mirror(), true));
   EXPECT_EQ(device->requests, 0);
   EXPECT_EQ(MirrorBytes(kBlockBase, 1), Bytes{kUnset});
 
   UseRow(kRowUsb32);
-  EXPECT_TRUE(DownloadTextBlocks(*link, state, true));
+  EXPECT_TRUE(DownloadTextBlocks(*link, state.Project, Type(), state.Build.Switches, Mirror(), true));
   const Frames frames = device->MemoryWrites();
   ASSERT_EQ(frames.size(), 16u * 16u);
   EXPECT_EQ(frames.front(), (std::pair<int, int>{kBlockBase + 512 * 16, 32}));
