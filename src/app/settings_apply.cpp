@@ -57,12 +57,11 @@ void StoreSerialPort(ConnectionRecord& c, std::string_view text) {
 }
 
 bool ReadsDebugMode(const AppState& state) {
-  const std::string& name = state.CurrentDeviceType().Name;
-  const ModelNameSet& names = state.Texts.ModelNames;
+  const DeviceType& type = state.CurrentDeviceType();
   using M = ModelId;
   for (M id : {M::Model9000, M::Model9000IO, M::Model9000DL, M::Model9000DLIO, M::Model9000USB, M::Model9550,
                M::Model9011USB}) {
-    if (names.Is(name, id)) return true;
+    if (IsNamedModel(type, id, state.Texts.ModelNames)) return true;
   }
   return false;
 }

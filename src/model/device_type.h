@@ -47,6 +47,12 @@ struct DeviceType {
   bool operator==(const DeviceType&) const = default;
 };
 
+// Whether `type` is a row of model `id` that the brand names. The row's model decides, not
+// the shown text, which a brand may give several models; a model left unnamed matches no row.
+inline bool IsNamedModel(const DeviceType& type, ModelId id, const ModelNameSet& names) {
+  return type.Model == id && !names[id].empty();
+}
+
 // The controller with a display; its fixed name belongs to no brand.
 inline constexpr const char* kQvr500Name = "QVR500";
 inline constexpr int kQvr500Row = 9;

@@ -64,12 +64,6 @@ struct ModelNameSet {
 
   const std::string& operator[](ModelId id) const { return names[static_cast<std::size_t>(id)]; }
   std::string& operator[](ModelId id) { return names[static_cast<std::size_t>(id)]; }
-
-  // True when `displayName` is the (non-empty) name of model `id`.
-  bool Is(const std::string& displayName, ModelId id) const {
-    const std::string& n = (*this)[id];
-    return !n.empty() && n == displayName;
-  }
 };
 
 }  // namespace qvr

@@ -204,7 +204,7 @@ class MapWriter {
   }
 
  private:
-  bool Is(ModelId id) const { return names_.Is(type_.Name, id); }
+  bool Is(ModelId id) const { return IsNamedModel(type_, id, names_); }
 
   template <typename Models>
   bool IsAny(const Models& models) const {

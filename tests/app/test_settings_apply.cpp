@@ -402,6 +402,34 @@ TEST_F(SettingsApply, DebugModeAndRedrawHooks) {
   }
 }
 
+// Brand block 700 shows the ZLV9011, the ZLV9011-USB and the ZLV9550 all as "---": only the
+// row's own model reads the debug mode.
+TEST_F(SettingsApply, DebugModeFollowsTheRowsModelNotItsShownName) {
+  StartUpState(state, BuildSwitches{.EditionBrandC = true}, {});
+  state.Link.Connection.IpAddress = "127.0.0.1";
+  ASSERT_EQ(state.Texts.ModelNames[ModelId::Model9011], state.Texts.ModelNames[ModelId::Model9011USB]);
+  const struct {
+    const char* typeBytes;
+    bool reads;
+  } cases[] = {
+      {"09 00 04 04", false},  // 9044, ZLV9011
+      {"09 02 0A 04", true},   // 92A4, ZLV9011-USB
+      {"09 00 04 00", true},   // 9040, ZLV9000
+  };
+  for (const auto& c : cases) {
+    int reads = 0;
+    SettingsHooks hooks;
+    hooks.readDebugMode = [&] {
+      ++reads;
+      return true;
+    };
+    ui.answers = {Answer::Yes};
+    NextTransport(c.typeBytes);
+    Apply(SettingsFormFromState(state), hooks);
+    EXPECT_EQ(reads, c.reads ? 1 : 0) << c.typeBytes;
+  }
+}
+
 TEST_F(SettingsApply, NoFolderSavesNothing) {
   NextTransport("08 0C 00 00");
   ApplySettingsForm(state, *link, SettingsFormFromState(state), {}, {});

@@ -460,6 +460,31 @@ TEST_F(RegisterMap, EmptyModelNamesMatchNoModel) {
   ExpectEntry(945, "", FmtInt, RegUser);
 }
 
+// A brand may show several models by one text ("---"): the row's own model decides its map,
+// so a ZLV9011 shown like the 3011 I/O modules keeps the controller's registers.
+TEST_F(RegisterMap, ModelsSharingAShownNameKeepTheirOwnMaps) {
+  constexpr int kRowZlv9011 = 6;  // "9044"
+  Select(kRowZlv9011);
+  BuildRegisterMap(*state, kFull);
+  const RegisterTable own = state->Device.Registers;
+  ExpectEntry(13, "PC", FmtUInt, RegSystem);
+
+  for (const ModelId id :
+       {ModelId::Model9011, ModelId::Model3011, ModelId::ModelPARVO3011, ModelId::Model5028}) {
+    state->Texts.ModelNames[id] = "---";
+  }
+  Select(kRowZlv9011);
+  BuildRegisterMap(*state, kFull);
+  for (int i = 0; i < kRegisterEntries; ++i) {
+    SCOPED_TRACE("register " + std::to_string(i));
+    const RegisterRecord& want = own[static_cast<std::size_t>(i)];
+    EXPECT_EQ(Reg(i).Label, want.Label);
+    EXPECT_EQ(+Reg(i).Format, +want.Format);
+    EXPECT_EQ(+Reg(i).Class, +want.Class);
+    if (HasFailure()) break;
+  }
+}
+
 TEST_F(RegisterMap, EmptyRowAndOversizedRowStayInsideTheTable) {
   Select(49);  // an empty row: no registers at all
   BuildRegisterMap(*state, kFull);
