@@ -422,8 +422,9 @@ ConfZLV3011* Application::module3011Dialog() { return module3011_; }
 
 void Application::WireBench() {
   frame_.WireMenu("mnu_coll_3011", [this] {
-    if (!benchSession_)
+    if (!benchSession_) {
       benchSession_ = std::make_unique<BenchSession>(*link_, state_.Device, state_.Texts, settingsFolder_);
+    }
     OpenLoaded(frame_, benchWindow_, [this] { return new coll3011(benchSession_->Bench); });
   });
 }

@@ -335,8 +335,9 @@ bool ControllerTest::RunRs485Step() {
   const ConnectionRecord& c = link_.Settings().Connection;
   Ui& ui = link_.GetUi();
   SetStep(7, kTestYellow);
-  for (std::uint16_t reg : {kClearedRegister, kFlagRegister, kCountRegister})
+  for (std::uint16_t reg : {kClearedRegister, kFlagRegister, kCountRegister}) {
     Write(link_, device_.Registers, kBenchNode, reg, 0);
+  }
   for (std::uint16_t reg : {kClearedRegister, kCountRegister})
     Write(link_, device_.Registers, kUnitNode, reg, 0);
   SetDebugMode(link_, false);

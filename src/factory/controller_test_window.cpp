@@ -134,8 +134,9 @@ frm_collaudo::frm_collaudo(ModbusLink& link, DeviceModel& device, const Language
   day_ = new QComboBox;
   for (int d = 1; d <= 31; ++d) day_->addItem(QString("%1").arg(d, 2, 10, QChar('0')));
   month_ = new QComboBox;
-  for (int m = 1; m <= 12; ++m)
+  for (int m = 1; m <= 12; ++m) {
     month_->addItem(QString::fromStdString(texts.MonthNames[static_cast<std::size_t>(m)]));
+  }
   year_ = new QComboBox;
   for (int y = 2000; y <= 2099; ++y) year_->addItem(QString::number(y));
   hour_ = new QLineEdit;

@@ -160,8 +160,9 @@ bool DownloadStrings(ModbusLink& link, const ProjectTables& project, const Devic
   }
   for (int i = 0; i < count; ++i) {
     BuildString(memory, type, i, project.StringTable[static_cast<std::size_t>(i)]);
-    if (download && !Send(link, memory, type.StringBase + kStringSize * i, kStringSize))
+    if (download && !Send(link, memory, type.StringBase + kStringSize * i, kStringSize)) {
       return step.End(false);
+    }
   }
   return step.End(true);
 }
