@@ -688,24 +688,53 @@ bool BenchProcedures::ResetGainConstants(int modelIndex) {
   return ok;
 }
 
+bool BenchProcedures::DownloadInDebugMode(double settle, bool& ended) {
+  try {
+    SetDebugMode(Module(), true);
+    Pause(settle);
+    return DownloadModuleImage();
+  } catch (const StepEnded&) {
+    ended = true;
+    return false;
+  }
+}
+
+bool BenchProcedures::ReleaseDebugMode() {
+  // After STOP the shutdown releases it, on the link as the restore left it.
+  if (bench_->StopRequested()) return true;
+  if (!bench_->ModuleLinkOpen()) return false;
+  return SetDebugMode(Link(), false);
+}
+
+bool BenchProcedures::RestoreHolding(std::uint8_t node, std::uint16_t reg, double value) {
+  if (!bench_->ModuleLinkOpen()) return false;
+  return WriteRegister(Link(), bench_->Registers(), node, reg, value);
+}
+
 // Models 0 and 1: the image at 9600 baud in debug mode, then the module is put back to work at
-// 38400 whatever the download gave.
+// 38400 whatever the download gave. A download that STOP or a closed link ended gets the same
+// restore, so that no relay stays closed and the link's baud is the one its port runs at.
 bool BenchProcedures::DownloadAt9600ThenRestore(BenchRow& row0) {
   BenchInstruments& in = bench_->Instruments();
   ConnectionRecord& c = Link().Settings().Connection;
   c.Baud = "9600";
-  SetDebugMode(Module(), true);
-  Pause(2);
-  const bool ok = DownloadModuleImage();
+  bool ended = false;
+  bool ok = DownloadInDebugMode(2, ended);
   c.Baud = "38400";
-  SetDebugMode(Module(), false);
+  ok = ReleaseDebugMode() && ok;
   in.Switch.RouteSwitch(2, 6, false);
-  in.Supply.spegni_alim();
-  in.Supply.accendi_alim();
-  Pause(1);
+  // The supply cycle restarts the module at 38400; a link that closed under the step has no
+  // module behind it to restart.
+  const bool restart = !ended || bench_->StopRequested();
+  if (restart) {
+    in.Supply.spegni_alim();
+    in.Supply.accendi_alim();
+    Pause(1);
+  }
   Relink("38400");
-  Pause(3);
+  if (restart) Pause(3);
   row0.CellColour = kBgrWhite;
+  if (ended) throw StepEnded{};
   return ok;
 }
 
@@ -731,22 +760,28 @@ bool BenchProcedures::RunImageStep(int modelIndex) {
       in.Supply.accendi_alim();
       ok = DownloadAt9600ThenRestore(row0);
       break;
-    case 2:
+    case 2: {
       in.Switch.RouteSwitch(2, 6, true);
-      WriteHolding(kBenchNode, 5, 3);
-      SetDebugMode(Module(), true);
-      Pause(0.5);
-      ok = DownloadModuleImage();
-      WriteHolding(kBenchNode, 5, 5);
-      SetDebugMode(Module(), false);
+      bool ended = false;
+      try {
+        WriteHolding(kBenchNode, 5, 3);
+        ok = DownloadInDebugMode(0.5, ended);
+      } catch (const StepEnded&) {
+        ended = true;
+      }
+      // As for models 0 and 1, an ended download still puts the bench unit and the relay back.
+      ok = RestoreHolding(kBenchNode, 5, 5) && ok;
+      ok = ReleaseDebugMode() && ok;
       in.Switch.RouteSwitch(2, 6, false);
+      if (ended) throw StepEnded{};
       if (ok) ok = WriteDefaultConfigTcRtd();
       break;
+    }
     default: {
-      SetDebugMode(Module(), true);
-      Pause(0.5);
-      ok = DownloadModuleImage();
-      SetDebugMode(Module(), false);
+      bool ended = false;
+      ok = DownloadInDebugMode(0.5, ended);
+      ok = ReleaseDebugMode() && ok;
+      if (ended) throw StepEnded{};
       if (!ok) break;
       const double values[] = {1, 0, 4000, 20000, 4000, 20000, 4000, 20000, 4000, 20000, 4000, 20000, 4000, 20000, 40, 1};
       for (std::uint16_t i = 0; i < 16 && ok; ++i) ok = WriteHolding(bench_->ModuleNode(), kTypeRegister + i, values[i]);

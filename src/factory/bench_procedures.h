@@ -170,6 +170,13 @@ class BenchProcedures : public BenchStepRunner {
   void EnsureBaud38400();
   bool WriteConfigImage(std::uint8_t node, const ConfigImage& image, double pause);
   bool RunImageStep(int modelIndex);
+  // The image in debug mode after `settle` seconds; `ended` is set when STOP or a closed link
+  // ended it, so that the step can still put the bench back before it ends.
+  bool DownloadInDebugMode(double settle, bool& ended);
+  // The writes that put the bench back after the image: they go out after STOP too (the debug
+  // byte is the shutdown's then); only a closed link keeps them back.
+  bool ReleaseDebugMode();
+  bool RestoreHolding(std::uint8_t node, std::uint16_t reg, double value);
   bool DownloadAt9600ThenRestore(BenchRow& row0);
   bool ResetGainConstants(int modelIndex);
   bool RunKind(const StepRow& k, const TestStep& s, int row);

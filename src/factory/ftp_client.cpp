@@ -79,12 +79,7 @@ bool FtpLister::Start(const QUrl& url, std::chrono::milliseconds timeout) {
   return true;
 }
 
-void FtpLister::Progress() {
-  if (Running()) timer_.start();
-}
-
 void FtpLister::OnControlData() {
-  Progress();
   pending_ += control_->readAll();
   qsizetype end = 0;
   while (Running() && (end = pending_.indexOf("\r\n")) >= 0) {
@@ -102,6 +97,7 @@ void FtpLister::OnControlData() {
     multiLineCode_ = 0;
     OnReply(code, line);
   }
+  if (Running() && pending_.size() > kFtpMaxControlLine) Fail(QString::fromLatin1(kFtpLineTooLongText));
 }
 
 void FtpLister::Send(const QByteArray& line, Step next) {
@@ -164,7 +160,6 @@ void FtpLister::OnReply(int code, const QString& text) {
 }
 
 void FtpLister::OnDataRead() {
-  Progress();
   listing_ += data_->readAll();
 }
 

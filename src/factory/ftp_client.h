@@ -19,11 +19,16 @@ namespace qvr {
 inline constexpr std::chrono::milliseconds kFtpDefaultTimeout{10000};
 
 // Window settings: the account, host and root path of the factory server, and how long the
-// listing may go without progress.
+// whole listing may take.
 struct FtpSettings {
   std::string url = "ftp://collaudo:collaudo@ftp.fabbrica.local/";  // as the settings store's default
   std::chrono::milliseconds timeout = kFtpDefaultTimeout;
 };
+
+// The longest control line taken from the server; a reply line is a few dozen bytes, so a longer
+// one is a server that will not end its line.
+inline constexpr qsizetype kFtpMaxControlLine = 4096;
+inline constexpr const char* kFtpLineTooLongText = "riga di risposta del server troppo lunga";
 
 // One item per non-empty line of a name listing; a last line without CR LF counts too.
 std::vector<std::string> FtpListingItems(std::string_view listing);
@@ -44,7 +49,8 @@ class FtpLister : public QObject {
   ~FtpLister() override;
 
   // Starts listing the URL's path; false (and no signal) when a listing runs already or the
-  // URL has a problem (FtpUrlProblem).
+  // URL has a problem (FtpUrlProblem). The listing fails once `timeout` has passed since the
+  // start, however much the server is still sending.
   bool Start(const QUrl& url, std::chrono::milliseconds timeout = kFtpDefaultTimeout);
   bool Running() const { return step_ != Step::Idle; }
 
@@ -63,7 +69,6 @@ class FtpLister : public QObject {
   void TryFinish();
   void Fail(const QString& error);
   void Finish(bool ok, const QString& error);
-  void Progress();
 
   QTcpSocket* control_;
   QTcpSocket* data_ = nullptr;

@@ -105,7 +105,8 @@ class IoModuleBench {
   // START: runs the ticked rows, then shuts the bench down once.
   void Start();
   // STOP: during a run it asks for the stop. The step in flight ends at its next module exchange,
-  // instrument reading or operator message, and the shutdown follows.
+  // instrument reading or operator message (the image step after putting its relay and the link
+  // back), and the shutdown follows.
   void Stop();
   // The window went: STOP, and the module image download of the current step ends after the
   // block in flight.

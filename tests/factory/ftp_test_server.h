@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace qvr::test {
 
@@ -19,7 +20,13 @@ class FtpTestServer : public QObject {
     Normal,
     RefuseLogin,  // PASS answered 530
     Silent,       // accepts the connection and says nothing
+    // A server that keeps talking, a chunk every few milliseconds while the client stays, for at
+    // most kEndlessChunks chunks:
+    EndlessLine,     // greeting bytes that never reach a CR LF
+    EndlessReply,    // a multi-line greeting whose lines never end it
+    EndlessListing,  // listing lines on the data connection, which never closes
   };
+  static constexpr int kEndlessChunks = 5000;
 
   explicit FtpTestServer(QByteArray listing, Mode mode = Mode::Normal) : listing_(std::move(listing)), mode_(mode) {
     QObject::connect(&control_, &QTcpServer::newConnection, this, [this] { Accept(); });
@@ -28,6 +35,8 @@ class FtpTestServer : public QObject {
       ++dataConnections;
       SendListing();
     });
+    QObject::connect(&endless_, &QTimer::timeout, this, [this] { SendChunk(); });
+    endless_.setInterval(2);
     control_.listen(QHostAddress::LocalHost, 0);
   }
 
@@ -41,8 +50,26 @@ class FtpTestServer : public QObject {
   void Accept() {
     client_ = control_.nextPendingConnection();
     if (mode_ == Mode::Silent) return;
+    if (mode_ == Mode::EndlessLine || mode_ == Mode::EndlessReply) {
+      client_->write(mode_ == Mode::EndlessLine ? "220 Factory FTP" : "220-Factory FTP\r\n");
+      endless_.start();
+      return;
+    }
     QObject::connect(client_, &QTcpSocket::readyRead, this, [this] { Read(); });
     client_->write("220-Factory FTP\r\n220 ready\r\n");
+  }
+
+  void SendChunk() {
+    QTcpSocket* peer = mode_ == Mode::EndlessListing ? dataClient_.data() : client_.data();
+    if (!peer || peer->state() != QAbstractSocket::ConnectedState || ++chunks_ > kEndlessChunks) {
+      endless_.stop();
+      return;
+    }
+    switch (mode_) {
+      case Mode::EndlessLine: peer->write(QByteArray(1024, 'x')); break;
+      case Mode::EndlessReply: peer->write("still here\r\n"); break;
+      default: peer->write("file.hex\r\n"); break;
+    }
   }
 
   void Read() {
@@ -84,6 +111,11 @@ class FtpTestServer : public QObject {
   // Once both the NLST and the data connection are there.
   void SendListing() {
     if (!listRequested_ || !dataClient_) return;
+    if (mode_ == Mode::EndlessListing) {
+      listRequested_ = false;
+      endless_.start();
+      return;
+    }
     dataClient_->write(listing_);
     dataClient_->disconnectFromHost();
     client_->write("226 done\r\n");
@@ -98,6 +130,8 @@ class FtpTestServer : public QObject {
   QPointer<QTcpSocket> dataClient_;
   QByteArray buffer_;
   bool listRequested_ = false;
+  QTimer endless_;
+  int chunks_ = 0;
 };
 
 }  // namespace qvr::test

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -1104,6 +1105,120 @@ TEST_F(ImageStep, SetKTo1ResetsEveryGainConstantOnceTheModuleIsBack) {
       EXPECT_EQ(bench.ModelText(), c.label);
     }
     EXPECT_EQ(state.Link.Connection.Baud, c.model <= 1 ? "38400" : "9600");
+  }
+}
+
+std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+// STOP pressed while the image goes out: the step ends at its next exchange, but the bench is
+// left as the step's own end leaves it: relay 6 of card 2 open and, for the models whose step
+// reopens the link, the module restarted by the supply cycle and the link shown and run at 38400.
+// The shutdown then reaches the module at that baud rate.
+TEST_F(ImageStep, StopDuringTheImageLeavesTheRelaysAndTheLinkAsTheStepsEndDoes) {
+  WriteFile("Eprom_3011.hex", 2001);
+  WriteFile("epromPARVO7900.hex", 2001);
+  WriteFile("Eprom_3011-TCRTD.hex", 2001);
+  const std::vector<std::string> supplyCycle{"supply SV 24.00", "supply KOD", "supply SV 24.00",
+                                             "supply KOE"};
+  const std::vector<std::string> restart = Join({{"switch rout:open (@206)"}, supplyCycle});
+  const auto shutdown = [](const std::string& baud) {
+    return std::vector<std::string>{At(baud, "01 06 00 11 00 00"), At(baud, "01 14 04 00 00 13 01 55"),
+                                    "meter SYST:BEEP", "supply SV 24.00", "supply KOD"};
+  };
+  const struct {
+    const char* when;
+    int model;
+    int stopBlock;  // the block during whose exchange STOP is pressed
+    std::vector<std::string> after;  // what the bench hears after that block
+    std::string baud;                // shown, and the port's
+    std::uint32_t row0;
+  } cases[] = {
+      {"ZLV3011, block 10", 0, 10, Join({restart, shutdown("38400")}), "38400", kBgrRed},
+      // The whole image is in: the step had only its restore left, and the debug byte is the shutdown's.
+      {"ZLV3011, last block", 0, 62, Join({restart, shutdown("38400")}), "38400", kBgrWhite},
+      {"PARVO7900, block 10", 1, 10, Join({restart, shutdown("38400")}), "38400", kBgrRed},
+      // The bench unit's register 5 goes back too; this model's step leaves the link as it is.
+      {"ZLV3011-TCRTD, block 10", 2, 10,
+       Join({{At("9600", "0A 06 00 05 00 05"), "switch rout:open (@206)"}, shutdown("9600")}), "9600",
+       kBgrRed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.when);
+    bench.ChooseModel(c.model);
+    for (int r = 0; r < kBenchRows; ++r) bench.SetTicked(r, r == 0);
+    bench.Row(0).CellColour = kBgrWhite;
+    timeline.clear();
+    std::size_t stoppedAt = 0;
+    int blocks = 0;
+    AnswerWith([&](const Frame& r) -> Frame {
+      if (r.size() == 39 && r[1] == 20 && r[2] == 4) {
+        ++blocks;
+        if (r[4] * 256 + r[5] == 32 * c.stopBlock) {
+          bench.Stop();
+          stoppedAt = timeline.size();
+        }
+      }
+      return ModuleLine::Ack(r);
+    });
+    bench.Start();
+    module = nullptr;  // closed when START re-pointed the link
+    ASSERT_GT(stoppedAt, 0u);
+    EXPECT_EQ(blocks, c.stopBlock + 1);
+    const auto stopped = timeline.begin() + static_cast<std::ptrdiff_t>(stoppedAt);
+    EXPECT_EQ(std::vector<std::string>(stopped, timeline.end()), c.after);
+    EXPECT_EQ(state.Link.Connection.Baud, c.baud);
+    EXPECT_TRUE(state.Link.Connection.Connected);
+    EXPECT_EQ(bench.Rows()[0].CellColour, c.row0);
+    EXPECT_FALSE(bench.Running());
+  }
+}
+
+// The whole image written, then the debug byte's release gets no answer: the step failed a
+// write, so row 0 is red and what would follow a sound image (constants, default configuration,
+// registers) is not sent; the rest of the restore goes on.
+TEST_F(ImageStep, AFailedRestoreAfterTheWholeImageTurnsRowZeroRed) {
+  WriteFile("Eprom_3011.hex", 2001);
+  WriteFile("epromPARVO7900.hex", 2001);
+  WriteFile("Eprom_3011-TCRTD.hex", 2001);
+  WriteFile("Eprom_5028.hex", 2001);
+  const std::vector<std::string> supplyCycle{"supply SV 24.00", "supply KOD", "supply SV 24.00",
+                                             "supply KOE"};
+  const struct {
+    int model;
+    const char* release;
+    std::vector<std::string> after;  // what follows the unanswered release
+  } cases[] = {
+      {0, "01 14 04 00 00 13 01 55", Join({{"switch rout:open (@206)"}, supplyCycle})},
+      {1, "01 14 04 00 00 13 01 55", Join({{"switch rout:open (@206)"}, supplyCycle})},
+      {2, "01 14 04 00 00 13 01 55", {"switch rout:open (@206)"}},
+      {3, "FF 14 04 00 00 13 01 55", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.model);
+    bench.ChooseModel(c.model);
+    bench.SetTicked(17, true);
+    state.Link.Connection.NodeAddress = bench.ModuleNode();
+    ReopenLinkAt("9600");  // as START leaves it
+    bench.Row(0).CellColour = kBgrWhite;
+    const Frame release = Hex(c.release);
+    int blocks = 0;
+    AnswerWith([&](const Frame& r) -> Frame {
+      if (r.size() == 39 && r[1] == 20) ++blocks;
+      return r == release ? Frame{} : ModuleLine::Ack(r);
+    });
+    EXPECT_FALSE(procs.RunStep(bench, c.model, 0));
+    EXPECT_EQ(blocks, 63);
+    EXPECT_EQ(bench.Rows()[0].CellColour, kBgrRed);
+    const std::string sent = At("9600", c.release);
+    const auto at = std::find(timeline.begin(), timeline.end(), sent);
+    ASSERT_NE(at, timeline.end());
+    EXPECT_EQ(std::vector<std::string>(at + 1, timeline.end()), c.after);
+    EXPECT_EQ(state.Link.Connection.Baud, c.model <= 1 ? "38400" : "9600");
+    EXPECT_TRUE(state.Link.Connection.Connected);
   }
 }
 

@@ -120,6 +120,39 @@ TEST_F(Ftp, FailuresEndTheListingWithAReason) {
   EXPECT_FALSE(lister.Start(QUrl("http://127.0.0.1/")));
 }
 
+TEST_F(Ftp, ControlLineWithoutAnEndFailsOnItsLength) {
+  // A time-out far beyond the wait: only the length of the line can end this listing.
+  FtpTestServer server("", FtpTestServer::Mode::EndlessLine);
+  ASSERT_TRUE(lister.Start(Url(server.Port()), std::chrono::minutes(1)));
+  ASSERT_TRUE(Finish());
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_EQ(outcome.error.toStdString(), "riga di risposta del server troppo lunga");
+  EXPECT_FALSE(lister.Running());
+}
+
+TEST_F(Ftp, TimeOutEndsTheListingWhateverArrives) {
+  struct Case {
+    const char* name;
+    FtpTestServer::Mode mode;
+  };
+  const Case cases[] = {
+      {"reply lines that never end the reply", FtpTestServer::Mode::EndlessReply},
+      {"a listing that never ends", FtpTestServer::Mode::EndlessListing},
+  };
+  constexpr std::chrono::milliseconds kTimeout{300};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    outcome = {};
+    FtpTestServer server("", c.mode);
+    ASSERT_TRUE(lister.Start(Url(server.Port()), kTimeout));
+    ASSERT_TRUE(Finish());
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_FALSE(outcome.error.isEmpty());
+    EXPECT_TRUE(outcome.listing.isEmpty());
+    EXPECT_FALSE(lister.Running());
+  }
+}
+
 TEST_F(Ftp, PassiveReplyWithANumberAboveAByteIsRefused) {
   struct Case {
     const char* name;
