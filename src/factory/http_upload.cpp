@@ -1,5 +1,13 @@
 #include "factory/http_upload.h"
 
+#include <fcntl.h>
+#include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -26,6 +34,47 @@ std::optional<int> StatusCode(const QByteArray& statusLine) {
   if (!m.hasMatch()) return std::nullopt;
   return m.captured(1).toInt();
 }
+
+// A second handle on the upload's connection. The socket lets go of its own as soon as it reads
+// the device's close; this one keeps the connection, and what the system's TCP knows of how it
+// ended, until the verdict is taken.
+class ConnectionWatch {
+ public:
+  ConnectionWatch() = default;
+  ConnectionWatch(const ConnectionWatch&) = delete;
+  ConnectionWatch& operator=(const ConnectionWatch&) = delete;
+  ~ConnectionWatch() { Release(); }
+
+  void Watch(qintptr descriptor) {
+    Release();
+    // Not handed on to the programs the window starts.
+    if (descriptor >= 0) fd_ = ::fcntl(static_cast<int>(descriptor), F_DUPFD_CLOEXEC, 0);
+  }
+  void Release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+  enum class End { InOrder, Reset, Unacknowledged };
+  // How the device closed. In order: it sent its close after acknowledging every byte of the
+  // request, as it does once it has read the whole of it. A device that closes with part of the
+  // request unread resets the connection, or closes before acknowledging the rest. A socket
+  // without a descriptor tells nothing: its close counts as in order.
+  End HowClosed() const {
+    if (fd_ < 0) return End::InOrder;
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (::getsockopt(fd_, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 || info.tcpi_state != TCP_CLOSE_WAIT) {
+      return End::Reset;
+    }
+    int queued = 0;
+    if (::ioctl(fd_, SIOCOUTQ, &queued) != 0 || queued != 0) return End::Unacknowledged;
+    return End::InOrder;
+  }
+
+ private:
+  int fd_ = -1;
+};
 
 }  // namespace
 
@@ -72,8 +121,10 @@ UploadResult HttpUpload::Upload(const QString& host, std::uint16_t port, const Q
   };
   QObject::connect(raw, &QIODevice::readyRead, keepAnswer);
 
+  ConnectionWatch watch;
   const auto finish = [&](UploadResult result) {
     socket->abort();
+    watch.Release();
     connected_ = false;
     running_ = false;
     return result;
@@ -88,6 +139,7 @@ UploadResult HttpUpload::Upload(const QString& host, std::uint16_t port, const Q
   if (failed) return fail(UploadResult::SocketError, socket->errorString().toStdString());
   if (!connected_) return fail(UploadResult::ConnectTimeout, kUploadConnectTimeoutText);
 
+  watch.Watch(socket->socketDescriptor());
   socket->write(request);
   ui_.WaitUntil(ui_.Now() + completeTimeout,
                 [&] { return failed || socket->state() == QAbstractSocket::UnconnectedState; });
@@ -96,15 +148,25 @@ UploadResult HttpUpload::Upload(const QString& host, std::uint16_t port, const Q
     return fail(UploadResult::CompleteTimeout, kUploadCompleteTimeoutText);
   }
   keepAnswer();
-  // A close alone proves nothing: a device that stopped reading, or reset the connection, closes
-  // too. Only its answer says it took the image.
+  // The device closes once it has taken the image and need not say anything first; what it says
+  // is read only for an error status. A close that comes before the request was all taken, or
+  // as a reset, is no such close.
   const QByteArray statusLine = StatusLine(answer);
   const std::optional<int> status = StatusCode(statusLine);
   if (status && (*status < 200 || *status >= 400)) {
     return fail(UploadResult::Refused, kUploadRefusedText + statusLine.toStdString());
   }
   if (written < request.size()) return fail(UploadResult::Incomplete, kUploadIncompleteText);
-  if (!status) return fail(UploadResult::NoAnswer, kUploadNoAnswerText);
+  if (!status) {
+    switch (watch.HowClosed()) {
+      case ConnectionWatch::End::InOrder:
+        break;
+      case ConnectionWatch::End::Unacknowledged:
+        return fail(UploadResult::Incomplete, kUploadIncompleteText);
+      case ConnectionWatch::End::Reset:
+        return fail(UploadResult::Reset, kUploadResetText);
+    }
+  }
   return finish(UploadResult::Done);
 }
 

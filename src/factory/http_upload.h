@@ -12,8 +12,8 @@
 class QAbstractSocket;
 
 // One image upload to the device's web server on a TCP socket of its own: the request is built
-// byte for byte and sent in one piece, then the device answers and closes the connection when it
-// has taken the image. Both waits end: on a connection, an error or their time-out.
+// byte for byte and sent in one piece, then the device closes the connection when it has taken
+// the image, maybe after an answer. Both waits end: on a connection, an error or their time-out.
 namespace qvr {
 
 inline constexpr std::chrono::milliseconds kUploadConnectTimeout{5000};
@@ -23,7 +23,8 @@ inline constexpr const char* kUploadConnectTimeoutText = "Timeout: il dispositiv
 inline constexpr const char* kUploadCompleteTimeoutText = "Timeout: il dispositivo non ha chiuso la connessione";
 inline constexpr const char* kUploadIncompleteText =
     "Il dispositivo ha chiuso la connessione prima di ricevere tutta la richiesta";
-inline constexpr const char* kUploadNoAnswerText = "Il dispositivo non ha confermato il caricamento: nessuna risposta HTTP";
+inline constexpr const char* kUploadResetText =
+    "Il dispositivo ha interrotto la connessione senza confermare il caricamento";
 // Followed by the device's status line.
 inline constexpr const char* kUploadRefusedText = "Il dispositivo ha rifiutato il caricamento: ";
 
@@ -34,8 +35,8 @@ enum class UploadResult {
   CompleteTimeout,
   SocketError,
   Busy,
-  Incomplete,  // closed before the whole request was written
-  NoAnswer,    // closed without a status line
+  Incomplete,  // closed before the whole request was written or acknowledged
+  Reset,       // reset the connection without a status line
   Refused,     // answered with an error status
 };
 
@@ -52,10 +53,11 @@ class HttpUpload {
   std::chrono::milliseconds connectTimeout = kUploadConnectTimeout;
   std::chrono::milliseconds completeTimeout = kUploadCompleteTimeout;
 
-  // Reads `file`, sends it to host:port and waits until the device closes. Done only when the
-  // whole request went out and the device answered with a 2xx or 3xx status; every other end is
-  // reported with its reason. A file that cannot be read is reported and nothing is sent. While
-  // an upload runs another one does nothing.
+  // Reads `file`, sends it to host:port and waits until the device closes. Done when the whole
+  // request went out and the device then closed the connection, with a 2xx or 3xx status or
+  // with none; an error status, a close or reset before the request was all taken, and every
+  // other end are reported with their reason. A file that cannot be read is reported and
+  // nothing is sent. While an upload runs another one does nothing.
   UploadResult Upload(const QString& host, std::uint16_t port, const QString& file);
 
   bool SocketConnected() const { return connected_; }

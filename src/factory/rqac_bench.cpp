@@ -128,15 +128,17 @@ void RqacBench::Lamp(std::uint32_t colour) {
 }
 
 bool RqacBench::TestRs485() {
+  // The window may close during any wait here, the connect included: nothing is sent after.
+  const auto closed = [this] { return hooks_.closed && hooks_.closed(); };
   ConnectEut();
   const ConnectionRecord& c = link_.Settings().Connection;
   const bool ran = c.Connected;
-  if (ran) {
+  if (ran && !closed()) {
     double mode = 4;
     WriteRegister(link_, registers_, c.NodeAddress, 5, mode);
     Lamp(kColourYellow);
     rs485Errors_ = 0;
-    rs485Running_ = true;
+    rs485Running_ = !closed();
     while (rs485Running_) {
       const bool error = hooks_.errorTicked && hooks_.errorTicked();
       // A missing answer is a wrong one: the last good answer says nothing about this pass.
@@ -154,7 +156,7 @@ bool RqacBench::TestRs485() {
         ++rs485Errors_;
       }
       if (hooks_.between) hooks_.between();
-      if (hooks_.closed && hooks_.closed()) break;
+      if (closed()) break;
       // Not connected fails every pass at once: end red instead of repeating its message.
       if (!c.Connected) {
         if (good) ++rs485Errors_;
@@ -164,7 +166,7 @@ bool RqacBench::TestRs485() {
     rs485Running_ = false;
     Lamp(rs485Errors_ > 0 ? kColourRed : kColourGreen);
   }
-  if (hooks_.closed && hooks_.closed()) return ran;
+  if (closed()) return ran;
   ConnectBench();
   if (c.Connected) TimerStarted();
   return ran;

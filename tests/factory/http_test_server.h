@@ -13,10 +13,10 @@ namespace qvr::test {
 // An HTTP server on 127.0.0.1 for one upload at a time: it records what it receives and, once
 // the whole request is there (header plus Content-Length bytes), answers and closes, or resets
 // the connection; or keeps it open for ever. It can also close without reading, or after the
-// first `readLimit` bytes.
+// first `readLimit` bytes, or send its close at once and read nothing.
 class HttpTestServer : public QObject {
  public:
-  enum class Mode { Close, NeverClose, Reset, CloseUnread, CloseAfterLimit };
+  enum class Mode { Close, NeverClose, Reset, CloseUnread, CloseAfterLimit, HalfCloseUnread };
 
   explicit HttpTestServer(Mode m = Mode::Close) : mode(m) {
     QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
@@ -24,6 +24,15 @@ class HttpTestServer : public QObject {
       ++connections;
       if (mode == Mode::CloseUnread) {
         client_->close();
+        return;
+      }
+      if (mode == Mode::HalfCloseUnread) {
+        // Its close goes out at once, and the request stays in a small window, unread.
+        const int fd = static_cast<int>(client_->socketDescriptor());
+        const int small = 2048;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        client_->setReadBufferSize(1);
+        ::shutdown(fd, SHUT_WR);
         return;
       }
       // The rest stays in the system's buffer, unread, as on a device that gave up.

@@ -149,7 +149,7 @@ TEST_F(Upload, ResetAfterTheRequestIsNotAHang) {
   EXPECT_FALSE(upload.Running());
 }
 
-TEST_F(Upload, DoneOnlyWhenTheDeviceTookTheWholeRequestAndSaidSo) {
+TEST_F(Upload, DoneWhenTheDeviceTookTheWholeRequestAndClosed) {
   struct Case {
     const char* name;
     HttpTestServer::Mode mode;
@@ -162,13 +162,14 @@ TEST_F(Upload, DoneOnlyWhenTheDeviceTookTheWholeRequestAndSaidSo) {
        {}},
       {"closed without reading", HttpTestServer::Mode::CloseUnread, {}, std::nullopt, {}},
       {"closed after 100 bytes", HttpTestServer::Mode::CloseAfterLimit, {}, std::nullopt, {}},
-      {"reset after reading", HttpTestServer::Mode::Reset, {}, std::nullopt, {}},
-      {"closed without an answer", HttpTestServer::Mode::Close, {}, UploadResult::NoAnswer, kUploadNoAnswerText},
+      {"reset after reading", HttpTestServer::Mode::Reset, {}, UploadResult::Reset, kUploadResetText},
+      {"whole request read, closed without an answer", HttpTestServer::Mode::Close, {}, UploadResult::Done, {}},
       {"401", HttpTestServer::Mode::Close, "HTTP/1.0 401 Unauthorized\r\n\r\n", UploadResult::Refused,
        std::string(kUploadRefusedText) + "HTTP/1.0 401 Unauthorized"},
       {"500", HttpTestServer::Mode::Close, "HTTP/1.0 500 Internal Server Error\r\nX: y\r\n\r\nboom",
        UploadResult::Refused, std::string(kUploadRefusedText) + "HTTP/1.0 500 Internal Server Error"},
-      {"not HTTP", HttpTestServer::Mode::Close, "OK\r\n", UploadResult::NoAnswer, kUploadNoAnswerText},
+      {"whole request read, a text that is no status line, closed", HttpTestServer::Mode::Close, "OK\r\n",
+       UploadResult::Done, {}},
   };
   const QString file = File(QByteArray(20000, 'x'));
   for (const Case& c : cases) {
@@ -198,6 +199,21 @@ TEST_F(Upload, DoneOnlyWhenTheDeviceTookTheWholeRequestAndSaidSo) {
     }
     EXPECT_EQ(ui.lastTitle, "ERROR");
   }
+}
+
+TEST_F(Upload, CloseBeforeTheDeviceAcknowledgedTheWholeRequestIsIncomplete) {
+  // The device sends its close at once and reads nothing: the request lies in our system's
+  // buffer, written but never acknowledged.
+  HttpTestServer server(HttpTestServer::Mode::HalfCloseUnread);
+  const QString file = File(QByteArray(512 << 10, 'x'));
+  HttpUpload upload = Make([] {
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 4 << 20);
+    return socket;
+  });
+  EXPECT_EQ(upload.Upload("127.0.0.1", server.Port(), file), UploadResult::Incomplete);
+  EXPECT_EQ(ui.messages, std::vector<std::string>{kUploadIncompleteText});
+  EXPECT_EQ(server.connections, 1);
 }
 
 TEST_F(Upload, CloseBeforeTheWholeRequestWentOutIsIncomplete) {

@@ -372,6 +372,58 @@ TEST_F(RqacBenchTest, Rs485LoopEndsRedWhenTheLinkIsLost) {
   EXPECT_EQ(writes, 2u);
 }
 
+TEST_F(RqacBenchTest, Rs485SendsNothingMoreAfterTheWindowCloses) {
+  struct Case {
+    const char* name;
+    bool duringConnect;  // else during the register-5 write
+    std::size_t written;
+  };
+  const Case cases[] = {
+      {"close during the connect", true, 0},
+      {"close during the mode write", false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryTransport& t = Next();
+    t.opensAtOnce = !c.duringConnect;
+    t.QueueReply(Tcp("FF 06 00 05 00 04"));
+    t.QueueReply(Tcp("0A 04 02 09 00"));
+    bool closing = false;
+    int passesSeen = 0;
+    RqacBench::Hooks hooks;
+    hooks.closed = [&closing] { return closing; };
+    hooks.between = [&passesSeen] { ++passesSeen; };
+    RqacBench b(*link, state.Device.Registers, "127.0.0.2", "127.0.0.3", std::move(hooks));
+    b.variant = 0;
+    // What the window's close does: StopFlag raised, the loop told to end.
+    const auto close = [&] {
+      closing = true;
+      state.StopFlag = true;
+      b.StopRs485();
+    };
+    // The pause before a TCP request is a wait of the write, where the close comes in.
+    link->SetTcpPreSendDelay(c.duringConnect ? std::chrono::milliseconds(0) : std::chrono::milliseconds(10));
+    ui.onWait = [&] {
+      if (closing || factory->last != &t) return;
+      if (c.duringConnect && !t.IsOpen()) {
+        t.SetOpen(true);
+        close();
+      } else if (!c.duringConnect && link->IsBusy()) {
+        close();
+      }
+    };
+    EXPECT_TRUE(b.TestRs485());
+    ui.onWait = {};
+    EXPECT_TRUE(closing);
+    EXPECT_EQ(t.written.size(), c.written);
+    EXPECT_EQ(passesSeen, 0);
+    EXPECT_FALSE(b.Rs485Running());
+    // Left on the device: the window is going, the bench timer does not start again.
+    EXPECT_EQ(factory->tcp->Host, "127.0.0.3");
+    state.StopFlag = false;
+  }
+}
+
 TEST_F(RqacBenchTest, Rs485SkippedWhenTheDeviceDoesNotConnect) {
   bench->variant = 0;
   Next().refusesOpen = true;

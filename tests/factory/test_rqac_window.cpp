@@ -267,6 +267,26 @@ TEST_F(RqacWindow, ClosingDuringTheRs485LoopEndsItSafely) {
   EXPECT_TRUE(WaitFor([&] { return self.isNull(); }));
 }
 
+TEST_F(RqacWindow, ClosingDuringTheRs485ConnectSendsNothing) {
+  frm_coll_RQAC& w = Open();
+  w.lst_device_Click(0);
+  ASSERT_TRUE(state.Link.Connection.Connected);
+  const int before = peer.requests;
+  QPointer<frm_coll_RQAC> self(&w);
+  bool closed = false;
+  // Closed from inside the wait of the test's own connect to the device.
+  ui.onWait = [&] {
+    if (!self || closed || state.Link.Connection.Connected) return;
+    closed = true;
+    self->close();
+  };
+  w.cmd_test_Click();
+  ui.onWait = {};
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(WaitFor([&] { return self.isNull(); }));
+  EXPECT_EQ(peer.requests, before);
+}
+
 TEST_F(RqacWindow, ClosingDuringATickIsSafe) {
   frm_coll_RQAC& w = Open();
   w.cmd_connetti_Click(0);
