@@ -26,6 +26,31 @@ const std::string& Text(const LanguageTexts& texts, int offset) {
   return texts.UiText[static_cast<std::size_t>(offset)];
 }
 
+// What a cut text is to the user, by the object's family and the text's entry.
+std::string CutTextField(std::uint8_t kind, int entry) {
+  const DisplayKindInfo* info = DisplayKindOf(kind);
+  if (info == nullptr) return "text";
+  switch (info->Family) {
+    case DisplayFamily::Label: return entry == 0 ? "label text" : "alternate text";
+    case DisplayFamily::Number: return "number format";
+    case DisplayFamily::Date: return "date format";
+    case DisplayFamily::Time: return "time format";
+    default: return "text";
+  }
+}
+
+// A text the page program carries cut still compiles, as it always has: the log says what
+// the display will show instead.
+void LogCutTexts(const ProjectTables& project, Ui& ui) {
+  for (const CutText& cut : CutTexts(project)) {
+    const DisplayObject& object = project.DisplayPages[static_cast<std::size_t>(cut.Page - 1)]
+                                      .Objects[static_cast<std::size_t>(cut.Object)];
+    ui.LogWrite(" - Page " + std::to_string(cut.Page) + " Object " + std::to_string(cut.Object) + " : " +
+                CutTextField(object.Kind, cut.Entry) + " \"" + cut.Text + "\" is longer than " +
+                std::to_string(cut.Room) + " characters; the display shows \"" + cut.Shown + "\"");
+  }
+}
+
 }  // namespace
 
 std::optional<int> LabelRecordIndex(std::span<const LabelledRung> rungs, std::string_view label) {
@@ -260,6 +285,7 @@ std::int32_t CompileProject(AppState& state, Ui& ui) {
 
   ui.LogStart();
   ui.LogWrite(Text(texts, kTextCompiling));
+  if (display) LogCutTexts(project, ui);
   if (c.CompileErrorCount == 0) {
     ui.LogWrite(Text(texts, kTextErrorCheck) + " : OK");
     ui.LogWrite(Text(texts, kTextResourceUsage) + " :");

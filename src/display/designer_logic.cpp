@@ -120,6 +120,28 @@ std::string PanelFieldCaption(PanelField field, const LanguageTexts& texts) {
   return {};
 }
 
+std::string RefusalMessage(PanelField field, const ParameterPanel& panel, const LanguageTexts& texts) {
+  const std::string named = PanelFieldCaption(field, texts) + ": ";
+  switch (field) {
+    case PanelField::X: return named + panel.X;
+    case PanelField::Y: return named + panel.Y;
+    case PanelField::Width: return named + panel.Width;
+    case PanelField::Height: return named + panel.Height;
+    case PanelField::LineWidth: return named + panel.LineWidth;
+    case PanelField::Register: return named + panel.Register;
+    case PanelField::Bit: return named + panel.Bit;
+    case PanelField::Text:
+    case PanelField::AltText: {
+      const int entry = field == PanelField::Text ? 0 : 1;
+      const std::string& text = panel.Texts[static_cast<std::size_t>(entry)];
+      const std::optional<int> room = CompiledTextRoom(panel.Kind, panel.AltText, entry);
+      if (!room) return named + text;
+      return named + text + " is too long (at most " + std::to_string(*room) + " characters)";
+    }
+  }
+  return named;
+}
+
 ParameterPanel ShowObject(const DisplayObject& object, const LanguageTexts& texts) {
   ParameterPanel panel;
   panel.RegisterCaption = Text(texts, kTextReg);

@@ -68,6 +68,11 @@ enum class PanelField : std::uint8_t { X, Y, Width, Height, LineWidth, Register,
 // The caption of a field as the panel shows it, to name it when it is refused.
 std::string PanelFieldCaption(PanelField field, const LanguageTexts& texts);
 
+// What the store says when it refuses `field` of `panel`: the field's caption and what it
+// holds, and for a text longer than the page program carries, that it is too long and the
+// most it holds.
+std::string RefusalMessage(PanelField field, const ParameterPanel& panel, const LanguageTexts& texts);
+
 // The panel for `object`. Every box is filled from the object, the hidden ones too, so that
 // storing a kind stores back the fields its panel does not show unchanged.
 ParameterPanel ShowObject(const DisplayObject& object, const LanguageTexts& texts);

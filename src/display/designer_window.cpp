@@ -533,12 +533,12 @@ void frm_display::SelectObject(int number) {
 }
 
 void frm_display::cmd_Set_Click() {
-  const PanelStoreOutcome outcome = StoreSelected(ReadPanel(), project_, selection_, projectModified_);
+  const ParameterPanel panel = ReadPanel();
+  const PanelStoreOutcome outcome = StoreSelected(panel, project_, selection_, projectModified_);
   if (outcome.Refused) {
     // Named by its caption and what it holds, in either language; the box gets the focus.
-    QLineEdit* box = FieldBox(*outcome.Refused);
-    ui_.ShowMessage(PanelFieldCaption(*outcome.Refused, languageTexts_) + ": " + S(box), MessageIcon::Exclamation);
-    box->setFocus();
+    ui_.ShowMessage(RefusalMessage(*outcome.Refused, panel, languageTexts_), MessageIcon::Exclamation);
+    FieldBox(*outcome.Refused)->setFocus();
     return;
   }
   if (!outcome.Stored) return;

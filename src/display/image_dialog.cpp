@@ -25,6 +25,18 @@ std::string AskPictureFile(QWidget* parent) {
   return QFileDialog::getOpenFileName(parent, {}, {}, "(*.bmp) (*.bmp);;(*.*) (*)").toStdString();
 }
 
+// The view's scroll area asks for the whole picture; QScrollArea's own wish is bounded to a
+// few dozen lines.
+class WholePictureArea : public QScrollArea {
+ public:
+  using QScrollArea::QScrollArea;
+  QSize sizeHint() const override {
+    if (!widget()) return QScrollArea::sizeHint();
+    const int f = 2 * frameWidth();
+    return widget()->sizeHint() + QSize(f, f);
+  }
+};
+
 QLineEdit* SizeBox(QWidget* parent) {
   auto* box = new QLineEdit(parent);
   box->setAlignment(Qt::AlignRight);
@@ -46,7 +58,8 @@ Input_Img::Input_Img(ProjectTables& project, Ui& ui, QWidget* parent)
       height_(SizeBox(this)),
       load_(new QPushButton("Load from File", this)),
       insert_(new QPushButton(">>", this)),
-      view_(new QLabel(this)),
+      view_(new QLabel),
+      viewArea_(new WholePictureArea(this)),
       ok_(new QPushButton("OK", this)),
       cancel_(new QPushButton("Annulla", this)) {
   setObjectName("Input_Img");
@@ -63,15 +76,21 @@ Input_Img::Input_Img(ProjectTables& project, Ui& ui, QWidget* parent)
   ok_->setObjectName("cmd_ok_1");
   cancel_->setObjectName("cmd_ok_0");
 
-  // Room for a full display picture, shown at its own size from the top-left corner.
+  // The picture at its own size from the top-left corner. The area is as wide as the widest
+  // picture an image holds, and grows to a taller one when loaded; where the window cannot
+  // grow, it scrolls.
   view_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  view_->setMinimumSize(kDisplayWidth + 8, kDisplayHeight + 8);
-  view_->setFrameShape(QFrame::Panel);
-  view_->setFrameShadow(QFrame::Sunken);
   view_->setAutoFillBackground(true);
   QPalette white = view_->palette();
   white.setColor(QPalette::Window, Qt::white);
   view_->setPalette(white);
+  viewArea_->setObjectName("Picture2Area");
+  viewArea_->setFrameShape(QFrame::Panel);
+  viewArea_->setFrameShadow(QFrame::Sunken);
+  viewArea_->setWidgetResizable(true);
+  viewArea_->setWidget(view_);
+  const int frame = 2 * viewArea_->frameWidth();
+  viewArea_->setMinimumSize(kMaxImageSide + frame, kDisplayHeight + 8 + frame);
 
   auto* listFrame = new QGroupBox("Images", this);
   auto* listLayout = new QVBoxLayout(listFrame);
@@ -85,7 +104,7 @@ Input_Img::Input_Img(ProjectTables& project, Ui& ui, QWidget* parent)
   importLayout->addWidget(width_, 1, 1);
   importLayout->addWidget(new QLabel("Height", importFrame), 1, 2);
   importLayout->addWidget(height_, 1, 3);
-  importLayout->addWidget(view_, 2, 0, 1, 4);
+  importLayout->addWidget(viewArea_, 2, 0, 1, 4);
   importLayout->addWidget(load_, 3, 0, 1, 2);
   importLayout->addWidget(insert_, 3, 2, 1, 2);
 
@@ -124,6 +143,9 @@ void Input_Img::cmd_Load_Click() {
     return;
   }
   view_->setPixmap(QPixmap::fromImage(picture));
+  // The area asks anew for the picture it holds, and the window grows to show it whole.
+  viewArea_->updateGeometry();
+  GrowFrameToContents(*this);
   width_->setText(QString::number(import_.Bitmap().Width));
   height_->setText(QString::number(import_.Bitmap().Height));
   insert_->setEnabled(import_.CanStore());

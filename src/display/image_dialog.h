@@ -13,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QScrollArea;
 
 namespace qvr {
 
@@ -59,6 +60,7 @@ class Input_Img : public QWidget {
   QPushButton* load_;
   QPushButton* insert_;
   QLabel* view_;
+  QScrollArea* viewArea_;
   QPushButton* ok_;
   QPushButton* cancel_;
 };

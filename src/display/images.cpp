@@ -16,8 +16,7 @@ bool IsBlack(QRgb pixel) {
 
 // Why the image record cannot hold a bitmap of this size, or nothing.
 const char* SizeFault(long long width, long long height) {
-  constexpr long long kMaxSide = 255;  // width and height are bytes
-  if (width > kMaxSide || height > kMaxSide) return kImageTooLarge;
+  if (width > kMaxImageSide || height > kMaxImageSide) return kImageTooLarge;
   if (width * ((height + 7) / 8) > kImageDataBytes) return kImageTooManyBytes;
   return nullptr;
 }

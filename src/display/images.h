@@ -25,6 +25,9 @@ struct BitmapConversion {
   bool Ok() const { return Error.empty(); }
 };
 
+// The widest and tallest picture an image record holds: width and height are bytes.
+inline constexpr int kMaxImageSide = 255;
+
 // Messages of a refused picture or store; the image dialog shows them as they are.
 inline constexpr const char* kImageUnreadable = "The picture file cannot be read.";
 inline constexpr const char* kImageTooLarge = "The picture is wider or taller than 255 pixels.";

@@ -171,6 +171,27 @@ std::optional<int> CompiledTextRoom(std::uint8_t kind, bool altText, int entry) 
   return slot->Last - slot->From;
 }
 
+std::vector<CutText> CutTexts(const ProjectTables& project) {
+  std::vector<CutText> cuts;
+  const int pages = std::min<int>(project.DisplayPageCount, kMaxDisplayPages);
+  for (int page = 0; page < pages; ++page) {
+    const DisplayPage& source = project.DisplayPages[static_cast<std::size_t>(page)];
+    const int objects = std::min<int>(source.ObjectCount, kMaxDisplayObjects);
+    for (int o = 1; o <= objects; ++o) {
+      const DisplayObject& object = source.Objects[static_cast<std::size_t>(o)];
+      for (int entry : {0, 1}) {
+        const std::optional<int> room = CompiledTextRoom(object.Kind, object.AltText, entry);
+        const std::string& text = object.Texts[static_cast<std::size_t>(entry)];
+        const std::string bytes = Utf8ToCp1252(text);
+        if (!room || bytes.size() <= static_cast<std::size_t>(*room)) continue;
+        const std::string shown = bytes.substr(0, static_cast<std::size_t>(*room));
+        cuts.push_back({page + 1, o, entry, text, Cp1252ToUtf8(shown), *room});
+      }
+    }
+  }
+  return cuts;
+}
+
 void CompilaOggetti(ProjectTables& project) {
   const int pages = std::min<int>(project.DisplayPageCount, kMaxDisplayPages);
   for (int page = 0; page < pages; ++page) {

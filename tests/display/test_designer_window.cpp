@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <array>
 #include <memory>
 #include <string>
 
@@ -177,9 +178,49 @@ TEST_F(DesignerFixture, TextsLongerThanTheirCompiledSlotAreNotTakenSilently) {
   const DisplayObject before = Object(0, 2);
   state->Editor.ProjectModified = false;
   designer->cmd_Set()->click();
-  EXPECT_EQ(ui.messages, (std::vector<std::string>{"Label: " + std::string(22, 'a')}));
+  EXPECT_EQ(ui.messages, (std::vector<std::string>{"Label: " + std::string(22, 'a') +
+                                                    " is too long (at most 11 characters)"}));
   EXPECT_EQ(Object(0, 2), before);
   EXPECT_FALSE(state->Editor.ProjectModified);
+}
+
+// A text too long for the page program is refused with the most its place holds, whatever
+// put it in the box: a project file or the alternate text ticked afterwards.
+TEST_F(DesignerFixture, TooLongTextSaysTheMostItsPlaceHolds) {
+  struct Case {
+    const char* name;
+    ObjectButton kind;
+    bool altText;
+    std::array<const char*, 2> texts;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"label beside an alternate text", ObjectButton::Label, true, {"ABCDEFGHIJKLMNOPQRST", "OFF"},
+       "Label: ABCDEFGHIJKLMNOPQRST is too long (at most 11 characters)"},
+      {"alternate text", ObjectButton::Label, true, {"ON", "ABCDEFGHIJKL"},
+       "Alternative: ABCDEFGHIJKL is too long (at most 11 characters)"},
+      {"label alone", ObjectButton::Label, false, {"ABCDEFGHIJKLMNOPQRSTUVWX", ""},
+       "Label: ABCDEFGHIJKLMNOPQRSTUVWX is too long (at most 23 characters)"},
+      {"number format", ObjectButton::Number, false, {"%6.2f kW", ""},
+       "Label: %6.2f kW is too long (at most 7 characters)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    ui.messages.clear();
+    designer->cmd_page_Click(0);
+    designer->opt_Type_Click(c.kind);
+    designer->cmd_Ogg_Click(0);
+    // As a project file holds it: shown in the panel, then stored unchanged.
+    DisplayObject& object = state->Project.DisplayPages[0].Objects[1];
+    object.AltText = c.altText;
+    object.Texts = {c.texts[0], c.texts[1]};
+    designer->SelectObject(1);
+    const DisplayObject before = object;
+    designer->cmd_Set()->click();
+    EXPECT_EQ(ui.messages, (std::vector<std::string>{c.message}));
+    EXPECT_EQ(Object(0, 1), before);
+  }
 }
 
 // Until a kind is chosen, "+" adds nothing.

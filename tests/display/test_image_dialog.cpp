@@ -11,6 +11,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegion>
 #include <QTemporaryDir>
 #include <memory>
 #include <string>
@@ -33,6 +34,16 @@ struct PictureFiles {
     QImage picture(width, height, QImage::Format_RGB32);
     picture.fill(Qt::white);
     picture.setPixel(0, 0, qRgb(0, 0, 0));
+    const QString path = dir.filePath(name);
+    EXPECT_TRUE(picture.save(path, "BMP"));
+    return path.toStdString();
+  }
+  // White, with black top-left and bottom-right corners.
+  std::string WriteCorners(const char* name, int width, int height) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    picture.setPixel(0, 0, qRgb(0, 0, 0));
+    picture.setPixel(width - 1, height - 1, qRgb(0, 0, 0));
     const QString path = dir.filePath(name);
     EXPECT_TRUE(picture.save(path, "BMP"));
     return path.toStdString();
@@ -228,6 +239,36 @@ TEST_F(ImagesMenuFixture, ToolsImagesOpensTheDialogInsideTheFrame) {
   item->trigger();
   ASSERT_NE(program->imageDialog(), nullptr);
   EXPECT_TRUE(program->imageDialog()->isVisible());
+}
+
+// The view shows a loaded picture whole, up to the widest and the tallest an image holds: its
+// bottom-right corner is drawn on the screen, inside the program's window.
+TEST_F(ImagesMenuFixture, TheViewShowsTheWholePicture) {
+  PictureFiles files;
+  program->frame().MenuItem("mnu_images")->trigger();
+  Input_Img* dialog = program->imageDialog();
+  ASSERT_NE(dialog, nullptr);
+  std::string chosen;
+  dialog->SetFilePicker([&chosen](QWidget*) { return chosen; });
+  const QSize sizes[] = {{200, 8}, {255, 16}, {132, 32}, {16, 255}, {8, 8}};
+  for (const QSize& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+    chosen = files.WriteCorners("picture.bmp", size.width(), size.height());
+    dialog->cmd_Load_Click();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dialog->txt_DimX()->text(), QString::number(size.width()));
+    const QLabel* view = dialog->Picture2();
+    ASSERT_EQ(view->pixmap().size(), size);
+    const QRect picture(view->contentsRect().topLeft(), size);
+    EXPECT_TRUE(QRegion(picture).subtracted(view->visibleRegion()).isEmpty());
+    QWidget& window = program->frame();
+    const QImage shown = window.grab().toImage();
+    for (const QPoint corner : {picture.topLeft(), picture.bottomRight()}) {
+      const QPoint at = view->mapTo(&window, corner);
+      ASSERT_TRUE(shown.rect().contains(at));
+      EXPECT_EQ(shown.pixel(at), qRgb(0, 0, 0)) << at.x() << ", " << at.y();
+    }
+  }
 }
 
 }  // namespace

@@ -308,5 +308,61 @@ TEST(PageCompiler, CompileTakesThePagesAsTheyStand) {
   EXPECT_EQ(state->Editor.CurrentProgram, 0);
 }
 
+// Texts longer than their place in the page program (from a file of an older designer, say)
+// compile cut as before, and the compile log names each one with what the display will show.
+TEST(PageCompiler, CutTextsAreNamedInTheCompileLog) {
+  auto state = MakeCompileState();
+  TestDevice(*state).HasDisplay = true;
+  ProjectTables& project = state->Project;
+  AppendLocal(*state, OpReturn, 2);
+  project.DisplayPageCount = 2;
+  DesignerSelection selection;
+  DisplayObject number = NewObject(ObjectButton::Number);
+  number.Texts[0] = "%6.2f kW";  // 8 characters where 7 fit
+  ASSERT_TRUE(AppendObject(project, selection, number));
+  number.Texts[0] = "%4.1f\u00B0C";  // 7 characters in the code page, 8 bytes in memory: fits
+  ASSERT_TRUE(AppendObject(project, selection, number));
+  selection.PaginaAttiva = 1;
+  DisplayObject label = NewObject(ObjectButton::Label);
+  label.Texts = {"ABCDEFGHIJKLMNOPQRST", "ALTERNATE TEXT"};
+  ASSERT_TRUE(AppendObject(project, selection, label));
+  project.DisplayPages[1].Objects[1].AltText = true;  // 11 characters each
+  // Without the alternate text: 23 characters from P8, the closing 0 at P31.
+  label.Texts = {"ABCDEFGHIJKLMNOPQRSTUVWX", "not carried without the alternate text"};
+  ASSERT_TRUE(AppendObject(project, selection, label));
+
+  RecordingUi ui;
+  // 7 records (data from 74): the return (2), four objects (34 each), two closing returns (2).
+  ASSERT_EQ(CompileProject(*state, ui), 74 + 2 + 4 * 34 + 2 * 2);
+  EXPECT_EQ(ui.log,
+            (std::vector<std::string>{
+                "-- start --", "Compiling",
+                " - Page 1 Object 1 : number format \"%6.2f kW\" is longer than 7 characters; the display "
+                "shows \"%6.2f k\"",
+                " - Page 2 Object 1 : label text \"ABCDEFGHIJKLMNOPQRST\" is longer than 11 characters; the "
+                "display shows \"ABCDEFGHIJK\"",
+                " - Page 2 Object 1 : alternate text \"ALTERNATE TEXT\" is longer than 11 characters; the "
+                "display shows \"ALTERNATE T\"",
+                " - Page 2 Object 2 : label text \"ABCDEFGHIJKLMNOPQRSTUVWX\" is longer than 23 characters; "
+                "the display shows \"ABCDEFGHIJKLMNOPQRSTUVW\"",
+                "Error check : OK", "Resource usage :", "  216 / 5634 Bytes (3%)", "Compiled"}));
+
+  // The bytes stay as the page compiler always wrote them. The first number's block follows
+  // the return at 74: class and opcode, then P0.. from 78.
+  EXPECT_EQ(ImageSlice(*state, 78, 20),
+            (Bytes{4, 0, 0, 6, '%', '6', '.', '2', 'f', ' ', 'k', 0, 1, 0, 0, 0, 26, 0, 0, 0}));
+  // The second number: "%4.1f" and the code page's degree sign 0xB0, whole.
+  EXPECT_EQ(ImageSlice(*state, 112 + 4, 8), (Bytes{'%', '4', '.', '1', 'f', 0xB0, 'C', 0}));
+  // Page 2's first label: P8.. "ABCDEFGHIJK" and 0, P20.. "ALTERNATE T" and 0.
+  EXPECT_EQ(ImageSlice(*state, 148 + 8, 12), Ascii0("ABCDEFGHIJK"));
+  EXPECT_EQ(ImageSlice(*state, 148 + 20, 12), Ascii0("ALTERNATE T"));
+
+  // A controller without a display carries no page programs: nothing to name.
+  TestDevice(*state).HasDisplay = false;
+  RecordingUi plain;
+  EXPECT_EQ(CompileProject(*state, plain), 4 + 10 + 2);
+  EXPECT_EQ(plain.log, SuccessLog("  16 / 5634 Bytes (0%)"));
+}
+
 }  // namespace
 }  // namespace qvr::test
