@@ -110,7 +110,9 @@ struct SchedulerTask {
   std::array<std::uint8_t, 4> NewFileEvery{};  // year, month, day, hour: 1 in the chosen unit
   std::array<std::uint8_t, 2> Spare{};         // always 0
   std::string Directory;
-  std::uint8_t RepeatNumber = 0;  // (position - 1) + 16 x RepeatCount, as last compiled or stored
+  // (position - 1) + 16 x repeat count, as the panel last stored it; a task moved by another
+  // task's delete or move keeps it until its own panel is stored again.
+  std::uint8_t RepeatNumber = 0;
   std::uint8_t TriggerFlags = 0;  // TriggerFlags bits
   std::int16_t TriggerReg = 0;
   std::int16_t TriggerBit = 0;
@@ -129,29 +131,9 @@ struct SchedulerTask {
   bool EnableByBit = false;
   std::int16_t EnableReg = 0;
   std::int16_t EnableBit = 0;
-  // The repeat count the panel stored. Kept apart from RepeatNumber, whose position part goes
-  // stale when the task moves; no file line of its own (see RepeatCountOf).
-  std::uint8_t RepeatCount = 0;
 
   bool operator==(const SchedulerTask&) const = default;
 };
-
-// The repeat number of a task at list position `position` (1-based) with `repeatCount`: the
-// position part, then 16 x the count (held at the largest count the byte takes).
-inline std::uint8_t RepeatNumberAt(int position, int repeatCount) {
-  const int part = position - 1;
-  const int count = repeatCount < (255 - part) / 16 ? repeatCount : (255 - part) / 16;
-  return static_cast<std::uint8_t>(part + 16 * count);
-}
-
-// The repeat count a stored repeat number holds for a task at `position`. A number written at
-// another position (a task moved since its panel was last stored) was stored with the editor's
-// count 0.
-inline std::uint8_t RepeatCountOf(std::uint8_t repeatNumber, int position) {
-  const int part = position - 1;
-  if (repeatNumber < part || (repeatNumber - part) % 16 != 0) return 0;
-  return static_cast<std::uint8_t>((repeatNumber - part) / 16);
-}
 
 inline constexpr int kTaskSlots = 37;  // 0..36
 inline constexpr int kMaxTaskCount = 36;

@@ -85,7 +85,6 @@ void ReadTaggedTasks(ValueReader& r, TaskFile& file, FileReport& report) {
       ReadTaskLine(r, task, k++);
     }
     const std::string name = "task " + std::to_string(tasks);
-    task.RepeatCount = RepeatCountOf(task.RepeatNumber, tasks);
     if (!closed) report.Problem(v->line, name + " has no </TASK>");
     if (k < 36 + ItemLines(task)) report.Problem(v->line, name + " ends before its last line");
   }
@@ -105,7 +104,6 @@ void ReadOlderTasks(ValueReader& r, const FileLayout& layout, TaskFile& file) {
     task = SchedulerTask{};
     for (int k = 0; k <= 30; ++k) ReadTaskLine(r, task, k);
     for (std::size_t item = 0; item < kMinItemLines; ++item) r.Int(task.Items[item], 0, 255);
-    task.RepeatCount = RepeatCountOf(task.RepeatNumber, static_cast<int>(i));
     r.Flag(task.EnableByBit);
     r.Int(task.EnableReg, kInt16Min, kInt16Max);
     if (!r.Int(task.EnableBit, kInt16Min, kInt16Max)) return EndsEarly(r, i - 1, tasks, "tasks");
@@ -129,8 +127,7 @@ std::string WriteTaskFile(const AppState& state) {
     for (std::uint8_t b : t.NewFileEvery) w.Number(b);
     for (std::uint8_t b : t.Spare) w.Number(b);
     w.Text(t.Directory);
-    // For the task's place now, which a move since the last compile may have changed.
-    w.Number(RepeatNumberAt(i, t.RepeatCount));
+    w.Number(t.RepeatNumber);
     w.Number(t.TriggerFlags);
     w.Number(t.TriggerReg);
     w.Number(t.TriggerBit);

@@ -616,10 +616,13 @@ void frm_scheduler::cmd_Ogg_Click(int index) {
     case 2:
       if (selected_ < 2) return;
       AfterListChange(MoveTaskUp(project_, selected_), true);
+      // Highlighting the moved task's line selects it again, which stores it at its new place.
+      cmd_Set_Click();
       break;
     case 3:
       if (selected_ == 0 || selected_ >= project_.TaskCount) return;
       AfterListChange(MoveTaskDown(project_, selected_), true);
+      cmd_Set_Click();
       break;
     default:
       break;

@@ -63,10 +63,9 @@ void SetHeader(SchedulerTask& t, int length) {
 
 }  // namespace
 
-void CompileTask(SchedulerTask& t, int position, const DeviceType& device) {
+void CompileTask(SchedulerTask& t, const DeviceType& device) {
   Params& p = t.Params;
   p.fill(0);
-  t.RepeatNumber = RepeatNumberAt(position, t.RepeatCount);
 
   switch (t.Kind) {
     case TaskLoggerCsv: {
@@ -116,7 +115,7 @@ void CompileTask(SchedulerTask& t, int position, const DeviceType& device) {
 void CompileTasks(ProjectTables& project, const DeviceType& device) {
   const int count = std::min<int>(project.TaskCount, kMaxTaskCount);
   for (int n = 1; n <= count; ++n) {
-    CompileTask(project.Tasks[static_cast<std::size_t>(n)], n, device);
+    CompileTask(project.Tasks[static_cast<std::size_t>(n)], device);
   }
 }
 

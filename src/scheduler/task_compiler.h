@@ -10,11 +10,11 @@ namespace qvr {
 // Characters of a task's directory that reach the controller; the panel refuses more.
 inline constexpr int kTaskDirectoryChars = 12;
 
-// Compiles one task at list position `position` (1-based). Every kind starts from cleared
-// parameter bytes, so nothing of a task that was in the record before survives. Trend and SMS
-// tasks get block code 0 and length 0, keeping their place in the image. RepeatNumber is
-// the position and the task's own RepeatCount, so compiling again gives the same bytes. A CSV logger is cut to MaxVariables items.
-void CompileTask(SchedulerTask& task, int position, const DeviceType& device);
+// Compiles one task. Every kind starts from cleared parameter bytes, so nothing of a task that
+// was in the record before survives. Trend and SMS tasks get block code 0 and length 0, keeping
+// their place in the image. The repeat number goes in as the panel stored it: the compile never
+// changes it, so compiling again gives the same bytes. A CSV logger is cut to MaxVariables items.
+void CompileTask(SchedulerTask& task, const DeviceType& device);
 
 // Compiles tasks 1..TaskCount.
 void CompileTasks(ProjectTables& project, const DeviceType& device);

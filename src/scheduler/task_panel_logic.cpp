@@ -156,10 +156,9 @@ std::string StoreTask(const TaskPanel& p, SchedulerTask& t, int position, char d
   const int unit = c.Chosen(p.unit, 6, "Period unit");
   const int count = c.Take(p.count, 0, 255, "Period");
   if (c.refused.empty()) s.Period[static_cast<std::size_t>(UnitYear - unit)] = static_cast<std::uint8_t>(count);
-  // A count the repeat number's byte cannot hold at this position is refused.
+  // The place the task has at this store; a count the byte cannot hold there is refused.
   const int repeat = c.Take(p.repeat, 0, std::min(15, (255 - (position - 1)) / 16), "Rep");
-  s.RepeatCount = static_cast<std::uint8_t>(repeat);
-  s.RepeatNumber = RepeatNumberAt(position, repeat);
+  s.RepeatNumber = static_cast<std::uint8_t>((position - 1) + 16 * repeat);
   s.TriggerFlags = static_cast<std::uint8_t>((p.timed ? TrigTimed : 0) | (p.rising ? TrigRising : 0) |
                                              (p.falling ? TrigFalling : 0) | (p.reset ? TrigReset : 0) |
                                              (p.onFlag ? TrigOnFlag : 0));

@@ -520,59 +520,36 @@ TEST(ProjectFileReaders, ItemsAndClosingFieldsOfLongTasksSurvive) {
   EXPECT_EQ(WriteTaskFile(*back), bytes);
 }
 
-// A task's repeat count has no line of its own: it rides in the repeat number, written for the
-// place the task has now and taken back from the number and that place.
-TEST(ProjectFileReaders, RepeatCountsSurviveMovesAndReopening) {
-  auto state = MakeProjectState();
-  ProjectTables& p = state->Project;
-  p.TaskCount = 20;
-  p.Tasks[3].RepeatCount = 2;
-  p.Tasks[3].RepeatNumber = 19 + 32;  // as compiled at place 20, before the task moved to 3
-  p.Tasks[17].RepeatNumber = 48;      // stale: the count alone decides
-  p.Tasks[20].RepeatCount = 1;
-  const std::string bytes = WriteTaskFile(*state);
-
-  // The repeat number is line 26 after each <TASK>.
-  std::vector<std::string> lines;
-  std::istringstream in(bytes);
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  const auto repeatLine = [&](int task) { return lines[static_cast<std::size_t>((task - 1) * (2 + 36 + 64) + 1 + 26)]; };
-  EXPECT_EQ(repeatLine(1), " 0 \r");
-  EXPECT_EQ(repeatLine(3), " 34 \r");  // 2 + 16 x 2
-  EXPECT_EQ(repeatLine(17), " 16 \r");
-  EXPECT_EQ(repeatLine(20), " 35 \r");  // 19 + 16 x 1
-
-  auto back = MakeProjectState();
-  FileReport report("t");
-  ApplyFile(ReadTaskFile(bytes, {true, {}}, *back, report), *back);
-  EXPECT_EQ(report.ProblemCount(), 0);
-  for (int t = 1; t <= 20; ++t) {
-    const int count = t == 3 ? 2 : t == 20 ? 1 : 0;
-    EXPECT_EQ(back->Project.Tasks[static_cast<std::size_t>(t)].RepeatCount, count) << "task " << t;
-  }
-  EXPECT_EQ(WriteTaskFile(*back), bytes);
-
-  // Files written before: a number of the task's own place gives its count; one stored at
-  // another place (the task moved since) gives the editor's count 0.
-  struct Older {
-    int place;
-    int stored;
-    int count;
+// The repeat number is the task's own stored value: a file's number comes back and is written
+// again as it stands, whatever the task's place (one stored before a move, or with a count).
+TEST(ProjectFileReaders, RepeatNumbersAreKeptAsStored) {
+  // An empty task whose repeat number (line 26, after the directory's empty line 25) is `number`.
+  const auto task = [](int number) {
+    return Lines({"<TASK>"}) + Repeat(" 0 \r\n", 25) + Lines({"", " " + std::to_string(number) + " "}) +
+           Repeat(" 0 \r\n", 4 + 64 + 5) + Lines({"</TASK>"});
   };
-  for (const Older& o : {Older{5, 4, 0}, Older{5, 20, 1}, Older{17, 16, 0}, Older{17, 48, 2}, Older{5, 9, 0},
-                         Older{3, 1, 0}}) {
-    std::string file;
-    for (int t = 1; t <= o.place; ++t) {
-      file += Lines({"<TASK>"}) + Repeat(" 0 \r\n", 26) + Lines({" " + std::to_string(t == o.place ? o.stored : t - 1) + " "}) +
-              Repeat(" 0 \r\n", 9 + 64) + Lines({"</TASK>"});
-    }
-    auto older = MakeProjectState();
-    FileReport r("t");
-    ApplyFile(ReadTaskFile(file, {true, {}}, *older, r), *older);
-    EXPECT_EQ(r.ProblemCount(), 0);
-    EXPECT_EQ(older->Project.Tasks[static_cast<std::size_t>(o.place)].RepeatCount, o.count)
-        << "place " << o.place << " holding " << o.stored;
+  const std::string bytes = task(17) + task(5) + task(2) + task(0);
+  auto state = MakeProjectState();
+  FileReport report("t");
+  ApplyFile(ReadTaskFile(bytes, {true, {}}, *state, report), *state);
+  EXPECT_EQ(report.ProblemCount(), 0);
+  ASSERT_EQ(state->Project.TaskCount, 4);
+  const int numbers[] = {17, 5, 2, 0};
+  for (int t = 1; t <= 4; ++t) {
+    EXPECT_EQ(state->Project.Tasks[static_cast<std::size_t>(t)].RepeatNumber, numbers[t - 1]) << "task " << t;
   }
+  EXPECT_EQ(WriteTaskFile(*state), bytes);
+
+  // The older layout: the count, then 98 values, the repeat number the 27th.
+  const std::string older =
+      Lines({" 1 "}) + Repeat(" 0 \r\n", 25) + Lines({"", " 17 "}) + Repeat(" 0 \r\n", 4 + 64 + 3);
+  auto opened = MakeProjectState();
+  FileReport olderReport("t");
+  ApplyFile(ReadTaskFile(older, {false, {}}, *opened, olderReport), *opened);
+  EXPECT_EQ(olderReport.ProblemCount(), 0);
+  ASSERT_EQ(opened->Project.TaskCount, 1);
+  EXPECT_EQ(opened->Project.Tasks[1].RepeatNumber, 17);
+  EXPECT_EQ(WriteTaskFile(*opened), task(17));
 }
 
 TEST(ProjectFileReaders, CountsOfTheDeviceTypeInForce) {

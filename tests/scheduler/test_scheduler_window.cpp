@@ -198,6 +198,35 @@ TEST_F(SchedulerFixture, PanelShowsEachKindsFramesAndListOperationsKeepTheSelect
   EXPECT_EQ(window->lst_Ogg()->count(), 0);
 }
 
+// A task's repeat number is its place at its own last store: each add stores the task shown
+// before it, a moved task is stored again at its new place, a task pushed aside keeps its
+// number, and the close compiles the numbers as they stand.
+TEST_F(SchedulerFixture, RepeatNumberIsThePlaceAtTheTasksOwnStore) {
+  AddThroughButtons(*window, TaskButton::LoggerCsv);
+  AddThroughButtons(*window, TaskButton::Email);
+  AddThroughButtons(*window, TaskButton::LoggerXml);
+  const auto numbers = [&] {
+    std::vector<int> n;
+    for (int t = 1; t <= state->Project.TaskCount; ++t) {
+      n.push_back(state->Project.Tasks[static_cast<std::size_t>(t)].RepeatNumber);
+    }
+    return n;
+  };
+  EXPECT_EQ(numbers(), (std::vector<int>{0, 1, 0}));  // the new XML logger is not stored yet
+
+  window->cmd_Ogg(2)->click();  // the XML logger up to place 2, the e-mail task down to 3
+  ASSERT_EQ(window->OggettoAttivo(), 2);
+  ASSERT_EQ(state->Project.Tasks[3].Kind, TaskEmail);
+  EXPECT_EQ(numbers(), (std::vector<int>{0, 1, 1}));
+  EXPECT_TRUE(ui.messages.empty());
+
+  window->Command4()->click();
+  const auto p36 = [&](int t) { return state->Project.Tasks[static_cast<std::size_t>(t)].Params[36]; };
+  EXPECT_EQ(p36(1), 0);
+  EXPECT_EQ(p36(2), 1);
+  EXPECT_EQ(p36(3), 1);
+}
+
 // The whole program: the Tools menu item and the wiring behind the window.
 struct SchedulerProgramFixture : ShownProgramFixture {
   void SetUp() override {

@@ -1,5 +1,6 @@
 // Task records worked out by hand from the task record and parameter-byte layouts, alone and
 // inside the controller image.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -108,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParamCase{"EmailAtPosition2", TaskButton::Email, 2, 255, nullptr, 0x8F, 42,
                   {{0, {0, 1, 1, 0, 0, 0, 99, 12, 31, 23, 59, 59, 0, 0, 1, 0, 0, 0}},
                    {18, Zeros(18)},
-                   {36, {0x01, 0x02, 0x08, 0x00, 0x01, 0x00}},
+                   // Repeat number 0 as the add left it: only a store gives it the place.
+                   {36, {0x00, 0x02, 0x08, 0x00, 0x01, 0x00}},
                    {42, Zeros(42)}}},
         ParamCase{"ScheduleActionWord", TaskButton::Schedule, 1, 255,
                   [](SchedulerTask& task) {
@@ -143,12 +145,10 @@ INSTANTIATE_TEST_SUITE_P(
                   [](SchedulerTask& task) { task.Directory = "ABCDEFGHIJKLMNOP"; }, 0x8A, 1,
                   {{24, {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L'}},
                    {36, {0x00, 0x88}}}},
-        ParamCase{"RepeatCountKeptPositionTaken", TaskButton::LoggerCsv, 3, 255,
-                  [](SchedulerTask& task) {
-                    task.RepeatCount = 2;
-                    task.RepeatNumber = 16 * 2 + 7;
-                  },
-                  0x8A, 1, {{36, {2 * 16 + 2}}}}),
+        // Stored at place 8 with a count of 2, now at 3: the compile takes it as it stands.
+        ParamCase{"RepeatNumberAsStored", TaskButton::LoggerCsv, 3, 255,
+                  [](SchedulerTask& task) { task.RepeatNumber = 16 * 2 + 7; }, 0x8A, 1,
+                  {{36, {2 * 16 + 7, 0x88}}}}),
     ByName());
 
 // A cut logger is cut in the task itself; items above MaxVariables are copied unchanged.
@@ -200,21 +200,44 @@ TEST(TaskCompiler, StaleRecords) {
   EXPECT_EQ(ParamRange(p.Tasks[2], 42, 83), Zeros(42));
   EXPECT_EQ(ParamRange(p.Tasks[2], 24, 35), Zeros(12));
 
-  // Task 2 moves to position 1 when task 1 goes; its repeat number follows.
+  // Task 2, stored at its place, moves to position 1 when task 1 goes; its repeat number
+  // stays until its panel is stored again.
+  TaskPanel panel;
+  ShowTask(p.Tasks[2], panel);
+  ASSERT_EQ(StoreTask(panel, p.Tasks[2], 2), "");
+  CompileTasks(p, device);
   EXPECT_EQ(p.Tasks[2].Params[36], 1);
   DeleteTask(p, 1, 1);
+  CompileTasks(p, device);
+  EXPECT_EQ(p.Tasks[1].Params[36], 1);
+  ShowTask(p.Tasks[1], panel);
+  ASSERT_EQ(StoreTask(panel, p.Tasks[1], 1), "");
   CompileTasks(p, device);
   EXPECT_EQ(p.Tasks[1].Params[36], 0);
 }
 
+// Each task stored at its place, as the window stores the shown task before every list
+// operation and on close: task n at place n with `counts` n's repeat text, else "0".
+void StoreEveryTaskAtItsPlace(ProjectTables& p, const std::map<int, std::string>& counts = {}) {
+  for (int n = 1; n <= p.TaskCount; ++n) {
+    SchedulerTask& task = p.Tasks[static_cast<std::size_t>(n)];
+    TaskPanel panel;
+    ShowTask(task, panel);
+    if (const auto c = counts.find(n); c != counts.end()) panel.repeat = c->second;
+    ASSERT_EQ(StoreTask(panel, task, n), "") << "task " << n;
+  }
+}
+
 // An unchanged project compiles to the same image every time, on a 32-task type too: the
-// repeat number of task n is n - 1 (tasks 17..32: 16..31), however often it is compiled.
+// repeat number of task n stored at its place is n - 1 (tasks 17..32: 16..31), however often
+// it is compiled.
 TEST(TaskImage, ThirtyTwoTasksCompileToTheSameBytesEveryTime) {
   auto state = LoggerProject();
   DeviceType& device = TestDevice(*state);
   device.MaxTasks = 32;
   ProjectTables& p = state->Project;
   for (int n = 2; n <= 32; ++n) ASSERT_EQ(AddTask(p, device, TaskButton::Email), n);
+  StoreEveryTaskAtItsPlace(p);
 
   RecordingUi first;
   const std::int32_t size = CompileProject(*state, first);
@@ -239,33 +262,47 @@ TEST(TaskImage, ThirtyTwoTasksCompileToTheSameBytesEveryTime) {
   }
 }
 
-// A task's repeat count goes with it when it moves; only the position part follows the place.
-TEST(TaskCompiler, MovedTaskKeepsItsRepeatCount) {
+// The compile writes the repeat number as the panel last stored it. Tasks moved by a move or a
+// delete keep theirs until their own panel is stored again, and compiling again changes
+// nothing, at every place 1..36.
+TEST(TaskCompiler, MovedTasksKeepTheirStoredRepeatNumber) {
   ProjectTables p;
   DeviceType device;
-  device.MaxTasks = 32;
+  device.MaxTasks = 36;
   device.MaxVariables = 255;
-  for (int n = 1; n <= 32; ++n) ASSERT_EQ(AddTask(p, device, TaskButton::Email), n);
-  TaskPanel panel;
-  ShowTask(p.Tasks[20], panel);
-  panel.repeat = "1";
-  ASSERT_EQ(StoreTask(panel, p.Tasks[20], 20), "");
-  p.Tasks[20].TriggerReg = 2020;  // to know the task again
+  for (int n = 1; n <= 36; ++n) ASSERT_EQ(AddTask(p, device, TaskButton::Email), n);
+  StoreEveryTaskAtItsPlace(p, {{20, "1"}, {36, "13"}});
+  for (int n = 1; n <= 36; ++n) p.Tasks[static_cast<std::size_t>(n)].TriggerReg = static_cast<std::int16_t>(n);
   CompileTasks(p, device);
   EXPECT_EQ(p.Tasks[20].Params[36], 19 + 16);
+  EXPECT_EQ(p.Tasks[36].Params[36], 35 + 16 * 13);
 
+  // Task 20 up to place 3: tasks 3..19 move down to 4..20.
   int n = 20;
   while (n > 3) n = MoveTaskUp(p, n);
   for (int pass = 1; pass <= 3; ++pass) {
     CompileTasks(p, device);
-    ASSERT_EQ(p.Tasks[3].TriggerReg, 2020);
-    EXPECT_EQ(p.Tasks[3].Params[36], 2 + 16 * 1) << "pass " << pass;
-    for (int k : {1, 4, 17, 20, 21, 32}) EXPECT_EQ(p.Tasks[static_cast<std::size_t>(k)].Params[36], k - 1) << k;
+    for (int k = 1; k <= 36; ++k) {
+      const SchedulerTask& t = p.Tasks[static_cast<std::size_t>(k)];
+      const int was = k == 3 ? 20 : k >= 4 && k <= 20 ? k - 1 : k;
+      ASSERT_EQ(t.TriggerReg, was) << "place " << k;
+      const int stored = was == 20 ? 19 + 16 : was == 36 ? 35 + 16 * 13 : was - 1;
+      EXPECT_EQ(t.Params[36], stored) << "pass " << pass << ", place " << k;
+      EXPECT_EQ(t.RepeatNumber, stored) << "pass " << pass << ", place " << k;
+    }
   }
-  // A delete before it moves it to 2, its count still with it.
+
+  // A delete before it moves it to place 2, its number still with it; its own store at place 2
+  // gives it 1.
   DeleteTask(p, 1, 0);
   CompileTasks(p, device);
-  EXPECT_EQ(p.Tasks[2].Params[36], 1 + 16 * 1);
+  EXPECT_EQ(p.Tasks[2].Params[36], 19 + 16);
+  EXPECT_EQ(p.Tasks[35].Params[36], 35 + 16 * 13);
+  TaskPanel panel;
+  ShowTask(p.Tasks[2], panel);
+  ASSERT_EQ(StoreTask(panel, p.Tasks[2], 2), "");
+  CompileTasks(p, device);
+  EXPECT_EQ(p.Tasks[2].Params[36], 1);
 }
 
 // Trend and SMS tasks keep their record, as an empty block with block code 0.
