@@ -47,6 +47,7 @@
 #include "transfer/eeprom_dialog.h"
 #include "transfer/export_dialog.h"
 #include "transfer/export_image.h"
+#include "util/deferred_close.h"
 
 namespace qvr {
 namespace {
@@ -59,10 +60,11 @@ std::function<bool()> Refreshing(std::function<void()> command) {
   };
 }
 
-// Tool windows loaded on first use and kept while they stay open.
+// Tool windows loaded on first use and kept while they stay open. One whose close waits for
+// the exchange in flight finishes it unseen and goes: the menu opens a fresh one meanwhile.
 template <class Window, class Make>
 void OpenLoaded(Principale& frame, QPointer<Window>& window, Make make) {
-  if (!window) window = make();
+  if (!window || CloseWaits(*window)) window = make();
   frame.OpenChild(window);
 }
 

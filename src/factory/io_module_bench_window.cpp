@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -125,13 +126,17 @@ coll3011::coll3011(IoModuleBench& bench, QWidget* parent) : QWidget(parent), ben
   });
   connect(start_, &QPushButton::clicked, this, [this] { cmd_start_Click(); });
   connect(stop_, &QPushButton::clicked, this, [this] { cmd_stop_Click(); });
-  bench_.onChange = [this] { Refresh(); };
+  // A window opened while the one before still finishes its run takes the notices over: the
+  // one before leaves them alone when it goes, and a gone window gets none.
+  bench_.onChange = [self = QPointer<coll3011>(this)] {
+    if (self) self->Refresh();
+  };
   close_ = new DeferredClose(
       *this, &bench_.Link().StopFlag(), [this] { return bench_.Busy(); }, [this] { bench_.Abandon(); });
   Refresh();
 }
 
-coll3011::~coll3011() { bench_.onChange = nullptr; }
+coll3011::~coll3011() = default;
 
 void coll3011::lst_device_Click(int modelIndex) { bench_.ChooseModel(modelIndex); }
 void coll3011::cmd_coll_Click(int index) {

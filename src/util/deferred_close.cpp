@@ -1,6 +1,7 @@
 #include "util/deferred_close.h"
 
 #include <QEvent>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QWidget>
 #include <utility>
@@ -9,6 +10,15 @@
 #include "util/command_queue.h"
 
 namespace qvr {
+namespace {
+
+// HideWithFrame's counterpart: whether the window would be on screen with its frame.
+bool ShownWithFrame(const QWidget& window) {
+  if (const auto* frame = qobject_cast<const QMdiSubWindow*>(window.parentWidget())) return !frame->isHidden();
+  return !window.isHidden();
+}
+
+}  // namespace
 
 DeferredClose::DeferredClose(QWidget& window, bool* stopFlag, std::function<bool()> working,
                              std::function<void()> stop, CommandQueue* queue)
@@ -29,8 +39,9 @@ bool DeferredClose::eventFilter(QObject* watched, QEvent* event) {
     closing_ = true;
     if (stopFlag_) *stopFlag_ = true;
     if (stop_) stop_();
-    HideWithFrame(window_);
   }
+  // Again too: a kept window shown again meanwhile and closed once more.
+  HideWithFrame(window_);
   event->ignore();
   return true;
 }
@@ -38,8 +49,17 @@ bool DeferredClose::eventFilter(QObject* watched, QEvent* event) {
 void DeferredClose::Finish() {
   if (!closing_ || working_()) return;
   closing_ = false;
+  // Opened again while its work ended: the user wants it, so it stays.
+  if (ShownWithFrame(window_)) return;
   QPointer<QWidget> window(&window_);
   if (!CloseWithFrame(window_) && window) ShowWithFrame(window_);
+}
+
+bool CloseWaits(const QWidget& window) {
+  for (const QObject* child : window.children()) {
+    if (const auto* close = dynamic_cast<const DeferredClose*>(child)) return close->Closing();
+  }
+  return false;
 }
 
 }  // namespace qvr

@@ -16,7 +16,8 @@ class CommandQueue;
 // exchange in flight (its loops on StopFlag, its transfers on Closing()), and Finish, called
 // once the work has returned, closes the window for real, so its frame deletes it.
 // A close while nothing runs goes on to the window's own close handling. The object is a child
-// of the window and watches its close events.
+// of the window and watches its close events. A window the program keeps and shows again
+// before Finish (its menu) stays open: the work still ends, but Finish leaves it shown.
 class DeferredClose : public QObject {
  public:
   // `stopFlag`: the link's StopFlag, or null for a window whose work has links of its own.
@@ -43,5 +44,9 @@ class DeferredClose : public QObject {
   CommandQueue* queue_;
   bool closing_ = false;
 };
+
+// True while a put-off close of `window` waits for its work: the window is on its way out, so
+// a menu that opens it makes a fresh one and leaves this one to finish unseen.
+bool CloseWaits(const QWidget& window);
 
 }  // namespace qvr

@@ -2,17 +2,21 @@
 // longest exchange runs against the device simulator: the window hides at once, the exchange
 // in flight returns, nothing is sent after it, the work's failure line is in the log, and the
 // window goes only then (the register table and the watch window, which the program keeps,
-// only hide).
+// only hide). Chosen again from its menu while that exchange is still in flight, a window
+// comes back open and stays so.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -34,6 +38,7 @@
 #include "factory/bench_procedures.h"
 #include "factory/controller_sim_folder.h"
 #include "factory/controller_test_window.h"
+#include "factory/factory_settings.h"
 #include "factory/io_module_bench_window.h"
 #include "factory/mac_window.h"
 #include "factory/meter_window.h"
@@ -51,6 +56,7 @@
 #include "support/when_ready.h"
 #include "transfer/download_dialog.h"
 #include "transfer/eeprom_dialog.h"
+#include "util/deferred_close.h"
 
 namespace qvr::test {
 namespace {
@@ -523,6 +529,292 @@ TEST_F(CloseDuringExchangeBench, TheImageDownloadEndsAtTheBlockInFlight) {
   EXPECT_EQ(module->ReadMemory(inFlight + 32, 32), std::vector<std::uint8_t>(32, 0));
   EXPECT_EQ(module->Holding(17), 0);  // calibration mode off
 }
+
+// Reopened from the menu in flight: the program's own menus, each window closed during an
+// exchange the simulator answers late and chosen again before that answer comes.
+struct ProgramRig;
+
+struct ReopenCase {
+  const char* name = "";
+  const char* menu = "";
+  bool (*kind)(const QWidget*) = nullptr;  // the window the menu opens
+  bool socat = false;                      // needs pseudo-terminals
+  // Starts the simulators and writes the settings folder, before the program starts.
+  std::function<bool(ProgramRig&)> setUp;
+  bool connect = true;  // the program's link goes to `sim` over TCP
+  int node = 0;         // as in CloseCase
+  long closeAt = 0;
+  bool ownSockets = false;
+  // Instead of closeAt: when the close comes.
+  std::function<bool(QWidget&, ProgramRig&)> ready;
+  std::function<void(QWidget&, ProgramRig&)> prepare;  // on the window the menu opened
+  std::function<void(QWidget&)> start;                 // returns once the work has
+  bool kept = false;                                   // the program keeps one window of the kind
+  std::function<void(QWidget&, ProgramRig&)> usable;   // more the window left open must do
+};
+
+// The program itself, its settings folder a temporary one, with the simulators the window under
+// test talks to. Message boxes are answered "No" where that is offered (else dismissed).
+struct ProgramRig {
+  explicit ProgramRig(const ReopenCase& c) {
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    if (!dir.isValid() || !c.setUp(*this)) return;
+    BuildSwitches factory;
+    factory.EditionFactory = true;
+    SetStartValues(state, factory);
+    const std::filesystem::path folder = Folder();
+    program = std::make_unique<Application>(state, [folder](Ui&) { return folder; });
+    program->frame().show();
+    program->link().SetTcpPreSendDelay({});
+    state.Link.SerialTimeoutSec = 1;
+    QObject::connect(&answer, &QTimer::timeout, [this] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      boxes.push_back(box->text().toStdString());
+      box->done((box->standardButtons() & QMessageBox::No) ? QMessageBox::No : QMessageBox::Cancel);
+    });
+    answer.start(5);
+    if (!c.connect) return;
+    ConnectionRecord& link = state.Link.Connection;
+    sim->PointAt(link);
+    link.NodeAddress = 10;
+    link.TimeoutMs = 1000;
+    ConnectLink(program->link());
+  }
+  ~ProgramRig() {
+    if (program) {
+      state.StopFlag = true;
+      DisconnectLink(program->link());
+    }
+  }
+
+  std::filesystem::path Folder() const { return dir.path().toStdString(); }
+  // The shown windows of a kind, and every one still there.
+  std::vector<QWidget*> Windows(bool (*kind)(const QWidget*), bool shownOnly) const {
+    std::vector<QWidget*> found;
+    for (QMdiSubWindow* frame : program->frame().mdiArea()->subWindowList()) {
+      if (kind(frame->widget()) && (!shownOnly || !frame->isHidden())) found.push_back(frame->widget());
+    }
+    return found;
+  }
+
+  QTemporaryDir dir;
+  std::vector<std::unique_ptr<InstrumentSim>> instruments;
+  std::unique_ptr<Simulator> sim;  // the device whose replies come late
+  AppState state;
+  std::unique_ptr<Application> program;
+  std::vector<std::string> boxes;  // what the message boxes said
+  QTimer answer;
+};
+
+void PrintTo(const ReopenCase& c, std::ostream* out) { *out << c.name; }
+
+// Whether the window's close is put off, waiting for its work.
+bool CloseWaitsFor(const QWidget& window) {
+  for (const QObject* child : window.children()) {
+    if (const auto* close = dynamic_cast<const DeferredClose*>(child)) return close->Closing();
+  }
+  return false;
+}
+
+template <class Window>
+bool Is(const QWidget* w) {
+  return dynamic_cast<const Window*>(w) != nullptr;
+}
+
+std::function<bool(ProgramRig&)> TcpDevice(std::vector<std::string> args = {}) {
+  return [args](ProgramRig& r) {
+    r.sim = Simulator::StartTcp(args);
+    return r.sim != nullptr;
+  };
+}
+
+// The I/O-module bench's instruments and its module under test (node 1 over RTU), named in the
+// factory settings.
+bool BenchDevices(ProgramRig& r) {
+  FactorySettings settings(r.Folder());
+  const std::pair<std::string_view, const char*> ports[] = {
+      {kSwitchPortKey, "switch"}, {kMultimeterPortKey, "multimeter"}, {kSupplyPortKey, "supply"},
+      {kCalibratorPortKey, "calibrator"}};
+  for (const auto& [key, kind] : ports) {
+    r.instruments.push_back(InstrumentSim::Start(kind));
+    if (!r.instruments.back()) return false;
+    settings.Set(key, r.instruments.back()->Device());
+  }
+  r.sim = Simulator::StartRtu({"--node", "1", "--type", "9550"});
+  return r.sim && settings.Set(kModuleLinkPortKey, r.sim->MasterDevice());
+}
+
+// clang-format off
+const std::vector<ReopenCase>& ReopenCases() {
+  static const std::vector<ReopenCase> cases = {
+      {.name = "Memory", .menu = "mnu_eeprom", .kind = &Is<frm_eeprom>, .setUp = TcpDevice(), .closeAt = 5,
+       .start = [](QWidget& w) { As<frm_eeprom>(w).Command2_Click(); },
+       .usable = [](QWidget& w, ProgramRig&) { EXPECT_TRUE(As<frm_eeprom>(w).Command(2)->isEnabled()); }},
+      {.name = "Config", .menu = "mnu_config2", .kind = &Is<frm_Config2>, .setUp = TcpDevice(), .closeAt = 5,
+       .prepare = [](QWidget& w, ProgramRig&) { As<frm_Config2>(w).Indirizzo()->setText("10"); },
+       .start = [](QWidget& w) { As<frm_Config2>(w).cmd_start_Click(); }},
+      {.name = "Module3011", .menu = "mnu_config_3011", .kind = &Is<ConfZLV3011>,
+       .setUp = TcpDevice({"--nodes", "io3011"}), .node = 247, .closeAt = 2,
+       .start = [](QWidget& w) { As<ConfZLV3011>(w).Command(2)->click(); },
+       .usable = [](QWidget& w, ProgramRig&) { EXPECT_TRUE(As<ConfZLV3011>(w).Command(2)->isEnabled()); }},
+      {.name = "Module7010", .menu = "mnu_coll_7010", .kind = &Is<ConfZLV7010>,
+       .setUp = TcpDevice({"--nodes", "io7010"}), .node = 247, .closeAt = 3,
+       .start = [](QWidget& w) { As<ConfZLV7010>(w).Command2_Click(); }},
+      {.name = "Meter", .menu = "mnu_collMTR700", .kind = &Is<frm_MTR700>,
+       .setUp = TcpDevice({"--nodes", "factory"}), .node = 5, .closeAt = 8,
+       .start = [](QWidget& w) { As<frm_MTR700>(w).cmd_start_Click(); }},
+      {.name = "NetworkDeviceBench", .menu = "mnu_coll_RQAC", .kind = &Is<frm_coll_RQAC>,
+       .setUp = [](ProgramRig& r) {
+         FactorySettings settings(r.Folder());
+         settings.Set(kRqacBenchAddressKey, "127.0.0.1");
+         settings.Set(kRqacDeviceAddressKey, "127.0.0.1");
+         return TcpDevice()(r);
+       },
+       .closeAt = 4,
+       .start = [](QWidget& w) { As<frm_coll_RQAC>(w).cmd_test_Click(); }},
+      {.name = "Mac", .menu = "mnu_mac", .kind = &Is<frm_LettMAC>, .setUp = TcpDevice(), .closeAt = 1,
+       .prepare = [](QWidget&, ProgramRig& r) {
+         for (int i = 0; i < 3; ++i) r.sim->SetInput(14 + i, static_cast<std::uint16_t>(0x0A0B + 0x1111 * i));
+       },
+       .start = [](QWidget& w) { As<frm_LettMAC>(w).Command1_Click(); },
+       // The closed list's own close asked about its unsaved MAC.
+       .usable = [](QWidget&, ProgramRig& r) { EXPECT_EQ(r.boxes.size(), 1u); }},
+      {.name = "Terminal", .menu = "mnu_dialoga", .kind = &Is<frm_dialoga>, .setUp = TcpDevice(), .closeAt = 3,
+       .start = [](QWidget& w) { As<frm_dialoga>(w).Loop(); }},
+      {.name = "MultiConnection", .menu = "mnu_MultiSock", .kind = &Is<MultiSock>, .setUp = TcpDevice(),
+       .closeAt = 10, .ownSockets = true,
+       .prepare = [](QWidget& w, ProgramRig& r) {
+         As<MultiSock>(w).TxtHost()->setText("127.0.0.1");
+         As<MultiSock>(w).TxtPort()->setText(QString::number(r.sim->Port()));
+       },
+       .start = [](QWidget& w) { As<MultiSock>(w).Start(); }},
+      // No row ticked: the run is the bench's own exchanges with the module.
+      {.name = "IoModuleBench", .menu = "mnu_coll_3011", .kind = &Is<coll3011>, .socat = true,
+       .setUp = BenchDevices, .connect = false,
+       .ready = [](QWidget&, ProgramRig& r) { return r.program->link().IsBusy() && r.sim->RequestCount() >= 1; },
+       .prepare = [](QWidget& w, ProgramRig&) {
+         As<coll3011>(w).lst_device_Click(0);
+         for (int row = 0; row < kBenchRows; ++row) As<coll3011>(w).chk_coll(row)->setChecked(false);
+       },
+       .start = [](QWidget& w) { As<coll3011>(w).cmd_start_Click(); },
+       // It follows the bench still, once the window before it has gone.
+       .usable = [](QWidget& w, ProgramRig&) {
+         auto& bench = As<coll3011>(w);
+         EXPECT_TRUE(bench.cmd_start()->isEnabled());
+         const std::string before = bench.Label5()->text().toStdString();
+         bench.lst_device_Click(1);
+         EXPECT_NE(bench.Label5()->text().toStdString(), before);
+       }},
+      {.name = "ControllerTest", .menu = "mnu_coll", .kind = &Is<frm_collaudo>, .socat = true,
+       .setUp = [](ProgramRig& r) {
+         r.sim = Simulator::StartRtu({"--tcp", "0", "--nodes", "ctltest"});
+         if (r.sim) PrepareSimulatedBenchFolder(r.Folder(), *r.sim);
+         return r.sim != nullptr;
+       },
+       .connect = false, .node = 10,
+       .ready = [](QWidget& w, ProgramRig& r) {
+         return As<frm_collaudo>(w).Test().BlocksWritten() >= 5 && r.program->link().IsBusy();
+       },
+       .prepare = [](QWidget& w, ProgramRig&) {
+         As<frm_collaudo>(w).chk_controlli(0)->setChecked(true);
+         for (int step : {5, 6}) As<frm_collaudo>(w).chk_collaudo(step)->setChecked(true);
+       },
+       .start = [](QWidget& w) { As<frm_collaudo>(w).cmd_start_Click(); },
+       .usable = [](QWidget& w, ProgramRig&) { EXPECT_TRUE(As<frm_collaudo>(w).cmd_start()->isEnabled()); }},
+      // Three blocks a pass: the close comes in the first block of the second pass.
+      {.name = "Watch", .menu = "mnu_Watch", .kind = &Is<frm_watch>, .setUp = TcpDevice(), .closeAt = 4,
+       .prepare = [](QWidget& w, ProgramRig& r) {
+         for (int reg : {1, 40, 80}) AddWatched(r.state, reg);
+         As<frm_watch>(w).chk_cont()->setChecked(true);
+       },
+       .start = [](QWidget& w) { As<frm_watch>(w).cmd_Read_Click(); },
+       .kept = true},
+      {.name = "Registers", .menu = "mnu_Registri", .kind = &Is<Registri>, .setUp = TcpDevice(), .closeAt = 1,
+       .start = [](QWidget& w) { As<Registri>(w).Command1_Click(); },
+       .kept = true},
+  };
+  return cases;
+}
+// clang-format on
+
+class ReopenDuringExchange : public ::testing::TestWithParam<ReopenCase> {};
+
+TEST_P(ReopenDuringExchange, TheWindowTheMenuShowsStaysOpen) {
+  const ReopenCase& c = GetParam();
+  if (c.socat && !Simulator::SocatAvailable()) GTEST_SKIP() << "socat is not installed";
+  ProgramRig rig(c);
+  ASSERT_TRUE(rig.program) << "the simulators did not start";
+  QAction* menu = rig.program->frame().MenuItem(c.menu);
+  ASSERT_NE(menu, nullptr);
+  menu->trigger();
+  const std::vector<QWidget*> opened = rig.Windows(c.kind, true);
+  ASSERT_EQ(opened.size(), 1u);
+  QPointer<QWidget> closed = opened.front();
+  if (c.prepare) c.prepare(*closed, rig);
+  if (c.node != 0) rig.sim->SelectNode(c.node);
+  rig.sim->SetFault(SimFault::Slow, kReplyDelayMs, kEveryReply);
+  const long before = rig.sim->RequestCount();
+
+  bool acted = false;
+  bool hiddenAtOnce = false;
+  bool reopenedInFlight = false;
+  QPointer<QWidget> reopened;
+  const auto closeAndReopen = [&] {
+    acted = true;
+    auto* frame = qobject_cast<QMdiSubWindow*>(closed->parentWidget());
+    frame->close();
+    hiddenAtOnce = closed && frame->isHidden();
+    menu->trigger();
+    // The menu's window was opened before the reply to the exchange in flight came.
+    reopenedInFlight = c.ownSockets || rig.program->link().IsBusy();
+    const std::vector<QWidget*> shown = rig.Windows(c.kind, true);
+    EXPECT_EQ(shown.size(), 1u);
+    if (!shown.empty()) reopened = shown.front();
+  };
+  WhenReady when(5);
+  when(
+      [&] {
+        if (!closed) return false;
+        if (c.ready) return c.ready(*closed, rig);
+        return (c.ownSockets || rig.program->link().IsBusy()) && rig.sim->RequestCount() >= before + c.closeAt;
+      },
+      closeAndReopen);
+  // A failure bound only, as in FrameClose.
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  QObject::connect(&deadline, &QTimer::timeout, [&] {
+    if (acted || !closed) return;
+    ADD_FAILURE() << "the close never came";
+    closeAndReopen();
+  });
+  deadline.start(kCloseDeadlineMs);
+
+  c.start(*closed);
+  deadline.stop();
+  when.Clear();
+  ASSERT_TRUE(acted);
+  EXPECT_TRUE(hiddenAtOnce);
+  EXPECT_TRUE(reopenedInFlight);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  ASSERT_TRUE(reopened) << "the reopened window went with the close";
+  auto* frame = qobject_cast<QMdiSubWindow*>(reopened->parentWidget());
+  ASSERT_NE(frame, nullptr);
+  EXPECT_FALSE(frame->isHidden());
+  EXPECT_TRUE(reopened->isVisible());
+  EXPECT_FALSE(CloseWaitsFor(*reopened));
+  if (c.kept) {
+    EXPECT_EQ(reopened, closed);
+  } else {
+    EXPECT_FALSE(closed) << "the closed window did not go";
+  }
+  EXPECT_EQ(rig.Windows(c.kind, false).size(), 1u);
+  if (c.usable) c.usable(*reopened, rig);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, ReopenDuringExchange, ::testing::ValuesIn(ReopenCases()),
+                         [](const ::testing::TestParamInfo<ReopenCase>& param) { return param.param.name; });
 
 }  // namespace
 }  // namespace qvr::test
