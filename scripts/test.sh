@@ -8,17 +8,29 @@ scripts/setup.sh
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
+# Each phase says how long it took, so that a slow run shows where its time went.
+phase() {
+  local name=$1 start=$SECONDS
+  shift
+  "$@"
+  echo "-- time: $name $((SECONDS - start)) s"
+}
+
 run_edition() {
   local dir=$1
   shift
-  cmake -S . -B "$dir" -G Ninja -DQVR_WERROR=ON -DQVR_BUILD_BENCH=ON "$@"
-  cmake --build "$dir" -j "$jobs"
+  phase configure cmake -S . -B "$dir" -G Ninja -DQVR_WERROR=ON "$@"
+  phase build cmake --build "$dir" -j "$jobs"
   check_tiers "$dir"
-  # Fast tier first, so that a broken unit fails before the slow tiers start.
-  local tier
+  # Fast tier first, so that a broken unit fails before the slow tiers start. Unit programs keep
+  # the cores busy; live and window tests mostly wait for peers, windows and time-outs, so
+  # several run per core.
+  local tier parallel
   for tier in unit live window; do
     echo "-- tier $tier"
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300 -L "^${tier}\$"
+    parallel=$jobs
+    [ "$tier" = unit ] || parallel=$((jobs * 4))
+    phase "tier $tier" ctest --test-dir "$dir" --output-on-failure -j "$parallel" --timeout 300 -L "^${tier}\$"
   done
 }
 
@@ -47,19 +59,28 @@ check_tiers() {
   echo "tiers: unit $unit, live $live, window $window"
 }
 
+started=$SECONDS
 echo "== default edition =="
-run_edition build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Optimised as it ships, without debug information, which only slows the build here. The
+# benchmarks are built in this edition only: they measure its optimised code.
+run_edition build-test -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DQVR_BUILD_BENCH=ON
 
 echo "== the README's simulator command =="
 # Reuses the default edition's build folder; a simulator that no longer builds or starts fails here.
+sim_start=$SECONDS
 sim_out=$(QVR_SIM_BUILD_DIR=build-test timeout 300 scripts/sim.sh --tcp 0 <<<quit)
+echo "-- time: simulator command $((SECONDS - sim_start)) s"
 if ! grep -q '^listening [0-9]' <<<"$sim_out"; then
   echo "scripts/sim.sh did not start the simulator: $sim_out" >&2
   exit 1
 fi
 
 echo "== factory edition, sanitizers on =="
+# Lightly optimised, with line tables for the sanitizers' reports: unoptimised code under the
+# sanitizers runs the live and window tests several times slower.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_edition build-test-factory -DCMAKE_BUILD_TYPE=Debug -DQVR_EDITION_FACTORY=ON -DQVR_SANITIZE=ON
+  run_edition build-test-factory -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+    -DQVR_EDITION_FACTORY=ON -DQVR_SANITIZE=ON -DQVR_BUILD_BENCH=OFF
+echo "-- time: all $((SECONDS - started)) s"

@@ -25,18 +25,6 @@ std::string AskPictureFile(QWidget* parent) {
   return QFileDialog::getOpenFileName(parent, {}, {}, "(*.bmp) (*.bmp);;(*.*) (*)").toStdString();
 }
 
-// The view's scroll area asks for the whole picture; QScrollArea's own wish is bounded to a
-// few dozen lines.
-class WholePictureArea : public QScrollArea {
- public:
-  using QScrollArea::QScrollArea;
-  QSize sizeHint() const override {
-    if (!widget()) return QScrollArea::sizeHint();
-    const int f = 2 * frameWidth();
-    return widget()->sizeHint() + QSize(f, f);
-  }
-};
-
 QLineEdit* SizeBox(QWidget* parent) {
   auto* box = new QLineEdit(parent);
   box->setAlignment(Qt::AlignRight);
@@ -59,7 +47,7 @@ Input_Img::Input_Img(ProjectTables& project, Ui& ui, QWidget* parent)
       load_(new QPushButton("Load from File", this)),
       insert_(new QPushButton(">>", this)),
       view_(new QLabel),
-      viewArea_(new WholePictureArea(this)),
+      viewArea_(new WholeContentsScrollArea(this)),
       ok_(new QPushButton("OK", this)),
       cancel_(new QPushButton("Annulla", this)) {
   setObjectName("Input_Img");

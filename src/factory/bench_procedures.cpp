@@ -754,7 +754,7 @@ bool BenchProcedures::RunImageStep(int modelIndex) {
       ProgramInputs = false;
       in.Supply.spegni_alim();
       row0.CellColour = kBgrBlue;
-      bench_->SetModelText(std::string(kBenchModelTable[1].ListText) + " - Test Eprom");
+      bench_->SetModelText(std::string(kBenchModelTable[1].ListText).append(" - Test Eprom"));
       in.Switch.RouteSwitch(2, 6, true);
       Pause(1);
       in.Supply.accendi_alim();
@@ -794,7 +794,7 @@ bool BenchProcedures::RunImageStep(int modelIndex) {
   }
   if ((modelIndex == 0 || modelIndex == 1) && bench_->Rows()[17].Ticked) {
     if (modelIndex == 1) {
-      bench_->SetModelText(std::string(kBenchModelTable[1].ListText) + "- Scrittura costanti INDIRIZZO 247");
+      bench_->SetModelText(std::string(kBenchModelTable[1].ListText).append("- Scrittura costanti INDIRIZZO 247"));
       CalibrationMode(true);
       if (!WriteDefaultConfig7900()) {
         row0.CellColour = kBgrRed;
@@ -874,7 +874,7 @@ bool BenchProcedures::RunTableStep(IoModuleBench& bench, int modelIndex, int row
   const bool marks = modelIndex == 0 || modelIndex == 1;
   if (marks) r.CellColour = kBgrBlue;
   if (modelIndex == 1) {
-    bench.SetModelText(std::string(kBenchModelTable[1].ListText) + " - Test " + r.Caption);
+    bench.SetModelText(std::string(kBenchModelTable[1].ListText).append(" - Test ").append(r.Caption));
     ProgramInputs = false;
   }
   if (k.Kind == StepKind::ProgInputs) {

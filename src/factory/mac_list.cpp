@@ -132,7 +132,8 @@ std::string MacReportText(std::span<const MacRecord> records, MacReportOption op
                           const std::string& date) {
   std::string text = "Report MAC per " + FilterDescription(option, entry) + "\r\n";
   text += date + "\r\n";
-  text += std::string(53, '-') + "\r\n";
+  text += std::string(53, '-');
+  text += "\r\n";
   text += "ID\tMAC\t\t\tPFC\tCliente\r\n";
   for (const MacRecord& r : records) {
     if (Selected(r, option, entry)) text += ReportLine(r) + "\r\n";

@@ -27,7 +27,14 @@ std::optional<SerialSettings> SerialSettingsFor(const ConnectionRecord& c) {
   return s;
 }
 
-std::string ModemDialCommand() { return std::string("atdt0, ") + kModemPhoneNumber + "\r"; }
+// Appended in place: on `a + b + c` here GCC 12 with precompiled headers gives a false
+// array-bounds warning.
+std::string ModemDialCommand() {
+  std::string command = "atdt0, ";
+  command += kModemPhoneNumber;
+  command += "\r";
+  return command;
+}
 
 namespace {
 

@@ -87,20 +87,11 @@ void NarrowToCaption(QAbstractButton& button) {
   button.setMinimumWidth(width);
 }
 
-namespace {
-
-// Asks for what it holds, whole: QScrollArea's own wish is bounded to a few dozen lines.
-class WholeContentsScrollArea : public QScrollArea {
- public:
-  using QScrollArea::QScrollArea;
-  QSize sizeHint() const override {
-    if (!widget()) return QScrollArea::sizeHint();
-    const int f = 2 * frameWidth();
-    return widget()->sizeHint() + QSize(f, f);
-  }
-};
-
-}  // namespace
+QSize WholeContentsScrollArea::sizeHint() const {
+  if (!widget()) return QScrollArea::sizeHint();
+  const int f = 2 * frameWidth();
+  return widget()->sizeHint() + QSize(f, f);
+}
 
 QWidget* ScrollingContents(QWidget& window) {
   auto* scroll = new WholeContentsScrollArea(&window);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QScrollArea>
+
 class QAbstractButton;
 class QMdiSubWindow;
 class QWidget;
@@ -34,6 +36,14 @@ void GrowFrameToContents(QWidget& window);
 // far as its window shrinks or scrolls, and moved in when it hangs over an edge (a frame that
 // cannot shrink enough keeps its title bar inside).
 void KeepFrameInArea(QMdiSubWindow& frame);
+
+// A scroll area that asks for what it holds, whole (QScrollArea's own wish is bounded to a few
+// dozen lines): it grows with its contents as far as its window may, and scrolls beyond.
+class WholeContentsScrollArea : public QScrollArea {
+ public:
+  using QScrollArea::QScrollArea;
+  QSize sizeHint() const override;
+};
 
 // Lets `button` narrow down to its caption: a style's least width for push buttons keeps a
 // row of short captions ("F1", "CSV") wider than its window needs to be.

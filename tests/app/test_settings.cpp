@@ -10,6 +10,7 @@
 #include "app/app_data_folder.h"
 #include "app/settings.h"
 #include "app/startup.h"
+#include "support/file_bytes.h"
 #include "support/recording_ui.h"
 
 namespace qvr {
@@ -19,11 +20,6 @@ std::unique_ptr<AppState> FreshState() {
   auto state = std::make_unique<AppState>();
   SetStartValues(*state, BuildSwitches{});
   return state;
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
@@ -48,7 +44,7 @@ TEST(SettingsFile, WritesTenCrLfLinesAndReadsThemBack) {
   c.Modem = false;
   ASSERT_TRUE(SaveSettings(*state, folder));
 
-  EXPECT_EQ(ReadFile(folder / "devSettings.dat"),
+  EXPECT_EQ(test::ReadFileBytes(folder / "devSettings.dat"),
             "0\r\n9550\r\n1\r\n247\r\n10.0.0.7\r\n3\r\n1500\r\n19200\r\n1\r\n0\r\n");
   EXPECT_FALSE(std::filesystem::exists(folder / "devSettings.dat.tmp"));
 
@@ -83,7 +79,7 @@ TEST(SettingsFile, FailedSaveKeepsThePreviousFile) {
   std::filesystem::create_directory(folder / "devSettings.dat.tmp");
   auto state = FreshState();
   EXPECT_FALSE(SaveSettings(*state, folder));
-  EXPECT_EQ(ReadFile(folder / "devSettings.dat"), "1\r\n");
+  EXPECT_EQ(test::ReadFileBytes(folder / "devSettings.dat"), "1\r\n");
   EXPECT_FALSE(SaveSettings(*state, folder / "no-such-folder"));
 }
 
@@ -158,7 +154,7 @@ TEST(SettingsFile, SerialDeviceNameTakesThePortLine) {
   state->Link.Connection.LinkType = LinkSerial;
   state->Link.Connection.SerialPortName = "/dev/ttyUSB0";
   ASSERT_TRUE(SaveSettings(*state, folder));
-  EXPECT_NE(ReadFile(folder / "devSettings.dat").find("\r\n/dev/ttyUSB0\r\n"), std::string::npos);
+  EXPECT_NE(test::ReadFileBytes(folder / "devSettings.dat").find("\r\n/dev/ttyUSB0\r\n"), std::string::npos);
 
   auto loaded = FreshState();
   ASSERT_TRUE(LoadSettings(*loaded, folder));

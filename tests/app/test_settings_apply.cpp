@@ -2,7 +2,6 @@
 
 #include <QTemporaryDir>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -11,6 +10,8 @@
 #include "app/startup.h"
 #include "link/link_fixture.h"
 #include "link/memory_transport.h"
+#include "support/device_rows.h"
+#include "support/file_bytes.h"
 #include "support/recording_ui.h"
 
 // What OK of the settings dialog does, and what the dialog shows on opening, without widgets:
@@ -18,17 +19,12 @@
 namespace qvr {
 namespace {
 
+using test::kRowZlv9000;
+using test::kRowZlv8011;
+
 using test::Hex;
 using test::WithHeader;
 using Strings = std::vector<std::string>;
-
-constexpr int kRow8C00 = 48;  // the start-up type, "ZLV8011"
-constexpr int kRow9040 = 0;   // "ZLV9000"
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 class SettingsApply : public ::testing::Test {
  protected:
@@ -133,13 +129,13 @@ TEST_F(SettingsApply, DialogShowsTheWorkspaceValues) {
 }
 
 TEST_F(SettingsApply, TypeListOffersQvr500AndTheCurrentType) {
-  state.Link.Connection.DeviceIndex = kRow8C00;
+  state.Link.Connection.DeviceIndex = kRowZlv8011;
   SettingsForm f = SettingsFormFromState(state);
   ASSERT_EQ(f.deviceTypes.size(), 2u);
   EXPECT_EQ(f.deviceTypes[0].text, "QVR500");
   EXPECT_EQ(f.deviceTypes[0].row, 9);
   EXPECT_EQ(f.deviceTypes[1].text, "ZLV8011");
-  EXPECT_EQ(f.deviceTypes[1].row, kRow8C00);
+  EXPECT_EQ(f.deviceTypes[1].row, kRowZlv8011);
   EXPECT_EQ(f.deviceTypeEntry, 1);
 
   state.Link.Connection.DeviceIndex = 9;
@@ -223,7 +219,7 @@ TEST_F(SettingsApply, OkOnEthernetStoresSavesReconnectsAndIdentifies) {
   EXPECT_EQ(c.NodeAddress, 7);
   EXPECT_EQ(state.Editor.AnimatePeriodMs, 3000);
   EXPECT_TRUE(state.Editor.RuntimeRegisterUpdate);
-  EXPECT_EQ(ReadFile(folder / "devSettings.dat"),
+  EXPECT_EQ(test::ReadFileBytes(folder / "devSettings.dat"),
             "1\r\n8C00\r\n0\r\n7\r\n127.0.0.1\r\n1502\r\n2500\r\n\r\n0\r\n0\r\n");
 
   // Reconnected to the new address, then the type asked of the device.
@@ -233,7 +229,7 @@ TEST_F(SettingsApply, OkOnEthernetStoresSavesReconnectsAndIdentifies) {
   EXPECT_TRUE(c.Connected);
   ASSERT_EQ(socket.written.size(), 1u);
   EXPECT_EQ(socket.written[0], Hex("00 00 00 00 00 06 07 04 00 01 00 02"));
-  EXPECT_EQ(c.DeviceIndex, kRow8C00);
+  EXPECT_EQ(c.DeviceIndex, kRowZlv8011);
   EXPECT_TRUE(ui.questions.empty());
   const Strings expectedLog = {"-- start --", "Disconnect [127.0.0.1]", "-- start --", "Connected  [127.0.0.1]"};
   EXPECT_EQ(ui.log, expectedLog);
@@ -284,7 +280,7 @@ TEST_F(SettingsApply, OkOnASerialPort) {
     EXPECT_FALSE(c.Modem);
     EXPECT_TRUE(c.EchoRemove);
     EXPECT_EQ(c.Baud, "19200");
-    EXPECT_EQ(ReadFile(folder / "devSettings.dat"),
+    EXPECT_EQ(test::ReadFileBytes(folder / "devSettings.dat"),
               std::string("1\r\n8C00\r\n1\r\n10\r\n127.0.0.1\r\n") + k.line6 + "\r\n1000\r\n19200\r\n1\r\n0\r\n")
         << k.choice;
     ASSERT_TRUE(factory->serial.has_value());
@@ -326,7 +322,7 @@ TEST_F(SettingsApply, UserLabelsSurviveUnlessTheDeviceTypeChanges) {
   f.animateSeconds = 5;
   NextTransport("08 0C 00 00");
   Apply(f);
-  EXPECT_EQ(state.Link.Connection.DeviceIndex, kRow8C00);
+  EXPECT_EQ(state.Link.Connection.DeviceIndex, kRowZlv8011);
   EXPECT_EQ(Reg(user).Label, "Pump speed");
   EXPECT_EQ(Reg(user).Format, FmtHex);
 
@@ -336,7 +332,7 @@ TEST_F(SettingsApply, UserLabelsSurviveUnlessTheDeviceTypeChanges) {
   NextTransport("09 00 04 00");
   Apply(SettingsFormFromState(state));
   ASSERT_EQ(ui.questions.size(), 1u);
-  EXPECT_EQ(state.Link.Connection.DeviceIndex, kRow9040);
+  EXPECT_EQ(state.Link.Connection.DeviceIndex, kRowZlv9000);
   EXPECT_EQ(Reg(user).Label, "");
   EXPECT_EQ(Reg(user).Format, FmtInt);
 
@@ -347,7 +343,7 @@ TEST_F(SettingsApply, UserLabelsSurviveUnlessTheDeviceTypeChanges) {
   NextTransport("08 0C 00 00");
   Apply(SettingsFormFromState(state));
   ASSERT_EQ(ui.questions.size(), 1u);
-  EXPECT_EQ(state.Link.Connection.DeviceIndex, kRow9040);
+  EXPECT_EQ(state.Link.Connection.DeviceIndex, kRowZlv9000);
   EXPECT_EQ(Reg(user).Label, "Pump speed");
 }
 
@@ -366,7 +362,7 @@ TEST_F(SettingsApply, PickingQvr500WithoutADevice) {
   // The identification found no device.
   EXPECT_EQ(ui.messages, (Strings{"Controller not connected"}));
   // The file still names the type that was current before OK.
-  EXPECT_EQ(ReadFile(folder / "devSettings.dat").substr(0, 9), "1\r\n8C00\r\n");
+  EXPECT_EQ(test::ReadFileBytes(folder / "devSettings.dat").substr(0, 9), "1\r\n8C00\r\n");
 }
 
 TEST_F(SettingsApply, DebugModeAndRedrawHooks) {

@@ -18,7 +18,6 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "app/principale.h"
@@ -27,6 +26,7 @@
 #include "app/startup.h"
 #include "link/link_connection.h"
 #include "link/link_fixture.h"
+#include "support/file_bytes.h"
 #include "support/live_ui.h"
 #include "link/memory_transport.h"
 #include "support/recording_ui.h"
@@ -40,11 +40,6 @@ namespace {
 using test::Hex;
 using test::WithHeader;
 using Page = frm_Settings::Page;
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 QString Caption(QWidget* w) {
   if (auto* label = qobject_cast<QLabel*>(w)) return label->text();
@@ -235,7 +230,7 @@ TEST_F(SettingsWindow, SerialPortsByDeviceName) {
   ASSERT_TRUE(factory->serial.has_value());
   EXPECT_EQ(factory->serial->PortName, "/dev/ttyUSB1");
   EXPECT_EQ(factory->serial->Baud, 9600);
-  const std::string file = ReadFile(folder / "devSettings.dat");
+  const std::string file = test::ReadFileBytes(folder / "devSettings.dat");
   EXPECT_NE(file.find("\r\n/dev/ttyUSB1\r\n1000\r\n9600\r\n0\r\n0\r\n"), std::string::npos) << file;
 }
 
@@ -440,7 +435,7 @@ TEST_F(SettingsWindow, OkAgainstTheSimulatorOverTcp) {
     EXPECT_EQ(live.log[3], "Connected  [127.0.0.1]");
     // The identification: input registers 1 and 2 of node 1.
     EXPECT_EQ(sim->LastRequest(), (std::vector<std::uint8_t>{1, 4, 0, 1, 0, 2}));
-    EXPECT_EQ(ReadFile(folder / "devSettings.dat"),
+    EXPECT_EQ(test::ReadFileBytes(folder / "devSettings.dat"),
               "1\r\n8C00\r\n0\r\n1\r\n127.0.0.1\r\n" + std::to_string(sim->Port()) + "\r\n2000\r\n\r\n0\r\n0\r\n");
     EXPECT_EQ(state.Device.Registers[100].Label, "Pump speed");
     EXPECT_EQ(state.Device.Registers[100].Format, FmtHex);

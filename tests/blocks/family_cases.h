@@ -38,7 +38,7 @@ struct SlotCase {
   std::int16_t length;  // the rung held 99 before
   std::int16_t delayAfter;  // the rung held 99 before
   // Nine slots of four hexadecimal bytes, "|" between slots; ".." is a byte the block keeps.
-  std::string slots;
+  std::string slotPattern;  // "slots" is a Qt macro
 };
 
 // Delay and EncodedLength of the rung before the block: 99 tells kept from written.
@@ -153,7 +153,7 @@ inline void ExpectRung(const SlotCase& c, const Rung& rung) {
   EXPECT_EQ(rung.EncodedLength, c.length);
   EXPECT_EQ(rung.Delay, c.delayAfter);
   EXPECT_TRUE(rung.Valid);
-  EXPECT_EQ(SlotsText(rung), ExpectedSlots(c.slots));
+  EXPECT_EQ(SlotsText(rung), ExpectedSlots(c.slotPattern));
 }
 
 // Chooses and fills the block on the current rung, then encodes it over the earlier bytes.

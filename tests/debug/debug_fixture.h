@@ -19,6 +19,7 @@
 #include "registers/register_view_logic.h"
 #include "sim/sim_device.h"
 #include "support/block600_names.h"
+#include "support/device_rows.h"
 #include "support/recording_ui.h"
 
 namespace qvr::test {
@@ -56,7 +57,6 @@ class RtuSlaveTransport : public MemoryTransport {
   std::vector<std::vector<std::uint8_t>>& frames_;
 };
 
-inline constexpr int kRowUsb32 = 32;  // "9AB2", the slave's own type code: programmable
 inline constexpr std::uint8_t kNode = 10;
 
 // A link over `line` to node 10, a "9AB2" on serial port 1: the device table and the connection

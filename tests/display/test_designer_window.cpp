@@ -38,10 +38,10 @@ struct DesignerFixture : ::testing::Test {
     designer = std::make_unique<frm_display>(state->Project, state->Editor.ProjectModified, state->Texts, ui);
     designer->show();
   }
-  // A page with one new label, selected in the panel.
-  void AddPageWithLabel() {
+  // A page with one new object (a label unless said), selected in the panel.
+  void AddPageWithObject(ObjectButton kind = ObjectButton::Label) {
     designer->cmd_page_Click(0);
-    designer->opt_Type_Click(ObjectButton::Label);
+    designer->opt_Type_Click(kind);
     designer->cmd_Ogg_Click(0);
   }
   const DisplayObject& Object(int page, int number) const {
@@ -55,7 +55,7 @@ struct DesignerFixture : ::testing::Test {
 
 TEST_F(DesignerFixture, PanelEditStoredAndCompiledIntoSlotOneOnClose) {
   EXPECT_FALSE(designer->Frame2()->isVisible());
-  AddPageWithLabel();
+  AddPageWithObject();
   ASSERT_EQ(state->Project.DisplayPageCount, 1);
   ASSERT_EQ(state->Project.DisplayPages[0].ObjectCount, 1);
   ASSERT_EQ(designer->Selection().OggettoAttivo, 1);
@@ -122,9 +122,7 @@ TEST_F(DesignerFixture, RefusedFieldIsNamedAndNothingIsStored) {
     SCOPED_TRACE(c.name);
     SetUp();
     ui.messages.clear();
-    designer->cmd_page_Click(0);
-    designer->opt_Type_Click(c.kind);
-    designer->cmd_Ogg_Click(0);
+    AddPageWithObject(c.kind);
     const DisplayObject before = Object(0, 1);
     state->Editor.ProjectModified = false;
     // A good edit beside the refused one is not stored either.
@@ -138,7 +136,7 @@ TEST_F(DesignerFixture, RefusedFieldIsNamedAndNothingIsStored) {
 }
 
 TEST_F(DesignerFixture, AlternateTextLimitsNewInputButKeepsLongerText) {
-  AddPageWithLabel();
+  AddPageWithObject();
   QLineEdit* text = designer->txt_format(0);
   text->setText("");
   QTest::keyClicks(text, QString(25, 'a'));
@@ -160,9 +158,7 @@ TEST_F(DesignerFixture, AlternateTextLimitsNewInputButKeepsLongerText) {
 // The boxes take no more than the page program carries; a longer text already there is named
 // by the store, never cut on the way to the controller.
 TEST_F(DesignerFixture, TextsLongerThanTheirCompiledSlotAreNotTakenSilently) {
-  designer->cmd_page_Click(0);
-  designer->opt_Type_Click(ObjectButton::Number);
-  designer->cmd_Ogg_Click(0);
+  AddPageWithObject(ObjectButton::Number);
   QLineEdit* format = designer->txt_format(0);
   format->setText("");
   QTest::keyClicks(format, "%6.2f kW");
@@ -208,9 +204,7 @@ TEST_F(DesignerFixture, TooLongTextSaysTheMostItsPlaceHolds) {
     SCOPED_TRACE(c.name);
     SetUp();
     ui.messages.clear();
-    designer->cmd_page_Click(0);
-    designer->opt_Type_Click(c.kind);
-    designer->cmd_Ogg_Click(0);
+    AddPageWithObject(c.kind);
     // As a project file holds it: shown in the panel, then stored unchanged.
     DisplayObject& object = state->Project.DisplayPages[0].Objects[1];
     object.AltText = c.altText;
@@ -235,7 +229,7 @@ TEST_F(DesignerFixture, FirstAddWithoutAKindAddsNothing) {
 }
 
 TEST_F(DesignerFixture, PagesAndKeypadDeselectAndWrapAround) {
-  AddPageWithLabel();
+  AddPageWithObject();
   designer->cmd_page_Click(0);
   designer->cmd_page_Click(0);
   ASSERT_EQ(state->Project.DisplayPageCount, 3);

@@ -24,7 +24,7 @@ class MemoryInstrumentFactory : public InstrumentTransportFactory {
   std::vector<LineSettings> lines;
 };
 
-inline std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+inline std::vector<std::uint8_t> AsciiBytes(const std::string& text) { return {text.begin(), text.end()}; }
 
 inline std::string Text(const std::vector<std::vector<std::uint8_t>>& writes) {
   std::string all;

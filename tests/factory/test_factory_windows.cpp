@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,14 +25,6 @@
 // peer on 127.0.0.1, the FTP viewer against a scripted FTP server there, and the menu entries.
 namespace qvr::test {
 namespace {
-
-template <class Ready>
-bool WaitFor(Ready ready) {
-  QElapsedTimer t;
-  t.start();
-  while (!ready() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-  return ready();
-}
 
 class FactoryWindows : public ::testing::Test {
  protected:

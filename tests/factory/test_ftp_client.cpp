@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTcpServer>
 #include <functional>
 #include <string>
@@ -9,6 +8,7 @@
 
 #include "factory/ftp_client.h"
 #include "ftp_test_server.h"
+#include "support/when_ready.h"
 
 // The FTP listing against a scripted server on 127.0.0.1: the command sequence, the whole
 // listing, and the failures that must end it.
@@ -21,15 +21,6 @@ struct Outcome {
   QByteArray listing;
   QString error;
 };
-
-// Waits in the event loop until `ready` or five seconds.
-template <class Ready>
-bool WaitFor(Ready ready) {
-  QElapsedTimer t;
-  t.start();
-  while (!ready() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-  return ready();
-}
 
 class Ftp : public ::testing::Test {
  protected:

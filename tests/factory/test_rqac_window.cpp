@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -28,14 +27,6 @@
 // factory menu entry.
 namespace qvr::test {
 namespace {
-
-template <class Ready>
-bool WaitFor(Ready ready, int ms = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!ready() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-  return ready();
-}
 
 struct Launch {
   QString program;

@@ -5,14 +5,13 @@
 #include "link/modbus_frame.h"
 #include "link_fixture.h"
 #include "link_processes.h"
+#include "support/live_fixture.h"
 #include "support/live_ui.h"
 
 // Our master against an independent slave built on libmodbus, over TCP and over RTU on a
 // pseudo-terminal pair: what we write the slave holds, what the slave holds we read.
 namespace qvr::test {
 namespace {
-
-enum class Over { Tcp, Rtu };
 
 class Conformance : public ::testing::TestWithParam<Over> {
  protected:
@@ -103,8 +102,6 @@ TEST_P(Conformance, ExceptionRepliesAreErrors) {
   EXPECT_EQ(link->Buffers().ModbusRxBuffer[2], 0x02);  // illegal data address
   EXPECT_EQ(ui.panels[4], "Com Error");
 }
-
-std::string OverName(const ::testing::TestParamInfo<Over>& p) { return p.param == Over::Tcp ? "Tcp" : "Rtu"; }
 
 INSTANTIATE_TEST_SUITE_P(Libmodbus, Conformance, ::testing::Values(Over::Tcp, Over::Rtu), OverName);
 

@@ -13,16 +13,9 @@
 #include "blocks/encoder.h"
 #include "model/app_state.h"
 #include "registers/register_map.h"
+#include "support/file_bytes.h"
 
 namespace qvr::test {
-
-// The whole file as it is on disk ("" when it cannot be read).
-inline std::string ReadFileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 // A controller type small enough to write its files by hand: registers 0..40 (user registers
 // from 30), four variables, three strings, two named text blocks.

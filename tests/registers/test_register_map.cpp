@@ -7,24 +7,24 @@
 #include "model/value_format.h"
 #include "registers/register_map.h"
 #include "support/block600_names.h"
+#include "support/device_rows.h"
 
 namespace qvr {
 namespace {
+
+using test::kRowZlv9000;
+using test::kRowZlv9011Usb;
+using test::kRowQvr500;
+using test::kRowZlv3011;
+using test::kRowZlv5028;
+using test::kRowZlv8130;
+using test::kRowZlv8014;
+using test::kRowZlv8011;
 
 constexpr bool kFull = false;  // full rebuild: user range and parameter block reset
 constexpr bool kKeep = true;   // keep user labels and formats
 
 const std::string kRes = kReservedLabel;
-
-// Rows of the device table used below.
-constexpr int kRowZlv9000 = 0;
-constexpr int kRowZlv9011Usb = 8;
-constexpr int kRowQvr500 = 9;
-constexpr int kRowZlv3011 = 10;
-constexpr int kRowZlv5028 = 11;
-constexpr int kRowZlv8130 = 34;
-constexpr int kRowZlv8014 = 39;
-constexpr int kRowZlv8011 = 48;
 
 class RegisterMap : public ::testing::Test {
  protected:

@@ -45,7 +45,7 @@ class VariablePresets : public ::testing::Test {
   test::RecordingUi ui;
 };
 
-struct Expected {
+struct ExpectedVariable {
   int row;
   std::optional<int> location;  // none: the old value stays
   int format;
@@ -54,7 +54,7 @@ struct Expected {
   std::optional<std::string> csvHeader;
 };
 
-void ExpectRow(const VariableRecord& v, const VariableRecord& before, const Expected& e) {
+void ExpectRow(const VariableRecord& v, const VariableRecord& before, const ExpectedVariable& e) {
   SCOPED_TRACE("row " + std::to_string(e.row));
   EXPECT_EQ(v.Location, e.location.value_or(before.Location));
   EXPECT_EQ(+v.Format, e.format);
@@ -72,7 +72,7 @@ void ExpectRow(const VariableRecord& v, const VariableRecord& before, const Expe
 
 TEST_F(VariablePresets, MeterRowsReplaceTheWholeTable) {
   const std::string f = "%+5.0f";
-  const Expected rows[] = {
+  const ExpectedVariable rows[] = {
       {0, std::nullopt, 16, std::nullopt, "Date", std::nullopt},
       {1, std::nullopt, 17, std::nullopt, "Time", std::nullopt},
       {2, 500, 2, f, "Ea+[kWh]", std::nullopt},
@@ -109,7 +109,7 @@ TEST_F(VariablePresets, MeterRowsReplaceTheWholeTable) {
     EXPECT_TRUE(state->Editor.ProjectModified);
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_TRUE(ui.questions.empty());
-    for (const Expected& e : rows) {
+    for (const ExpectedVariable& e : rows) {
       ExpectRow(Var(e.row), old[static_cast<std::size_t>(e.row)], e);
     }
     // Rows past the set are not touched.
@@ -140,7 +140,7 @@ TEST_F(VariablePresets, MeterSetIsRefusedWhereTheDeviceTypeHasFewerVariables) {
 
 // ---- "Set System Var" ---------------------------------------------------------------------
 
-const Expected kSystemRows[] = {
+const ExpectedVariable kSystemRows[] = {
     {24, 1024, 0, "%+5.0f", "ddnsSta", std::nullopt},
     {25, 1025, 0, "%+5.0f", "mailSta", std::nullopt},
     {26, 1220, 13, std::nullopt, "storDir", std::nullopt},
@@ -159,7 +159,7 @@ TEST_F(VariablePresets, SystemRowsAfterYes) {
   AskSetSystemVar(*state, ui);
   ASSERT_EQ(ui.questions, std::vector<std::string>{"Overwrite system variables?"});
   EXPECT_EQ(ui.lastQuestionTitle, "");
-  for (const Expected& e : kSystemRows) ExpectRow(Var(e.row), old[static_cast<std::size_t>(e.row)], e);
+  for (const ExpectedVariable& e : kSystemRows) ExpectRow(Var(e.row), old[static_cast<std::size_t>(e.row)], e);
   for (int untouched : {23, 27, 30, 31, 32, 33, 34, 39}) {
     EXPECT_EQ(Var(untouched), old[static_cast<std::size_t>(untouched)]) << untouched;
   }

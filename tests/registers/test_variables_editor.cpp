@@ -16,14 +16,15 @@
 
 #include "app/language.h"
 #include "registers/variables_editor.h"
+#include "support/device_rows.h"
 #include "support/recording_ui.h"
 
 namespace qvr {
 namespace {
 
-constexpr int kRowZlv9000 = 0;
-constexpr int kRowZlv9000UsbB2 = 18;    // 2 blocks without descriptions
-constexpr int kRowZlv9000Usb9AB2 = 32;  // 128 strings, 32 named blocks, first user register 35
+using test::kRowZlv9000;
+using test::kRowZlv9000UsbB2;
+using test::kRowUsb32;
 
 QString Line(QTreeWidget* list, int row) { return list->topLevelItem(row)->data(0, Qt::UserRole).toString(); }
 
@@ -32,7 +33,7 @@ class VariablesEditorWindow : public ::testing::Test {
   void SetUp() override {
     state = std::make_unique<AppState>();
     LoadLanguage(*state, LangEnglish);
-    state->Link.Connection.DeviceIndex = kRowZlv9000Usb9AB2;
+    state->Link.Connection.DeviceIndex = kRowUsb32;
   }
 
   frm_variabili& Open() {

@@ -7,26 +7,26 @@
 
 #include "app/language.h"
 #include "registers/variables_model.h"
+#include "support/device_rows.h"
 
 namespace qvr {
 namespace {
 
-// Rows of the device table used below.
-constexpr int kRowZlv9000 = 0;        // 32 variables, first user register 26, no strings
-constexpr int kRowZlv9000Usb = 5;     // a USB controller
-constexpr int kRowZlv9011Usb0 = 8;    // a USB controller with no strings and no blocks
-constexpr int kRowQvr500 = 9;
-constexpr int kRowZlv9000UsbB2 = 18;  // 64 strings, 2 blocks, no block names
-constexpr int kRowZlv9000Usb9AB2 = 32;  // 255 variables, 128 strings, 32 named blocks, first 35
-constexpr int kRowZlv8130 = 34;       // strings and named blocks, but not a USB controller
-constexpr int kRowParvo = 35;         // one variable
+using test::kRowZlv9000;
+using test::kRowUsb16;
+using test::kRowZlv9011Usb;
+using test::kRowQvr500;
+using test::kRowZlv9000UsbB2;
+using test::kRowUsb32;
+using test::kRowZlv8130;
+using test::kRowParvo;
 
 class VariablesModel : public ::testing::Test {
  protected:
   void SetUp() override {
     state = std::make_unique<AppState>();
     LoadLanguage(*state, LangEnglish);
-    Select(kRowZlv9000Usb9AB2);
+    Select(kRowUsb32);
   }
 
   void Select(int row) { state->Link.Connection.DeviceIndex = static_cast<std::uint8_t>(row); }
@@ -238,7 +238,7 @@ TEST_F(VariablesModel, StringListShowsTheDeviceTypesCount) {
     int row;
     std::size_t lines;
   };
-  const Case cases[] = {{kRowZlv9000Usb9AB2, 128}, {kRowZlv9000UsbB2, 64}, {kRowZlv9011Usb0, 0}, {kRowParvo, 1}};
+  const Case cases[] = {{kRowUsb32, 128}, {kRowZlv9000UsbB2, 64}, {kRowZlv9011Usb, 0}, {kRowParvo, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
     Select(c.row);
@@ -250,7 +250,7 @@ TEST_F(VariablesModel, StringListShowsTheDeviceTypesCount) {
   }
   Select(kRowZlv9000UsbB2);
   EXPECT_EQ(StringListLines(*state)[63], "$063\tEnd");
-  Select(kRowZlv9000Usb9AB2);
+  Select(kRowUsb32);
   EXPECT_EQ(StringListLines(*state)[64], "$064\tBeyond");
   EXPECT_EQ(StringListLines(*state)[127], "$127\t");
 }
@@ -269,7 +269,7 @@ TEST_F(VariablesModel, BlockListLines) {
   // Without block names the project keeps no description, so none is shown.
   Select(kRowZlv9000UsbB2);
   EXPECT_EQ(BlockListLines(*state), (std::vector<std::string>{"*000 ", "*001 "}));
-  Select(kRowZlv9011Usb0);
+  Select(kRowZlv9011Usb);
   EXPECT_TRUE(BlockListLines(*state).empty());
 }
 
@@ -278,7 +278,7 @@ TEST_F(VariablesModel, StringAndTextPagesOnTheUsbControllersOnly) {
     int row;
     bool pages;
   };
-  const Case cases[] = {{kRowZlv9000Usb, true},  {kRowZlv9011Usb0, true}, {kRowZlv9000Usb9AB2, true},
+  const Case cases[] = {{kRowUsb16, true},  {kRowZlv9011Usb, true}, {kRowUsb32, true},
                         {kRowZlv9000, false},    {kRowQvr500, false},     {kRowZlv8130, false},
                         {kRowParvo, false}};
   for (const Case& c : cases) {
@@ -295,7 +295,7 @@ TEST_F(VariablesModel, TextPagesFollowTheRowNotItsShownName) {
   Select(6);
   ASSERT_EQ(state->CurrentDeviceType().Name, state->Texts.ModelNames[ModelId::Model9011USB]);
   EXPECT_FALSE(HasTextPages(*state));
-  Select(kRowZlv9011Usb0);
+  Select(kRowZlv9011Usb);
   EXPECT_TRUE(HasTextPages(*state));
 }
 
@@ -321,7 +321,7 @@ TEST_F(VariablesModel, AddUsesTheDeviceTypesFirstRegisterAndLimit) {
   const Case cases[] = {
       {kRowZlv9000, 4, 4, 26},      {kRowZlv9000, 31, 31, 26},  {kRowZlv9000, 32, std::nullopt, 0},
       {kRowParvo, 0, 0, 39},        {kRowParvo, 1, std::nullopt, 0},
-      {kRowZlv9000Usb9AB2, 254, 254, 35}, {kRowZlv9000Usb9AB2, 255, std::nullopt, 0},
+      {kRowUsb32, 254, 254, 35}, {kRowUsb32, 255, std::nullopt, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.row) + " at " + std::to_string(c.countBefore));
@@ -680,13 +680,13 @@ TEST_F(VariablesModel, StoringAString) {
   std::string accented;
   for (int i = 0; i < 40; ++i) accented += "\xC3\xA8";  // "è", two bytes each
   const Case cases[] = {
-      {kRowZlv9000Usb9AB2, 5, "Hello", true, "Hello"},
-      {kRowZlv9000Usb9AB2, 127, "Last", true, "Last"},
-      {kRowZlv9000Usb9AB2, 0, std::string(40, 'x'), true, std::string(32, 'x')},
-      {kRowZlv9000Usb9AB2, 1, accented, true, accented.substr(0, 64)},
-      {kRowZlv9000Usb9AB2, std::nullopt, "None", false, ""},
-      {kRowZlv9000Usb9AB2, 128, "Past", false, ""},
-      {kRowZlv9011Usb0, 0, "NoStrings", false, ""},
+      {kRowUsb32, 5, "Hello", true, "Hello"},
+      {kRowUsb32, 127, "Last", true, "Last"},
+      {kRowUsb32, 0, std::string(40, 'x'), true, std::string(32, 'x')},
+      {kRowUsb32, 1, accented, true, accented.substr(0, 64)},
+      {kRowUsb32, std::nullopt, "None", false, ""},
+      {kRowUsb32, 128, "Past", false, ""},
+      {kRowZlv9011Usb, 0, "NoStrings", false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -8,6 +8,7 @@
 
 #include "app/startup.h"
 #include "link/link_connection.h"
+#include "support/device_rows.h"
 #include "support/live_ui.h"
 #include "link/modbus_link.h"
 #include "model/app_state.h"
@@ -20,12 +21,10 @@ namespace qvr::test {
 // node 10) with its register map, and a link of Qt sockets; the simulator when a test asks.
 class WindowFixture : public ::testing::Test {
  protected:
-  static constexpr int kRow9040 = 0;
-
   void SetUp() override {
     QGuiApplication::setQuitOnLastWindowClosed(false);
     StartUpState(state, BuildSwitches{}, {});
-    SelectDeviceType(kRow9040);
+    SelectDeviceType(kRowZlv9000);
     link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui);
     link->SetTcpPreSendDelay({});
   }

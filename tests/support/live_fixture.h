@@ -13,6 +13,7 @@
 #include "model/app_state.h"
 #include "model/device_table.h"
 #include "support/block600_names.h"
+#include "support/device_rows.h"
 #include "support/live_ui.h"
 #include "support/simulator.h"
 
@@ -36,8 +37,6 @@ inline void PrepareLiveState(AppState& state, int deviceRow) {
 // A derived SetUp returns after this one when IsSkipped() or HasFatalFailure().
 class SimulatorLive : public ::testing::TestWithParam<Over> {
  protected:
-  static constexpr int kRowUsb32 = 32;  // "9AB2" ZLV9000-USB, the simulator's default type
-
   explicit SimulatorLive(std::uint8_t node) : SimulatorLive(node, {"--node", std::to_string(node)}, kRowUsb32) {}
   // The simulator started with `simulatorArgs` (a node set, another type), the link on device
   // row `deviceRow`.

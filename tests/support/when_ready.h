@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -33,5 +35,14 @@ class WhenReady {
   int pollMs_;
   std::vector<std::unique_ptr<QTimer>> polls_;
 };
+
+// Lets events run until `ready` holds or `ms` milliseconds have passed; what `ready` says then.
+template <class Ready>
+bool WaitFor(Ready ready, int ms = 5000) {
+  QElapsedTimer t;
+  t.start();
+  while (!ready() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  return ready();
+}
 
 }  // namespace qvr::test

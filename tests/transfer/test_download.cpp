@@ -235,7 +235,7 @@ TEST_F(Download, PlcCommandWritesHoldingRegisterZeroAndKeepsTheRunState) {
 TEST_F(Download, WithOnlyApplicationTheControllerIsStoppedCompiledAndWritten) {
   DownloadChoices only;
   only.variables = false;
-  UseRow(kRow9000);
+  UseRow(kRowZlv9000);
   EXPECT_EQ(RunDownloadSequence(*link, state, only, Hooks(40)), DownloadStep::Done);
   EXPECT_EQ(Commands(), (std::vector<Bytes>{{1, 6, 0, 0, 0, 100}, {1, 6, 0, 0, 0, 252}}));
   EXPECT_EQ(device->MemoryWrites(), (std::vector<std::pair<int, int>>{{512, 32}, {544, 32}}));
@@ -264,7 +264,7 @@ TEST_F(Download, EachFailureEndsTheSequenceBeforeEveryLaterStep) {
   };
   DownloadChoices all;
   all.verify = all.clearRegisters = all.runAfter = true;
-  UseRow(kRow9000);
+  UseRow(kRowZlv9000);
   state.Project.VariableCount = 2;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -285,7 +285,7 @@ TEST_F(Download, EachFailureEndsTheSequenceBeforeEveryLaterStep) {
 TEST_F(Download, AChangedProgramIsNeitherClearedForNorRun) {
   DownloadChoices all;
   all.verify = all.clearRegisters = all.runAfter = true;
-  UseRow(kRow9000);
+  UseRow(kRowZlv9000);
   state.Project.VariableCount = 0;
   // The program's third byte is changed in the device once the download is done.
   device->beforeReply = [this](int, const Bytes& pdu) {
@@ -304,7 +304,7 @@ TEST_F(Download, ACompileDuringTheDownloadChangesNoFrameStillToGo) {
   DownloadChoices withVerify;
   withVerify.variables = false;
   withVerify.verify = true;
-  UseRow(kRow9000);
+  UseRow(kRowZlv9000);
   int pauses = 0;
   ui.onWait = [this, &pauses] {
     if (++pauses != 2) return;
@@ -324,7 +324,7 @@ TEST_F(Download, ACompileDuringTheDownloadChangesNoFrameStillToGo) {
 TEST_F(Download, EveryStepTickedEndsInARunningController) {
   DownloadChoices all;
   all.verify = all.clearRegisters = all.runAfter = true;
-  UseRow(kRow9000);
+  UseRow(kRowZlv9000);
   state.Project.VariableCount = 1;
   DownloadHooks hooks = Hooks(40);
   SteadyClock::time_point clearedAt{};
@@ -355,8 +355,8 @@ TEST_F(Download, TheUsbModelsAlsoTakeStringsCsvHeadersAndTextBlocks) {
     int row;
     bool tables;
   };
-  const std::vector<Case> cases = {{kRowUsb32, true}, {kRowUsb16, true}, {kRow9011Usb0, true},
-                                   {kRow9000, false}, {kRowQvr500, false}};
+  const std::vector<Case> cases = {{kRowUsb32, true}, {kRowUsb16, true}, {kRowZlv9011Usb, true},
+                                   {kRowZlv9000, false}, {kRowQvr500, false}};
   DownloadChoices choices;
   choices.variables = false;
   for (const Case& c : cases) {
@@ -394,10 +394,10 @@ TEST(DownloadBoxes, FollowTheSelectedDeviceType) {
   };
   const std::vector<Case> cases = {
       {kRowUsb32, {true, true, true, true}},
-      {kRow9000, {true, true, false, false}},
+      {kRowZlv9000, {true, true, false, false}},
       {kRowQvr500, {false, false, false, false}},
       {kRow9550AI, {false, false, false, false}},
-      {kRow9011Usb0, {true, true, false, false}},
+      {kRowZlv9011Usb, {true, true, false, false}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
@@ -416,7 +416,7 @@ TEST(DownloadBoxes, FollowTheRowNotItsShownName) {
   state.Link.Connection.DeviceIndex = 6;  // "9044", a ZLV9011 without USB or display
   EXPECT_EQ(InitialDownloadBoxes(state), (DownloadBoxes{true, true, false, false}));
   EXPECT_FALSE(TakesTextTables(state.CurrentDeviceType()));
-  state.Link.Connection.DeviceIndex = static_cast<std::uint8_t>(kRow9011Usb0);
+  state.Link.Connection.DeviceIndex = static_cast<std::uint8_t>(kRowZlv9011Usb);
   EXPECT_TRUE(TakesTextTables(state.CurrentDeviceType()));
 }
 

@@ -95,7 +95,7 @@ TEST_F(DownloadDialogTest, TheDisplayControllersOfferNoVariablesAndTypesWithoutS
     bool variables;
     bool strings;
   };
-  for (const Case& c : {Case{kRowQvr500, false, false}, Case{kRow9550AI, false, false}, Case{kRow9000, true, false},
+  for (const Case& c : {Case{kRowQvr500, false, false}, Case{kRow9550AI, false, false}, Case{kRowZlv9000, true, false},
                         Case{kRowUsb16, true, true}}) {
     SCOPED_TRACE(c.row);
     UseRow(c.row);
@@ -110,7 +110,7 @@ TEST_F(DownloadDialogTest, TheDisplayControllersOfferNoVariablesAndTypesWithoutS
 }
 
 TEST_F(DownloadDialogTest, DownloadRunsTheTickedStepsMovesTheBarAndCloses) {
-  UseRow(kRow9000);
+  UseRow(kRowZlv9000);
   state.Project.VariableCount = 4;
   dialog = ShowDownloadDialog(dialog, *link, state, Hooks(300), nullptr);
   dialog->chk_var()->setChecked(false);
@@ -140,7 +140,7 @@ TEST_F(DownloadDialogTest, DownloadRunsTheTickedStepsMovesTheBarAndCloses) {
 }
 
 TEST_F(DownloadDialogTest, InsideTheMainWindowItsChildFrameGoesWithIt) {
-  UseRow(kRow9000);
+  UseRow(kRowZlv9000);
   QMdiArea area;
   dialog = ShowDownloadDialog(dialog, *link, state, Hooks(40), nullptr);
   QPointer<QMdiSubWindow> frame = area.addSubWindow(dialog);

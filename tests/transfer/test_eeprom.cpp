@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "debug/debug_fixture.h"
+#include "support/bytes.h"
 #include "transfer/eeprom_fields.h"
 #include "transfer/eeprom_transfer.h"
 #include "transfer/hex_list.h"
@@ -25,12 +26,6 @@ namespace qvr::test {
 namespace {
 
 using Strings = std::vector<std::string>;
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
 
 int Count(const Strings& log, const std::string& line) {
   return static_cast<int>(std::count(log.begin(), log.end(), line));

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/bytes.h"
 #include "transfer/memory_images.h"
 #include "transfer_fixture.h"
 
@@ -35,11 +36,6 @@ class MemoryImages : public TransferFixture {
 };
 
 Bytes Text(const std::string& ascii) { return Bytes(ascii.begin(), ascii.end()); }
-Bytes Concat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
 Bytes Fill(std::uint8_t value, int count) { return Bytes(static_cast<std::size_t>(count), value); }
 
 struct RecordCase {
@@ -212,7 +208,7 @@ TEST_F(MemoryImages, AFailedFrameEndsEveryStepAtOnce) {
 }
 
 TEST_F(MemoryImages, StringsRunFromZeroToTheCountBothIncluded) {
-  UseRow(kRow9011Usb0);
+  UseRow(kRowZlv9011Usb);
   ASSERT_EQ(Type().StringCount, 0);
   state.Project.StringTable[0].Text = "zero";
   EXPECT_TRUE(DownloadStrings(*link, state.Project, Type(), Mirror(), true));

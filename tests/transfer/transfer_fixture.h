@@ -18,19 +18,12 @@
 #include "model/device_table.h"
 #include "sim/sim_device.h"
 #include "support/block600_names.h"
+#include "support/device_rows.h"
 #include "support/recording_ui.h"
 
 namespace qvr::test {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// Rows of the device-type table the transfer tests use.
-inline constexpr int kRow9000 = 0;        // "9040": 16-byte variable records, no strings
-inline constexpr int kRowUsb16 = 5;       // "93B2" ZLV9000-USB: 16-byte records, 64 strings, no blocks
-inline constexpr int kRowQvr500 = 9;      // "9550" QVR500: display, takes no variables
-inline constexpr int kRow9011Usb0 = 8;    // "92A4" ZLV9011-USB: no strings
-inline constexpr int kRowUsb32 = 32;      // "9AB2" ZLV9000-USB: 32-byte records, 128 strings, 32 blocks
-inline constexpr int kRow9550AI = 37;     // "955A" ZLV9550AI
 
 // A controller in memory behind a TCP transport: every request is executed by the simulator's
 // slave logic at once. Requests listed in `silent` (1-based) get no reply, and `beforeReply`
