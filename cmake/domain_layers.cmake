@@ -3,6 +3,8 @@
 #   library, the program's own libraries or Qt Widgets (an imported Qt module may carry it);
 # - a library of one folder links only libraries of its own folder and of the folders before it.
 
+include(${CMAKE_CURRENT_LIST_DIR}/folder_targets.cmake)
+
 # Window libraries by their suffix, and the program that wires them.
 set(QVR_WINDOW_LIBRARY "^(qvr_.*_(ui|windows|widgets)|qvr_application)$")
 set(QVR_DOMAIN_FORBIDDEN "^(qvr_.*_(ui|windows|widgets)|qvr_application|qvr_app_.*|Qt6?::Widgets)$")
@@ -107,17 +109,6 @@ function(qvr_check_folder_order root rank)
   endwhile()
 endfunction()
 
-# Sets `out` to the targets defined in `folder` and in the folders below it.
-function(qvr_folder_targets out folder)
-  get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
-  get_property(below DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
-  foreach(subfolder IN LISTS below)
-    qvr_folder_targets(more ${subfolder})
-    list(APPEND targets ${more})
-  endforeach()
-  set(${out} ${targets} PARENT_SCOPE)
-endfunction()
-
 # The folders given, lowest layer first: every library defined in them, the windows' own too,
 # links down only; every one except the windows' (*_ui, *_windows, *_widgets) and the program
 # (qvr_application) is a domain library. A target belongs to the folder whose CMakeLists.txt
@@ -127,14 +118,11 @@ function(qvr_check_domain_folders)
   set(libraries)
   set(rank 0)
   foreach(folder IN LISTS ARGN)
-    qvr_folder_targets(targets ${folder})
+    qvr_folder_targets_of_kind(targets "LIBRARY$" ${folder})
     foreach(target IN LISTS targets)
-      get_target_property(type ${target} TYPE)
-      if(type MATCHES "LIBRARY$")
-        set(qvr_folder_of_${target} ${rank})
-        list(APPEND libraries ${target})
-      endif()
+      set(qvr_folder_of_${target} ${rank})
     endforeach()
+    list(APPEND libraries ${targets})
     math(EXPR rank "${rank} + 1")
   endforeach()
   foreach(target IN LISTS libraries)

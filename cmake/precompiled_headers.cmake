@@ -13,6 +13,8 @@
 # The sets hold only what their users may use anyway: a domain library never sees Qt Widgets
 # through its precompiled header.
 
+include(${CMAKE_CURRENT_LIST_DIR}/folder_targets.cmake)
+
 set(QVR_PCH_STD
   <algorithm> <array> <charconv> <chrono> <cmath> <cstddef> <cstdint> <cstdio> <deque>
   <filesystem> <functional> <limits> <map> <memory> <optional> <set> <span> <string>
@@ -77,22 +79,16 @@ endfunction()
 
 # Gives every library and program of the folders the donor that matches what it compiles with.
 function(qvr_precompile_folders)
-  foreach(folder IN LISTS ARGN)
-    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
-    foreach(target IN LISTS targets)
-      get_target_property(type ${target} TYPE)
-      if(NOT type MATCHES "^(STATIC_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
-        continue()
-      endif()
-      qvr_compiles_with(${target} Qt6::Widgets widgets)
-      qvr_compiles_with(${target} Qt6::Core core)
-      if(widgets)
-        target_precompile_headers(${target} REUSE_FROM qvr_pch_widgets)
-      elseif(core)
-        target_precompile_headers(${target} REUSE_FROM qvr_pch_qt)
-      else()
-        target_precompile_headers(${target} REUSE_FROM qvr_pch_std)
-      endif()
-    endforeach()
+  qvr_folder_targets_of_kind(targets "^(STATIC_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$" ${ARGN})
+  foreach(target IN LISTS targets)
+    qvr_compiles_with(${target} Qt6::Widgets widgets)
+    qvr_compiles_with(${target} Qt6::Core core)
+    if(widgets)
+      target_precompile_headers(${target} REUSE_FROM qvr_pch_widgets)
+    elseif(core)
+      target_precompile_headers(${target} REUSE_FROM qvr_pch_qt)
+    else()
+      target_precompile_headers(${target} REUSE_FROM qvr_pch_std)
+    endif()
   endforeach()
 endfunction()

@@ -1,0 +1,27 @@
+include_guard(GLOBAL)
+
+# Sets `out` to the targets defined in `folder` and in the folders below it.
+function(qvr_folder_targets out folder)
+  get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(below DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+  foreach(subfolder IN LISTS below)
+    qvr_folder_targets(more ${subfolder})
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# Sets `out` to the targets of the folders given whose TYPE matches the regular expression `kinds`.
+function(qvr_folder_targets_of_kind out kinds)
+  set(found)
+  foreach(folder IN LISTS ARGN)
+    qvr_folder_targets(targets ${folder})
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(type MATCHES "${kinds}")
+        list(APPEND found ${target})
+      endif()
+    endforeach()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
