@@ -16,6 +16,11 @@ namespace qvr::test {
 // `shortRequest` (1-based, 0: none) gets two registers fewer than it asks for.
 class ModbusTcpPeer : public QObject {
  public:
+  // The reply time-out for a link to this peer. The peer answers every request, so the time-out
+  // only ends a hang; it is long because the peer answers from the test's own event loop, which
+  // a machine running many sanitizer builds' tests side by side can leave waiting over a second.
+  static constexpr int kReplyTimeoutMs = 5000;
+
   ModbusTcpPeer() {
     QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
       QTcpSocket* client = server_.nextPendingConnection();

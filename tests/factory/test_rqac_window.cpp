@@ -43,7 +43,7 @@ class RqacWindow : public ::testing::Test {
     c.LinkType = LinkEthernet;
     c.IpAddress = "127.0.0.1";
     c.Port = peer.Port();
-    c.TimeoutMs = 1000;
+    c.TimeoutMs = ModbusTcpPeer::kReplyTimeoutMs;
     state.Link.ExpectReply = true;
     ASSERT_TRUE(dir.isValid());
   }
