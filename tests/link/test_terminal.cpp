@@ -2,11 +2,10 @@
 
 #include <QTemporaryDir>
 #include <deque>
-#include <fstream>
-#include <sstream>
 
 #include "link/terminal.h"
 #include "link_fixture.h"
+#include "support/file_bytes.h"
 
 // The Modbus terminal without its window: the request its fields give, the reply and time it
 // shows, how "Loop" and "Cont" end, their pace without a link, and "Test Random"'s writes and
@@ -198,10 +197,7 @@ class Terminal : public ::testing::Test {
   }
 
   std::string EventLog() const {
-    std::ifstream in(std::filesystem::path(folder.path().toStdString()) / "log_eventi.csv", std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return ReadFileBytes(std::filesystem::path(folder.path().toStdString()) / "log_eventi.csv");
   }
 
   AppState state;

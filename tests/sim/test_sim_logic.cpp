@@ -13,7 +13,7 @@
 #include "sim/sim_engine.h"
 #include "link/modbus_frame.h"
 #include "sim/sim_framing.h"
-#include "sim/test_bytes.h"
+#include "support/bytes.h"
 
 namespace qvr::test {
 namespace {
@@ -29,11 +29,6 @@ Bytes MemWrite(int node, int address, const Bytes& data) {
   Bytes out = B({node, 20, 4, 0, address >> 8, address & 0xFF, static_cast<int>(data.size())});
   out.insert(out.end(), data.begin(), data.end());
   return out;
-}
-
-Bytes Concat(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
 }
 
 TEST(SimTypeCode, EachHexDigitIsOneByte) {
@@ -92,7 +87,7 @@ TEST(SimDevice, AnswersRequestsByteForByte) {
       {"memory write echoes the header", {},
        MemWrite(0x0A, 512, data32), B({0x0A, 20, 4, 0, 0x02, 0x00, 32})},
       {"program read counts from 512", program,
-       B({0x0A, 20, 1, 0, 0, 0, 32}), Concat(B({0x0A, 20, 32}), data32)},
+       B({0x0A, 20, 1, 0, 0, 0, 32}), Join({B({0x0A, 20, 32}), data32})},
       {"24-bit read inside memory", {},
        B({0x0A, 20, 5, 0x00, 0x00, 0x12, 2}), B({0x0A, 20, 2, 0x00, 0x56})},
       {"24-bit read beyond memory is erased flash", {},
@@ -162,8 +157,8 @@ TEST(SimDevice, DownloadThenReadBack) {
   const Bytes frame1 = Counting(101, 32);
   device.Handle(MemWrite(0x0A, 512, frame0));
   device.Handle(MemWrite(0x0A, 544, frame1));
-  EXPECT_EQ(device.Handle(B({0x0A, 20, 1, 0, 0, 0, 32})), Concat(B({0x0A, 20, 32}), frame0));
-  EXPECT_EQ(device.Handle(B({0x0A, 20, 1, 0, 0, 32, 32})), Concat(B({0x0A, 20, 32}), frame1));
+  EXPECT_EQ(device.Handle(B({0x0A, 20, 1, 0, 0, 0, 32})), Join({B({0x0A, 20, 32}), frame0}));
+  EXPECT_EQ(device.Handle(B({0x0A, 20, 1, 0, 0, 32, 32})), Join({B({0x0A, 20, 32}), frame1}));
   EXPECT_EQ(device.Handle(B({0x0A, 20, 2, 0, 0x02, 0x1F, 2})), B({0x0A, 20, 2, 32, 101}));
 }
 
@@ -239,7 +234,7 @@ TEST(SimRtuFraming, ReceiverCutsTheStream) {
   const Bytes b = RtuFrame(MemWrite(0x0A, 512, Counting(0, 32)));
   RtuReceiver rx;
   // Two frames in one read.
-  auto frames = rx.Feed(Concat(a, b));
+  auto frames = rx.Feed(Join({a, b}));
   ASSERT_EQ(frames.size(), 2u);
   EXPECT_EQ(frames[0], a);
   EXPECT_EQ(frames[1], b);
@@ -265,7 +260,7 @@ TEST(SimTcpFraming, HeaderCutsTheStream) {
   std::vector<TcpRequest> out;
   ASSERT_TRUE(rx.Feed(Bytes(a.begin(), a.begin() + 4), out));
   EXPECT_TRUE(out.empty());
-  ASSERT_TRUE(rx.Feed(Concat(Bytes(a.begin() + 4, a.end()), b), out));
+  ASSERT_TRUE(rx.Feed(Join({Bytes(a.begin() + 4, a.end()), b}), out));
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[0].transaction, 1);
   EXPECT_EQ(out[0].pdu, B({0x0A, 4, 0, 1, 0, 2}));
@@ -604,9 +599,9 @@ TEST(SimMultiNode, ModuleAreasThroughFunction20) {
             B({247, 20, 2, kSim3011DefaultFirmware, kSim3011DefaultModel}));
   // Write 11 bytes at 32 to 246 and read them back; 247 keeps its zeros.
   const Bytes eleven = Counting(0x40, 11);
-  EXPECT_EQ(e.DeviceAt(246)->Handle(Concat(B({246, 20, 4, 0, 0, 32, 11}), eleven)),
+  EXPECT_EQ(e.DeviceAt(246)->Handle(Join({B({246, 20, 4, 0, 0, 32, 11}), eleven})),
             B({246, 20, 4, 0, 0, 32, 11}));
-  EXPECT_EQ(e.DeviceAt(246)->Handle(B({246, 20, 2, 0, 0, 32, 11})), Concat(B({246, 20, 11}), eleven));
+  EXPECT_EQ(e.DeviceAt(246)->Handle(B({246, 20, 2, 0, 0, 32, 11})), Join({B({246, 20, 11}), eleven}));
   EXPECT_EQ(e.DeviceAt(247)->Handle(B({247, 20, 2, 0, 0, 32, 1})), B({247, 20, 1, 0}));
   // The area ends at 300; program memory and 24-bit reads belong to controllers.
   EXPECT_EQ(e.DeviceAt(247)->Handle(B({247, 20, 2, 0, 0x01, 0x2B, 1})), B({247, 20, 1, 0}));
@@ -615,7 +610,7 @@ TEST(SimMultiNode, ModuleAreasThroughFunction20) {
   EXPECT_EQ(e.DeviceAt(247)->Handle(B({247, 20, 1, 0, 0, 0, 1})), B({247, 0x94, 1}));
   EXPECT_EQ(e.DeviceAt(247)->Handle(B({247, 20, 5, 0, 0, 0, 1})), B({247, 0x94, 1}));
   // The link device keeps its configuration area in its full memory.
-  EXPECT_EQ(e.DeviceAt(10)->Handle(Concat(B({10, 20, 4, 0, 0x18, 0x22, 2}), B({4, 8}))),
+  EXPECT_EQ(e.DeviceAt(10)->Handle(Join({B({10, 20, 4, 0, 0x18, 0x22, 2}), B({4, 8})})),
             B({10, 20, 4, 0, 0x18, 0x22, 2}));
   EXPECT_EQ(e.DeviceAt(10)->Memory()[0x1822], 4);
   EXPECT_EQ(e.DeviceAt(10)->Memory()[0x1823], 8);
@@ -784,7 +779,7 @@ TEST(SimModuleBench, ImageBlocksLandInTheImageMemoryOnlyInDebugMode) {
   EXPECT_EQ(Ask(e, MemWrite(1, 1984, block)), B({1, 20, 4, 0, 0x07, 0xC0, 32}));
   EXPECT_EQ(Ask(e, MemWrite(1, 2016, block)), B({1, 0x94, 2}));
   // A block that says 32 bytes and carries 31.
-  EXPECT_EQ(Ask(e, Concat(B({1, 20, 4, 0, 0, 32, 32}), Counting(0, 31))), B({1, 0x94, 3}));
+  EXPECT_EQ(Ask(e, Join({B({1, 20, 4, 0, 0, 32, 32}), Counting(0, 31)})), B({1, 0x94, 3}));
   ASSERT_EQ(e.Command("node 1"), "ok");
   EXPECT_EQ(e.Command("image blocks"), "2");
   EXPECT_EQ(e.Command("image read 0 3"), "A0A1A2");

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "link/modbus_frame.h"
-#include "sim/test_bytes.h"
+#include "support/bytes.h"
 #include "support/simulator.h"
 
 namespace qvr::test {

@@ -4,14 +4,21 @@
 #include <initializer_list>
 #include <vector>
 
+// Hand-written frames and memory images for the tests.
 namespace qvr::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The parts one after the other.
-inline Bytes Concat(std::initializer_list<Bytes> parts) {
+inline Bytes B(std::initializer_list<int> values) {
   Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  for (int v : values) out.push_back(static_cast<std::uint8_t>(v));
+  return out;
+}
+
+// The pieces one after the other.
+inline Bytes Join(const std::vector<Bytes>& pieces) {
+  Bytes out;
+  for (const auto& p : pieces) out.insert(out.end(), p.begin(), p.end());
   return out;
 }
 

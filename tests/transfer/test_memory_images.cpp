@@ -64,26 +64,26 @@ VariableRecord Variable(std::uint8_t format, std::int32_t location, std::string 
 const std::vector<RecordCase>& RecordCases() {
   static const std::vector<RecordCase> cases = {
       {"int with the default output format", Variable(1, 300, "%+5.0f", "Temperature"),
-       Concat({{0x2C, 0x01, 0x01, 0x25, 0x2B, 0x35, 0x2E, 0x30, 0x66, 0x00},
+       Join({{0x2C, 0x01, 0x01, 0x25, 0x2B, 0x35, 0x2E, 0x30, 0x66, 0x00},
                Text("Temperature"), Fill(0, 5), Fill(kUnset, 6)})},
       {"float, output format and label cut", Variable(4, 1040, "%+10.3f ms", "ABCDEFGHIJKLMNOPQR"),
-       Concat({{0x10, 0x04, 0x04}, Text("%+10.3f"), Text("ABCDEFGHIJKLMNOP"), Fill(kUnset, 6)})},
+       Join({{0x10, 0x04, 0x04}, Text("%+10.3f"), Text("ABCDEFGHIJKLMNOP"), Fill(kUnset, 6)})},
       {"date with a negative location and empty texts", Variable(16, -1, "", ""),
-       Concat({{0xFF, 0xFF, 0x10}, Fill(0, 7), Fill(0, 16), Fill(kUnset, 6)})},
+       Join({{0xFF, 0xFF, 0x10}, Fill(0, 7), Fill(0, 16), Fill(kUnset, 6)})},
       {"swap format 12 is plain", Variable(12, 0x1234, "%x", "W"),
-       Concat({{0x34, 0x12, 0x0C, '%', 'x', 0, 0, 0, 0, 0, 'W'}, Fill(0, 15), Fill(kUnset, 6)})},
+       Join({{0x34, 0x12, 0x0C, '%', 'x', 0, 0, 0, 0, 0, 'W'}, Fill(0, 15), Fill(kUnset, 6)})},
       {"string in eprom points at the string's address", Variable(14, 3, "ignored", "Msg", 5, 40, -1),
-       Concat({{0x60, 0x8C, 0x0E, 0xA0, 0x8C, 0x28, 0x00, 0xFF, 0xFF, kUnset},
+       Join({{0x60, 0x8C, 0x0E, 0xA0, 0x8C, 0x28, 0x00, 0xFF, 0xFF, kUnset},
                Text("Msg"), Fill(0, 13), Fill(kUnset, 6)})},
       {"string in ram points at its register", Variable(13, 1000, "ignored", "Txt", 1001, 291, 4),
-       Concat({{0xE8, 0x03, 0x0D, 0xE9, 0x03, 0x23, 0x01, 0x04, 0x00, kUnset},
+       Join({{0xE8, 0x03, 0x0D, 0xE9, 0x03, 0x23, 0x01, 0x04, 0x00, kUnset},
                Text("Txt"), Fill(0, 13), Fill(kUnset, 6)})},
       {"string in flash gets only its label", Variable(15, 7, "%d", "Flash"),
-       Concat({Fill(kUnset, 10), Text("Flash"), Fill(0, 11), Fill(kUnset, 6)})},
+       Join({Fill(kUnset, 10), Text("Flash"), Fill(0, 11), Fill(kUnset, 6)})},
       {"firmware gets only its label", Variable(18, 7, "%d", "Fw"),
-       Concat({Fill(kUnset, 10), Text("Fw"), Fill(0, 14), Fill(kUnset, 6)})},
+       Join({Fill(kUnset, 10), Text("Fw"), Fill(0, 14), Fill(kUnset, 6)})},
       {"label in the code page", Variable(0, 2, "%5.1f", "T \xC2\xB0" "C"),
-       Concat({{0x02, 0x00, 0x00}, Text("%5.1f"), Fill(0, 2), {'T', ' ', 0xB0, 'C'}, Fill(0, 12),
+       Join({{0x02, 0x00, 0x00}, Text("%5.1f"), Fill(0, 2), {'T', ' ', 0xB0, 'C'}, Fill(0, 12),
                Fill(kUnset, 6)})},
   };
   return cases;
@@ -129,7 +129,7 @@ TEST_F(MemoryImages, ThreeVariablesOfThirtyTwoBytesGoAsCountAndThreeFrames) {
   EXPECT_EQ(device->DeviceBytes(0x1DFF, 1), Bytes{2});
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
-    const Bytes record = Concat({{static_cast<std::uint8_t>(100 + i), 0x00, 0x01, '%', 'd'}, Fill(0, 5),
+    const Bytes record = Join({{static_cast<std::uint8_t>(100 + i), 0x00, 0x01, '%', 'd'}, Fill(0, 5),
                                  {static_cast<std::uint8_t>('A' + i)}, Fill(0, 15), Fill(kUnset, 6)});
     EXPECT_EQ(device->DeviceBytes(kVariableBase + 32 * i, 32), record);
   }
@@ -150,7 +150,7 @@ TEST_F(MemoryImages, SixteenByteRecordsKeepSixLabelCharactersAndNothingPastTheTa
   // Frames of 32 bytes, each overwriting the upper half of the one before; the last stops at
   // the table's end.
   EXPECT_EQ(device->MemoryWrites(), (Frames{{0x1DFF, 1}, {0x1E00, 32}, {0x1E10, 32}, {0x1E20, 16}}));
-  const Bytes expected = Concat({
+  const Bytes expected = Join({
       {0x01, 0x01, 0x01}, Text("%+5.0f"), {0x00}, Text("Alpha-"),
       {0x02, 0x02, 0x02}, Text("%8.0f"), {0x00, 0x00}, Text("Bravo-"),
       // Offset 9 is not set: it keeps the label end that the record before built there.
@@ -213,7 +213,7 @@ TEST_F(MemoryImages, StringsRunFromZeroToTheCountBothIncluded) {
   state.Project.StringTable[0].Text = "zero";
   EXPECT_TRUE(DownloadStrings(*link, state.Project, Type(), Mirror(), true));
   EXPECT_EQ(device->MemoryWrites(), (Frames{{kStringBase, 32}}));
-  EXPECT_EQ(device->DeviceBytes(kStringBase, 32), Concat({Text("zero"), Fill(0, 28)}));
+  EXPECT_EQ(device->DeviceBytes(kStringBase, 32), Join({Text("zero"), Fill(0, 28)}));
 
   device->pdus.clear();
   UseRow(kRowUsb32);
@@ -226,9 +226,9 @@ TEST_F(MemoryImages, StringsRunFromZeroToTheCountBothIncluded) {
   ASSERT_EQ(frames.size(), 129u);
   EXPECT_EQ(frames.back(), (std::pair<int, int>{kStringBase + 32 * 128, 32}));
   // No NUL of its own: the next string follows at once.
-  EXPECT_EQ(device->DeviceBytes(kStringBase + 32 * 5, 33), Concat({Fill('x', 32), {'y'}}));
+  EXPECT_EQ(device->DeviceBytes(kStringBase + 32 * 5, 33), Join({Fill('x', 32), {'y'}}));
   EXPECT_EQ(device->DeviceBytes(kStringBase + 32 * 6, 32), Fill('y', 32));
-  EXPECT_EQ(device->DeviceBytes(kStringBase + 32 * 128, 32), Concat({{0xE9, 't', 0xE9}, Fill(0, 29)}));
+  EXPECT_EQ(device->DeviceBytes(kStringBase + 32 * 128, 32), Join({{0xE9, 't', 0xE9}, Fill(0, 29)}));
 }
 
 TEST_F(MemoryImages, CsvHeadersOfTasksOneToEightInFramesCoveringTheirNul) {
@@ -239,10 +239,10 @@ TEST_F(MemoryImages, CsvHeadersOfTasksOneToEightInFramesCoveringTheirNul) {
   state.Project.Tasks[9].CsvHeader = "ninth";
   EXPECT_TRUE(DownloadCsvHeaders(*link, state.Project, Mirror(), true));
   EXPECT_EQ(device->MemoryWrites(), (Frames{{0x9E00, 32}, {0xA200, 32}, {0xA220, 32}}));
-  EXPECT_EQ(MirrorBytes(0x9E00, 33), Concat({Fill('a', 31), {0x00}, {kUnset}}));
+  EXPECT_EQ(MirrorBytes(0x9E00, 33), Join({Fill('a', 31), {0x00}, {kUnset}}));
   EXPECT_EQ(MirrorBytes(0xA000, 1), Bytes{kUnset});  // the skipped task's area
-  EXPECT_EQ(MirrorBytes(0xA200, 34), Concat({Fill('c', 32), {0x00}, {kUnset}}));
-  EXPECT_EQ(device->DeviceBytes(0xA200, 33), Concat({Fill('c', 32), {0x00}}));
+  EXPECT_EQ(MirrorBytes(0xA200, 34), Join({Fill('c', 32), {0x00}, {kUnset}}));
+  EXPECT_EQ(device->DeviceBytes(0xA200, 33), Join({Fill('c', 32), {0x00}}));
   EXPECT_EQ(MirrorBytes(0x9E00 + 512 * 8, 1), Bytes{kUnset});  // task 9 has no area
   EXPECT_EQ(ui.log, (std::vector<std::string>{"-- start --", "DownloadCSV Headers...", "Download Successful"}));
 }
@@ -254,7 +254,7 @@ TEST_F(MemoryImages, ACsvHeaderTooLongForItsAreaIsCutBeforeTheNextTask) {
   const Frames frames = device->MemoryWrites();
   ASSERT_EQ(frames.size(), 16u);
   EXPECT_EQ(frames.back(), (std::pair<int, int>{0x9E00 + 480, 32}));
-  EXPECT_EQ(device->DeviceBytes(0x9E00, 512), Concat({Fill('L', 511), {0x00}}));
+  EXPECT_EQ(device->DeviceBytes(0x9E00, 512), Join({Fill('L', 511), {0x00}}));
   EXPECT_EQ(MirrorBytes(0xA000, 1), Bytes{kUnset});
 }
 
@@ -267,7 +267,7 @@ TEST_F(MemoryImages, TextBlocksAreZeroPaddedAndCutAtTheBlockEnd) {
   ASSERT_EQ(frames.size(), 32u * 16u);
   EXPECT_EQ(frames.front(), (std::pair<int, int>{kBlockBase, 32}));
   EXPECT_EQ(frames.back(), (std::pair<int, int>{kBlockBase + 512 * 31 + 480, 32}));
-  EXPECT_EQ(device->DeviceBytes(kBlockBase, 512), Concat({Text("Hello"), Fill(0, 507)}));
+  EXPECT_EQ(device->DeviceBytes(kBlockBase, 512), Join({Text("Hello"), Fill(0, 507)}));
   EXPECT_EQ(device->DeviceBytes(kBlockBase + 512, 512), Fill('B', 512));
   EXPECT_EQ(MirrorBytes(kBlockBase + 1024, 512), Fill(0, 512));
   EXPECT_EQ(ui.log, (std::vector<std::string>{"-- start --", "Downloading Blocks...", "Download Successful"}));

@@ -7,21 +7,15 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/file_bytes.h"
 
 namespace qvr {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 void WriteBytes(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -49,9 +43,9 @@ TEST_F(AtomicFiles, ReplacesEveryFileAndLeavesNothingElse) {
   std::string error;
   ASSERT_TRUE(WriteFilesAtomically(Set("old"), error)) << error;
   ASSERT_TRUE(WriteFilesAtomically(Set("new\r\n"), error)) << error;
-  EXPECT_EQ(ReadBytes(Path("a.prj")), "new\r\na");
-  EXPECT_EQ(ReadBytes(Path("a.lst")), "new\r\nb");
-  EXPECT_EQ(ReadBytes(Path("a.wtc")), "new\r\nc");
+  EXPECT_EQ(test::ReadFileBytes(Path("a.prj")), "new\r\na");
+  EXPECT_EQ(test::ReadFileBytes(Path("a.lst")), "new\r\nb");
+  EXPECT_EQ(test::ReadFileBytes(Path("a.wtc")), "new\r\nc");
   EXPECT_EQ(Names(), (std::set<std::string>{"a.prj", "a.lst", "a.wtc"}));
 
   ASSERT_TRUE(WriteFileAtomically(Path("one.dat").string(), "", error)) << error;
@@ -67,7 +61,7 @@ TEST_F(AtomicFiles, TemporaryLeftByAKilledSaveIsReplaced) {
   WriteBytes(Path("a.lst.tmp"), "half");
   fs::permissions(Path("a.lst.tmp"), fs::perms::owner_read);
   ASSERT_TRUE(WriteFilesAtomically(Set("new"), error)) << error;
-  EXPECT_EQ(ReadBytes(Path("a.lst")), "newb");
+  EXPECT_EQ(test::ReadFileBytes(Path("a.lst")), "newb");
   EXPECT_EQ(Names(), (std::set<std::string>{"a.prj", "a.lst", "a.wtc"}));
 }
 
@@ -93,7 +87,7 @@ TEST_F(AtomicFiles, FolderInTheWayKeepsTheOldFiles) {
 
     EXPECT_FALSE(WriteFilesAtomically(Set("new"), error));
     EXPECT_EQ(error, c.error);
-    EXPECT_EQ(ReadBytes(Path("a.prj")), "olda");
+    EXPECT_EQ(test::ReadFileBytes(Path("a.prj")), "olda");
     EXPECT_EQ(Names(), before);
     EXPECT_TRUE(fs::is_directory(Path(c.folder)));
   }
