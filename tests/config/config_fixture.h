@@ -13,11 +13,10 @@
 #include "link/modbus_link.h"
 #include "model/app_state.h"
 #include "sim/sim_device.h"
+#include "support/bytes.h"
 #include "support/recording_ui.h"
 
 namespace qvr::test {
-
-using Bytes = std::vector<std::uint8_t>;
 
 // A controller in memory on an RTU line: each request is answered by the simulator's slave
 // logic, unless `reply` gives another answer for request `number` (empty: no answer at all).
@@ -74,19 +73,5 @@ class ConfigFixture : public ::testing::Test {
   std::unique_ptr<ModbusLink> link;
   RtuSlaveTransport* device = nullptr;
 };
-
-// "0A 04 00 00" as bytes.
-inline Bytes Hex(const char* text) {
-  Bytes out;
-  for (const char* p = text; *p;) {
-    if (*p == ' ') {
-      ++p;
-      continue;
-    }
-    out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(p, 2), nullptr, 16)));
-    p += 2;
-  }
-  return out;
-}
 
 }  // namespace qvr::test

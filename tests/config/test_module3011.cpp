@@ -1,23 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "config/module3011.h"
+#include "support/bytes.h"
 
 namespace qvr::test {
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes Hex(const std::string& text) {
-  Bytes out;
-  std::istringstream in(text);
-  std::string pair;
-  while (in >> pair) out.push_back(static_cast<std::uint8_t>(std::stoi(pair, nullptr, 16)));
-  return out;
-}
 
 // A form every list of which has an item selected and every gain code two digits (the
 // opening "0" is one), so that an image builds.

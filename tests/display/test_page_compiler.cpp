@@ -6,6 +6,7 @@
 #include "compiler/compile_fixture.h"
 #include "display/page_compiler.h"
 #include "display/pages.h"
+#include "support/bytes.h"
 
 namespace qvr::test {
 namespace {
@@ -24,8 +25,6 @@ Bytes WithRuns(const std::vector<ImageRun>& runs) {
   }
   return bytes;
 }
-
-Bytes Ascii(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 Bytes Ascii0(const std::string& text) {
   Bytes bytes = Ascii(text);

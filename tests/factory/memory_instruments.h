@@ -24,8 +24,6 @@ class MemoryInstrumentFactory : public InstrumentTransportFactory {
   std::vector<LineSettings> lines;
 };
 
-inline std::vector<std::uint8_t> AsciiBytes(const std::string& text) { return {text.begin(), text.end()}; }
-
 inline std::string Text(const std::vector<std::vector<std::uint8_t>>& writes) {
   std::string all;
   for (const auto& w : writes) all.append(w.begin(), w.end());

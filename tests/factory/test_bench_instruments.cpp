@@ -6,12 +6,13 @@
 
 #include "factory/bench_instruments.h"
 #include "memory_instruments.h"
+#include "support/bytes.h"
 #include "support/recording_ui.h"
 
 namespace qvr {
 namespace {
 
-using test::AsciiBytes;
+using test::Ascii;
 using test::MemoryInstrumentFactory;
 using test::RecordingUi;
 
@@ -119,13 +120,13 @@ TEST_F(InstrumentsInMemory, MultimeterSilenceGarbageAndShortAnswersFailWithinThe
     InstrumentFailure failure;
   } cases[] = {
       {{{}}, InstrumentFailure::Timeout},
-      {{{AsciiBytes("+1.234")}, {}}, InstrumentFailure::Timeout},  // no line end: not a whole reading
-      {{{AsciiBytes("#?*!x\r\n")}}, InstrumentFailure::Unreadable},
-      {{{AsciiBytes("garbage\r\n")}}, InstrumentFailure::Unreadable},
-      {{{AsciiBytes("\r\n")}}, InstrumentFailure::Unreadable},
-      {{{AsciiBytes("nan\r\n")}}, InstrumentFailure::Unreadable},
-      {{{AsciiBytes("inf\r\n")}}, InstrumentFailure::Unreadable},
-      {{{AsciiBytes("1e308\r\n")}}, InstrumentFailure::Unreadable},
+      {{{Ascii("+1.234")}, {}}, InstrumentFailure::Timeout},  // no line end: not a whole reading
+      {{{Ascii("#?*!x\r\n")}}, InstrumentFailure::Unreadable},
+      {{{Ascii("garbage\r\n")}}, InstrumentFailure::Unreadable},
+      {{{Ascii("\r\n")}}, InstrumentFailure::Unreadable},
+      {{{Ascii("nan\r\n")}}, InstrumentFailure::Unreadable},
+      {{{Ascii("inf\r\n")}}, InstrumentFailure::Unreadable},
+      {{{Ascii("1e308\r\n")}}, InstrumentFailure::Unreadable},
   };
   for (const auto& c : cases) {
     factory.last->QueueReply(c.script);
@@ -135,7 +136,7 @@ TEST_F(InstrumentsInMemory, MultimeterSilenceGarbageAndShortAnswersFailWithinThe
     EXPECT_EQ(r.Failure, c.failure);
     EXPECT_LE(ui.now - start, std::chrono::seconds(1) + kInstrumentTimeout);
   }
-  factory.last->QueueReply(AsciiBytes("+1.23456E+00\r\n"));
+  factory.last->QueueReply(Ascii("+1.23456E+00\r\n"));
   const auto good = meter.GetMult();
   EXPECT_TRUE(good.Ok());
   EXPECT_DOUBLE_EQ(good.Value, 1.234);
@@ -144,7 +145,7 @@ TEST_F(InstrumentsInMemory, MultimeterSilenceGarbageAndShortAnswersFailWithinThe
 TEST_F(InstrumentsInMemory, ASecondExchangeDuringAWaitIsRefusedAsBusy) {
   Multimeter meter(ui, factory, line);
   ASSERT_TRUE(meter.OpenPort());
-  factory.last->QueueReply(AsciiBytes("+1.23456E+00\r\n"));
+  factory.last->QueueReply(Ascii("+1.23456E+00\r\n"));
   InstrumentResult<double> inner;
   int calls = 0;
   ui.onWait = [&] {
@@ -181,7 +182,7 @@ TEST_F(InstrumentsInMemory, CalibratorRefusesValuesOutsideAByteBeforeSending) {
 TEST_F(InstrumentsInMemory, CalibratorByteWithoutAnswerEndsTheFrame) {
   Calibrator calibrator(ui, factory, line);
   ASSERT_TRUE(calibrator.OpenPort());
-  factory.last->QueueReply(AsciiBytes("\x01"));  // the address is answered, the command is not
+  factory.last->QueueReply(Ascii("\x01"));  // the address is answered, the command is not
   const auto start = ui.now;
   EXPECT_EQ(calibrator.PutCal200(1, 130, 1, 0, 0, 0).Failure, InstrumentFailure::Timeout);
   EXPECT_EQ(factory.last->written.size(), 2u);
@@ -191,13 +192,13 @@ TEST_F(InstrumentsInMemory, CalibratorByteWithoutAnswerEndsTheFrame) {
 TEST_F(InstrumentsInMemory, SupplyCurrentShortAnswerGivesMinusOneAfterOneSecond) {
   BenchSupply supply(ui, factory, line);
   ASSERT_TRUE(supply.OpenPort());
-  factory.last->QueueReply(MemoryTransport::Script{{AsciiBytes(" 1.500")}, {}});
+  factory.last->QueueReply(MemoryTransport::Script{{Ascii(" 1.500")}, {}});
   const auto start = ui.now;
   const auto r = supply.ReadAlimCurr();
   EXPECT_EQ(r.Failure, InstrumentFailure::Timeout);
   EXPECT_EQ(r.Value, -1.0);
   EXPECT_EQ(ui.now - start, std::chrono::milliseconds(1500));  // the 0.5 s pause, then 1 s
-  factory.last->QueueReply(AsciiBytes(" 1.500 A\r"));
+  factory.last->QueueReply(Ascii(" 1.500 A\r"));
   const auto good = supply.ReadAlimCurr();
   EXPECT_TRUE(good.Ok());
   EXPECT_EQ(good.Value, 1500.0);
@@ -207,14 +208,14 @@ TEST_F(InstrumentsInMemory, SupplyCurrentIsReadFromTheAnswerToThisQuery) {
   BenchSupply supply(ui, factory, line);
   ASSERT_TRUE(supply.OpenPort());
   // The answer to an earlier query came after its second: it is no reading of now.
-  const auto late = AsciiBytes(" 9.999 A\r");
+  const auto late = Ascii(" 9.999 A\r");
   factory.last->Arrive(late);
-  factory.last->QueueReply(AsciiBytes(" 1.500 A\r"));
+  factory.last->QueueReply(Ascii(" 1.500 A\r"));
   const auto r = supply.ReadAlimCurr();
   EXPECT_TRUE(r.Ok());
   EXPECT_EQ(r.Value, 1500.0);
   // A current the supply cannot deliver is no reading either.
-  factory.last->QueueReply(AsciiBytes(" -0.10 A\r"));
+  factory.last->QueueReply(Ascii(" -0.10 A\r"));
   EXPECT_EQ(supply.ReadAlimCurr().Failure, InstrumentFailure::Unreadable);
 }
 

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,20 +13,10 @@
 #include "model/app_state.h"
 #include "model/device_table.h"
 #include "support/block600_names.h"
+#include "support/bytes.h"
 #include "support/recording_ui.h"
 
 namespace qvr::test {
-
-using Bytes = std::vector<std::uint8_t>;
-
-// "01 04 00 01" as bytes.
-inline Bytes Hex(const std::string& text) {
-  Bytes out;
-  std::istringstream in(text);
-  std::string pair;
-  while (in >> pair) out.push_back(static_cast<std::uint8_t>(std::stoi(pair, nullptr, 16)));
-  return out;
-}
 
 // A reply as a device sends it on TCP: transaction 0, protocol 0, length, then the bytes.
 inline Bytes WithHeader(const Bytes& bytes) {

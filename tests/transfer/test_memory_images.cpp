@@ -35,7 +35,6 @@ class MemoryImages : public TransferFixture {
   TransferView view;
 };
 
-Bytes Text(const std::string& ascii) { return Bytes(ascii.begin(), ascii.end()); }
 Bytes Fill(std::uint8_t value, int count) { return Bytes(static_cast<std::size_t>(count), value); }
 
 struct RecordCase {
@@ -65,25 +64,25 @@ const std::vector<RecordCase>& RecordCases() {
   static const std::vector<RecordCase> cases = {
       {"int with the default output format", Variable(1, 300, "%+5.0f", "Temperature"),
        Join({{0x2C, 0x01, 0x01, 0x25, 0x2B, 0x35, 0x2E, 0x30, 0x66, 0x00},
-               Text("Temperature"), Fill(0, 5), Fill(kUnset, 6)})},
+               Ascii("Temperature"), Fill(0, 5), Fill(kUnset, 6)})},
       {"float, output format and label cut", Variable(4, 1040, "%+10.3f ms", "ABCDEFGHIJKLMNOPQR"),
-       Join({{0x10, 0x04, 0x04}, Text("%+10.3f"), Text("ABCDEFGHIJKLMNOP"), Fill(kUnset, 6)})},
+       Join({{0x10, 0x04, 0x04}, Ascii("%+10.3f"), Ascii("ABCDEFGHIJKLMNOP"), Fill(kUnset, 6)})},
       {"date with a negative location and empty texts", Variable(16, -1, "", ""),
        Join({{0xFF, 0xFF, 0x10}, Fill(0, 7), Fill(0, 16), Fill(kUnset, 6)})},
       {"swap format 12 is plain", Variable(12, 0x1234, "%x", "W"),
        Join({{0x34, 0x12, 0x0C, '%', 'x', 0, 0, 0, 0, 0, 'W'}, Fill(0, 15), Fill(kUnset, 6)})},
       {"string in eprom points at the string's address", Variable(14, 3, "ignored", "Msg", 5, 40, -1),
        Join({{0x60, 0x8C, 0x0E, 0xA0, 0x8C, 0x28, 0x00, 0xFF, 0xFF, kUnset},
-               Text("Msg"), Fill(0, 13), Fill(kUnset, 6)})},
+               Ascii("Msg"), Fill(0, 13), Fill(kUnset, 6)})},
       {"string in ram points at its register", Variable(13, 1000, "ignored", "Txt", 1001, 291, 4),
        Join({{0xE8, 0x03, 0x0D, 0xE9, 0x03, 0x23, 0x01, 0x04, 0x00, kUnset},
-               Text("Txt"), Fill(0, 13), Fill(kUnset, 6)})},
+               Ascii("Txt"), Fill(0, 13), Fill(kUnset, 6)})},
       {"string in flash gets only its label", Variable(15, 7, "%d", "Flash"),
-       Join({Fill(kUnset, 10), Text("Flash"), Fill(0, 11), Fill(kUnset, 6)})},
+       Join({Fill(kUnset, 10), Ascii("Flash"), Fill(0, 11), Fill(kUnset, 6)})},
       {"firmware gets only its label", Variable(18, 7, "%d", "Fw"),
-       Join({Fill(kUnset, 10), Text("Fw"), Fill(0, 14), Fill(kUnset, 6)})},
+       Join({Fill(kUnset, 10), Ascii("Fw"), Fill(0, 14), Fill(kUnset, 6)})},
       {"label in the code page", Variable(0, 2, "%5.1f", "T \xC2\xB0" "C"),
-       Join({{0x02, 0x00, 0x00}, Text("%5.1f"), Fill(0, 2), {'T', ' ', 0xB0, 'C'}, Fill(0, 12),
+       Join({{0x02, 0x00, 0x00}, Ascii("%5.1f"), Fill(0, 2), {'T', ' ', 0xB0, 'C'}, Fill(0, 12),
                Fill(kUnset, 6)})},
   };
   return cases;
@@ -151,10 +150,10 @@ TEST_F(MemoryImages, SixteenByteRecordsKeepSixLabelCharactersAndNothingPastTheTa
   // the table's end.
   EXPECT_EQ(device->MemoryWrites(), (Frames{{0x1DFF, 1}, {0x1E00, 32}, {0x1E10, 32}, {0x1E20, 16}}));
   const Bytes expected = Join({
-      {0x01, 0x01, 0x01}, Text("%+5.0f"), {0x00}, Text("Alpha-"),
-      {0x02, 0x02, 0x02}, Text("%8.0f"), {0x00, 0x00}, Text("Bravo-"),
+      {0x01, 0x01, 0x01}, Ascii("%+5.0f"), {0x00}, Ascii("Alpha-"),
+      {0x02, 0x02, 0x02}, Ascii("%8.0f"), {0x00, 0x00}, Ascii("Bravo-"),
       // Offset 9 is not set: it keeps the label end that the record before built there.
-      {0x20, 0x8D, 0x0E, 0x40, 0x8D, 0x33, 0x00, 0x0F, 0x0F, '2'}, Text("Charli"),
+      {0x20, 0x8D, 0x0E, 0x40, 0x8D, 0x33, 0x00, 0x0F, 0x0F, '2'}, Ascii("Charli"),
   });
   EXPECT_EQ(device->DeviceBytes(0x1DFF, 1), Bytes{2});
   EXPECT_EQ(device->DeviceBytes(kVariableBase, 48), expected);
@@ -213,7 +212,7 @@ TEST_F(MemoryImages, StringsRunFromZeroToTheCountBothIncluded) {
   state.Project.StringTable[0].Text = "zero";
   EXPECT_TRUE(DownloadStrings(*link, state.Project, Type(), Mirror(), true));
   EXPECT_EQ(device->MemoryWrites(), (Frames{{kStringBase, 32}}));
-  EXPECT_EQ(device->DeviceBytes(kStringBase, 32), Join({Text("zero"), Fill(0, 28)}));
+  EXPECT_EQ(device->DeviceBytes(kStringBase, 32), Join({Ascii("zero"), Fill(0, 28)}));
 
   device->pdus.clear();
   UseRow(kRowUsb32);
@@ -267,7 +266,7 @@ TEST_F(MemoryImages, TextBlocksAreZeroPaddedAndCutAtTheBlockEnd) {
   ASSERT_EQ(frames.size(), 32u * 16u);
   EXPECT_EQ(frames.front(), (std::pair<int, int>{kBlockBase, 32}));
   EXPECT_EQ(frames.back(), (std::pair<int, int>{kBlockBase + 512 * 31 + 480, 32}));
-  EXPECT_EQ(device->DeviceBytes(kBlockBase, 512), Join({Text("Hello"), Fill(0, 507)}));
+  EXPECT_EQ(device->DeviceBytes(kBlockBase, 512), Join({Ascii("Hello"), Fill(0, 507)}));
   EXPECT_EQ(device->DeviceBytes(kBlockBase + 512, 512), Fill('B', 512));
   EXPECT_EQ(MirrorBytes(kBlockBase + 1024, 512), Fill(0, 512));
   EXPECT_EQ(ui.log, (std::vector<std::string>{"-- start --", "Downloading Blocks...", "Download Successful"}));
