@@ -131,8 +131,10 @@ coll3011::coll3011(IoModuleBench& bench, QWidget* parent) : QWidget(parent), ben
   bench_.onChange = [self = QPointer<coll3011>(this)] {
     if (self) self->Refresh();
   };
+  // Only a run started here returns here: a window opened while the one before finishes its run
+  // follows the bench but has nothing to wait for, and closes at once.
   close_ = new DeferredClose(
-      *this, &bench_.Link().StopFlag(), [this] { return bench_.Busy(); }, [this] { bench_.Abandon(); });
+      *this, &bench_.Link().StopFlag(), [this] { return runs_ > 0; }, [this] { bench_.Abandon(); });
   Refresh();
 }
 
@@ -140,12 +142,16 @@ coll3011::~coll3011() = default;
 
 void coll3011::lst_device_Click(int modelIndex) { bench_.ChooseModel(modelIndex); }
 void coll3011::cmd_coll_Click(int index) {
+  ++runs_;
   bench_.RunRow(index);
+  --runs_;
   close_->Finish();
 }
 
 void coll3011::cmd_start_Click() {
+  ++runs_;
   bench_.Start();
+  --runs_;
   close_->Finish();
 }
 

@@ -31,8 +31,8 @@ struct BenchSession {
 class DeferredClose;
 
 // The I/O-module bench window: model list, the 18 step rows, START, STOP and the elapsed time.
-// A close during a run or a step hides it, stops the bench as STOP does (the module image
-// download ends after the block in flight) and closes it once the run has returned.
+// A close during a run or a step started from it hides it, stops the bench as STOP does (the
+// module image download ends after the block in flight) and closes it once the run has returned.
 class coll3011 : public QWidget {
   Q_OBJECT
  public:
@@ -81,6 +81,7 @@ class coll3011 : public QWidget {
   QPushButton* stop_;
   std::array<RowControls, kBenchRows> rows_;
   bool refreshing_ = false;
+  int runs_ = 0;  // runs and steps started from this window that have not returned
   DeferredClose* close_;
 };
 

@@ -21,7 +21,9 @@ class CommandQueue;
 class DeferredClose : public QObject {
  public:
   // `stopFlag`: the link's StopFlag, or null for a window whose work has links of its own.
-  // `working`: true while the window's work runs. `queue`: the window's waiting clicks.
+  // `working`: true while the window's own work runs, the work that returns into it and calls
+  // Finish; never work shared with other windows, which no Finish of this window would follow.
+  // `queue`: the window's waiting clicks.
   DeferredClose(QWidget& window, bool* stopFlag, std::function<bool()> working,
                 std::function<void()> stop = {}, CommandQueue* queue = nullptr);
 
