@@ -47,6 +47,7 @@
 #include "transfer/eeprom_dialog.h"
 #include "transfer/export_dialog.h"
 #include "transfer/export_image.h"
+#include "util/child_frame.h"
 #include "util/deferred_close.h"
 
 namespace qvr {
@@ -62,9 +63,21 @@ std::function<bool()> Refreshing(std::function<void()> command) {
 
 // Tool windows loaded on first use and kept while they stay open. One whose close waits for
 // the exchange in flight finishes it unseen and goes: the menu opens a fresh one meanwhile.
+// Should that close be refused in the end (its save question answered Cancel), the user keeps
+// the old window: it is the menu's one again, in front, and the fresh one goes through its own
+// close, so one window of the kind is left.
 template <class Window, class Make>
 void OpenLoaded(Principale& frame, QPointer<Window>& window, Make make) {
-  if (!window || CloseWaits(*window)) window = make();
+  if (window && CloseWaits(*window)) {
+    WhenCloseRefused(*window, [&frame, &window, kept = QPointer<Window>(window)] {
+      const QPointer<Window> fresh = window;
+      window = kept;
+      if (fresh && fresh != kept) CloseWithFrame(*fresh);
+      if (kept) frame.OpenChild(kept);
+    });
+    window = nullptr;
+  }
+  if (!window) window = make();
   frame.OpenChild(window);
 }
 

@@ -18,6 +18,13 @@ bool ShownWithFrame(const QWidget& window) {
   return !window.isHidden();
 }
 
+DeferredClose* CloseOf(const QWidget& window) {
+  for (QObject* child : window.children()) {
+    if (auto* close = dynamic_cast<DeferredClose*>(child)) return close;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 DeferredClose::DeferredClose(QWidget& window, bool* stopFlag, std::function<bool()> working,
@@ -52,14 +59,18 @@ void DeferredClose::Finish() {
   // Opened again while its work ended: the user wants it, so it stays.
   if (ShownWithFrame(window_)) return;
   QPointer<QWidget> window(&window_);
-  if (!CloseWithFrame(window_) && window) ShowWithFrame(window_);
+  if (CloseWithFrame(window_) || !window) return;
+  ShowWithFrame(window_);
+  if (const std::function<void()> refused = std::exchange(refused_, nullptr)) refused();
 }
 
 bool CloseWaits(const QWidget& window) {
-  for (const QObject* child : window.children()) {
-    if (const auto* close = dynamic_cast<const DeferredClose*>(child)) return close->Closing();
-  }
-  return false;
+  const DeferredClose* close = CloseOf(window);
+  return close && close->Closing();
+}
+
+void WhenCloseRefused(QWidget& window, std::function<void()> refused) {
+  if (DeferredClose* close = CloseOf(window)) close->WhenRefused(std::move(refused));
 }
 
 }  // namespace qvr

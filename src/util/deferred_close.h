@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <functional>
+#include <utility>
 
 class QWidget;
 
@@ -32,8 +33,10 @@ class DeferredClose : public QObject {
   // Closing() for a transfer that may outlive this object's owner.
   std::function<bool()> ClosingTest() const;
   // After the window's work has returned: a put-off close happens now, unless work still runs.
-  // A window that then refuses the close (its own question) is shown again.
+  // A window that then refuses the close (its own question) is shown again, and what
+  // WhenCloseRefused gave runs once.
   void Finish();
+  void WhenRefused(std::function<void()> refused) { refused_ = std::move(refused); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -44,11 +47,17 @@ class DeferredClose : public QObject {
   std::function<bool()> working_;
   std::function<void()> stop_;
   CommandQueue* queue_;
+  std::function<void()> refused_;
   bool closing_ = false;
 };
 
 // True while a put-off close of `window` waits for its work: the window is on its way out, so
 // a menu that opens it makes a fresh one and leaves this one to finish unseen.
 bool CloseWaits(const QWidget& window);
+
+// Runs `refused` when the put-off close that `window` waits on ends refused and the window is
+// shown again (its own question answered Cancel): the user keeps it after all, so a fresh one
+// the menu opened in its place is one too many.
+void WhenCloseRefused(QWidget& window, std::function<void()> refused);
 
 }  // namespace qvr

@@ -181,5 +181,69 @@ TEST(FactoryMenuReopen, BenchWindowsClosedDuringARunLeaveNoneHidden) {
   EXPECT_TRUE(rig.Alive<coll3011>().empty());
 }
 
+// The MAC list: closed during a read, chosen again from the menu, and its save question
+// answered Cancel when the read has returned. The user keeps that list: it is the one window,
+// in front, holding every record read; the menu's fresh one went.
+TEST(FactoryMenuReopen, MacListKeptByCancelIsTheOnlyList) {
+  FactoryRig rig;
+  ASSERT_TRUE(rig.dir.isValid());
+  const std::unique_ptr<Simulator> sim = Simulator::StartTcp();
+  ASSERT_TRUE(sim);
+  rig.Start();
+  ConnectionRecord& link = rig.state.Link.Connection;
+  sim->PointAt(link);
+  link.NodeAddress = 10;
+  link.TimeoutMs = 1000;
+  ConnectLink(rig.program->link());
+  ASSERT_TRUE(link.Connected);
+  sim->SetFault(SimFault::Slow, kLateReplyMs, kAllReplies);
+  rig.boxes.clear();
+
+  QAction* menu = rig.program->frame().MenuItem("mnu_mac");
+  ASSERT_NE(menu, nullptr);
+  menu->trigger();
+  ASSERT_EQ(rig.Alive<frm_LettMAC>().size(), 1u);
+  const QPointer<frm_LettMAC> list = rig.Shown<frm_LettMAC>().front();
+
+  constexpr int kSequences = 3;
+  for (int i = 0; i < kSequences; ++i) {
+    SCOPED_TRACE("sequence " + std::to_string(i));
+    // A new address each time: 0A-0B-1B-1C-2C-2D and on.
+    for (int r = 0; r < 3; ++r) sim->SetInput(14 + r, static_cast<std::uint16_t>(0x0A0B + 0x1111 * r + 0x1000 * i));
+    const long before = sim->RequestCount();
+    bool reopened = false;
+    WhenReady when(5);
+    when([&] { return rig.program->link().IsBusy() && sim->RequestCount() >= before + 1; },
+         [&] {
+           FactoryRig::CloseFrame(*list);
+           menu->trigger();
+           reopened = rig.program->link().IsBusy();
+           EXPECT_EQ(rig.Shown<frm_LettMAC>().size(), 1u);
+         });
+    list->Command1_Click();
+    when.Clear();
+    ASSERT_TRUE(reopened);
+    ASSERT_TRUE(list) << "the list whose close was refused went";
+
+    // Asked once, answered Cancel: the list stays with its records, alone and in front.
+    EXPECT_EQ(rig.boxes, std::vector<std::string>{kMacQuestion});
+    rig.boxes.clear();
+    EXPECT_EQ(rig.Alive<frm_LettMAC>(), std::vector<frm_LettMAC*>{list.data()});
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(list->lstMAC()->count(), i + 1);
+    EXPECT_TRUE(list->Command1()->isEnabled());
+    menu->trigger();
+    EXPECT_EQ(rig.Alive<frm_LettMAC>(), std::vector<frm_LettMAC*>{list.data()});
+    QMdiSubWindow* active = rig.program->frame().mdiArea()->activeSubWindow();
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(active->widget(), list.data());
+  }
+  // Closed at rest with No, the list goes and none is left.
+  rig.macAnswer = QMessageBox::No;
+  FactoryRig::CloseFrame(*list);
+  EXPECT_TRUE(rig.Alive<frm_LettMAC>().empty());
+  EXPECT_EQ(rig.boxes, std::vector<std::string>{kMacQuestion});
+}
+
 }  // namespace
 }  // namespace qvr::test
