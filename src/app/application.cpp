@@ -535,6 +535,7 @@ void Application::WireProjectLifecycle() {
   };
   // A new or opened project brings its own register labels and formats.
   hooks.registersChanged = [this] { registri_->Redraw(); };
+  hooks.rungKeysChanged = [this] { AfterRungCommand(); };
   hooks.closeWindows = [this] {
     // Closing the frame's sub-window would ask the view's "Close Project?" once more: the view
     // closes without it and its sub-window is only hidden, to be shown again by the next project.

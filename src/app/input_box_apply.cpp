@@ -27,6 +27,9 @@ void ApplyRegisterEdit(AppState& state, ModbusLink& link, const InputBoxModel& m
       case Kind::Text:
         WriteRegisterText(link, state.Device.Registers, w.text, reg);
         break;
+      case Kind::OutOfRange:
+        link.GetUi().ShowMessage(kValueOutOfRange, MessageIcon::Exclamation);
+        break;
       case Kind::None:
         break;
     }

@@ -72,7 +72,8 @@ void InputBoxModel::ShowRegisterValue() {
       const std::uint16_t hi = highFirst ? low : next;
       const std::uint16_t lo = highFirst ? next : low;
       value_ = std::to_string(BytesToLong(static_cast<std::uint8_t>(hi >> 8), static_cast<std::uint8_t>(hi & 0xFF),
-                                          static_cast<std::uint8_t>(lo >> 8), static_cast<std::uint8_t>(lo & 0xFF), true));
+                                          static_cast<std::uint8_t>(lo >> 8), static_cast<std::uint8_t>(lo & 0xFF),
+                                          code == FmtLong));
       highBitsVisible_ = true;
       break;
     }
@@ -130,7 +131,8 @@ InputBoxModel::Write InputBoxModel::OkWrite() const {
   Write w;
   if (mode_ != Mode::RegisterEdit || !typeIndex_) return w;
   w.reg = indice_;
-  switch (kTypeCodes[static_cast<std::size_t>(*typeIndex_)]) {
+  const std::uint8_t code = kTypeCodes[static_cast<std::size_t>(*typeIndex_)];
+  switch (code) {
     case FmtUInt:
     case FmtInt:
     case FmtKLong:
@@ -142,6 +144,10 @@ InputBoxModel::Write InputBoxModel::OkWrite() const {
     case FmtLong:
       w.kind = Write::Kind::Long;
       w.number = LeadingNumber(value_);
+      // The write takes -2147483648 .. 4294967295 for both; an unsigned pair has no sign.
+      if (code == FmtULong && !(std::nearbyint(w.number) >= 0.0 && std::nearbyint(w.number) <= kULongMax)) {
+        w.kind = Write::Kind::OutOfRange;
+      }
       break;
     case FmtFloat:
       w.kind = Write::Kind::Float;

@@ -9,6 +9,9 @@
 
 namespace qvr {
 
+inline constexpr const char* kValueOutOfRange = "Value out of range";
+inline constexpr double kULongMax = 4294967295.0;
+
 // What the register and value input dialog shows and what its OK writes, without widgets.
 class InputBoxModel {
  public:
@@ -41,8 +44,10 @@ class InputBoxModel {
   void ToggleBit(int i);
 
   // What OK writes to the device for the selected type (register edit, connected).
+  // OutOfRange: the number lies outside its type ("uLong" takes 0 .. 4294967295); nothing is
+  // written and the user is told, as the write primitives tell of their own ranges.
   struct Write {
-    enum class Kind { None, Word, Long, Float, Text } kind = Kind::None;
+    enum class Kind { None, Word, Long, Float, Text, OutOfRange } kind = Kind::None;
     int reg = 0;
     double number = 0;
     std::string text;

@@ -312,6 +312,12 @@ void comandi::SetClicked(int i) {
 }
 
 bool comandi::Ok() {
+  // A register or constant typed without a number would be read as 0: register 0 is the
+  // controller's command register, node 0 the broadcast.
+  if (ArgumentWithoutNumber(form_)) {
+    ui_.ShowMessage(kCheckValuesMessage);
+    return false;
+  }
   const RungAt at = EditorRung(state_);
   const EncodeStatus status = CompilaComando(form_, state_, at);
   Apply();

@@ -319,6 +319,15 @@ bool PickRegister(BlockForm& form, int registerNumber, std::uint8_t format, cons
   return true;
 }
 
+bool TakesName(const BlockForm& form, int index) {
+  if (!ValidRow(index)) return false;
+  if (form.FbArguments[static_cast<std::size_t>(index)].Allowed[FmtTable]) return true;
+  for (const RowTemplate& def : CatalogueInfo(form.SelectedCode).rows) {
+    if (def.row == index && def.list != ValueList::None) return true;
+  }
+  return false;
+}
+
 SetAction SetButtonAction(const BlockForm& form, int index) {
   if (!ValidRow(index)) return SetAction::None;
   switch (form.FbArguments[static_cast<std::size_t>(index)].ValueType) {

@@ -111,6 +111,10 @@ void SetRowTexts(BlockForm& form, const Rung& rung);
 // A register-table click: fills the active row when it takes a register. False otherwise.
 bool PickRegister(BlockForm& form, int registerNumber, std::uint8_t format, const AppState& state);
 
+// Row `index` of the chosen block takes a name (a rung label, a table, an I/O module or its
+// resource), not a register or a number.
+bool TakesName(const BlockForm& form, int index);
+
 // What the Set button of a row opens.
 enum class SetAction : std::uint8_t { None, BitPattern, TableChooser };
 SetAction SetButtonAction(const BlockForm& form, int index);

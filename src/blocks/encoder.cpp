@@ -47,14 +47,42 @@ ProgramSlot* ProgramOf(ProjectTables& project, RungAt at) {
 
 }  // namespace
 
-std::optional<double> ArgumentValue(const std::string& text) {
+namespace {
+
+// An argument text as the encoder reads it: `readable` is false for a register text that
+// cannot be read, `number` empty when the text holds no number.
+struct ArgumentReading {
+  bool readable = true;
+  std::optional<double> number;
+};
+
+ArgumentReading ReadArgument(const std::string& text) {
   if (!text.empty() && text[0] == '%') {
-    if (text.size() < 2 || text.size() > kMaxRegisterText) return std::nullopt;
-    return ReadNumber(std::string_view(text).substr(2));
+    if (text.size() < 2 || text.size() > kMaxRegisterText) return {false, std::nullopt};
+    return {true, ReadLeadingNumber(std::string_view(text).substr(2))};
   }
   std::string plain = text;
   CommaToDot(plain);
-  return ReadNumber(plain);
+  return {true, ReadLeadingNumber(plain)};
+}
+
+}  // namespace
+
+std::optional<double> ArgumentValue(const std::string& text) {
+  const ArgumentReading reading = ReadArgument(text);
+  if (!reading.readable) return std::nullopt;
+  return reading.number.value_or(0.0);
+}
+
+std::optional<int> ArgumentWithoutNumber(const BlockForm& form) {
+  for (int i = 0; i < kArgumentRows; ++i) {
+    const ArgumentRow& row = form.Rows[static_cast<std::size_t>(i)];
+    if (!row.ValueVisible || row.Text.empty() || TakesName(form, i)) continue;
+    const ArgumentReading reading = ReadArgument(row.Text);
+    // An unreadable register text has its own refusal in the encoder.
+    if (reading.readable && !reading.number) return i;
+  }
+  return std::nullopt;
 }
 
 RungAt EditorRung(const AppState& state) {

@@ -47,4 +47,9 @@ EncodeStatus ReencodeStoredRung(BlockForm& form, AppState& state, RungAt at,
 // after "," became ".". Nothing for a register text that cannot be read.
 std::optional<double> ArgumentValue(const std::string& text);
 
+// The first shown, non-empty number row of the form (a register or a constant, not a name)
+// whose text holds no number, which the encoder would read as 0 ("%Rxyz" as register 0).
+// The dialog's OK refuses such a form; the project loader encodes stored texts as they are.
+std::optional<int> ArgumentWithoutNumber(const BlockForm& form);
+
 }  // namespace qvr

@@ -10,8 +10,9 @@ namespace {
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // Digits of a "&H" or "&O" number; blanks between them are skipped like the decimal reader's.
-double ReadRadix(std::string_view text, std::size_t i, int radix) {
+std::optional<double> ReadRadix(std::string_view text, std::size_t i, int radix) {
   double value = 0.0;
+  bool digits = false;
   for (; i < text.size(); ++i) {
     const char c = text[i];
     if (IsBlank(c)) continue;
@@ -21,20 +22,24 @@ double ReadRadix(std::string_view text, std::size_t i, int radix) {
     else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
     if (digit < 0 || digit >= radix) break;
     value = value * radix + digit;
+    digits = true;
   }
+  if (!digits) return std::nullopt;
   return value;
 }
 
 }  // namespace
 
-double ReadNumber(std::string_view text) {
+double ReadNumber(std::string_view text) { return ReadLeadingNumber(text).value_or(0.0); }
+
+std::optional<double> ReadLeadingNumber(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && IsBlank(text[i])) ++i;
   if (i + 1 < text.size() && text[i] == '&') {
     const char kind = text[i + 1];
     if (kind == 'H' || kind == 'h') return ReadRadix(text, i + 2, 16);
     if (kind == 'O' || kind == 'o') return ReadRadix(text, i + 2, 8);
-    return 0.0;
+    return std::nullopt;
   }
 
   // Gather the number without its blanks, then convert it in one go.
@@ -59,7 +64,7 @@ double ReadNumber(std::string_view text) {
       break;
     }
   }
-  if (!digits) return 0.0;
+  if (!digits) return std::nullopt;
 
   bool expNegative = false;
   if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {

@@ -13,6 +13,9 @@ namespace qvr {
 // "&O" start hexadecimal and octal integers. The first other character ends the number; a
 // text without one gives 0. A magnitude past the double range gives an infinity.
 double ReadNumber(std::string_view text);
+// The same number, or nothing when the text does not start with one (no digit before the
+// first other character), where ReadNumber gives 0.
+std::optional<double> ReadLeadingNumber(std::string_view text);
 
 // The plain decimal text of a number (up to 15 significant digits, no trailing zeros), with
 // `decimalSeparator` in place of the point.

@@ -7,6 +7,7 @@
 #include "blocks/encoder.h"
 #include "model/device_table.h"
 #include "project/program_rows.h"
+#include "project/rung_commands.h"
 #include "registers/register_map.h"
 
 namespace qvr {
@@ -232,6 +233,9 @@ void ClearCurrentProgram(AppState& state) {
   }
   state.Project.TaskCount = 0;
   state.Editor.CurrentRung = 0;
+  // Restored into the next project, the snapshot would overwrite one of its rungs. The copy
+  // buffer stays: pasting a copied rung into another project is meant.
+  WithdrawUndo(state);
 }
 
 void ClearOpenedParts(AppState& state) {
@@ -267,6 +271,7 @@ bool ProjectLifecycle::CloseProject(bool viewClosing) {
   state_.Editor.ProjectModified = false;
   ClearCurrentProgram(state_);
   if (!viewClosing && hooks_.closeWindows) hooks_.closeWindows();
+  if (hooks_.rungKeysChanged) hooks_.rungKeysChanged();
   EnableProjectButtons(ui_, false);
   return true;
 }

@@ -110,7 +110,8 @@ std::vector<FileContent> ProjectFileSet(const AppState& state, const std::string
 // its user labels. Windows and toolbar are the caller's.
 void MakeNewProject(AppState& state, Ui& ui);
 
-// Empties the current program (rung records and rows, not the copy buffer) and the task list.
+// Empties the current program (rung records and rows, not the copy buffer) and the task list,
+// and withdraws the undo of the last delete or paste: its rung belongs to this program.
 void ClearCurrentProgram(AppState& state);
 
 // The parts an opened set replaces whether or not their file is there: linearisation tables,
@@ -131,6 +132,8 @@ struct ProjectWindowHooks {
   std::function<void()> closeWindows;
   // The register window repaints from the register table.
   std::function<void()> registersChanged;
+  // The program was emptied and its undo withdrawn: the rung keys follow the editor again.
+  std::function<void()> rungKeysChanged;
 
   // The members the running program needs that are still empty.
   std::vector<std::string> Missing() const {
@@ -139,7 +142,8 @@ struct ProjectWindowHooks {
                        {"setCaption", static_cast<bool>(setCaption)},
                        {"showProgram", static_cast<bool>(showProgram)},
                        {"closeWindows", static_cast<bool>(closeWindows)},
-                       {"registersChanged", static_cast<bool>(registersChanged)}});
+                       {"registersChanged", static_cast<bool>(registersChanged)},
+                       {"rungKeysChanged", static_cast<bool>(rungKeysChanged)}});
   }
 };
 

@@ -66,12 +66,12 @@ std::uint16_t RegisterWord(const AppState& state, int reg) {
   return static_cast<std::uint16_t>(BytesToWord(b[1], b[0], false));
 }
 
-std::int64_t PairLong(const AppState& state, int reg, bool highFirst) {
+std::int64_t PairLong(const AppState& state, int reg, bool highFirst, bool isSigned) {
   const std::uint16_t first = RegisterWord(state, reg);
   const std::uint16_t second = RegisterWord(state, reg + 1);
   const std::uint16_t hi = highFirst ? first : second;
   const std::uint16_t lo = highFirst ? second : first;
-  return BytesToLong(High(hi), Low(hi), High(lo), Low(lo), true);
+  return BytesToLong(High(hi), Low(hi), High(lo), Low(lo), isSigned);
 }
 
 double PairFloat(const AppState& state, int reg) {
@@ -135,7 +135,7 @@ RegisterRowTexts RegisterRow(const AppState& state, int reg, char decimalPoint) 
     case FmtULong:
     case FmtLong:
     case FmtKLong:
-      texts.value = WholeText(PairLong(state, reg, state.Build.Switches.EditionCustomerRQ));
+      texts.value = WholeText(PairLong(state, reg, state.Build.Switches.EditionCustomerRQ, row->Format != FmtULong));
       break;
     case FmtFloat:
       texts.value = FiveDecimalsText(PairFloat(state, reg), decimalPoint);

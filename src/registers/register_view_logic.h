@@ -49,9 +49,10 @@ int ShownRegisterCount(const AppState& state);
 
 // The word of register `reg` as 0..65535 (a negative stored value wraps); 0 outside the table.
 std::uint16_t RegisterWord(const AppState& state, int reg);
-// The signed 32-bit number of registers `reg` and `reg` + 1; `highFirst` takes the high word
-// from `reg` (the customer edition's order), else from `reg` + 1.
-std::int64_t PairLong(const AppState& state, int reg, bool highFirst);
+// The 32-bit number of registers `reg` and `reg` + 1, signed unless `isSigned` is false
+// ("uLong": 0 .. 4294967295); `highFirst` takes the high word from `reg` (the customer
+// edition's order), else from `reg` + 1.
+std::int64_t PairLong(const AppState& state, int reg, bool highFirst, bool isSigned = true);
 // The single of registers `reg` (low half) and `reg` + 1 (high half).
 double PairFloat(const AppState& state, int reg);
 // "#0": a whole number, at least one digit.

@@ -92,6 +92,50 @@ TEST_F(InputBox, OkWritesByType) {
   EXPECT_EQ(text.OkWrite().text, "AB");
 }
 
+// A pair shows and takes its type's range: "uLong" 0 .. 4294967295, "Long" the signed one.
+TEST_F(InputBox, UnsignedPairShowsAndTakesNoSign) {
+  using Kind = InputBoxModel::Write::Kind;
+  struct Shown {
+    std::uint8_t format;
+    std::int32_t low, high;
+    const char* text;
+  } shown[] = {
+      {FmtULong, 0xFFFF, 0xFFFF, "4294967295"},
+      {FmtLong, 0xFFFF, 0xFFFF, "-1"},
+      {FmtULong, 0x0000, 0x8000, "2147483648"},
+      {FmtLong, 0x0000, 0x8000, "-2147483648"},
+      {FmtULong, 0xFFFF, 0x7FFF, "2147483647"},
+  };
+  for (const Shown& c : shown) {
+    SetRegister(90, c.low, c.format);
+    SetRegister(91, c.high, FmtUInt);
+    const auto m = InputBoxModel::ForRegister(*state, 90);
+    EXPECT_EQ(m.value(), c.text);
+    const std::uint32_t pair = (static_cast<std::uint32_t>(c.high) << 16) | static_cast<std::uint32_t>(c.low);
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(m.bit(i), ((pair >> i) & 1u) != 0) << c.text << " bit " << i;
+  }
+
+  struct Taken {
+    std::uint8_t format;
+    const char* text;
+    Kind kind;
+  } taken[] = {
+      {FmtULong, "4294967295", Kind::Long},  {FmtULong, "0", Kind::Long},
+      {FmtULong, "4294967296", Kind::OutOfRange}, {FmtULong, "-1", Kind::OutOfRange},
+      {FmtULong, "-0.4", Kind::Long},         {FmtULong, "4294967295.6", Kind::OutOfRange},
+      {FmtLong, "-1", Kind::Long},            {FmtLong, "-2147483648", Kind::Long},
+      {FmtLong, "4294967295", Kind::Long},
+  };
+  for (const Taken& c : taken) {
+    SCOPED_TRACE(c.text);
+    SetRegister(90, 0, c.format);
+    auto m = InputBoxModel::ForRegister(*state, 90);
+    m.SetValueText(c.text);
+    EXPECT_EQ(m.OkWrite().kind, c.kind);
+    EXPECT_EQ(m.OkFormat(), c.format);
+  }
+}
+
 TEST_F(InputBox, FormatNotOfferedSelectsNothingAndIsKept) {
   SetRegister(80, 7, FmtDate);
   const auto m = InputBoxModel::ForRegister(*state, 80);

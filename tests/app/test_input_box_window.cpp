@@ -241,6 +241,52 @@ TEST_F(InputBoxWindow, OkWritesByType) {
   }
 }
 
+// "uLong" shows the pair without a sign and takes 0 .. 4294967295; beyond it nothing is sent and
+// the user is told. "Long" keeps its sign.
+TEST_F(InputBoxWindow, UnsignedPairShowsAndWritesTheWholeRange) {
+  Connect();
+  Reg(101).Value = 0xFFFF;
+  OpenRegister(100, 0xFFFF, FmtULong);
+  EXPECT_EQ(Value(), "4294967295");
+  for (int i = 0; i < 32; ++i) EXPECT_TRUE(BitSet(i)) << i;
+  box->Cancel();
+  Reg(101).Value = 0xFFFF;
+  OpenRegister(100, 0xFFFF, FmtLong);
+  EXPECT_EQ(Value(), "-1");
+  box->Cancel();
+
+  struct Case {
+    std::uint8_t format;
+    const char* text;
+    const char* frame;  // sent and answered; none when refused
+  } cases[] = {
+      {FmtULong, "4294967295", "0A 10 00 64 00 02 04 FF FF FF FF"},
+      {FmtULong, "2147483648", "0A 10 00 64 00 02 04 80 00 00 00"},
+      {FmtULong, "4294967296", nullptr},
+      {FmtULong, "-1", nullptr},
+      {FmtLong, "-1", "0A 10 00 64 00 02 04 FF FF FF FF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    socket->written.clear();
+    ui.messages.clear();
+    OpenRegister(100, 0, c.format);
+    if (c.frame) Answer("0A 10 00 64 00 02");
+    box->Testo(1)->clear();
+    QTest::keyClicks(box->Testo(1), c.text);
+    QTest::mouseClick(box->OkButton(), Qt::LeftButton);
+    if (c.frame) {
+      EXPECT_EQ(Sent(), std::vector<Bytes>{Hex(c.frame)});
+      EXPECT_TRUE(ui.messages.empty());
+    } else {
+      EXPECT_TRUE(Sent().empty());
+      EXPECT_EQ(ui.messages, std::vector<std::string>{"Value out of range"});
+    }
+    EXPECT_EQ(Reg(100).Format, c.format);
+    EXPECT_TRUE(Closed());
+  }
+}
+
 TEST_F(InputBoxWindow, AsciiWriteLeavesTextFormatsAfterTheFirst) {
   Connect();
   OpenRegister(100, 0, FmtAscii);

@@ -2,11 +2,13 @@
 
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QLineEdit>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <memory>
@@ -194,6 +196,108 @@ TEST_F(ProjectCommands, EditingWithTheKeysAndThePopUpMenuThenSaving) {
   frame.Toolbar1_ButtonClick("proj_open");
   EXPECT_EQ(labels(), (Labels{"C", "", "", "B"}));
   EXPECT_FALSE(main.Rungs[3].Breakpoint) << "a breakpoint is not stored";
+}
+
+// The undo of a paste or a delete belongs to the project it was made in. New, Open and Close
+// withdraw it: the key goes and pressing it changes nothing in the next project, while a
+// copied rung can still be pasted there.
+TEST_F(ProjectCommands, UndoDoesNotReachIntoTheNextProject) {
+  Principale& frame = program->frame();
+  // "Delete Function Block ?" is answered OK, the save question No.
+  QTimer answerTimer;
+  QObject::connect(&answerTimer, &QTimer::timeout, [] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    box->button(box->button(QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok)->click();
+  });
+  answerTimer.start(20);
+
+  ProgramSlot& main = state->Project.Programs[0];
+  using Labels = std::vector<std::string>;
+  auto labels = [&] {
+    Labels out;
+    for (int r = 1; r <= main.RungCount; ++r) out.push_back(main.Rungs[static_cast<std::size_t>(r)].Label);
+    return out;
+  };
+  auto undoShown = [&] { return frame.ToolbarButton("rung_redo")->isVisible(); };
+  // A new project of three labelled rungs, left unmodified.
+  auto newProject = [&](const Labels& rungLabels) {
+    frame.Toolbar1_ButtonClick("proj_new");
+    for (std::size_t i = 1; i < rungLabels.size(); ++i) frame.Toolbar1_ButtonClick("rung_add_after");
+    ASSERT_EQ(main.RungCount, static_cast<int>(rungLabels.size()));
+    for (std::size_t i = 0; i < rungLabels.size(); ++i) main.Rungs[i + 1].Label = rungLabels[i];
+    program->programEditor().RowsChanged();
+    state->Editor.ProjectModified = false;
+  };
+  auto select = [&](int rung) {
+    SelectRung(*state, rung);
+    program->programEditor().RowsChanged();
+  };
+
+  newProject({"B1", "B2", "B3"});
+  saveName = Path("B.prj");
+  frame.Toolbar1_ButtonClick("proj_save");
+  ASSERT_TRUE(fs::exists(Path("B.prj")));
+
+  // Paste onto rung 3 of A, then Project > Open B.
+  newProject({"R1", "R2", "R3"});
+  select(1);
+  frame.Toolbar1_ButtonClick("rung_copy");
+  select(3);
+  frame.Toolbar1_ButtonClick("rung_paste");
+  EXPECT_EQ(labels(), (Labels{"R1", "R2", "R1"}));
+  EXPECT_TRUE(undoShown());
+  openName = Path("B.prj");
+  frame.MenuItem("mnu_openProj")->trigger();
+  ASSERT_EQ(labels(), (Labels{"B1", "B2", "B3"}));
+  EXPECT_FALSE(undoShown()) << "Open withdraws the undo";
+  frame.Toolbar1_ButtonClick("rung_redo");
+  EXPECT_EQ(labels(), (Labels{"B1", "B2", "B3"}));
+  EXPECT_FALSE(state->Editor.ProjectModified);
+  // The copied rung is still there for the new project.
+  select(2);
+  frame.Toolbar1_ButtonClick("rung_paste");
+  EXPECT_EQ(labels(), (Labels{"B1", "R1", "B3"}));
+  EXPECT_TRUE(undoShown());
+
+  // Paste onto rung 1 of A, Project > Close, Project > New, a comment typed on the new rung.
+  newProject({"R1", "R2", "R3"});
+  select(3);
+  frame.Toolbar1_ButtonClick("rung_copy");
+  select(1);
+  frame.Toolbar1_ButtonClick("rung_paste");
+  EXPECT_TRUE(undoShown());
+  frame.MenuItem("mnu_close")->trigger();
+  EXPECT_EQ(main.RungCount, 0);
+  EXPECT_FALSE(undoShown()) << "Close withdraws the undo";
+  frame.MenuItem("mnu_new")->trigger();
+  ASSERT_EQ(main.RungCount, 1);
+  Program* view = program->programEditor().View();
+  ASSERT_TRUE(view && view->isVisible());
+  const QRect row = view->RowRect(1);
+  QTest::mouseClick(view->List()->viewport(), Qt::LeftButton, {}, row.topLeft() + QPoint(560 / 15, 1300 / 15));
+  auto* commentBox = view->List()->viewport()->findChild<QLineEdit*>("txt_desc");
+  ASSERT_NE(commentBox, nullptr);
+  QTest::keyClicks(commentBox, "mine");
+  ASSERT_EQ(main.Rungs[1].Description, "mine");
+  EXPECT_FALSE(undoShown());
+  frame.Toolbar1_ButtonClick("rung_redo");
+  EXPECT_EQ(main.RungCount, 1);
+  EXPECT_EQ(main.Rungs[1].Description, "mine");
+  EXPECT_EQ(labels(), (Labels{""}));
+
+  // Delete R2 of A, then the "proj_new" key (not saved).
+  newProject({"R1", "R2", "R3"});
+  select(2);
+  frame.Toolbar1_ButtonClick("rung_del");
+  EXPECT_EQ(labels(), (Labels{"R1", "R3"}));
+  EXPECT_TRUE(undoShown());
+  frame.Toolbar1_ButtonClick("proj_new");
+  ASSERT_EQ(labels(), (Labels{""}));
+  EXPECT_FALSE(undoShown()) << "New withdraws the undo";
+  frame.Toolbar1_ButtonClick("rung_redo");
+  EXPECT_EQ(labels(), (Labels{""}));
+  EXPECT_FALSE(state->Editor.ProjectModified);
 }
 
 // Project > Print of the factory edition opens the printer dialog; Cancel there prints nothing

@@ -111,6 +111,34 @@ TEST_F(LifecycleTest, SavedOpenedAndSavedAgainIsIdenticalByteForByte) {
   }
 }
 
+// The block dialog refuses a register typed without a number, but a project that already
+// holds one opens, encodes and saves as it always did: "%Rxyz" reads as register 0.
+TEST_F(LifecycleTest, AStoredRegisterTextWithoutANumberOpensAsBefore) {
+  test::AddRungs(*state, 1);
+  BlockForm form;
+  ChooseBlock(form, 0, *state);  // Read Input: Dest is row 4, slot 3
+  SetRowText(form, 4, "%Rxyz");
+  ASSERT_EQ(CompilaComando(form, *state, EditorRung(*state)), EncodeStatus::Encoded);
+  const Rung written = state->Project.Programs[0].Rungs[1];
+  EXPECT_EQ(written.Params[3], (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
+  ASSERT_TRUE(lifecycle->SaveProjectAs(Path("old.prj").string()));
+  const auto saved = ReadSet(Path("old"));
+
+  auto second = MakeProjectState();
+  RecordingUi secondUi;
+  std::unique_ptr<ProjectLifecycle> opener;
+  Wire(*second, secondUi, opener);
+  ASSERT_TRUE(opener->OpenProjectFrom(Path("old.prj").string()));
+  EXPECT_TRUE(secondUi.messages.empty()) << secondUi.messages.front();
+  ASSERT_EQ(second->Project.Programs[0].RungCount, 1);
+  const Rung& opened = second->Project.Programs[0].Rungs[1];
+  EXPECT_TRUE(opened.Valid);
+  EXPECT_EQ(opened.ArgTexts[4], "%Rxyz");
+  EXPECT_EQ(opened.Params, written.Params);
+  ASSERT_TRUE(opener->SaveProjectAs(Path("again.prj").string()));
+  EXPECT_EQ(ReadSet(Path("again")).at(".prj"), saved.at(".prj"));
+}
+
 TEST_F(LifecycleTest, NewProjectValues) {
   state->Project.Programs[0].ViewFormat = 1;
   state->Device.Registers[35].Label = "kept";
