@@ -1,7 +1,9 @@
 #include "compiler/compile.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,28 +28,47 @@ const std::string& Text(const LanguageTexts& texts, int offset) {
   return texts.UiText[static_cast<std::size_t>(offset)];
 }
 
-// What a cut text is to the user, by the object's family and the text's entry.
-std::string CutTextField(std::uint8_t kind, int entry) {
+// The language text that names a cut text to the user, by the object's family and the entry.
+int CutTextField(std::uint8_t kind, int entry) {
   const DisplayKindInfo* info = DisplayKindOf(kind);
-  if (info == nullptr) return "text";
+  if (info == nullptr) return kTextCutOtherText;
   switch (info->Family) {
-    case DisplayFamily::Label: return entry == 0 ? "label text" : "alternate text";
-    case DisplayFamily::Number: return "number format";
-    case DisplayFamily::Date: return "date format";
-    case DisplayFamily::Time: return "time format";
-    default: return "text";
+    case DisplayFamily::Label: return entry == 0 ? kTextCutLabelText : kTextCutAlternateText;
+    case DisplayFamily::Number: return kTextCutNumberFormat;
+    case DisplayFamily::Date: return kTextCutDateFormat;
+    case DisplayFamily::Time: return kTextCutTimeFormat;
+    default: return kTextCutOtherText;
   }
 }
 
-// A text the page program carries cut still compiles, as it always has: the log says what
-// the display will show instead.
-void LogCutTexts(const ProjectTables& project, Ui& ui) {
+// `pattern` with "%1", "%2", ... replaced by the values, in one pass: a "%" inside a value (a
+// number format) is never read as a place.
+std::string FillIn(std::string_view pattern, std::initializer_list<std::string> values) {
+  std::string out;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] >= '1' && pattern[i + 1] <= '9') {
+      const auto place = static_cast<std::size_t>(pattern[i + 1] - '1');
+      if (place < values.size()) {
+        out += *(values.begin() + place);
+        ++i;
+        continue;
+      }
+    }
+    out += pattern[i];
+  }
+  return out;
+}
+
+// A text the page program carries cut still compiles, as it always has: the log says, in the
+// user's language, which object and what the display will show, first, so that the start of
+// the line says it in the narrow Log window.
+void LogCutTexts(const ProjectTables& project, const LanguageTexts& texts, Ui& ui) {
   for (const CutText& cut : CutTexts(project)) {
     const DisplayObject& object = project.DisplayPages[static_cast<std::size_t>(cut.Page - 1)]
                                       .Objects[static_cast<std::size_t>(cut.Object)];
-    ui.LogWrite(" - Page " + std::to_string(cut.Page) + " Object " + std::to_string(cut.Object) + " : " +
-                CutTextField(object.Kind, cut.Entry) + " \"" + cut.Text + "\" is longer than " +
-                std::to_string(cut.Room) + " characters; the display shows \"" + cut.Shown + "\"");
+    ui.LogWrite(FillIn(Text(texts, kTextCutLine),
+                       {std::to_string(cut.Page), std::to_string(cut.Object), cut.Shown,
+                        Text(texts, CutTextField(object.Kind, cut.Entry)), std::to_string(cut.Room)}));
   }
 }
 
@@ -285,7 +306,7 @@ std::int32_t CompileProject(AppState& state, Ui& ui) {
 
   ui.LogStart();
   ui.LogWrite(Text(texts, kTextCompiling));
-  if (display) LogCutTexts(project, ui);
+  if (display) LogCutTexts(project, texts, ui);
   if (c.CompileErrorCount == 0) {
     ui.LogWrite(Text(texts, kTextErrorCheck) + " : OK");
     ui.LogWrite(Text(texts, kTextResourceUsage) + " :");

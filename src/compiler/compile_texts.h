@@ -12,4 +12,15 @@ inline constexpr int kTextCannotCompile = 51;
 inline constexpr int kTextLabelError = 52;
 inline constexpr int kTextNoBlocks = 211;
 
+// The program's own texts, past the table's 0..211: the line for a display text that the page
+// program carries cut ("%1" page, "%2" object, "%3" what the display shows, "%4" the field,
+// "%5" the characters kept), and the fields it names.
+inline constexpr int kTextCutLine = 212;
+inline constexpr int kTextCutLabelText = 213;
+inline constexpr int kTextCutAlternateText = 214;
+inline constexpr int kTextCutNumberFormat = 215;
+inline constexpr int kTextCutDateFormat = 216;
+inline constexpr int kTextCutTimeFormat = 217;
+inline constexpr int kTextCutOtherText = 218;
+
 }  // namespace qvr

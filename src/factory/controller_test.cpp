@@ -101,7 +101,7 @@ bool UnitSupply::SetPowerSupply(bool on, const std::string& volts) {
 ControllerTest::ControllerTest(ModbusLink& link, DeviceModel& device, const FactorySettings& settings,
                                InstrumentTransportFactory& supplyFactory, std::filesystem::path appDataFolder)
     : link_(link), device_(device), settings_(settings), folder_(std::move(appDataFolder)),
-      supply_(link.GetUi(), supplyFactory) {
+      supply_(link.GetUi(), supplyFactory), unitAddress_(settings.Value(kControllerTestAddressKey)) {
   stepColours_.fill(kTestUnset);
   ledColours_.fill(kTestUnset);
 }
@@ -153,6 +153,7 @@ void ControllerTest::Start() {
   running_ = true;
   stopRequested_ = false;
   reached_ = {};
+  unitAddress_ = settings_.Value(kControllerTestAddressKey);
   Changed();
   if (initTicked) RunInit();
   if (baseTicked && !Stopped()) RunBase();
@@ -207,7 +208,7 @@ std::string ControllerTest::ComEntryText(std::size_t entry) const {
 void ControllerTest::PointAtTcpUnit() {
   ConnectionRecord wanted = link_.Settings().Connection;
   wanted.LinkType = LinkEthernet;
-  wanted.IpAddress = settings_.Value(kControllerTestAddressKey);
+  wanted.IpAddress = unitAddress_;
   const std::string port = settings_.Value(kControllerTestTcpPortKey);
   wanted.Port = static_cast<std::uint16_t>(std::stoi(port.empty() ? "502" : port));
   wanted.NodeAddress = kUnitNode;

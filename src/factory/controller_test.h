@@ -126,6 +126,9 @@ class ControllerTest {
   const std::string& CounterText() const { return counterText_; }  // Label2
   int DownloadPercent() const { return downloadPercent_; }
   bool ProgressRunning() const { return progressRunning_; }  // Timer1 enabled
+  // The unit's Modbus TCP address, which every TCP step uses: the factory settings' when the
+  // test was made and again at each START, so that a shown address is the one a run uses.
+  const std::string& UnitAddress() const { return unitAddress_; }
   int BlocksWritten() const { return blocksWritten_; }
   const HexImage& Image() const { return image_; }
 
@@ -164,6 +167,7 @@ class ControllerTest {
   std::filesystem::path folder_;
   UnitSupply supply_;
   HexImage image_;
+  std::string unitAddress_;
   std::array<std::uint32_t, kControllerTestSteps> stepColours_;
   std::array<std::uint32_t, kControllerTestLeds> ledColours_;
   std::array<bool, kControllerTestSteps> reached_{};

@@ -66,9 +66,12 @@ frm_collaudo::frm_collaudo(ModbusLink& link, DeviceModel& device, const Language
     eutModel_->addItem(QString::fromStdString(texts.ModelNames[id]));
   }
   eutPort_ = ComList(false);
-  // Shown as the form has them; the run uses the address of the settings and node 10.
-  eutIp_ = new QLineEdit("192.168.1.100");
-  eutAddress_ = new QLineEdit("10");
+  // What the run uses, read-only: the run takes the unit's address from the factory settings
+  // and always node 10, whatever a box would hold.
+  eutIp_ = new QLineEdit(QString::fromStdString(test_->UnitAddress()));
+  eutIp_->setReadOnly(true);
+  eutAddress_ = new QLineEdit(QString::number(kUnitNode));
+  eutAddress_->setReadOnly(true);
   const std::pair<const char*, QWidget*> eutRows[] = {
       {"Modello:", eutModel_}, {"PORT:", eutPort_}, {"IP:", eutIp_}, {"ADD:", eutAddress_}};
   for (int r = 0; r < 4; ++r) {
@@ -196,6 +199,7 @@ void frm_collaudo::Refresh() {
   for (int i = 0; i < kControllerTestSteps; ++i) Paint(steps_[static_cast<std::size_t>(i)], t.StepColour(i), normal);
   for (int i = 0; i < kControllerTestLeds; ++i) Paint(leds_[static_cast<std::size_t>(i)], t.LedColour(i), normal);
   counter_->setText(QString::fromStdString(t.CounterText()));
+  eutIp_->setText(QString::fromStdString(t.UnitAddress()));
   const ClockReading& c = t.shownClock;
   day_->setCurrentIndex(c.day - 1);
   month_->setCurrentIndex(c.month - 1);

@@ -98,15 +98,16 @@ TEST(BuiltInTableTest, HoldsExactlyTheListedIds) {
       {900, 903},
       {1000, 1068},
       {1200, 1268},
-      {2000, 2211},
-      {3000, 3211},
+      // Both languages: the table's 0..211 and the program's own texts after them.
+      {2000, 2000 + kUiTextCount - 1},
+      {3000, 3000 + kUiTextCount - 1},
   }};
   std::size_t expected = 0;
   for (const auto& [first, last] : ranges) {
     for (int id = first; id <= last; ++id) EXPECT_TRUE(table.Find(id)) << id;
     expected += static_cast<std::size_t>(last - first + 1);
   }
-  EXPECT_EQ(expected, 2u + 4u * 43u + 4u + 2u * 69u + 2u * 212u);
+  EXPECT_EQ(expected, 2u + 4u * 43u + 4u + 2u * 69u + 2u * static_cast<std::size_t>(kUiTextCount));
   EXPECT_EQ(table.size(), expected);  // all present and nothing else
 }
 

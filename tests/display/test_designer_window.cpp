@@ -11,7 +11,9 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -19,8 +21,10 @@
 #include "app/application.h"
 #include "app/shown_frame_fixture.h"
 #include "app/language.h"
+#include "app/log_window.h"
 #include "app/startup.h"
 #include "display/designer_window.h"
+#include "project/project_lifecycle.h"
 #include "support/recording_ui.h"
 
 namespace qvr::test {
@@ -287,6 +291,47 @@ TEST_F(DisplayMenuFixture, ToolsDisplayOpensTheDesignerAndAnyCloseCompilesThePag
   item->trigger();
   ASSERT_NE(program->designer(), nullptr);
   EXPECT_TRUE(program->designer()->isVisible());
+}
+
+// A number format longer than the page program carries, in a project file of an older
+// designer, compiled with the program in Italian: the Log window names it in Italian, and
+// its first words, which the narrow window shows, say the page, the object and what shows.
+TEST_F(DisplayMenuFixture, CompileKeyNamesACutTextInTheLogInTheUsersLanguage) {
+  ASSERT_TRUE(program->projectLifecycle().NewProject());
+  const auto& types = state->Device.DeviceTypes;
+  const auto display =
+      std::find_if(types.begin(), types.end(), [](const DeviceType& t) { return t.Code == "9550"; });
+  ASSERT_NE(display, types.end());
+  ASSERT_TRUE(display->HasDisplay);
+  state->Link.Connection.DeviceIndex = static_cast<std::uint8_t>(display - types.begin());
+  program->frame().Toolbar1_ButtonClick("rung_add_after");
+  DisplayPage& page = state->Project.DisplayPages[0];
+  state->Project.DisplayPageCount = 1;
+  page.ObjectCount = 1;
+  page.Objects[1].Kind = KindNumberSmall;
+  page.Objects[1].Texts[0] = "%6.2f kW";  // 8 characters where 7 fit
+  QTemporaryDir dir;
+  const std::string name = dir.filePath("meter.prj").toStdString();
+  ASSERT_TRUE(program->projectLifecycle().SaveProjectAs(name));
+  ASSERT_TRUE(program->projectLifecycle().OpenProjectFrom(name));
+
+  SetLanguage(*state, program->frame(), LangItalian);
+  program->frame().Toolbar1_ButtonClick("proj_comp");
+  Log* log = program->frame().LogForm();
+  QStringList lines;
+  for (int i = 0; i < log->LineCount(); ++i) lines << log->Line(i);
+  const QString all = lines.join("\n");
+  ASSERT_TRUE(lines.contains("  Compilato")) << all.toStdString();
+  EXPECT_TRUE(lines.contains("  Pagina 1, oggetto 1 mostra \"%6.2f k\": formato numero tagliato a 7 caratteri"))
+      << all.toStdString();
+  EXPECT_FALSE(all.contains("Page")) << all.toStdString();
+
+  // The window keeps its width: page, object and the start of what shows fit in it without
+  // scrolling across (the tooltip shows the whole line).
+  const QAbstractItemView* view = log->Testo();
+  const int leading = view->fontMetrics().horizontalAdvance("  Pagina 1, oggetto 1 mostra \"%6");
+  EXPECT_LE(leading, view->viewport()->width())
+      << leading << " px of text in " << view->viewport()->width() << " px";
 }
 
 TEST_F(DisplayMenuFixture, LanguageSwitchRenamesTheOpenDesigner) {

@@ -1,6 +1,7 @@
 // Page programs worked out by hand from the operand layout of each kind of display object,
 // alone and inside the controller image.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compiler/compile_fixture.h"
@@ -308,7 +309,8 @@ TEST(PageCompiler, CompileTakesThePagesAsTheyStand) {
 }
 
 // Texts longer than their place in the page program (from a file of an older designer, say)
-// compile cut as before, and the compile log names each one with what the display will show.
+// compile cut as before, and the compile log names each one in the user's language: page,
+// object and what the display will show come first, where the narrow Log window shows them.
 TEST(PageCompiler, CutTextsAreNamedInTheCompileLog) {
   auto state = MakeCompileState();
   TestDevice(*state).HasDisplay = true;
@@ -330,21 +332,45 @@ TEST(PageCompiler, CutTextsAreNamedInTheCompileLog) {
   label.Texts = {"ABCDEFGHIJKLMNOPQRSTUVWX", "not carried without the alternate text"};
   ASSERT_TRUE(AppendObject(project, selection, label));
 
-  RecordingUi ui;
-  // 7 records (data from 74): the return (2), four objects (34 each), two closing returns (2).
-  ASSERT_EQ(CompileProject(*state, ui), 74 + 2 + 4 * 34 + 2 * 2);
-  EXPECT_EQ(ui.log,
-            (std::vector<std::string>{
-                "-- start --", "Compiling",
-                " - Page 1 Object 1 : number format \"%6.2f kW\" is longer than 7 characters; the display "
-                "shows \"%6.2f k\"",
-                " - Page 2 Object 1 : label text \"ABCDEFGHIJKLMNOPQRST\" is longer than 11 characters; the "
-                "display shows \"ABCDEFGHIJK\"",
-                " - Page 2 Object 1 : alternate text \"ALTERNATE TEXT\" is longer than 11 characters; the "
-                "display shows \"ALTERNATE T\"",
-                " - Page 2 Object 2 : label text \"ABCDEFGHIJKLMNOPQRSTUVWX\" is longer than 23 characters; "
-                "the display shows \"ABCDEFGHIJKLMNOPQRSTUVW\"",
-                "Error check : OK", "Resource usage :", "  216 / 5634 Bytes (3%)", "Compiled"}));
+  struct Case {
+    UiLanguage language;
+    std::string leadingWords;  // how every cut line starts: page, object, and what it shows
+    std::vector<std::string> log;
+  };
+  const Case cases[] = {
+      {LangItalian,
+       "Pagina %1, oggetto %2 mostra \"",
+       {"-- start --", "Compilazione in corso",
+        "Pagina 1, oggetto 1 mostra \"%6.2f k\": formato numero tagliato a 7 caratteri",
+        "Pagina 2, oggetto 1 mostra \"ABCDEFGHIJK\": testo etichetta tagliato a 11 caratteri",
+        "Pagina 2, oggetto 1 mostra \"ALTERNATE T\": testo alternativo tagliato a 11 caratteri",
+        "Pagina 2, oggetto 2 mostra \"ABCDEFGHIJKLMNOPQRSTUVW\": testo etichetta tagliato a 23 caratteri",
+        "Controllo errori : OK", "Utilizzo Risorse :", "  216 / 5634 Bytes (3%)", "Compilato"}},
+      {LangEnglish,
+       "Page %1, object %2 shows \"",
+       {"-- start --", "Compiling",
+        "Page 1, object 1 shows \"%6.2f k\": number format cut to 7 characters",
+        "Page 2, object 1 shows \"ABCDEFGHIJK\": label text cut to 11 characters",
+        "Page 2, object 1 shows \"ALTERNATE T\": alternate text cut to 11 characters",
+        "Page 2, object 2 shows \"ABCDEFGHIJKLMNOPQRSTUVW\": label text cut to 23 characters",
+        "Error check : OK", "Resource usage :", "  216 / 5634 Bytes (3%)", "Compiled"}},
+  };
+  // English last: the state keeps the texts of the other tests.
+  for (const Case& c : cases) {
+    LoadUiTexts(*state, c.language);
+    RecordingUi ui;
+    // 7 records (data from 74): the return (2), four objects (34 each), two closing returns (2).
+    ASSERT_EQ(CompileProject(*state, ui), 74 + 2 + 4 * 34 + 2 * 2) << c.leadingWords;
+    EXPECT_EQ(ui.log, c.log);
+    ASSERT_EQ(ui.log.size(), 10u);
+    const std::pair<int, int> objects[] = {{1, 1}, {2, 1}, {2, 1}, {2, 2}};
+    for (std::size_t i = 0; i < 4; ++i) {
+      std::string start = c.leadingWords;
+      start.replace(start.find("%1"), 2, std::to_string(objects[i].first));
+      start.replace(start.find("%2"), 2, std::to_string(objects[i].second));
+      EXPECT_EQ(ui.log[2 + i].substr(0, start.size()), start) << ui.log[2 + i];
+    }
+  }
 
   // The bytes stay as the page compiler always wrote them. The first number's block follows
   // the return at 74: class and opcode, then P0.. from 78.

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -89,8 +90,11 @@ TEST_F(ControllerTestWindow, OpensWithTheListsAndDefaults) {
     EXPECT_EQ(list->itemText(0), "COM1");
     EXPECT_EQ(list->currentText(), "MANUALE");
   }
-  EXPECT_EQ(window->txt_eut_ip()->text(), "192.168.1.100");
+  // The unit's address and node as the run uses them, not to be edited.
+  EXPECT_EQ(window->txt_eut_ip()->text(), "127.0.0.1");
+  EXPECT_TRUE(window->txt_eut_ip()->isReadOnly());
   EXPECT_EQ(window->txt_eut_add()->text(), "10");
+  EXPECT_TRUE(window->txt_eut_add()->isReadOnly());
   ASSERT_EQ(window->txt_giorno()->count(), 31);
   EXPECT_EQ(window->txt_giorno()->itemText(0), "01");
   EXPECT_EQ(window->txt_giorno()->itemText(30), "31");
@@ -155,6 +159,23 @@ TEST_F(ControllerTestWindow, ClosingDuringARunEndsTheRunFirst) {
   EXPECT_TRUE(window.isNull());
   // The run ended at the exchange in flight: nothing of the "Base" part ran.
   for (const auto& r : bench.requests) EXPECT_NE(r.at(0), test::FakeControllerBench::kBench);
+}
+
+// The address box and the run agree: an operator who types into the box changes nothing, and
+// one who changes the factory settings while the window is open sees at START the address the
+// run goes to. (The fake bench's factory only records where the run goes.)
+TEST_F(ControllerTestWindow, TheAddressBoxShowsWhereTheRunGoes) {
+  window->show();
+  QKeyEvent typed(QEvent::KeyPress, Qt::Key_9, Qt::NoModifier, "9");
+  QApplication::sendEvent(window->txt_eut_ip(), &typed);
+  EXPECT_EQ(window->txt_eut_ip()->text(), "127.0.0.1");
+  FactorySettings(Folder()).Set(kControllerTestAddressKey, "localhost");
+  window->chk_controlli(1)->setChecked(true);
+  window->chk_collaudo(10)->setChecked(true);
+  window->cmd_start()->click();
+  ASSERT_FALSE(factory->tcpHosts.empty());
+  EXPECT_EQ(factory->tcpHosts.back(), "localhost:1502");
+  EXPECT_EQ(window->txt_eut_ip()->text(), "localhost");
 }
 
 // The window with the program's own links, on the factory settings of a folder of its own: the
@@ -296,6 +317,30 @@ TEST(ControllerTestMenu, TheFactoryEntryOpensTheWindow) {
   EXPECT_TRUE(window->isVisible());
   item->trigger();
   EXPECT_EQ(program.controllerTestWindow(), window);
+}
+
+// Opened from the factory menu of the running program, the window shows the unit address of the
+// factory settings in the program's settings folder: the one the run will use.
+TEST(ControllerTestMenu, TheWindowShowsTheConfiguredUnitAddress) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::filesystem::path folder = dir.path().toStdString();
+  ASSERT_TRUE(FactorySettings(folder).Set(kControllerTestAddressKey, "127.0.0.1"));
+  AppState state;
+  BuildSwitches factory;
+  factory.EditionFactory = true;
+  SetStartValues(state, factory);
+  Application program(state, [folder](Ui&) { return folder; });
+  program.frame().show();
+  QAction* item = program.frame().MenuItem("mnu_coll");
+  ASSERT_NE(item, nullptr);
+  item->trigger();
+  frm_collaudo* window = program.controllerTestWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->txt_eut_ip()->text(), "127.0.0.1");
+  EXPECT_TRUE(window->txt_eut_ip()->isReadOnly());
+  EXPECT_EQ(window->txt_eut_add()->text(), "10");
+  EXPECT_TRUE(window->txt_eut_add()->isReadOnly());
 }
 
 }  // namespace
