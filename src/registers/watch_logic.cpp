@@ -182,8 +182,9 @@ WatchRowTexts WatchRow(const AppState& state, int reg, bool connected, char deci
     case FmtULong:
     case FmtLong:
     case FmtKLong:
-      // The high word is always the second register here, whatever the edition.
-      row.value = WholeText(PairLong(state, reg, false));
+      // The high word is always the second register here, whatever the edition. An unsigned
+      // pair reads as the register table shows it, never as a negative number.
+      row.value = WholeText(PairLong(state, reg, false, r.Format != FmtULong));
       row.format = "Long";
       break;
     case FmtFloat:

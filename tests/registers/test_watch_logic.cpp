@@ -217,7 +217,7 @@ struct RowCase {
 const RowCase kRowCases[] = {
     {"Float 1.5: 0000 in 100, 3FC0 in 101", FmtFloat, 0x0000, 0x3FC0, "1.50000", "Float"},
     {"Long FFFF:FFFE", FmtLong, 0xFFFE, 0xFFFF, "-2", "Long"},
-    {"uLong FFFF:FFFE is signed too", FmtULong, 0xFFFE, 0xFFFF, "-2", "Long"},
+    {"uLong FFFF:FFFE is unsigned", FmtULong, 0xFFFE, 0xFFFF, "4294967294", "Long"},
     {"K_Long as Long", FmtKLong, 1, 2, "131073", "Long"},
     {"uInt of a written -1", FmtUInt, -1, 0, "65535", "uInt"},
     {"Int 40000", FmtInt, 40000, 0, "-25536", " Int"},
