@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -868,6 +869,39 @@ TEST(ProjectSaves, TextsCutOnOpenSaveWithinTheLimit) {
   ASSERT_TRUE(second->SaveProjectAs(folder + "again.prj"));
   for (const char* ext : kProjectExtensions)
     EXPECT_EQ(test::ReadFileBytes(folder + "again" + ext), test::ReadFileBytes(folder + "saved" + ext)) << ext;
+}
+
+// Project > Save as beside the user's own files: a file named like a temporary is kept as it
+// was, nothing else is left, and a name of the system's longest (255 bytes) saves and reopens.
+TEST(ProjectSaves, SaveAsKeepsTheUsersFilesAndTakesTheLongestNames) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string folder = dir.path().toStdString() + "/";
+  std::ofstream(folder + "setA.lst.tmp", std::ios::binary) << "the user's own";
+  DiskProjectStorage storage;
+  auto state = MakeProjectState();
+  test::RecordingUi ui;
+  ProjectLifecycle lifecycle(*state, ui, storage);
+  ASSERT_TRUE(lifecycle.NewProject());
+
+  const std::string longBase = std::string(251, 'n');  // with ".prj", 255 bytes
+  for (const std::string& base : {std::string("setA"), longBase}) {
+    SCOPED_TRACE(base.size());
+    state->Project.StringTable[0].Text = "saved as " + std::to_string(base.size());
+    EXPECT_TRUE(lifecycle.SaveProjectAs(folder + base + ".prj"));
+    EXPECT_TRUE(ui.messages.empty()) << ui.messages.front();
+    ASSERT_TRUE(lifecycle.OpenProjectFrom(folder + base + ".prj"));
+    EXPECT_EQ(state->Project.StringTable[0].Text, "saved as " + std::to_string(base.size()));
+  }
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  std::set<std::string> expected{"setA.lst.tmp"};
+  for (const char* ext : kProjectExtensions) {
+    expected.insert(std::string("setA") + ext);
+    expected.insert(longBase + ext);
+  }
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(test::ReadFileBytes(folder + "setA.lst.tmp"), "the user's own");
 }
 
 // A text longer than the reader keeps, typed rather than opened, is saved as the reader would
