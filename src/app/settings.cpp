@@ -140,9 +140,8 @@ bool LoadSettings(AppState& state, const std::filesystem::path& folder) {
   return true;
 }
 
-bool SaveSettings(const AppState& state, const std::filesystem::path& folder) {
-  std::string ignored;
-  return WriteFileAtomically((folder / kSettingsFileName).string(), FormatSettings(state), ignored);
+bool SaveSettings(const AppState& state, const std::filesystem::path& folder, std::string& error) {
+  return WriteFileAtomically((folder / kSettingsFileName).string(), FormatSettings(state), error);
 }
 
 }  // namespace qvr

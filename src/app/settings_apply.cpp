@@ -126,7 +126,14 @@ void ApplySettingsForm(AppState& state, ModbusLink& link, const SettingsForm& fo
   state.Editor.RuntimeRegisterUpdate = form.registerUpdate;
 
   // The file gets the type current before OK; the identification below may change it.
-  if (!folder.empty()) SaveSettings(state, folder);
+  std::string error;
+  if (!folder.empty() && !SaveSettings(state, folder, error)) {
+    // The values hold for this run only: the user must hear it now, not at the next start.
+    Ui& ui = link.GetUi();
+    ui.LogStart();
+    ui.LogWrite("Settings not saved: " + error);
+    ui.ShowMessage("The settings were not saved.\n" + error, MessageIcon::Exclamation);
+  }
 
   DisconnectLink(link);
   ConnectLink(link);

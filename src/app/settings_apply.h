@@ -86,7 +86,8 @@ int AnimateSliderFor(std::int32_t periodMs);
 bool ReadsDebugMode(const AppState& state);
 
 // OK: stores the form into the state in the dialog's order, saves the settings file to
-// `folder` (skipped when empty), reconnects, selects the device type, identifies the device,
+// `folder` (skipped when empty; a failed save is logged and shown through the link's Ui, and
+// OK goes on with the values for this run), reconnects, selects the device type, identifies the device,
 // reads the debug mode and rebuilds the register map. The user registers keep their labels and
 // formats unless the device type ends up another than before OK.
 void ApplySettingsForm(AppState& state, ModbusLink& link, const SettingsForm& form,

@@ -26,8 +26,10 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
   }
 }
 
-// A text-block line the reader would take for a head or an end, or split, is quoted.
+// A text-block line the reader would take for a head or an end, or split, is quoted; one
+// longer than the reader keeps is cut as it would be.
 std::string TextBlockLine(std::string_view line) {
+  line = CutToValueLength(line);
   return StartsWith(line, kText) || StartsWith(line, kEndTextStart) ? Quoted(line) : TextValue(line);
 }
 
@@ -96,8 +98,9 @@ std::string WriteTextBlockFile(const AppState& state) {
   const int count = TextBlockRecordCount(state);
   for (int b = 0; b < count; ++b) {
     const TextBlock& block = state.Project.TextBlocks[static_cast<std::size_t>(b)];
-    // The head is read as one value: a description that would split it is quoted after the tag.
-    w.Line(std::string(kText) + TextValue(block.Description));
+    // The head is read as one value, the tag included: a description that would split it is
+    // quoted after the tag, and one too long for the value is cut.
+    w.Line(std::string(kText) + TextValue(CutToValueLength(block.Description, kMaxValueLength - kText.size())));
     for (std::string_view line : SplitLines(block.Text)) w.Line(TextBlockLine(line));
     w.Line(kEndText);
   }

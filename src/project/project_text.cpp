@@ -128,7 +128,15 @@ std::string TextValue(std::string_view text, std::initializer_list<std::string_v
   return NeedsQuotes(text, tags) ? Quoted(text) : std::string(text);
 }
 
+std::string_view CutToValueLength(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  // A byte 10xxxxxx continues the character before it.
+  while (limit > 0 && (static_cast<unsigned char>(text[limit]) & 0xC0) == 0x80) --limit;
+  return text.substr(0, limit);
+}
+
 void ProjectWriter::Text(std::string_view text) {
+  text = CutToValueLength(text);
   if (NeedsQuotes(text, tags_)) {
     Line(Quoted(text));
   } else {
@@ -203,11 +211,15 @@ ValueReader::ValueReader(std::string_view bytes, FileReport& report)
     : text_(Cp1252ToUtf8(bytes)), report_(report) {}
 
 void ValueReader::Append(FileValue& v, char c) {
-  if (v.text.size() < kMaxValueLength) {
+  if (v.text.size() < kMaxValueLength && !cut_) {
     v.text += c;
-  } else {
-    cut_ = true;
+    return;
   }
+  // A character cut in two goes whole: the text stays UTF-8 and saves as it reads.
+  if (!cut_ && (static_cast<unsigned char>(c) & 0xC0) == 0x80) {
+    v.text.resize(CutToValueLength(v.text + c, v.text.size()).size());
+  }
+  cut_ = true;
 }
 
 bool ValueReader::QuotedStretch(FileValue& v) {

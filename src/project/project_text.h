@@ -42,7 +42,8 @@ std::string Quoted(std::string_view text);
 class ProjectWriter {
  public:
   explicit ProjectWriter(std::initializer_list<std::string_view> tags = {}) : tags_(tags) {}
-  // A text field: see TextValue.
+  // A text field: see TextValue; a text longer than the reader keeps is cut as it would be
+  // (CutToValueLength), so the file reopens as saved.
   void Text(std::string_view text);
   // A line exactly as given (tags, text-block heads and lines already prepared).
   void Line(std::string_view line);
@@ -94,6 +95,10 @@ inline constexpr int kMaxKeptProblems = 50;
 // Longest value kept; longer ones are cut (no project text comes near it).
 inline constexpr std::size_t kMaxValueLength = 65536;
 
+// The longest start of `text` (UTF-8) of at most `limit` bytes that ends between two
+// characters: what the reader keeps of a longer value.
+std::string_view CutToValueLength(std::string_view text, std::size_t limit = kMaxValueLength);
+
 // Parses a number value: blanks around it, an optional sign, digits with an optional period
 // (".5" and "5." too) and an optional exponent ("1E+20"). Anything else is not a number.
 std::optional<double> ParseNumber(std::string_view text);
@@ -105,7 +110,8 @@ struct FileValue {
   int line = 0;
 };
 
-// Takes a file apart into values. A line ends at LF, a CR before it is dropped, so files with
+// Takes a file apart into values. A value longer than kMaxValueLength is cut as
+// CutToValueLength cuts it, and reported. A line ends at LF, a CR before it is dropped, so files with
 // LF-only lines read the same. Blanks before a value are skipped only when the value turns out
 // to be quoted or is read as a number, so bare texts keep their leading blanks. A value is
 // quoted only when its first character after those blanks is a double quote. An unquoted value

@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <random>
 #include <set>
 
 namespace qvr {
@@ -24,13 +27,54 @@ std::string Folder(const std::string& path) {
 
 std::string Reason(int error) { return std::strerror(error); }
 
-// Writes `bytes` to a new file at `temp` and syncs it; 0, or the errno of the step that failed
-// with nothing left at `temp` that this call made.
-int WriteSynced(const std::string& temp, const std::string& final, std::string_view bytes) {
-  // A file left by a save that was killed is replaced, not written into.
-  ::unlink(temp.c_str());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return errno;
+// The longest file name the folder takes.
+std::size_t NameLimit(const std::string& folder) {
+  const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
+}
+
+// `leaf` cut to at most `size` bytes, never inside a UTF-8 character.
+std::string CutName(const std::string& leaf, std::size_t size) {
+  if (leaf.size() <= size) return leaf;
+  while (size > 0 && (static_cast<unsigned char>(leaf[size]) & 0xC0) == 0x80) --size;
+  return leaf.substr(0, size);
+}
+
+// Six characters that make a name unlikely to be taken; creating the file exclusively settles
+// a clash all the same.
+std::string RandomPart() {
+  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::mt19937_64 random{std::random_device{}()};
+  static std::mutex guard;
+  std::lock_guard<std::mutex> lock(guard);
+  std::string part(6, ' ');
+  for (char& c : part) c = kChars[random() % (sizeof kChars - 1)];
+  return part;
+}
+
+// Creates a new file beside `final` under a name no other file has ("<name>.<random>.tmp",
+// the name cut to fit the folder's limit) and writes `bytes` to it synced. Sets `temp` to the
+// name it made; 0, or the errno of the step that failed with the file it made removed again.
+// A file already there under a tried name is never opened, only passed over.
+int WriteSynced(const std::string& final, std::string_view bytes, std::string& temp) {
+  constexpr std::string_view kSuffix = ".tmp";
+  constexpr std::size_t kAdded = 1 + 6 + kSuffix.size();
+  const std::string leaf = Leaf(final);
+  const std::size_t limit = NameLimit(Folder(final));
+  const std::string stem = final.substr(0, final.size() - leaf.size()) +
+                           CutName(leaf, limit > kAdded ? limit - kAdded : 1) + ".";
+  int fd = -1;
+  int openError = 0;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = stem + RandomPart() + std::string(kSuffix);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    openError = fd < 0 ? errno : 0;
+    if (fd < 0 && openError != EEXIST) break;
+  }
+  if (fd < 0) {
+    temp.clear();
+    return openError;
+  }
   int failure = 0;
   // The new file keeps the permissions the old one had.
   struct stat old {};
@@ -48,7 +92,10 @@ int WriteSynced(const std::string& temp, const std::string& final, std::string_v
   }
   if (failure == 0 && ::fsync(fd) != 0) failure = errno;
   if (::close(fd) != 0 && failure == 0) failure = errno;
-  if (failure != 0) ::unlink(temp.c_str());
+  if (failure != 0) {
+    ::unlink(temp.c_str());
+    temp.clear();
+  }
   return failure;
 }
 
@@ -63,15 +110,17 @@ void SyncFolder(const std::string& folder) {
 
 }  // namespace
 
-std::string TemporaryNameFor(const std::string& path) { return path + ".tmp"; }
-
 bool WriteFilesAtomically(const std::vector<FileContent>& files, std::string& error) {
-  // A folder where a file goes would only fail at its rename, after other files had been
-  // replaced.
+  // A folder where a file goes, or a name longer than the folder takes, would only fail at
+  // its rename, after other files had been replaced.
   for (const FileContent& f : files) {
     struct stat info {};
     if (::stat(f.path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
       error = "cannot write " + Leaf(f.path) + ": a folder of that name is in the way";
+      return false;
+    }
+    if (Leaf(f.path).size() > NameLimit(Folder(f.path))) {
+      error = "cannot write " + Leaf(f.path) + ": " + Reason(ENAMETOOLONG);
       return false;
     }
   }
@@ -82,8 +131,8 @@ bool WriteFilesAtomically(const std::vector<FileContent>& files, std::string& er
     for (std::size_t k = from; k < temps.size(); ++k) ::unlink(temps[k].c_str());
   };
   for (const FileContent& f : files) {
-    const std::string temp = TemporaryNameFor(f.path);
-    const int failure = WriteSynced(temp, f.path, f.bytes);
+    std::string temp;
+    const int failure = WriteSynced(f.path, f.bytes, temp);
     if (failure != 0) {
       removeTemps(0);
       error = "cannot write " + Leaf(f.path) + ": " + Reason(failure);

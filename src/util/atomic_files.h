@@ -13,18 +13,18 @@ struct FileContent {
   std::string bytes;  // as the file is to hold them
 };
 
-// The name a file is written under before it replaces `path`: beside it, so the rename stays
-// in one file system, and with a name that no reader of `path` looks for.
-std::string TemporaryNameFor(const std::string& path);
-
-// Writes every file whole and synced under its temporary name, then renames them over the old
-// files one right after the other and syncs their folders. A kill can then mix old and new
-// files only during the renames: the files before the one it hit are new, the rest old, and
-// the new ones not yet renamed wait under their temporary names.
+// Writes every file whole and synced under a temporary name, then renames them over the old
+// files one right after the other and syncs their folders. A temporary is a new file made for
+// this save beside its file, so the rename stays in one file system: "<name>.<6 random
+// characters>.tmp", the name cut so that the whole stays within the folder's name limit. A file
+// that is already there under such a name is never opened or removed: the save touches only
+// the files it made and the files it replaces.
+// A kill can mix old and new files only during the renames: the files before the one it hit
+// are new, the rest old, and the new ones not yet renamed wait under their temporary names.
 // False with `error` ("cannot write <leaf>: <reason>") when a file could not be written; the
 // temporaries are removed and the old files untouched, unless a rename itself failed after
-// others, which `error` then says. A folder standing where a file goes is refused before
-// anything is written.
+// others, which `error` then says. A folder standing where a file goes, or a name longer than
+// its folder takes, is refused before anything is written.
 bool WriteFilesAtomically(const std::vector<FileContent>& files, std::string& error);
 
 // The same for one file.

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <csignal>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -42,11 +46,13 @@ TEST(SettingsFile, WritesTenCrLfLinesAndReadsThemBack) {
   c.Baud = "19200";
   c.TwoStopBits = true;
   c.Modem = false;
-  ASSERT_TRUE(SaveSettings(*state, folder));
+  std::string error;
+  ASSERT_TRUE(SaveSettings(*state, folder, error)) << error;
 
   EXPECT_EQ(test::ReadFileBytes(folder / "devSettings.dat"),
             "0\r\n9550\r\n1\r\n247\r\n10.0.0.7\r\n3\r\n1500\r\n19200\r\n1\r\n0\r\n");
-  EXPECT_FALSE(std::filesystem::exists(folder / "devSettings.dat.tmp"));
+  const auto names = std::distance(std::filesystem::directory_iterator(folder), {});
+  EXPECT_EQ(names, 1) << "no temporary file is left";
 
   auto loaded = FreshState();
   ASSERT_TRUE(LoadSettings(*loaded, folder));
@@ -75,12 +81,29 @@ TEST(SettingsFile, FailedSaveKeepsThePreviousFile) {
   QTemporaryDir dir;
   const std::filesystem::path folder = dir.path().toStdString();
   WriteFile(folder / "devSettings.dat", "1\r\n");
-  // A folder in the way of the temporary file makes the write fail.
-  std::filesystem::create_directory(folder / "devSettings.dat.tmp");
+  // A file named like a temporary is not the save's to remove.
+  WriteFile(folder / "devSettings.dat.tmp", "the user's own");
   auto state = FreshState();
-  EXPECT_FALSE(SaveSettings(*state, folder));
+  // Root writes anywhere: a file-size limit of a few bytes makes the write itself fail, in a
+  // child so that the limit ends with it.
+  const auto saveWithSmallFiles = [&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit small{4, 4};
+    if (setrlimit(RLIMIT_FSIZE, &small) != 0) _exit(10);
+    std::string error;
+    if (SaveSettings(*state, folder, error)) _exit(11);
+    if (error != "cannot write devSettings.dat: File too large") _exit(12);
+    _exit(0);
+  };
+  EXPECT_EXIT(saveWithSmallFiles(), ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(test::ReadFileBytes(folder / "devSettings.dat"), "1\r\n");
-  EXPECT_FALSE(SaveSettings(*state, folder / "no-such-folder"));
+  EXPECT_EQ(test::ReadFileBytes(folder / "devSettings.dat.tmp"), "the user's own");
+  const auto names = std::distance(std::filesystem::directory_iterator(folder), {});
+  EXPECT_EQ(names, 2) << "no temporary file is left";
+
+  std::string error;
+  EXPECT_FALSE(SaveSettings(*state, folder / "no-such-folder", error));
+  EXPECT_EQ(error, "cannot write devSettings.dat: No such file or directory");
 }
 
 // Each damaged file, and what the start values become: a bad line keeps its value, the lines
@@ -153,7 +176,8 @@ TEST(SettingsFile, SerialDeviceNameTakesThePortLine) {
   auto state = FreshState();
   state->Link.Connection.LinkType = LinkSerial;
   state->Link.Connection.SerialPortName = "/dev/ttyUSB0";
-  ASSERT_TRUE(SaveSettings(*state, folder));
+  std::string error;
+  ASSERT_TRUE(SaveSettings(*state, folder, error)) << error;
   EXPECT_NE(test::ReadFileBytes(folder / "devSettings.dat").find("\r\n/dev/ttyUSB0\r\n"), std::string::npos);
 
   auto loaded = FreshState();

@@ -17,7 +17,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "app/principale.h"
@@ -285,6 +287,58 @@ TEST_F(SettingsWindow, PagesAndTheAnimateSlider) {
   EXPECT_TRUE(state.Link.Connection.Connected);
   EXPECT_TRUE(std::filesystem::exists(folder / "devSettings.dat"));
   EXPECT_TRUE(Closed());
+}
+
+// OK when the settings file cannot be written: the user is told at once, as for a project that
+// was not saved, and the values hold for this run; nothing is said once the file can be written.
+TEST_F(SettingsWindow, OkSaysWhenTheSettingsFileCannotBeWritten) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> block;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"a folder in the file's place",
+       [](const std::filesystem::path& f) { std::filesystem::create_directories(f / "devSettings.dat"); },
+       "cannot write devSettings.dat: a folder of that name is in the way"},
+      {"no settings folder", [](const std::filesystem::path&) {},
+       "cannot write devSettings.dat: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder = std::filesystem::path(dir.path().toStdString()) / c.what;
+    c.block(folder);
+    // The window saves into the folder it was made with: a new one for each.
+    if (dialog) delete dialog->parentWidget();
+    ui.messages.clear();
+    ui.log.clear();
+    Open();
+    dialog->TxtAddress()->setText("1");
+    dialog->TxtTimeout()->setText("2500");
+    factory->next = std::make_unique<MemoryTransport>();
+    factory->next->QueueReply(WithHeader(Hex("01 04 04 08 0C 00 00")));
+    QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0], "The settings were not saved.\n" + c.reason);
+    EXPECT_EQ(ui.lastIcon, MessageIcon::Exclamation);
+    EXPECT_NE(std::find(ui.log.begin(), ui.log.end(), "Settings not saved: " + c.reason), ui.log.end());
+    // OK did the rest of its work all the same.
+    EXPECT_EQ(state.Link.Connection.NodeAddress, 1);
+    EXPECT_EQ(state.Link.Connection.TimeoutMs, 2500);
+    EXPECT_TRUE(state.Link.Connection.Connected);
+    EXPECT_TRUE(Closed());
+    EXPECT_FALSE(std::filesystem::is_regular_file(folder / "devSettings.dat"));
+  }
+
+  folder = dir.path().toStdString();
+  delete dialog->parentWidget();
+  ui.messages.clear();
+  Open();
+  DeviceOfTheSameType();
+  QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder / "devSettings.dat"));
 }
 
 TEST_F(SettingsWindow, LanguageActsAtOnceAndCancelKeepsIt) {

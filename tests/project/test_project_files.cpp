@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include "project/project_files.h"
 #include "project/project_fixture.h"
 #include "project/project_lifecycle.h"
+#include "project/project_storage.h"
+#include "support/recording_ui.h"
 
 namespace qvr {
 namespace {
@@ -797,6 +803,120 @@ TEST(ProjectFileReaders, EncodingProblemsStandInTheirTurn) {
     EXPECT_EQ(report.Problems()[48].line, 3 + 51 * 24);
     EXPECT_EQ(report.Problems()[49].line, 53 + 51 * 24);
   }
+}
+
+// ---- Saves of what was cut on open
+
+// A set whose texts are longer than a value the reader keeps: the open cuts them and says so;
+// what it then saves reopens without a word, with the same texts, and saves the same bytes.
+TEST(ProjectSaves, TextsCutOnOpenSaveWithinTheLimit) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string folder = dir.path().toStdString() + "/";
+  DiskProjectStorage storage;
+  const auto run = [&storage](AppState& state, test::RecordingUi& ui) {
+    state.Editor.ProjectModified = false;
+    return std::make_unique<ProjectLifecycle>(state, ui, storage);
+  };
+  const auto write = [&folder](const std::string& name, const std::string& bytes) {
+    std::ofstream(folder + name, std::ios::binary) << bytes;
+  };
+
+  // A new project's set, then the user's long texts in four of its files. 65,536 is the
+  // longest value; "\x80" is the euro sign, three bytes in memory.
+  auto made = MakeProjectState();
+  test::RecordingUi madeUi;
+  ASSERT_TRUE(run(*made, madeUi)->SaveProjectAs(folder + "user.prj"));
+  const std::string euroAtTheCut = std::string(65535, 'a') + "\x80" + "b";
+  write("user.fmt", Lines({" 2 ", " 30 ", " 1 ", "%d", std::string(70000, 'L'), " 31 ", " 1 ", "%d",
+                           std::string(65530, 'M') + "\t" + std::string(20, 'h')}));
+  write("user.str", Lines({euroAtTheCut, std::string(65600, 's'), "short"}));
+  write("user.blk", Lines({"<TEXT>" + std::string(70000, 'D'), std::string(70000, 't'), "</TEXT>",
+                           "<TEXT>\"x," + std::string(70000, 'E') + "\"", euroAtTheCut, "</TEXT>"}));
+  write("user.lst", Repeat(Lines({"r", " 0 "}), 30) + Lines({euroAtTheCut, " 1 "}));
+
+  auto opened = MakeProjectState();
+  test::RecordingUi openedUi;
+  auto first = run(*opened, openedUi);
+  ASSERT_TRUE(first->OpenProjectFrom(folder + "user.prj"));
+  int cuts = 0;
+  for (const FileReport& report : first->LastOpenReports()) {
+    for (const FileProblem& problem : report.Problems())
+      cuts += problem.what == "a line longer than 65536 characters was cut" ? 1 : 0;
+  }
+  EXPECT_EQ(cuts, 9);
+  const auto& v = opened->Project.Variables;
+  EXPECT_EQ(v[0].Label, std::string(65536, 'L'));
+  EXPECT_EQ(v[1].Label, std::string(65530, 'M'));
+  EXPECT_EQ(v[1].CsvHeader, std::string(5, 'h'));
+  // A character the cut would split goes whole.
+  EXPECT_EQ(opened->Project.StringTable[0].Text, std::string(65535, 'a'));
+  ASSERT_TRUE(first->SaveProjectAs(folder + "saved.prj"));
+
+  auto reopened = MakeProjectState();
+  test::RecordingUi reopenedUi;
+  auto second = run(*reopened, reopenedUi);
+  ASSERT_TRUE(second->OpenProjectFrom(folder + "saved.prj"));
+  EXPECT_TRUE(reopenedUi.messages.empty()) << reopenedUi.messages.front();
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(reopened->Project.Variables[i].Label, v[i].Label) << i;
+    EXPECT_EQ(reopened->Project.Variables[i].CsvHeader, v[i].CsvHeader) << i;
+  }
+  EXPECT_EQ(reopened->Project.StringTable, opened->Project.StringTable);
+  EXPECT_EQ(reopened->Project.TextBlocks, opened->Project.TextBlocks);
+  EXPECT_EQ(reopened->Device.Registers[30].Label, opened->Device.Registers[30].Label);
+  EXPECT_EQ(reopened->Device.Registers[30].Label, std::string(65535, 'a'));
+  ASSERT_TRUE(second->SaveProjectAs(folder + "again.prj"));
+  for (const char* ext : kProjectExtensions)
+    EXPECT_EQ(test::ReadFileBytes(folder + "again" + ext), test::ReadFileBytes(folder + "saved" + ext)) << ext;
+}
+
+// Project > Save as beside the user's own files: a file named like a temporary is kept as it
+// was, nothing else is left, and a name of the system's longest (255 bytes) saves and reopens.
+TEST(ProjectSaves, SaveAsKeepsTheUsersFilesAndTakesTheLongestNames) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string folder = dir.path().toStdString() + "/";
+  std::ofstream(folder + "setA.lst.tmp", std::ios::binary) << "the user's own";
+  DiskProjectStorage storage;
+  auto state = MakeProjectState();
+  test::RecordingUi ui;
+  ProjectLifecycle lifecycle(*state, ui, storage);
+  ASSERT_TRUE(lifecycle.NewProject());
+
+  const std::string longBase = std::string(251, 'n');  // with ".prj", 255 bytes
+  for (const std::string& base : {std::string("setA"), longBase}) {
+    SCOPED_TRACE(base.size());
+    state->Project.StringTable[0].Text = "saved as " + std::to_string(base.size());
+    EXPECT_TRUE(lifecycle.SaveProjectAs(folder + base + ".prj"));
+    EXPECT_TRUE(ui.messages.empty()) << ui.messages.front();
+    ASSERT_TRUE(lifecycle.OpenProjectFrom(folder + base + ".prj"));
+    EXPECT_EQ(state->Project.StringTable[0].Text, "saved as " + std::to_string(base.size()));
+  }
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  std::set<std::string> expected{"setA.lst.tmp"};
+  for (const char* ext : kProjectExtensions) {
+    expected.insert(std::string("setA") + ext);
+    expected.insert(longBase + ext);
+  }
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(test::ReadFileBytes(folder + "setA.lst.tmp"), "the user's own");
+}
+
+// A text longer than the reader keeps, typed rather than opened, is saved as the reader would
+// cut it.
+TEST(ProjectSaves, WritersCutAsTheReaderDoes) {
+  auto state = MakeProjectState();
+  ProjectTables& p = state->Project;
+  p.VariableCount = 1;
+  p.Variables[0] = {30, FmtInt, "%d", std::string(65534, 'L') + "\xE2\x82\xAC", 0, 0, 0, 0, "head"};
+  p.StringTable[0].Text = std::string(65535, 'a') + "\xE2\x82\xAC";
+  p.TextBlocks[0] = {std::string(65540, 'b') + "\r\n", std::string(65531, 'd')};
+  EXPECT_EQ(WriteVariableFile(*state), Lines({" 1 ", " 30 ", " 1 ", "%d", std::string(65534, 'L')}));
+  EXPECT_EQ(WriteStringFile(*state).substr(0, 65537), std::string(65535, 'a') + "\r\n");
+  const std::string block = Lines({"<TEXT>" + std::string(65530, 'd'), std::string(65536, 'b'), "", "</TEXT>"});
+  EXPECT_EQ(WriteTextBlockFile(*state).substr(0, block.size()), block);
 }
 
 }  // namespace

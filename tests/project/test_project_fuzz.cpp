@@ -3,16 +3,21 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "project/project_fixture.h"
 #include "project/project_lifecycle.h"
+#include "project/project_storage.h"
+#include "support/recording_ui.h"
 
 // Replays every reader over mutated copies of a seed corpus (the hand-written fixtures and the
 // files of a rich project) for a bounded time: no input may crash a reader or leave a count
-// past its table.
+// past its table. And damaged program files, opened and saved as a user would, save the same
+// bytes when the saved set is opened and saved again.
 namespace qvr {
 namespace {
 
@@ -134,6 +139,134 @@ TEST(ProjectFileFuzz, MutatedFilesNeverBreakTheReaders) {
       }
     }
     ::testing::Test::RecordProperty(std::string("runs") + file.extension, runs);
+  }
+}
+
+// The lines of a file, each without its CR LF.
+std::vector<std::string> SplitCrLf(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t end = bytes.find("\r\n", start);
+    if (end == std::string::npos) end = bytes.size();
+    lines.push_back(bytes.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+std::string JoinCrLf(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  return bytes;
+}
+
+// A program file with one rung damaged as the field lines of a record get damaged: a field
+// line cut out or doubled (the fields after it shift), an empty or a foreign line put in, a
+// run of lines cut out, a value cut short, two fields swapped, a field holding another's value.
+std::string DamageARung(const std::string& bytes, Random& rnd) {
+  std::vector<std::string> lines = SplitCrLf(bytes);
+  std::vector<std::size_t> heads;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i] == "<FUNC>") heads.push_back(i);
+  }
+  // Older files have no tags: any line after the head of the file.
+  const std::size_t start = heads.empty() ? 4 : heads[rnd.Below(heads.size())] + 1;
+  if (start >= lines.size()) return bytes;
+  const int edits = 1 + static_cast<int>(rnd.Below(3));
+  for (int e = 0; e < edits && start < lines.size(); ++e) {
+    const std::size_t span = std::min<std::size_t>(49, lines.size() - start);
+    const std::size_t at = start + rnd.Below(span);
+    const std::size_t other = start + rnd.Below(span);
+    const auto pos = [&lines](std::size_t i) { return lines.begin() + static_cast<std::ptrdiff_t>(i); };
+    switch (rnd.Below(8)) {
+      case 0: lines.erase(pos(at)); break;
+      case 1: lines.insert(pos(at), lines[at]); break;
+      case 2: lines.insert(pos(at), ""); break;
+      case 3: lines.erase(pos(at), pos(std::min(lines.size(), at + 2 + rnd.Below(6)))); break;
+      case 4: lines[at].resize(rnd.Below(lines[at].size() + 1)); break;
+      case 5: std::swap(lines[at], lines[other]); break;
+      case 6: lines[at] = lines[other]; break;
+      default: {
+        static const std::string kForeign[] = {" 30 ", "-1 ", " 255 ", " 256 ", "x", "%R30", "\"a,b\"", " 1E+3 "};
+        lines.insert(pos(at), kForeign[rnd.Below(std::size(kForeign))]);
+        break;
+      }
+    }
+  }
+  return JoinCrLf(lines);
+}
+
+// The files of saved sets, in memory.
+class MemoryStorage : public ProjectStorage {
+ public:
+  ReadResult Read(const std::string& path) override {
+    const auto it = files.find(path);
+    if (it == files.end()) return {};
+    return {ReadStatus::Ok, it->second, {}};
+  }
+  bool WriteAll(const std::vector<FileContent>& set, std::string&) override {
+    for (const FileContent& f : set) files[f.path] = f.bytes;
+    return true;
+  }
+  std::map<std::string, std::string> files;
+};
+
+// The test controller type with every optional argument feature: pointer arguments, the
+// enable flag, block operands.
+std::unique_ptr<AppState> MakeFeatureState() {
+  auto state = test::MakeProjectState();
+  DeviceType& d = test::TestDevice(*state);
+  d.HasPointerArgs = true;
+  d.HasEnableFlag = true;
+  d.HasBlockOperands = true;
+  return state;
+}
+
+// Opens `base`.prj in a new run of the program and saves it as `saveAs`.prj.
+void OpenAndSave(MemoryStorage& storage, const std::string& base, const std::string& saveAs) {
+  auto state = MakeFeatureState();
+  test::RecordingUi ui;
+  ui.defaultAnswer = Answer::Ok;  // a newer version is opened all the same
+  state->Editor.ProjectModified = false;
+  ProjectLifecycle lifecycle(*state, ui, storage);
+  ASSERT_TRUE(lifecycle.OpenProjectFrom(base + ".prj"));
+  ASSERT_TRUE(lifecycle.SaveProjectAs(saveAs + ".prj"));
+}
+
+TEST(ProjectFileFuzz, DamagedRungsSaveWhatTheyReopenAs) {
+  constexpr int kVariants = 300;
+  auto rich = MakeFeatureState();
+  // A rung of every block the encoder rebuilds.
+  test::FillRichProject(*rich, static_cast<int>(test::StorableBlockCodes().size()));
+  MemoryStorage storage;
+  for (const FileContent& f : ProjectFileSet(*rich, "rich")) storage.files[f.path] = f.bytes;
+  const std::vector<std::string> seeds = Seeds(".prj", storage.files.at("rich.prj"));
+
+  Random rnd(0x5EED0042u);
+  for (int run = 0; run < kVariants; ++run) {
+    // The rich set's other files, so that table and register names the rungs use are there.
+    for (const char* ext : kProjectExtensions)
+      storage.files["damaged" + std::string(ext)] = storage.files.at("rich" + std::string(ext));
+    const std::string damaged = DamageARung(seeds[rnd.Below(seeds.size())], rnd);
+    storage.files["damaged.prj"] = damaged;
+
+    OpenAndSave(storage, "damaged", "first");
+    OpenAndSave(storage, "first", "second");
+    for (const char* ext : kProjectExtensions) {
+      const std::string& first = storage.files.at("first" + std::string(ext));
+      const std::string& second = storage.files.at("second" + std::string(ext));
+      if (first == second) continue;
+      const std::vector<std::string> a = SplitCrLf(first);
+      const std::vector<std::string> b = SplitCrLf(second);
+      std::size_t line = 0;
+      while (line < a.size() && line < b.size() && a[line] == b[line]) ++line;
+      ADD_FAILURE() << "run " << run << ", " << ext << " line " << line + 1 << ": saved \""
+                    << (line < a.size() ? a[line] : "") << "\", saved again \"" << (line < b.size() ? b[line] : "")
+                    << "\"\ndamaged file:\n" << damaged;
+      return;
+    }
+    if (::testing::Test::HasFailure()) return;
   }
 }
 

@@ -90,7 +90,8 @@ std::string Body(int generation, const char* ext) {
 // The save each file came whole from; -1 when it is missing or matches none.
 int GenerationOf(const fs::path& path) {
   const std::string bytes = ReadFileBytes(path);
-  const std::string ext = path.extension().string() == ".tmp" ? path.stem().extension().string()
+  // A temporary is "<name>.<random>.tmp".
+  const std::string ext = path.extension().string() == ".tmp" ? path.stem().stem().extension().string()
                                                                : path.extension().string();
   for (int g = 1; g <= 3; ++g) {
     if (bytes == Body(g, ext.c_str())) return g;
@@ -158,8 +159,9 @@ TEST_F(SaveCutShort, KilledAtAnySyncLeavesOneWholeSet) {
 }
 
 // What remains possible: killed at rename n, the files before it are new and the rest old.
-// The new set is whole on disk all the same: the files not yet renamed wait as "<name>.tmp",
-// which no open reads, and the next save replaces them.
+// The new set is whole on disk all the same: the files not yet renamed wait as
+// "<name>.<random>.tmp", which no open reads. The next save replaces the set and leaves them
+// alone: they are files it did not make.
 TEST_F(SaveCutShort, KilledAtRenameNLeavesNewFilesBeforeItAndOldFilesFromIt) {
   for (int n = 1; n <= kFiles; ++n) {
     SCOPED_TRACE("killed at rename " + std::to_string(n));
@@ -170,16 +172,25 @@ TEST_F(SaveCutShort, KilledAtRenameNLeavesNewFilesBeforeItAndOldFilesFromIt) {
     for (int i = 0; i < kFiles; ++i) expected.push_back(i < n - 1 ? 2 : 1);
     EXPECT_EQ(Generations(), expected);
 
-    std::set<std::string> names = ProjectNames();
-    for (int i = n - 1; i < kFiles; ++i) {
-      names.insert(File(i, ".tmp").filename().string());
-      EXPECT_EQ(GenerationOf(File(i, ".tmp")), 2) << File(i, ".tmp");
+    std::set<std::string> waiting;
+    for (const std::string& name : Names()) {
+      if (ProjectNames().count(name) == 0) waiting.insert(name);
     }
-    EXPECT_EQ(Names(), names);
+    std::set<std::string> waitingFor;
+    for (const std::string& name : waiting) {
+      const fs::path temp = Folder() / name;
+      EXPECT_EQ(temp.extension(), ".tmp") << name;
+      EXPECT_EQ(GenerationOf(temp), 2) << name;
+      waitingFor.insert(temp.stem().stem().string());
+    }
+    std::set<std::string> notRenamed;
+    for (int i = n - 1; i < kFiles; ++i) notRenamed.insert(File(i).filename().string());
+    EXPECT_EQ(waitingFor, notRenamed);
 
+    const std::set<std::string> before = Names();
     ASSERT_EQ(Save(3, {}).exitCode, 0);
     EXPECT_EQ(Generations(), std::vector<int>(kFiles, 3));
-    EXPECT_EQ(Names(), ProjectNames()) << "the next save leaves no temporary file";
+    EXPECT_EQ(Names(), before) << "the next save leaves no temporary of its own and removes none";
   }
 }
 

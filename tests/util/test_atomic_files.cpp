@@ -53,44 +53,94 @@ TEST_F(AtomicFiles, ReplacesEveryFileAndLeavesNothingElse) {
   EXPECT_EQ(fs::file_size(Path("one.dat")), 0u);
 }
 
-// What a save killed part way leaves (a temporary, even one made read-only) does not stop the
-// next save.
-TEST_F(AtomicFiles, TemporaryLeftByAKilledSaveIsReplaced) {
+// Files already there under the names a temporary might take (a user's "a.lst.tmp", one left
+// by a save that was killed, a folder) are neither opened nor removed: the save makes new
+// temporaries of its own and leaves no other file behind.
+TEST_F(AtomicFiles, FilesNamedLikeTemporariesAreLeftAlone) {
   std::string error;
   ASSERT_TRUE(WriteFilesAtomically(Set("old"), error)) << error;
-  WriteBytes(Path("a.lst.tmp"), "half");
+  WriteBytes(Path("a.lst.tmp"), "the user's own");
   fs::permissions(Path("a.lst.tmp"), fs::perms::owner_read);
+  WriteBytes(Path("a.prj.Ab12Cd.tmp"), "half");
+  fs::create_directory(Path("a.wtc.tmp"));
+  const std::set<std::string> before = Names();
+
   ASSERT_TRUE(WriteFilesAtomically(Set("new"), error)) << error;
+  EXPECT_EQ(test::ReadFileBytes(Path("a.prj")), "newa");
   EXPECT_EQ(test::ReadFileBytes(Path("a.lst")), "newb");
-  EXPECT_EQ(Names(), (std::set<std::string>{"a.prj", "a.lst", "a.wtc"}));
+  EXPECT_EQ(test::ReadFileBytes(Path("a.wtc")), "newc");
+  EXPECT_EQ(Names(), before);
+  EXPECT_EQ(test::ReadFileBytes(Path("a.lst.tmp")), "the user's own");
+  EXPECT_EQ(test::ReadFileBytes(Path("a.prj.Ab12Cd.tmp")), "half");
+  EXPECT_TRUE(fs::is_directory(Path("a.wtc.tmp")));
 }
 
-// A folder where a file or its temporary goes: refused with the file's name, the old files
-// untouched, no temporary left, and the folder itself kept.
-TEST_F(AtomicFiles, FolderInTheWayKeepsTheOldFiles) {
+// A save that fails after some temporaries were made removes those and nothing else.
+TEST_F(AtomicFiles, FailedSaveRemovesOnlyItsOwnTemporaries) {
+  std::string error;
+  ASSERT_TRUE(WriteFilesAtomically(Set("old"), error)) << error;
+  WriteBytes(Path("a.prj.tmp"), "the user's own");
+  const std::set<std::string> before = Names();
+  std::vector<FileContent> files = Set("new");
+  files.push_back({Path("no-such-folder/a.str").string(), "d"});
+
+  EXPECT_FALSE(WriteFilesAtomically(files, error));
+  EXPECT_EQ(error, "cannot write a.str: No such file or directory");
+  EXPECT_EQ(Names(), before);
+  EXPECT_EQ(test::ReadFileBytes(Path("a.prj")), "olda");
+  EXPECT_EQ(test::ReadFileBytes(Path("a.prj.tmp")), "the user's own");
+}
+
+// Names up to the system's limit of 255 bytes save, whatever characters they hold; a longer
+// one is refused before any file of the set is replaced.
+TEST_F(AtomicFiles, NamesUpToTheLimitSave) {
+  const std::string euro = "\xE2\x82\xAC";  // three bytes in UTF-8
   struct Case {
-    const char* folder;
-    const char* error;
+    std::string leaf;
   };
   const Case cases[] = {
-      {"a.lst", "cannot write a.lst: a folder of that name is in the way"},
-      {"a.wtc.tmp", "cannot write a.wtc: File exists"},
+      {std::string(251, 'n') + ".prj"},           // 255 bytes
+      {std::string(248, 'n') + ".prj"},           // 252 bytes
+      {std::string(250, 'n') + euro + ".lst"},    // 257 bytes: too long
+      // 255 bytes; a temporary's name keeps 244 of them, which would end inside the euro sign.
+      {std::string(243, 'n') + euro + "nnnnn.lst"},
+      {euro + euro + std::string(244, 'n') + ".dsp"},  // 254 bytes
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.folder);
+    SCOPED_TRACE(c.leaf.size());
     for (const auto& name : Names()) fs::remove_all(Path(name));
     std::string error;
     ASSERT_TRUE(WriteFilesAtomically(Set("old"), error)) << error;
-    fs::remove_all(Path(c.folder));
-    fs::create_directory(Path(c.folder));
-    std::set<std::string> before = Names();
-
-    EXPECT_FALSE(WriteFilesAtomically(Set("new"), error));
-    EXPECT_EQ(error, c.error);
-    EXPECT_EQ(test::ReadFileBytes(Path("a.prj")), "olda");
-    EXPECT_EQ(Names(), before);
-    EXPECT_TRUE(fs::is_directory(Path(c.folder)));
+    std::vector<FileContent> files = Set("new");
+    files.push_back({Path(c.leaf).string(), "long"});
+    const bool fits = c.leaf.size() <= 255;
+    EXPECT_EQ(WriteFilesAtomically(files, error), fits) << error;
+    if (fits) {
+      EXPECT_EQ(test::ReadFileBytes(Path(c.leaf)), "long");
+      EXPECT_EQ(test::ReadFileBytes(Path("a.prj")), "newa");
+      EXPECT_EQ(Names(), (std::set<std::string>{"a.prj", "a.lst", "a.wtc", c.leaf}));
+    } else {
+      EXPECT_EQ(error, "cannot write " + c.leaf + ": File name too long");
+      EXPECT_EQ(test::ReadFileBytes(Path("a.prj")), "olda");
+      EXPECT_EQ(Names(), (std::set<std::string>{"a.prj", "a.lst", "a.wtc"}));
+    }
   }
+}
+
+// A folder where a file goes: refused with the file's name, the old files untouched, no
+// temporary left, and the folder itself kept.
+TEST_F(AtomicFiles, FolderInTheWayKeepsTheOldFiles) {
+  std::string error;
+  ASSERT_TRUE(WriteFilesAtomically(Set("old"), error)) << error;
+  fs::remove(Path("a.lst"));
+  fs::create_directory(Path("a.lst"));
+  const std::set<std::string> before = Names();
+
+  EXPECT_FALSE(WriteFilesAtomically(Set("new"), error));
+  EXPECT_EQ(error, "cannot write a.lst: a folder of that name is in the way");
+  EXPECT_EQ(test::ReadFileBytes(Path("a.prj")), "olda");
+  EXPECT_EQ(Names(), before);
+  EXPECT_TRUE(fs::is_directory(Path("a.lst")));
 }
 
 // The new file keeps the permissions the old one had; a file that was not there gets the
