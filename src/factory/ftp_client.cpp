@@ -9,6 +9,7 @@ namespace qvr {
 namespace {
 
 constexpr quint16 kFtpPort = 21;
+constexpr qint64 kDataReadBuffer = 64 << 10;
 
 // The data port of a 227 reply: six numbers 0..255, the last two its high and low byte.
 std::optional<quint16> PassivePort(const QString& reply) {
@@ -83,6 +84,10 @@ void FtpLister::OnControlData() {
   pending_ += control_->readAll();
   qsizetype end = 0;
   while (Running() && (end = pending_.indexOf("\r\n")) >= 0) {
+    if (end > kFtpMaxControlLine) {
+      Fail(QString::fromLatin1(kFtpLineTooLongText));
+      return;
+    }
     const QString line = QString::fromLatin1(pending_.left(end));
     pending_.remove(0, end + 2);
     static const QRegularExpression kCode(QStringLiteral("^(\\d{3})([ -]?)"));
@@ -97,7 +102,9 @@ void FtpLister::OnControlData() {
     multiLineCode_ = 0;
     OnReply(code, line);
   }
-  if (Running() && pending_.size() > kFtpMaxControlLine) Fail(QString::fromLatin1(kFtpLineTooLongText));
+  // A CR at the end may be the start of the line's CR LF, not part of the line.
+  const qsizetype lineSoFar = pending_.size() - (pending_.endsWith('\r') ? 1 : 0);
+  if (Running() && lineSoFar > kFtpMaxControlLine) Fail(QString::fromLatin1(kFtpLineTooLongText));
 }
 
 void FtpLister::Send(const QByteArray& line, Step next) {
@@ -138,6 +145,8 @@ void FtpLister::OnReply(int code, const QString& text) {
       // The data connection goes where the control connection went: a server behind NAT may
       // announce an address the client cannot reach, and no third host is ever contacted.
       data_ = new QTcpSocket(this);
+      // What the socket holds unread adds to the listing's memory: keep it to a read's worth.
+      data_->setReadBufferSize(kDataReadBuffer);
       connect(data_, &QTcpSocket::readyRead, this, &FtpLister::OnDataRead);
       connect(data_, &QTcpSocket::disconnected, this, &FtpLister::OnDataClosed);
       connect(data_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
@@ -159,14 +168,21 @@ void FtpLister::OnReply(int code, const QString& text) {
   }
 }
 
-void FtpLister::OnDataRead() {
-  listing_ += data_->readAll();
-}
+void FtpLister::OnDataRead() { TakeListing(); }
 
 void FtpLister::OnDataClosed() {
-  listing_ += data_->readAll();
+  if (!TakeListing()) return;
   dataClosed_ = true;
   TryFinish();
+}
+
+// False when the listing has failed on its length.
+bool FtpLister::TakeListing() {
+  // One byte past the cap is enough to know it is passed.
+  listing_ += data_->read(kFtpMaxListing + 1 - listing_.size());
+  if (listing_.size() <= kFtpMaxListing) return true;
+  Fail(QString::fromLatin1(kFtpListingTooLongText));
+  return false;
 }
 
 void FtpLister::TryFinish() {

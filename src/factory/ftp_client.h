@@ -25,10 +25,15 @@ struct FtpSettings {
   std::chrono::milliseconds timeout = kFtpDefaultTimeout;
 };
 
-// The longest control line taken from the server; a reply line is a few dozen bytes, so a longer
-// one is a server that will not end its line.
+// The longest control line taken from the server, without its CR LF, however it arrives; a reply
+// line is a few dozen bytes, so a longer one is a server that will not end its line.
 inline constexpr qsizetype kFtpMaxControlLine = 4096;
 inline constexpr const char* kFtpLineTooLongText = "riga di risposta del server troppo lunga";
+
+// The longest listing taken from the server. A factory folder lists in kilobytes: past this the
+// server is sending without end, and the listing fails instead of filling the memory.
+inline constexpr qsizetype kFtpMaxListing = qsizetype{4} << 20;
+inline constexpr const char* kFtpListingTooLongText = "elenco del server troppo lungo";
 
 // One item per non-empty line of a name listing; a last line without CR LF counts too.
 std::vector<std::string> FtpListingItems(std::string_view listing);
@@ -50,7 +55,7 @@ class FtpLister : public QObject {
 
   // Starts listing the URL's path; false (and no signal) when a listing runs already or the
   // URL has a problem (FtpUrlProblem). The listing fails once `timeout` has passed since the
-  // start, however much the server is still sending.
+  // start, however much the server is still sending, and once it passes kFtpMaxListing bytes.
   bool Start(const QUrl& url, std::chrono::milliseconds timeout = kFtpDefaultTimeout);
   bool Running() const { return step_ != Step::Idle; }
 
@@ -65,6 +70,7 @@ class FtpLister : public QObject {
   void OnReply(int code, const QString& text);
   void OnDataRead();
   void OnDataClosed();
+  bool TakeListing();
   void Send(const QByteArray& line, Step next);
   void TryFinish();
   void Fail(const QString& error);

@@ -149,23 +149,23 @@ UploadResult HttpUpload::Upload(const QString& host, std::uint16_t port, const Q
   }
   keepAnswer();
   // The device closes once it has taken the image and need not say anything first; what it says
-  // is read only for an error status. A close that comes before the request was all taken, or
-  // as a reset, is no such close.
+  // is read only for an error status. A success status proves nothing: a device may answer after
+  // the header and close with the image unread, and its system then resets the connection. So
+  // however it answered, only an orderly close after every byte was acknowledged is Done.
   const QByteArray statusLine = StatusLine(answer);
   const std::optional<int> status = StatusCode(statusLine);
   if (status && (*status < 200 || *status >= 400)) {
     return fail(UploadResult::Refused, kUploadRefusedText + statusLine.toStdString());
   }
+  // `written` counts what our own system took, not what reached the device.
   if (written < request.size()) return fail(UploadResult::Incomplete, kUploadIncompleteText);
-  if (!status) {
-    switch (watch.HowClosed()) {
-      case ConnectionWatch::End::InOrder:
-        break;
-      case ConnectionWatch::End::Unacknowledged:
-        return fail(UploadResult::Incomplete, kUploadIncompleteText);
-      case ConnectionWatch::End::Reset:
-        return fail(UploadResult::Reset, kUploadResetText);
-    }
+  switch (watch.HowClosed()) {
+    case ConnectionWatch::End::InOrder:
+      break;
+    case ConnectionWatch::End::Unacknowledged:
+      return fail(UploadResult::Incomplete, kUploadIncompleteText);
+    case ConnectionWatch::End::Reset:
+      return fail(UploadResult::Reset, kUploadResetText);
   }
   return finish(UploadResult::Done);
 }

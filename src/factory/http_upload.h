@@ -36,7 +36,7 @@ enum class UploadResult {
   SocketError,
   Busy,
   Incomplete,  // closed before the whole request was written or acknowledged
-  Reset,       // reset the connection without a status line
+  Reset,       // reset the connection, with or without a status line before
   Refused,     // answered with an error status
 };
 
@@ -53,11 +53,12 @@ class HttpUpload {
   std::chrono::milliseconds connectTimeout = kUploadConnectTimeout;
   std::chrono::milliseconds completeTimeout = kUploadCompleteTimeout;
 
-  // Reads `file`, sends it to host:port and waits until the device closes. Done when the whole
-  // request went out and the device then closed the connection, with a 2xx or 3xx status or
-  // with none; an error status, a close or reset before the request was all taken, and every
-  // other end are reported with their reason. A file that cannot be read is reported and
-  // nothing is sent. While an upload runs another one does nothing.
+  // Reads `file`, sends it to host:port and waits until the device closes. Done when the device
+  // acknowledged the whole request and then closed the connection in order, with a 2xx or 3xx
+  // status or with none; an error status, a reset (whatever status came before it), a close
+  // before the request was all acknowledged, and every other end are reported with their
+  // reason. A file that cannot be read is reported and nothing is sent. While an upload runs
+  // another one does nothing.
   UploadResult Upload(const QString& host, std::uint16_t port, const QString& file);
 
   bool SocketConnected() const { return connected_; }

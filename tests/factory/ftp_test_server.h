@@ -1,14 +1,16 @@
 #pragma once
 
 #include <QByteArray>
-#include <functional>
 #include <QHostAddress>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <chrono>
+#include <functional>
 
 namespace qvr::test {
 
@@ -25,6 +27,9 @@ class FtpTestServer : public QObject {
     EndlessLine,     // greeting bytes that never reach a CR LF
     EndlessReply,    // a multi-line greeting whose lines never end it
     EndlessListing,  // listing lines on the data connection, which never closes
+    // Listing lines as fast as the client takes them, until `floodLimit` bytes went out; then
+    // the listing ends as a normal one.
+    FloodListing,
   };
   static constexpr int kEndlessChunks = 5000;
 
@@ -43,6 +48,12 @@ class FtpTestServer : public QObject {
   quint16 Port() const { return control_.serverPort(); }
   QStringList commands;
   int dataConnections = 0;
+  // The greeting, written a part at a time `greetingGap` apart.
+  QList<QByteArray> greeting{"220-Factory FTP\r\n220 ready\r\n"};
+  std::chrono::milliseconds greetingGap{200};
+  qint64 floodLimit = qint64{256} << 20;
+  // Listing bytes the system took from this server on the data connection.
+  qint64 dataSent = 0;
   // The six numbers of the 227 reply for the data port; empty: 127,0,0,1 and the port's bytes.
   std::function<QString(quint16 dataPort)> passiveNumbers;
 
@@ -56,7 +67,30 @@ class FtpTestServer : public QObject {
       return;
     }
     QObject::connect(client_, &QTcpSocket::readyRead, this, [this] { Read(); });
-    client_->write("220-Factory FTP\r\n220 ready\r\n");
+    for (int i = 0; i < greeting.size(); ++i) {
+      if (i == 0) {
+        client_->write(greeting[0]);
+        continue;
+      }
+      QTimer::singleShot(greetingGap * i, this, [part = greeting[i], client = client_] {
+        if (client) client->write(part);
+      });
+    }
+  }
+
+  void Flood() {
+    if (!dataClient_ || dataClient_->state() != QAbstractSocket::ConnectedState ||
+        dataClient_->bytesToWrite() > 0) {
+      return;
+    }
+    if (dataSent >= floodLimit) {
+      dataClient_->disconnectFromHost();
+      client_->write("226 done\r\n");
+      return;
+    }
+    QByteArray chunk;
+    while (chunk.size() < (64 << 10)) chunk += "file.hex\r\n";
+    dataClient_->write(chunk);
   }
 
   void SendChunk() {
@@ -114,6 +148,15 @@ class FtpTestServer : public QObject {
     if (mode_ == Mode::EndlessListing) {
       listRequested_ = false;
       endless_.start();
+      return;
+    }
+    if (mode_ == Mode::FloodListing) {
+      listRequested_ = false;
+      QObject::connect(dataClient_, &QTcpSocket::bytesWritten, this, [this](qint64 n) {
+        dataSent += n;
+        Flood();
+      });
+      Flood();
       return;
     }
     dataClient_->write(listing_);

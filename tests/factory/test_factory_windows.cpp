@@ -302,6 +302,23 @@ TEST_F(FactoryWindows, FtpWindowRefusesALineBreakInTheAccount) {
   EXPECT_TRUE(window.Command1()->isEnabled());
 }
 
+TEST_F(FactoryWindows, FtpWindowSaysWhenTheListingPassesItsCap) {
+  // Past 4 MiB the server is taken for one that sends without end, whatever comes after.
+  FtpTestServer server("", FtpTestServer::Mode::FloodListing);
+  server.floodLimit = kFtpMaxListing + (qint64{1} << 20);
+  FtpSettings settings;
+  settings.url = "ftp://collaudo:pw@127.0.0.1:" + std::to_string(server.Port()) + "/";
+  settings.timeout = std::chrono::minutes(10);
+  frm_FTP window(ui, settings, frm_FTP::Hooks{});
+  window.show();
+  window.Command1()->click();
+  ASSERT_TRUE(WaitFor([&] { return window.ID().isEmpty(); }, 60000));
+  EXPECT_EQ(ui.messages, std::vector<std::string>{std::string(kFtpFailedText) + kFtpListingTooLongText});
+  ASSERT_EQ(window.ListView1()->count(), 2);
+  EXPECT_EQ(window.ListView1()->item(1)->text(), "../");
+  EXPECT_TRUE(window.Command1()->isEnabled());
+}
+
 // The factory menu entries, through the program's own wiring.
 struct FactoryMenus : ShownProgramFixture {};
 

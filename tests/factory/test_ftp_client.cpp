@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QList>
 #include <QTcpServer>
 #include <functional>
 #include <string>
@@ -30,7 +32,7 @@ class Ftp : public ::testing::Test {
     });
   }
   QUrl Url(quint16 port) const { return QUrl(QStringLiteral("ftp://collaudo:pw%40x@127.0.0.1:%1/").arg(port)); }
-  bool Finish() { return WaitFor([this] { return outcome.done; }); }
+  bool Finish(int ms = 5000) { return WaitFor([this] { return outcome.done; }, ms); }
 
   FtpLister lister;
   Outcome outcome;
@@ -119,6 +121,106 @@ TEST_F(Ftp, ControlLineWithoutAnEndFailsOnItsLength) {
   EXPECT_FALSE(outcome.ok);
   EXPECT_EQ(outcome.error.toStdString(), "riga di risposta del server troppo lunga");
   EXPECT_FALSE(lister.Running());
+}
+
+TEST_F(Ftp, ControlLineLengthCountsHoweverTheLineArrives) {
+  // The longest line taken is 4096 bytes without its CR LF; the greeting is one such line.
+  const QByteArray longest = "220 " + QByteArray(4096 - 4, 'x');
+  const QByteArray tooLong = longest + "x";
+  struct Case {
+    const char* name;
+    QList<QByteArray> parts;  // written 200 ms apart
+    bool taken;
+  };
+  const Case cases[] = {
+      {"4096 bytes in one write", {longest + "\r\n"}, true},
+      {"4096 bytes, CR LF later", {longest, "\r\n"}, true},
+      {"4096 bytes and CR, LF later", {longest + "\r", "\n"}, true},
+      {"4097 bytes in one write", {tooLong + "\r\n"}, false},
+      {"4097 bytes, CR LF later", {tooLong, "\r\n"}, false},
+      {"4097 bytes and CR, LF later", {tooLong + "\r", "\n"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    outcome = {};
+    FtpTestServer server("a.hex\r\n");
+    server.greeting = c.parts;
+    ASSERT_TRUE(lister.Start(Url(server.Port())));
+    ASSERT_TRUE(Finish(20000));
+    EXPECT_FALSE(lister.Running());
+    if (c.taken) {
+      EXPECT_TRUE(outcome.ok) << outcome.error.toStdString();
+      EXPECT_EQ(outcome.listing, "a.hex\r\n");
+      continue;
+    }
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.error.toStdString(), kFtpLineTooLongText);
+    // Refused before it was answered.
+    EXPECT_TRUE(server.commands.isEmpty()) << server.commands.join('|').toStdString();
+  }
+}
+
+TEST_F(Ftp, ListingPastFourMebibytesFails) {
+  // 4 MiB in lines of 64 bytes: the longest listing taken, and one more byte.
+  QByteArray longest(qsizetype{4} << 20, 'x');
+  for (qsizetype end = 64; end <= longest.size(); end += 64) {
+    longest[end - 2] = '\r';
+    longest[end - 1] = '\n';
+  }
+  struct Case {
+    const char* name;
+    QByteArray listing;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"4194304 bytes", longest, true},
+      {"4194305 bytes", longest + "y", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    outcome = {};
+    FtpTestServer server(c.listing);
+    ASSERT_TRUE(lister.Start(Url(server.Port()), std::chrono::minutes(1)));
+    ASSERT_TRUE(Finish(60000));
+    EXPECT_FALSE(lister.Running());
+    if (c.taken) {
+      EXPECT_TRUE(outcome.ok) << outcome.error.toStdString();
+      EXPECT_EQ(outcome.listing.size(), c.listing.size());
+      EXPECT_TRUE(outcome.listing == c.listing);
+      continue;
+    }
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.error.toStdString(), kFtpListingTooLongText);
+    EXPECT_TRUE(outcome.listing.isEmpty());
+  }
+}
+
+// The most the system's buffers on both ends of a connection on this machine may hold.
+qint64 SystemBuffers() {
+  qint64 total = 0;
+  for (const char* path : {"/proc/sys/net/ipv4/tcp_rmem", "/proc/sys/net/ipv4/tcp_wmem"}) {
+    QFile f(QString::fromLatin1(path));
+    if (!f.open(QIODevice::ReadOnly)) return qint64{64} << 20;
+    total += f.readAll().simplified().split(' ').value(2).toLongLong();
+  }
+  return total;
+}
+
+TEST_F(Ftp, ListingWithoutEndFailsOnItsLengthNotOnTheTimeOut) {
+  // What the server got out is what the client read plus what the buffers between hold: the
+  // client stopped reading once past the cap, long before the server's own limit.
+  const qint64 bound = kFtpMaxListing + SystemBuffers() + (qint64{1} << 20);
+  FtpTestServer server("", FtpTestServer::Mode::FloodListing);
+  server.floodLimit = bound + (qint64{32} << 20);
+  // A time-out far beyond the wait: only the length of the listing can end it.
+  ASSERT_TRUE(lister.Start(Url(server.Port()), std::chrono::minutes(10)));
+  ASSERT_TRUE(Finish(120000));
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_EQ(outcome.error.toStdString(), kFtpListingTooLongText);
+  EXPECT_TRUE(outcome.listing.isEmpty());
+  EXPECT_FALSE(lister.Running());
+  EXPECT_GT(server.dataSent, kFtpMaxListing);
+  EXPECT_LE(server.dataSent, bound);
 }
 
 TEST_F(Ftp, TimeOutEndsTheListingWhateverArrives) {

@@ -201,6 +201,97 @@ TEST_F(Upload, DoneWhenTheDeviceTookTheWholeRequestAndClosed) {
   }
 }
 
+// Devices that read exactly so much of the request and then close: a success status after part
+// of it is no upload, and the ways a whole upload ends stay Done.
+TEST_F(Upload, DoneOnlyWhenTheDeviceReadTheWholeRequest) {
+  enum class Reads { Nothing, Header, HalfTheBody, AllButTheLastByte, Everything };
+  enum class Verdict { Done, NotDone, Refused, TimeOut };
+  struct Case {
+    const char* name;
+    Reads reads;
+    QByteArray answer;  // sent before the close; empty: none
+    Verdict verdict;
+  };
+  const QByteArray ok = "HTTP/1.0 200 OK\r\n\r\n";
+  const Case cases[] = {
+      {"header read, 200, closed", Reads::Header, ok, Verdict::NotDone},
+      {"half the body read, 200, closed", Reads::HalfTheBody, ok, Verdict::NotDone},
+      {"all but the last byte read, 200, closed", Reads::AllButTheLastByte, ok, Verdict::NotDone},
+      {"header read, closed without an answer", Reads::Header, {}, Verdict::NotDone},
+      {"whole request read, 200, closed", Reads::Everything, ok, Verdict::Done},
+      {"whole request read, closed without an answer", Reads::Everything, {}, Verdict::Done},
+      {"whole request read, 401, closed", Reads::Everything, "HTTP/1.0 401 Unauthorized\r\n\r\n",
+       Verdict::Refused},
+      {"nothing read, never closed", Reads::Nothing, {}, Verdict::TimeOut},
+  };
+  for (const qsizetype size : {qsizetype{2} << 10, qsizetype{300} << 10}) {
+    const QString file = File(QByteArray(size, 'x'));
+    // The body is the image plus 171 bytes and the file's path.
+    const qsizetype body = size + 171 + file.toLatin1().size();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(size) + " bytes");
+      ui.messages.clear();
+      HttpTestServer device(HttpTestServer::Mode::ReadPart);
+      device.answer = c.answer;
+      switch (c.reads) {
+        case Reads::Nothing: device.readEvery = 3600 * 1000; break;
+        case Reads::Header: device.bodyRead = 0; break;
+        case Reads::HalfTheBody: device.bodyRead = body / 2; break;
+        case Reads::AllButTheLastByte: device.bodyRead = body - 1; break;
+        case Reads::Everything: device.bodyRead = -1; break;
+      }
+      HttpUpload upload = Make();
+      if (c.verdict == Verdict::TimeOut) upload.completeTimeout = std::chrono::milliseconds(300);
+      const UploadResult r = upload.Upload("127.0.0.1", device.Port(), file);
+      EXPECT_FALSE(upload.Running());
+      EXPECT_EQ(device.connections, 1);
+      switch (c.verdict) {
+        case Verdict::Done:
+          EXPECT_EQ(r, UploadResult::Done);
+          EXPECT_TRUE(ui.messages.empty());
+          EXPECT_TRUE(device.complete);
+          continue;
+        case Verdict::NotDone:
+          // Reset when the device's system held the unread rest, Incomplete when part of it was
+          // still on its way: which one depends on the timing, never Done.
+          EXPECT_TRUE(device.closed);
+          EXPECT_FALSE(device.complete);
+          if (c.reads == Reads::AllButTheLastByte) {
+            EXPECT_EQ(device.received.size(), device.requestSize - 1);
+          }
+          EXPECT_TRUE(r == UploadResult::Reset || r == UploadResult::Incomplete) << static_cast<int>(r);
+          if (r == UploadResult::Done) continue;
+          EXPECT_EQ(ui.messages, std::vector<std::string>{r == UploadResult::Reset ? kUploadResetText
+                                                                                   : kUploadIncompleteText});
+          break;
+        case Verdict::Refused:
+          EXPECT_EQ(r, UploadResult::Refused);
+          EXPECT_EQ(ui.messages,
+                    std::vector<std::string>{std::string(kUploadRefusedText) + "HTTP/1.0 401 Unauthorized"});
+          break;
+        case Verdict::TimeOut:
+          EXPECT_EQ(r, UploadResult::CompleteTimeout);
+          EXPECT_EQ(ui.messages, std::vector<std::string>{kUploadCompleteTimeoutText});
+          break;
+      }
+      EXPECT_EQ(ui.lastTitle, "ERROR");
+    }
+  }
+}
+
+TEST_F(Upload, SlowReaderThatReadsTheWholeRequestIsDone) {
+  // A device that takes 64 KiB every few milliseconds through a small window: the request waits
+  // in our buffers for most of the upload.
+  HttpTestServer device(HttpTestServer::Mode::ReadPart);
+  device.readChunk = 64 << 10;
+  device.readEvery = 5;
+  const QString file = File(QByteArray(8 << 20, 'x'));
+  HttpUpload upload = Make();
+  EXPECT_EQ(upload.Upload("127.0.0.1", device.Port(), file), UploadResult::Done);
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_TRUE(device.complete);
+}
+
 TEST_F(Upload, CloseBeforeTheDeviceAcknowledgedTheWholeRequestIsIncomplete) {
   // The device sends its close at once and reads nothing: the request lies in our system's
   // buffer, written but never acknowledged.

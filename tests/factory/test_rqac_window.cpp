@@ -167,8 +167,13 @@ TEST_F(RqacWindow, UploadThatTheDeviceDidNotTakeIsShownWithItsReason) {
     HttpTestServer::Mode mode;
     QByteArray answer;
     std::string message;  // empty: the reason depends on how the close meets the writes
+    qsizetype bodyRead = -1;  // Mode::ReadPart: how much of the body the device reads
   };
   const Case cases[] = {
+      // A success status is no upload when the image was not all read.
+      {"200 after the header, the image unread", HttpTestServer::Mode::ReadPart, "HTTP/1.0 200 OK\r\n\r\n",
+       {}, 0},
+      {"200 after part of the image", HttpTestServer::Mode::ReadPart, "HTTP/1.0 200 OK\r\n\r\n", {}, 10000},
       {"closed without reading", HttpTestServer::Mode::CloseUnread, {}, {}},
       {"closed after 100 bytes", HttpTestServer::Mode::CloseAfterLimit, {}, {}},
       {"reset", HttpTestServer::Mode::Reset, {}, {}},
@@ -184,6 +189,7 @@ TEST_F(RqacWindow, UploadThatTheDeviceDidNotTakeIsShownWithItsReason) {
     ui.messages.clear();
     http.mode = c.mode;
     http.answer = c.answer;
+    http.bodyRead = c.bodyRead;
     http.received.clear();
     const int connections = http.connections;
     w.cmd_upload_Click(0);
