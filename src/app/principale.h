@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QMainWindow>
 #include <QMap>
-#include <QElapsedTimer>
 #include <QMdiArea>
 #include <QPointer>
 #include <QVector>
