@@ -464,11 +464,18 @@ bool Principale::CloseChildren(std::vector<QPointer<QWidget>>& waiting) {
 void Principale::EndAfterPutOffCloses() {
   const bool waits = std::any_of(waiting_.begin(), waiting_.end(),
                                  [](const QPointer<QWidget>& w) { return w && CloseWaits(*w); });
-  // A put-off close that ended in its own question (the MAC list's) waits for the answer.
+  // A put-off close that ended in its own question (the MAC list's) waits for the answer; and
+  // for one more poll, from a later pass of the event loop, as the question's own loop may
+  // still have to return into the close that shows a refused window again.
   if (waits || QApplication::activeModalWidget()) {
+    endSettled_ = false;
     if (endStarted_.elapsed() < kEndBoundMs) return;
     endOverdue_ = true;
+  } else if (!endSettled_) {
+    endSettled_ = true;
+    return;
   }
+  endSettled_ = false;
   endWait_->stop();
   ending_ = false;
   // A window whose put-off close was refused is shown again: the user wants it kept.

@@ -165,6 +165,8 @@ class Principale : public QMainWindow {
   // Hidden, waiting for the put-off closes of `waiting_`.
   bool ending_ = false;
   std::vector<QPointer<QWidget>> waiting_;
+  // Nothing waited at the last poll.
+  bool endSettled_ = false;
   // They have waited too long: the program ends without them.
   bool endOverdue_ = false;
   QTimer* endWait_;
