@@ -141,11 +141,11 @@ void Application::WireProgramEditor() {
   hooks.editBitPattern = [this](const std::string& text) { return EditValue(text); };
   hooks.chooseTable = [this](int position) { return ChooseTable(position); };
   hooks.repaintRegisters = [this] { registri_->AggiornaRegistri_new(false); };
-  // The view asked "Close Project?" itself and closes whatever the save question gets.
-  hooks.closeProject = [this] {
-    if (lifecycle_) lifecycle_->CloseProject(true);
-  };
+  // The view asked "Close Project?" itself; Cancel to the save question keeps it open.
+  hooks.closeProject = [this] { return !lifecycle_ || lifecycle_->CloseProject(true); };
   programEditor_ = std::make_unique<ProgramEditor>(state_, ui_, std::move(hooks));
+  // The program's end asks the project's own question in place of the view's "Close Project?".
+  frame_.SetClosedWithProject([this](const QWidget& window) { return &window == programEditor_->View(); });
 
   frame_.WireMenu("mnu_program", [this] { programEditor_->OpenProgramView(); });
   const auto modifyRung = [this] { programEditor_->ModifyRung(state_.Editor.CurrentRung); };

@@ -39,6 +39,8 @@ class CommandDispatcher {
   // wait.
   std::size_t RunPending(AppState& state, const std::function<void()>& aggiornaStato);
   std::size_t PendingCount() const { return pending_.size(); }
+  // Drops the clicks that wait (the program is ending: they would start new work).
+  void ClearPending() { pending_.clear(); }
 
  private:
   bool Busy() const { return busy_ && busy_(); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -25,6 +26,7 @@
 #include "app/toolbar_images.h"
 #include "app/twips.h"
 #include "util/child_frame.h"
+#include "util/deferred_close.h"
 
 namespace qvr {
 
@@ -50,6 +52,10 @@ void FitOnScreen(QWidget& window, const QSize& designed) {
 
 // How often a click that waits for an exchange looks whether the link is free again.
 constexpr int kPendingClickRetryMs = 10;
+// How often the ending program looks whether the put-off closes are done; and how long it waits
+// for them at most, so a close that never ends cannot keep the program alive unseen.
+constexpr int kEndPollMs = 20;
+constexpr qint64 kEndBoundMs = 30000;
 
 }  // namespace
 
@@ -58,7 +64,8 @@ Principale::Principale(AppState& state, QWidget* parent)
       state_(state),
       mdi_(new QMdiArea(this)),
       toolbar1_(new QToolBar(this)),
-      pendingClicks_(new QTimer(this)) {
+      pendingClicks_(new QTimer(this)),
+      endWait_(new QTimer(this)) {
   setObjectName("Principale");
   setWindowTitle(kProductName);
   setWindowIcon(QIcon(kAppIconResource));
@@ -85,6 +92,8 @@ Principale::Principale(AppState& state, QWidget* parent)
   connect(pendingClicks_, &QTimer::timeout, this, [this] {
     if (dispatcher_.RunPending(state_, [this] { AggiornaStato(); }) == 0) pendingClicks_->stop();
   });
+  endWait_->setInterval(kEndPollMs);
+  connect(endWait_, &QTimer::timeout, this, [this] { EndAfterPutOffCloses(); });
 }
 
 Principale::~Principale() = default;
@@ -172,6 +181,10 @@ void Principale::WireToolbar(const QString& key, std::function<bool()> command) 
 void Principale::SetCloseHandler(std::function<bool()> saveProject) { saveProject_ = std::move(saveProject); }
 
 void Principale::SetQuestionHook(QuestionHook ask) { ask_ = std::move(ask); }
+
+void Principale::SetClosedWithProject(std::function<bool(const QWidget&)> isProjectWindow) {
+  isProjectWindow_ = std::move(isProjectWindow);
+}
 
 // An item is shown when allowed and handled; a menu when allowed and one of its entries is
 // shown. Separators count for nothing (the menus fold the ones left over).
@@ -397,13 +410,86 @@ Answer Principale::AskSaveChanges(const std::string& text) {
 }
 
 void Principale::closeEvent(QCloseEvent* event) {
-  if (!MayClose(state_, [this](const std::string& text) { return AskSaveChanges(text); }, saveProject_)) {
-    event->ignore();
+  event->ignore();
+  // A close while put-off closes wait: their end decides.
+  if (ending_) return;
+  // The windows first: what they store as they close (the scheduler's task panel, the page
+  // programs) is part of the project the question then offers to save.
+  std::vector<QPointer<QWidget>> waiting;
+  if (!CloseChildren(waiting)) {
+    projectAnswered_ = false;
     return;
   }
-  // A toolbar loop still running ends at its next test instead of talking to a closed frame.
+  if (!projectAnswered_) {
+    if (!MayClose(state_, [this](const std::string& text) { return AskSaveChanges(text); }, saveProject_)) return;
+    projectAnswered_ = true;
+  }
+  // A toolbar loop still running ends at its next test; a click waiting for the link would
+  // start new work.
   state_.StopFlag = true;
+  dispatcher_.ClearPending();
+  pendingClicks_->stop();
+  if (!waiting.empty() && !endOverdue_) {
+    waiting_ = std::move(waiting);
+    ending_ = true;
+    endStarted_.start();
+    hide();
+    endWait_->start();
+    return;
+  }
+  projectAnswered_ = false;
   event->accept();
+  // The end of the program, as the last window's close is, even when a window outside the frame
+  // is still on screen.
+  if (QGuiApplication::quitOnLastWindowClosed()) QCoreApplication::quit();
+}
+
+bool Principale::CloseChildren(std::vector<QPointer<QWidget>>& waiting) {
+  // Listed first: a close may delete its frame.
+  std::vector<QPointer<QMdiSubWindow>> frames;
+  for (QMdiSubWindow* sub : mdi_->subWindowList(QMdiArea::CreationOrder)) frames.emplace_back(sub);
+  for (const QPointer<QMdiSubWindow>& sub : frames) {
+    if (!sub || !sub->widget()) continue;
+    QPointer<QWidget> window = sub->widget();
+    const bool projectWindow = isProjectWindow_ && isProjectWindow_(*window);
+    // A hidden window is closed already, or on its way out.
+    if (!sub->isHidden() && !projectWindow && !CloseWithFrame(*window) && window && !CloseWaits(*window)) {
+      return false;
+    }
+    if (window && CloseWaits(*window)) waiting.push_back(window);
+  }
+  return true;
+}
+
+void Principale::EndAfterPutOffCloses() {
+  const bool waits = std::any_of(waiting_.begin(), waiting_.end(),
+                                 [](const QPointer<QWidget>& w) { return w && CloseWaits(*w); });
+  // A put-off close that ended in its own question (the MAC list's) waits for the answer; and
+  // for one more poll, from a later pass of the event loop, as the question's own loop may
+  // still have to return into the close that shows a refused window again.
+  if (waits || QApplication::activeModalWidget()) {
+    endSettled_ = false;
+    if (endStarted_.elapsed() < kEndBoundMs) return;
+    endOverdue_ = true;
+  } else if (!endSettled_) {
+    endSettled_ = true;
+    return;
+  }
+  endSettled_ = false;
+  endWait_->stop();
+  ending_ = false;
+  // A window whose put-off close was refused is shown again: the user wants it kept.
+  const bool refused = std::any_of(waiting_.begin(), waiting_.end(), [](const QPointer<QWidget>& w) {
+    const auto* sub = w ? qobject_cast<QMdiSubWindow*>(w->parentWidget()) : nullptr;
+    return sub && !sub->isHidden();
+  });
+  waiting_.clear();
+  if (refused) {
+    projectAnswered_ = false;
+    show();
+    return;
+  }
+  close();
 }
 
 void SetLanguage(AppState& state, Principale& frame, std::uint8_t language) {

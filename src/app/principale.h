@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QMainWindow>
 #include <QMap>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/dispatcher.h"
 #include "app/menu_tree.h"
@@ -64,6 +66,9 @@ class Principale : public QMainWindow {
   void SetCloseHandler(std::function<bool()> saveProject);
   // Replaces the message box of the save-changes question (tests answer it themselves).
   void SetQuestionHook(QuestionHook ask);
+  // The windows the project's save question speaks for (the Program view): closing the frame
+  // does not run their own close question.
+  void SetClosedWithProject(std::function<bool(const QWidget& window)> isProjectWindow);
 
   // The command dispatcher: raises StopFlag, runs the key's command, then AggiornaStato
   // unless the command returned false. A click while `busy` (SetClickBusyCheck) says an
@@ -105,6 +110,10 @@ class Principale : public QMainWindow {
   QMdiArea* mdiArea() const { return mdi_; }
 
  protected:
+  // Closing ends the program: every shown tool window is closed through its own close (its
+  // questions, its put-off close), then the project's question is asked. A window that refuses
+  // keeps the program open. While put-off closes wait for their work, the frame is hidden;
+  // once they are done it closes for real, unless one of them was refused.
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -129,6 +138,12 @@ class Principale : public QMainWindow {
   void UpdateMenuVisibility();
   void UpdateToolbarVisibility();
   Answer AskSaveChanges(const std::string& text);
+  // Closes every shown tool window through its own close; false when one refuses. The windows
+  // whose close waits for their work, closed now or before, are added to `waiting`.
+  bool CloseChildren(std::vector<QPointer<QWidget>>& waiting);
+  // Polled while put-off closes wait: ends the program, or shows the frame again when one of
+  // those windows refused its close.
+  void EndAfterPutOffCloses();
 
   AppState& state_;
   QMdiArea* mdi_;
@@ -144,6 +159,18 @@ class Principale : public QMainWindow {
   QTimer* pendingClicks_;
   std::function<bool()> saveProject_;
   QuestionHook ask_;
+  std::function<bool(const QWidget&)> isProjectWindow_;
+  // The project's question was answered for the close under way (asked once per close).
+  bool projectAnswered_ = false;
+  // Hidden, waiting for the put-off closes of `waiting_`.
+  bool ending_ = false;
+  std::vector<QPointer<QWidget>> waiting_;
+  // Nothing waited at the last poll.
+  bool endSettled_ = false;
+  // They have waited too long: the program ends without them.
+  bool endOverdue_ = false;
+  QTimer* endWait_;
+  QElapsedTimer endStarted_;
   QPointer<Log> log_;
   QPointer<frmAbout> about_;
 };

@@ -25,8 +25,8 @@ struct ProgramEditorHooks {
   std::function<void(const QPoint& globalPos)> rungPopupMenu;
   // Runs before the block dialog opens on a rung (the undo button goes off).
   std::function<void()> beforeModify;
-  // The Program view was closed and the question answered OK.
-  std::function<void()> closeProject;
+  // The Program view was closed and the question answered OK; false keeps the view open.
+  std::function<bool()> closeProject;
   // After a rung was encoded (the register table repaints from memory).
   std::function<void()> repaintRegisters;
   // The bit-pattern editor and the table chooser behind the dialog's Set buttons. Without a

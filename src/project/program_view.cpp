@@ -347,7 +347,10 @@ void Program::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  if (hooks_.closeProject) hooks_.closeProject();
+  if (hooks_.closeProject && !hooks_.closeProject()) {
+    event->ignore();
+    return;
+  }
   event->accept();
 }
 

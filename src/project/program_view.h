@@ -26,7 +26,8 @@ inline constexpr const char* kCloseProjectQuestion = "Close Project?";
 struct ProgramViewHooks {
   std::function<void(int rung)> modifyRung;             // a double click on a row
   std::function<void(const QPoint& globalPos)> popupMenu;  // the right button on a row
-  std::function<void()> closeProject;                   // the view was closed and OK answered
+  // The view was closed and OK answered; false keeps the view open (the save question's Cancel).
+  std::function<bool()> closeProject;
 
   // The members the running program needs that are still empty.
   std::vector<std::string> Missing() const {

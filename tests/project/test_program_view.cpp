@@ -213,7 +213,10 @@ TEST(ProgramEditorInFrameTest, WindowsLiveInTheFramesSubWindows) {
   int closed = 0;
   ProgramEditorHooks hooks;
   hooks.addChild = [&area](QWidget* w) { area.addSubWindow(w); };
-  hooks.closeProject = [&closed] { ++closed; };
+  hooks.closeProject = [&closed] {
+    ++closed;
+    return true;
+  };
   ProgramEditor editor(*state, ui, std::move(hooks));
   Program* view = editor.OpenProgramView();
   auto* viewWindow = qobject_cast<QMdiSubWindow*>(view->parentWidget());

@@ -1,0 +1,400 @@
+// The end of the program through its frame (the window's close button, Project > Exit) with
+// tool windows open: each window closes through its own close, with its own question and its
+// put-off close, and the program's event loop ends once their work has. And the Program view
+// closed by the user, whose close follows the answer to the project's save question.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "app/principale.h"
+#include "app/startup.h"
+#include "factory/factory_settings.h"
+#include "factory/mac_list.h"
+#include "factory/mac_window.h"
+#include "factory/rqac_window.h"
+#include "link/link_connection.h"
+#include "link/modbus_link.h"
+#include "project/program_editor.h"
+#include "project/program_view.h"
+#include "support/simulator.h"
+#include "support/when_ready.h"
+#include "transfer/eeprom_dialog.h"
+
+namespace qvr::test {
+namespace {
+
+constexpr const char* kSaveChanges = "Do you want to save your changes?";
+// Replies come this late, so the request the simulator has counted at the close is the one in
+// flight or the one before it.
+constexpr int kLateReplyMs = 150;
+constexpr int kAllReplies = 100000;
+// The link's time-out (1 s) and the shutdown, with room for a loaded machine.
+constexpr qint64 kEndsWithinMs = 10000;
+// A failure bound only: a close that never comes is made then, and the case fails.
+constexpr int kNoCloseBoundMs = 60000;
+
+// Answers the program's message boxes as a user would, by their text, and records what they
+// said. A save dialog gets `savePath`, or is cancelled when there is none.
+class UserAnswers {
+ public:
+  UserAnswers() {
+    QObject::connect(&poll_, &QTimer::timeout, [this] { AnswerOpenDialog(); });
+    poll_.start(5);
+  }
+  std::map<std::string, QMessageBox::StandardButton> byText;
+  QString savePath;
+  std::vector<std::string> asked;  // the boxes' texts; "save dialog" for a file dialog
+
+ private:
+  void AnswerOpenDialog() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      const std::string text = box->text().toStdString();
+      asked.push_back(text);
+      const auto answer = byText.find(text);
+      box->done(answer != byText.end() ? answer->second : QMessageBox::Cancel);
+    } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+      asked.emplace_back("save dialog");
+      if (savePath.isEmpty()) {
+        dialog->reject();
+      } else {
+        dialog->selectFile(savePath);
+        QMetaObject::invokeMethod(dialog, "accept");
+      }
+    }
+  }
+  QTimer poll_;
+};
+
+// The factory edition with its settings folder a temporary one, its link to the simulator over
+// TCP, as a user starts it.
+struct EndRig {
+  explicit EndRig(const std::function<void(const std::filesystem::path&)>& settings = {}) {
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    sim = Simulator::StartTcp();
+    if (!sim || !dir.isValid()) return;
+    if (settings) settings(Folder());
+    BuildSwitches factory;
+    factory.EditionFactory = true;
+    SetStartValues(state, factory);
+    const std::filesystem::path folder = Folder();
+    program = std::make_unique<Application>(state, [folder](Ui&) { return folder; });
+    program->frame().show();
+    program->link().SetTcpPreSendDelay({});
+    ConnectionRecord& link = state.Link.Connection;
+    sim->PointAt(link);
+    link.NodeAddress = 10;
+    link.TimeoutMs = 1000;
+    link.DeviceIndex = 32;  // what the simulator reports
+  }
+  ~EndRig() {
+    if (program) {
+      state.StopFlag = true;
+      DisconnectLink(program->link());
+    }
+  }
+
+  std::filesystem::path Folder() const { return dir.path().toStdString(); }
+  Principale& Frame() { return program->frame(); }
+  void Menu(const char* name) { Frame().MenuItem(name)->trigger(); }
+  template <class Window>
+  Window* Shown() {
+    for (QMdiSubWindow* sub : Frame().mdiArea()->subWindowList()) {
+      if (auto* w = dynamic_cast<Window*>(sub->widget()); w && !sub->isHidden()) return w;
+    }
+    return nullptr;
+  }
+
+  QTemporaryDir dir;
+  std::unique_ptr<Simulator> sim;
+  AppState state;
+  std::unique_ptr<Application> program;  // goes before the state it works on
+};
+
+// A MAC list with an unsaved read, then Project > Exit: the list asks its question. Cancel keeps
+// the program and the list open; Yes saves the list and the program ends; No ends it.
+struct MacExitCase {
+  const char* name;
+  QMessageBox::StandardButton answer;
+  bool ends;
+  bool saved;
+};
+
+void PrintTo(const MacExitCase& c, std::ostream* out) { *out << c.name; }
+
+class ExitWithChangedMacList : public ::testing::TestWithParam<MacExitCase> {};
+
+TEST_P(ExitWithChangedMacList, AsksTheListsQuestion) {
+  const MacExitCase& c = GetParam();
+  EndRig rig;
+  ASSERT_TRUE(rig.program) << "the simulator did not start";
+  ConnectLink(rig.program->link());
+  for (int i = 0; i < 3; ++i) rig.sim->SetInput(14 + i, static_cast<std::uint16_t>(0x0A0B + 0x1111 * i));
+  rig.Menu("mnu_mac");
+  QPointer<frm_LettMAC> list = rig.Shown<frm_LettMAC>();
+  ASSERT_TRUE(list);
+  list->Command1_Click();
+  ASSERT_EQ(list->List().Rows().size(), 1u);
+
+  UserAnswers answers;
+  answers.byText[kMacCloseText] = c.answer;
+  answers.savePath = rig.dir.filePath("macs.txt");
+  rig.Menu("mnu_exit");
+  ASSERT_TRUE(WaitFor([&] { return rig.Frame().isHidden() == c.ends; }));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  std::vector<std::string> expected{kMacCloseText};
+  if (c.answer == QMessageBox::Yes) expected.emplace_back("save dialog");
+  EXPECT_EQ(answers.asked, expected);
+  EXPECT_EQ(rig.Frame().isHidden(), c.ends);
+  if (!c.ends) {
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(list->List().Rows().size(), 1u);
+  }
+  EXPECT_EQ(QFile::exists(answers.savePath), c.saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ExitWithChangedMacList,
+                         ::testing::Values(MacExitCase{"Cancel", QMessageBox::Cancel, false, false},
+                                           MacExitCase{"Yes", QMessageBox::Yes, true, true},
+                                           MacExitCase{"No", QMessageBox::No, true, false}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// Project > Exit while the MAC list reads: the list's close waits for the read, and the frame
+// hides meanwhile. The read added a MAC, so the list then asks; Cancel brings the program back.
+TEST(ExitDuringMacRead, CancelToTheListsQuestionKeepsTheProgramOpen) {
+  EndRig rig;
+  ASSERT_TRUE(rig.program) << "the simulator did not start";
+  ConnectLink(rig.program->link());
+  for (int i = 0; i < 3; ++i) rig.sim->SetInput(14 + i, static_cast<std::uint16_t>(0x0A0B + 0x1111 * i));
+  rig.Menu("mnu_mac");
+  QPointer<frm_LettMAC> list = rig.Shown<frm_LettMAC>();
+  ASSERT_TRUE(list);
+  rig.sim->SetFault(SimFault::Slow, kLateReplyMs, kAllReplies);
+  UserAnswers answers;
+  answers.byText[kMacCloseText] = QMessageBox::Cancel;
+  bool hiddenAtExit = false;
+  WhenReady when(5);
+  when([&] { return rig.program->link().IsBusy(); },
+       [&] {
+         rig.Menu("mnu_exit");
+         hiddenAtExit = rig.Frame().isHidden() && list && list->parentWidget()->isHidden();
+       });
+  list->Command1_Click();
+  when.Clear();
+  ASSERT_TRUE(WaitFor([&] { return !rig.Frame().isHidden(); }));
+  EXPECT_TRUE(hiddenAtExit);
+  EXPECT_EQ(answers.asked, std::vector<std::string>{kMacCloseText});
+  ASSERT_TRUE(list);
+  EXPECT_TRUE(list->isVisible());
+  EXPECT_EQ(list->List().Rows().size(), 1u);
+}
+
+// Work with the device running when the frame is closed: nothing goes out after the request in
+// flight, and the program's event loop ends within the link's time-out and the shutdown.
+struct RunningCase {
+  const char* name;
+  std::function<void(const std::filesystem::path&)> settings;
+  // Opens the window (or readies the toolbar) and returns the work, which returns when it ends.
+  std::function<std::function<void()>(EndRig&)> open;
+  long closeAt;  // the close comes once this many came and one is in flight
+  bool byMenu;   // Project > Exit, else the window's close button
+};
+
+void PrintTo(const RunningCase& c, std::ostream* out) { *out << c.name; }
+
+const std::vector<RunningCase>& RunningCases() {
+  static const std::vector<RunningCase> cases = {
+      {"MemoryClear", {},
+       [](EndRig& r) -> std::function<void()> {
+         ConnectLink(r.program->link());
+         r.Menu("mnu_eeprom");
+         QPointer<frm_eeprom> w = r.Shown<frm_eeprom>();
+         if (!w) return {};
+         return [w] {
+           if (w) w->Command2_Click();
+         };
+       },
+       5, false},
+      {"NetworkDeviceRs485",
+       [](const std::filesystem::path& folder) {
+         FactorySettings settings(folder);
+         settings.Set(kRqacBenchAddressKey, "127.0.0.1");
+         settings.Set(kRqacDeviceAddressKey, "127.0.0.1");
+       },
+       [](EndRig& r) -> std::function<void()> {
+         ConnectLink(r.program->link());
+         r.Menu("mnu_coll_RQAC");
+         QPointer<frm_coll_RQAC> w = r.Shown<frm_coll_RQAC>();
+         if (!w) return {};
+         return [w] {
+           if (w) w->cmd_test_Click();
+         };
+       },
+       4, true},
+      // The toolbar's run with live registers: a loop of the frame's own.
+      {"RunWithLiveRegisters", {},
+       [](EndRig& r) -> std::function<void()> {
+         r.Frame().Toolbar1_ButtonClick("connect");
+         r.state.Editor.RuntimeRegisterUpdate = true;
+         return [&r] { r.Frame().Toolbar1_ButtonClick("run"); };
+       },
+       3, true},
+  };
+  return cases;
+}
+
+class ExitWhileWorking : public ::testing::TestWithParam<RunningCase> {};
+
+TEST_P(ExitWhileWorking, NothingGoesOutAfterTheRequestInFlightAndTheProgramEnds) {
+  const RunningCase& c = GetParam();
+  EndRig rig(c.settings);
+  ASSERT_TRUE(rig.program) << "the simulator did not start";
+  const std::function<void()> work = c.open(rig);
+  ASSERT_TRUE(work);
+  rig.sim->SetFault(SimFault::Slow, kLateReplyMs, kAllReplies);
+  const long before = rig.sim->RequestCount();
+
+  long atClose = -1;
+  QElapsedTimer sinceClose;
+  QTimer endBound;  // the program has not ended in time: the case fails, the work is stopped
+  endBound.setSingleShot(true);
+  QObject::connect(&endBound, &QTimer::timeout, [&] {
+    ADD_FAILURE() << "the program did not end within " << kEndsWithinMs << " ms of the close";
+    for (QMdiSubWindow* sub : rig.Frame().mdiArea()->subWindowList()) sub->close();
+    rig.state.StopFlag = true;
+    QCoreApplication::exit(1);
+  });
+  const auto closeFrame = [&] {
+    atClose = rig.sim->RequestCount();
+    sinceClose.start();
+    endBound.start(static_cast<int>(kEndsWithinMs));
+    if (c.byMenu) {
+      rig.Menu("mnu_exit");
+    } else {
+      rig.Frame().close();
+    }
+  };
+  WhenReady when(5);
+  when([&] { return rig.program->link().IsBusy() && rig.sim->RequestCount() >= before + c.closeAt; }, closeFrame);
+  QTimer closeDeadline;
+  closeDeadline.setSingleShot(true);
+  QObject::connect(&closeDeadline, &QTimer::timeout, [&] {
+    if (atClose >= 0) return;
+    ADD_FAILURE() << "the close never came";
+    closeFrame();
+  });
+  closeDeadline.start(kNoCloseBoundMs);
+
+  // The program's own event loop, with the work started from it as a click would.
+  QGuiApplication::setQuitOnLastWindowClosed(true);
+  QTimer::singleShot(0, work);
+  const int result = QApplication::exec();
+  QGuiApplication::setQuitOnLastWindowClosed(false);
+  const qint64 ended = sinceClose.elapsed();
+  endBound.stop();
+  closeDeadline.stop();
+  when.Clear();
+
+  EXPECT_EQ(result, 0);
+  EXPECT_LT(ended, kEndsWithinMs);
+  EXPECT_TRUE(rig.Frame().isHidden());
+  // The request in flight may reach the simulator's count after the close; nothing else.
+  const long after = rig.sim->RequestCount();
+  EXPECT_LE(after, atClose + 1) << "requests since the close: " << after - atClose;
+}
+
+INSTANTIATE_TEST_SUITE_P(Work, ExitWhileWorking, ::testing::ValuesIn(RunningCases()),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// The Program view closed by the user, "Close Project?" answered OK: the view goes only when the
+// project's save question lets the project close. Cancel, or Yes with the save dialog cancelled,
+// keeps the view and the project open.
+struct ViewCloseCase {
+  const char* name;
+  QMessageBox::StandardButton saveAnswer;
+  bool closes;
+};
+
+void PrintTo(const ViewCloseCase& c, std::ostream* out) { *out << c.name; }
+
+class ProgramViewClose : public ::testing::TestWithParam<ViewCloseCase> {};
+
+TEST_P(ProgramViewClose, FollowsTheSaveQuestion) {
+  const ViewCloseCase& c = GetParam();
+  QGuiApplication::setQuitOnLastWindowClosed(false);
+  AppState state;
+  SetStartValues(state, BuildSwitches{});
+  Application program(state, Application::SettingsFolder{});
+  program.frame().show();
+  program.frame().MenuItem("mnu_new")->trigger();
+  program.frame().Toolbar1_ButtonClick("rung_add_after");
+  ASSERT_EQ(state.Project.Programs[0].RungCount, 2);
+  ASSERT_TRUE(state.Editor.ProjectModified);
+  QPointer<Program> view = program.programEditor().View();
+  ASSERT_TRUE(view);
+  QPointer<QMdiSubWindow> frame = qobject_cast<QMdiSubWindow*>(view->parentWidget());
+  ASSERT_TRUE(frame);
+
+  UserAnswers answers;
+  answers.byText[kCloseProjectQuestion] = QMessageBox::Ok;
+  answers.byText[kSaveChanges] = c.saveAnswer;
+  frame->close();
+
+  std::vector<std::string> expected{kCloseProjectQuestion, kSaveChanges};
+  if (c.saveAnswer == QMessageBox::Yes) expected.emplace_back("save dialog");
+  EXPECT_EQ(answers.asked, expected);
+  EXPECT_EQ(!frame || frame->isHidden(), c.closes);
+  if (!c.closes) {
+    EXPECT_TRUE(view->isVisible());
+  }
+  EXPECT_EQ(state.Project.Programs[0].RungCount, c.closes ? 0 : 2);
+  EXPECT_EQ(state.Editor.ProjectModified, !c.closes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ProgramViewClose,
+                         ::testing::Values(ViewCloseCase{"Cancel", QMessageBox::Cancel, false},
+                                           ViewCloseCase{"YesThenNoFile", QMessageBox::Yes, false},
+                                           ViewCloseCase{"No", QMessageBox::No, true}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// Project > Exit with the Program view open and the project changed: the project's own question
+// only, not the view's "Close Project?" as well.
+TEST(ExitWithProgramView, AsksTheProjectsQuestionOnly) {
+  QGuiApplication::setQuitOnLastWindowClosed(false);
+  AppState state;
+  SetStartValues(state, BuildSwitches{});
+  Application program(state, Application::SettingsFolder{});
+  program.frame().show();
+  program.frame().MenuItem("mnu_new")->trigger();
+  program.frame().Toolbar1_ButtonClick("rung_add_after");
+  ASSERT_TRUE(state.Editor.ProjectModified);
+  UserAnswers answers;
+  answers.byText[kSaveChanges] = QMessageBox::No;
+  program.frame().MenuItem("mnu_exit")->trigger();
+  EXPECT_EQ(answers.asked, std::vector<std::string>{kSaveChanges});
+  EXPECT_TRUE(program.frame().isHidden());
+}
+
+}  // namespace
+}  // namespace qvr::test
