@@ -559,13 +559,7 @@ struct ProgramRig {
   explicit ProgramRig(const ReopenCase& c) {
     QGuiApplication::setQuitOnLastWindowClosed(false);
     if (!dir.isValid() || !c.setUp(*this)) return;
-    BuildSwitches factory;
-    factory.EditionFactory = true;
-    SetStartValues(state, factory);
-    const std::filesystem::path folder = Folder();
-    program = std::make_unique<Application>(state, [folder](Ui&) { return folder; });
-    program->frame().show();
-    program->link().SetTcpPreSendDelay({});
+    program = StartFactoryProgram(state, Folder());
     state.Link.SerialTimeoutSec = 1;
     QObject::connect(&answer, &QTimer::timeout, [this] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());

@@ -35,6 +35,7 @@
 #include "link/modbus_link.h"
 #include "project/program_editor.h"
 #include "project/program_view.h"
+#include "support/factory_program.h"
 #include "support/simulator.h"
 #include "support/when_ready.h"
 #include "transfer/eeprom_dialog.h"
@@ -93,13 +94,7 @@ struct EndRig {
     sim = Simulator::StartTcp();
     if (!sim || !dir.isValid()) return;
     if (settings) settings(Folder());
-    BuildSwitches factory;
-    factory.EditionFactory = true;
-    SetStartValues(state, factory);
-    const std::filesystem::path folder = Folder();
-    program = std::make_unique<Application>(state, [folder](Ui&) { return folder; });
-    program->frame().show();
-    program->link().SetTcpPreSendDelay({});
+    program = StartFactoryProgram(state, Folder());
     ConnectionRecord& link = state.Link.Connection;
     sim->PointAt(link);
     link.NodeAddress = 10;

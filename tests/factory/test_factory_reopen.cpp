@@ -27,6 +27,7 @@
 #include "factory/mac_window.h"
 #include "instrument_sim.h"
 #include "link/link_connection.h"
+#include "support/factory_program.h"
 #include "support/simulator.h"
 #include "support/when_ready.h"
 
@@ -45,13 +46,7 @@ struct FactoryRig {
   FactoryRig() { QGuiApplication::setQuitOnLastWindowClosed(false); }
 
   void Start() {
-    BuildSwitches factory;
-    factory.EditionFactory = true;
-    SetStartValues(state, factory);
-    const std::filesystem::path folder = Folder();
-    program = std::make_unique<Application>(state, [folder](Ui&) { return folder; });
-    program->frame().show();
-    program->link().SetTcpPreSendDelay({});
+    program = StartFactoryProgram(state, Folder());
     state.Link.SerialTimeoutSec = 1;
     QObject::connect(&answer, &QTimer::timeout, [this] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());

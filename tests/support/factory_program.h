@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAction>
+#include <filesystem>
 #include <memory>
 
 #include "app/application.h"
@@ -24,5 +25,17 @@ struct FactoryProgram {
   AppState state;
   std::unique_ptr<Application> program;  // goes before the state it works on
 };
+
+// The factory edition with its settings in `folder`, its frame shown, TCP requests sent at once:
+// for the tests that drive the program against the simulators.
+inline std::unique_ptr<Application> StartFactoryProgram(AppState& state, const std::filesystem::path& folder) {
+  BuildSwitches factory;
+  factory.EditionFactory = true;
+  SetStartValues(state, factory);
+  auto program = std::make_unique<Application>(state, [folder](Ui&) { return folder; });
+  program->frame().show();
+  program->link().SetTcpPreSendDelay({});
+  return program;
+}
 
 }  // namespace qvr::test
