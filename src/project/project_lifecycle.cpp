@@ -45,6 +45,17 @@ EncodeStatus EncodeStoredRung(BlockForm& form, AppState& state, int n, bool bloc
   return ReencodeStoredRung(form, state, {state.Editor.CurrentProgram, n}, blockMoveOrder);
 }
 
+// What the program file keeps of a rung.
+bool SameInFile(const Rung& a, const Rung& b) {
+  constexpr std::size_t kStoredSlots = 8;
+  return a.Description == b.Description && a.Label == b.Label && a.Funzione == b.Funzione &&
+         a.Sottofunzione == b.Sottofunzione && a.TipoFunz == b.TipoFunz &&
+         a.TriggerEnabled == b.TriggerEnabled && a.TriggerValue1 == b.TriggerValue1 &&
+         a.TriggerValue2 == b.TriggerValue2 &&
+         std::equal(a.ArgTexts.begin(), a.ArgTexts.begin() + kStoredSlots, b.ArgTexts.begin()) &&
+         std::equal(a.Params.begin(), a.Params.begin() + kStoredSlots, b.Params.begin());
+}
+
 // Rung `n` of the current program, just stored from the file, encoded again from its texts as
 // the block editor would; what goes wrong is reported at `position`.
 void EncodeAgain(AppState& state, BlockForm& form, bool tagged, int n, const StoredRung& stored, int position,
@@ -71,8 +82,37 @@ void EncodeAgain(AppState& state, BlockForm& form, bool tagged, int n, const Sto
     slot.Rows[static_cast<std::size_t>(n)].Label = rung.Label;
     return;
   }
+  const Rung fromFile = rung;
+  const ProgramViewRow fileRow = slot.Rows[static_cast<std::size_t>(n)];
   const EncodeStatus status = EncodeStoredRung(form, state, n, tagged);
-  if (status == EncodeStatus::Encoded) return;
+  if (status == EncodeStatus::Encoded) {
+    // The block sets up its rows from the stored bytes, and bytes it does not write stay as
+    // the file had them. When those bytes do not fit the block (a damaged class, opcode or
+    // sub-operation makes another block of the rung), the saved rung would open as something
+    // else again: each save would change it. A rung is taken only when its own encoding
+    // opens as itself; otherwise it keeps what the file holds and is not compiled.
+    const Rung encoded = rung;
+    const ProgramViewRow encodedRow = slot.Rows[static_cast<std::size_t>(n)];
+    EncodeStoredRung(form, state, n, true);
+    const bool settled = SameInFile(rung, encoded);
+    rung = encoded;
+    slot.Rows[static_cast<std::size_t>(n)] = encodedRow;
+    if (settled) return;
+    rung = fromFile;
+    std::erase(rung.Description, ',');
+    rung.Valid = false;
+    ProgramViewRow& row = slot.Rows[static_cast<std::size_t>(n)];
+    row = fileRow;
+    row.Comment = fromFile.Description;
+    row.Label = fromFile.Label;
+    report.ProblemAt(position, stored.line,
+                     "rung " + std::to_string(n) + " (" + BlockName(state, code) +
+                         "): its stored values do not " + "fit the block named by class " +
+                         std::to_string(fromFile.Funzione) + ", opcode " + std::to_string(fromFile.TipoFunz) +
+                         ", sub-operation " + std::to_string(fromFile.Sottofunzione) +
+                         "; the rung keeps what the file holds");
+    return;
+  }
   std::string why = "its arguments cannot be encoded";
   if (status == EncodeStatus::BadRegisterText) why = "a register argument cannot be read";
   if (status == EncodeStatus::OutOfRange) why = "a value is out of range";

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -268,6 +269,93 @@ TEST(ProjectFileFuzz, DamagedRungsSaveWhatTheyReopenAs) {
     }
     if (::testing::Test::HasFailure()) return;
   }
+}
+
+// A Bit Set rung whose sub-operation line says 12: its bytes do not fit the block that names.
+// Opened as that block, the rung came back from its own save with other bytes. The open
+// says so and keeps the rung as the file has it, so every save writes the file's rung.
+TEST(ProjectFileFuzz, ChangedSubOperationIsReportedAndKept) {
+  const std::string damaged =
+      test::ReadFileBytes(std::string(QVR_PROJECT_TEST_DATA) + "/changed-suboperation.prj");
+  MemoryStorage storage;
+  storage.files["damaged.prj"] = damaged;
+
+  auto state = MakeFeatureState();
+  test::RecordingUi ui;
+  ProjectLifecycle lifecycle(*state, ui, storage);
+  ASSERT_TRUE(lifecycle.OpenProjectFrom("damaged.prj"));
+  std::string shown;
+  for (const std::string& m : ui.messages) shown += m + "\n";
+  EXPECT_NE(shown.find("line 3"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("rung 1"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("sub-operation 12"), std::string::npos) << shown;
+  const Rung& rung = state->Project.Programs[0].Rungs[1];
+  EXPECT_EQ(rung.Sottofunzione, 12);
+  EXPECT_EQ(rung.Params[4], (std::array<std::uint8_t, 4>{255, 255, 0, 0}));
+  EXPECT_FALSE(rung.Valid) << "a rung the open could not settle is not compiled";
+  ASSERT_TRUE(lifecycle.SaveProjectAs("first.prj"));
+  EXPECT_EQ(storage.files.at("first.prj"), damaged);
+
+  OpenAndSave(storage, "first", "second");
+  EXPECT_EQ(storage.files.at("second.prj"), damaged);
+}
+
+// A rung whose class, opcode or sub-operation line holds another value names another block
+// of its family, another family or none; the set saved after the open must be the set saved
+// after opening that save. Every storable block's rung, alone in its file, the sub-operation
+// given every one its opcode has in the catalogue, class and opcode their neighbours, and
+// each line a value no block uses.
+TEST(ProjectFileFuzz, RungsWithChangedBlockCodesSaveWhatTheyReopenAs) {
+  auto rich = MakeFeatureState();
+  test::FillRichProject(*rich, static_cast<int>(test::StorableBlockCodes().size()));
+  std::map<std::string, std::string> richFiles;
+  for (const FileContent& f : ProjectFileSet(*rich, "rich")) richFiles[f.path] = f.bytes;
+  const std::vector<std::string> lines = SplitCrLf(richFiles.at("rich.prj"));
+
+  int variants = 0;
+  int failures = 0;
+  for (int n = 1; n <= rich->Project.Programs[0].RungCount && failures < 5; ++n) {
+    const Rung& rung = rich->Project.Programs[0].Rungs[static_cast<std::size_t>(n)];
+    // Record lines after "<FUNC>": 3 the class, 4 the sub-operation, 5 the opcode.
+    std::map<std::size_t, std::set<int>> values{{3, {rung.Funzione - 1, rung.Funzione + 1, 9}},
+                                                {4, {99}},
+                                                {5, {rung.TipoFunz - 1, rung.TipoFunz + 1, 250}}};
+    for (int code = 0; code < kBlockCodes; ++code) {
+      const BlockCatalogueEntry e = FbCatalogue(code);
+      if (e.Funzione == rung.Funzione && e.TipoFunz == rung.TipoFunz) values[4].insert(e.Sottofunzione);
+    }
+    // The two header lines and this rung's record.
+    const auto head = lines.begin() + 2 + 50 * (n - 1);
+    std::vector<std::string> one(lines.begin(), lines.begin() + 2);
+    one.insert(one.end(), head, head + 50);
+    ASSERT_EQ(one[2], "<FUNC>");
+    for (const auto& [field, choices] : values) {
+      for (int v : choices) {
+        std::vector<std::string> changed = one;
+        std::string& line = changed[2 + field];
+        if (line == " " + std::to_string(v) + " ") continue;
+        line = " " + std::to_string(v) + " ";
+        MemoryStorage storage;
+        // The tables, so that a Linearization rung finds the one it names.
+        storage.files["damaged.ptb"] = richFiles.at("rich.ptb");
+        storage.files["damaged.prj"] = JoinCrLf(changed);
+        ++variants;
+        OpenAndSave(storage, "damaged", "first");
+        OpenAndSave(storage, "first", "second");
+        const std::vector<std::string> a = SplitCrLf(storage.files.at("first.prj"));
+        const std::vector<std::string> b = SplitCrLf(storage.files.at("second.prj"));
+        if (a == b) continue;
+        std::size_t at = 0;
+        while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+        ADD_FAILURE() << "record line " << field + 1 << " := " << v << ", file line " << at + 1
+                      << ": saved \"" << (at < a.size() ? a[at] : "") << "\", saved again \""
+                      << (at < b.size() ? b[at] : "") << "\"\ndamaged file:\n"
+                      << JoinCrLf(changed);
+        ++failures;
+      }
+    }
+  }
+  ::testing::Test::RecordProperty("variants", variants);
 }
 
 }  // namespace
