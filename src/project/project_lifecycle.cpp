@@ -56,6 +56,15 @@ bool SameInFile(const Rung& a, const Rung& b) {
          std::equal(a.Params.begin(), a.Params.begin() + kStoredSlots, b.Params.begin());
 }
 
+// A rung the program does not encode keeps what the file holds, shown as it is, and is not
+// compiled.
+void KeepAsStored(AppState& state, ProgramSlot& slot, int n) {
+  Rung& rung = slot.Rungs[static_cast<std::size_t>(n)];
+  rung.Valid = false;
+  CommentChanged(state, n, rung.Description);
+  slot.Rows[static_cast<std::size_t>(n)].Label = rung.Label;
+}
+
 // Rung `n` of the current program, just stored from the file, encoded again from its texts as
 // the block editor would; what goes wrong is reported at `position`.
 void EncodeAgain(AppState& state, BlockForm& form, bool tagged, int n, const StoredRung& stored, int position,
@@ -77,9 +86,7 @@ void EncodeAgain(AppState& state, BlockForm& form, bool tagged, int n, const Sto
                            ", opcode " + std::to_string(rung.TipoFunz) + ", sub-operation " +
                            std::to_string(rung.Sottofunzione) + " name no function block");
     }
-    rung.Valid = false;
-    CommentChanged(state, n, rung.Description);
-    slot.Rows[static_cast<std::size_t>(n)].Label = rung.Label;
+    KeepAsStored(state, slot, n);
     return;
   }
   const Rung fromFile = rung;
@@ -99,15 +106,11 @@ void EncodeAgain(AppState& state, BlockForm& form, bool tagged, int n, const Sto
     slot.Rows[static_cast<std::size_t>(n)] = encodedRow;
     if (settled) return;
     rung = fromFile;
-    std::erase(rung.Description, ',');
-    rung.Valid = false;
-    ProgramViewRow& row = slot.Rows[static_cast<std::size_t>(n)];
-    row = fileRow;
-    row.Comment = fromFile.Description;
-    row.Label = fromFile.Label;
+    slot.Rows[static_cast<std::size_t>(n)] = fileRow;
+    KeepAsStored(state, slot, n);
     report.ProblemAt(position, stored.line,
                      "rung " + std::to_string(n) + " (" + BlockName(state, code) +
-                         "): its stored values do not " + "fit the block named by class " +
+                         "): its stored values do not fit the block named by class " +
                          std::to_string(fromFile.Funzione) + ", opcode " + std::to_string(fromFile.TipoFunz) +
                          ", sub-operation " + std::to_string(fromFile.Sottofunzione) +
                          "; the rung keeps what the file holds");
