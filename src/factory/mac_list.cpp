@@ -1,12 +1,12 @@
 #include "factory/mac_list.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <charconv>
 
 #include "factory/node_text.h"
 #include "link/device_access.h"
+#include "util/atomic_files.h"
 #include "util/codepage.h"
 
 namespace qvr {
@@ -50,15 +50,9 @@ std::string FilterDescription(MacReportOption option, const MacEntry& entry) {
   return {};
 }
 
-bool WriteWhole(const std::string& path, const std::string& utf8Text) {
-  QSaveFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  const std::string bytes = Utf8ToCp1252(utf8Text);
-  if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
+// Through the one writer: a write that fails, a full disk among others, keeps the old file.
+bool WriteWhole(const std::string& path, const std::string& utf8Text, std::string& reason) {
+  return WriteWholeFile(path, Utf8ToCp1252(utf8Text), reason);
 }
 
 }  // namespace
@@ -258,8 +252,9 @@ bool MacList::Save() {
     fileHasMore_ = false;
   }
   if (fileHasMore_ && ui_.Ask(kMacOverwriteText, Buttons::YesNo) != Answer::Yes) return false;
-  if (!WriteWhole(fileName_, MacFileText(records_))) {
-    ui_.ShowMessage(kMacSaveFailedText + fileName_, MessageIcon::Critical);
+  std::string reason;
+  if (!WriteWhole(fileName_, MacFileText(records_), reason)) {
+    ui_.ShowMessage(kMacSaveFailedText + fileName_ + ": " + reason, MessageIcon::Critical);
     return false;
   }
   modified_ = false;
@@ -270,8 +265,9 @@ bool MacList::Save() {
 bool MacList::WriteReport(MacReportOption option, const MacEntry& entry, const std::string& date) {
   const std::string name = hooks_.saveFileName ? hooks_.saveFileName(kMacReportFilter) : std::string{};
   if (name.empty()) return false;
-  if (!WriteWhole(name, MacReportText(records_, option, entry, date))) {
-    ui_.ShowMessage(kMacReportFailedText + name, MessageIcon::Critical);
+  std::string reason;
+  if (!WriteWhole(name, MacReportText(records_, option, entry, date), reason)) {
+    ui_.ShowMessage(kMacReportFailedText + name + ": " + reason, MessageIcon::Critical);
     return false;
   }
   return true;

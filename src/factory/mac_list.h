@@ -34,6 +34,7 @@ inline constexpr const char* kMacOverwriteText =
     "Il file contiene righe non caricate, che andrebbero perse. Sovrascrivere il file?";
 // Followed by the file name.
 inline constexpr const char* kMacOpenFailedText = "Impossibile leggere il file ";
+// Followed by the file name, ": " and the reason.
 inline constexpr const char* kMacReportFailedText = "Impossibile scrivere il report: ";
 inline constexpr const char* kMacSaveFailedText = "Salvataggio non riuscito, l'elenco resta modificato: ";
 

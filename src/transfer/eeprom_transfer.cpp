@@ -7,6 +7,7 @@
 #include "link/device_access.h"
 #include "link/modbus_frame.h"
 #include "transfer/download.h"
+#include "transfer/export_image.h"
 #include "util/atomic_files.h"
 
 namespace qvr {
@@ -177,24 +178,29 @@ bool UploadEepromImage(ModbusLink& link, HexImage& image, BlockRange range, cons
     std::copy(data.begin(), data.end(), image.bytes.begin() + address);
     ShowBar(progress, b, range);
   }
-  ui.LogWrite("Upload Successful");
+  // Success is said once the file, when one is chosen, is written.
+  const auto succeeded = [&ui] {
+    ui.LogWrite("Upload Successful");
+    return true;
+  };
   // The window that would own the save dialog has gone: as if the dialog was cancelled.
-  if (!file || Stopped(progress)) return true;
+  if (!file || Stopped(progress)) return succeeded();
   busy.Set(false);  // the save dialog is answered with the normal pointer
   const std::string path = file();
-  if (path.empty()) return true;
+  if (path.empty()) return succeeded();
   busy.Set(true);
   const auto bytes = std::span(image.bytes).subspan(static_cast<std::size_t>(range.first * kEepromBlockSize),
                                                     static_cast<std::size_t>(range.Count() * kEepromBlockSize));
-  std::string error;
+  std::string reason;
   // Written whole or not at all: where no temporary file can be made beside it, the upload
   // fails with the reason rather than write in place, where a kill would leave a torn file.
-  if (!WriteFileAtomically(path, form == HexFileForm::Raw ? RawFileText(bytes) : HexByteListText(bytes), error)) {
+  if (!WriteWholeFile(path, form == HexFileForm::Raw ? RawFileText(bytes) : HexByteListText(bytes), reason)) {
     ui.LogWrite("Upload Failed");
-    ui.LogWrite(error);
+    busy.Set(false);
+    ui.ShowMessage(kCannotWriteText + path + ": " + reason, MessageIcon::Critical);
     return false;
   }
-  return true;
+  return succeeded();
 }
 
 bool ClearEepromRange(ModbusLink& link, HexImage& image, BlockRange range, const EepromProgress& progress,

@@ -81,9 +81,10 @@ bool DownloadEepromImage(ModbusLink& link, HexImage& image, BlockRange range, co
                          const EepromProgress& progress = {}, double pauseSeconds = kEepromBlockPauseSeconds);
 
 // Device to image, block by block without pause or retry, then to the file (when `file` is set
-// and gives a name) as a list or a raw file. Logs "Uploading ...", "Upload Successful", or
-// "Upload Failed" for a failed block or a stop (no file is written) or a failed save. True
-// when the blocks were read and any file chosen was written.
+// and gives a name) as a list or a raw file. Logs "Uploading ...", then "Upload Successful"
+// once the file is written, or "Upload Failed" for a failed block or a stop (no file is
+// written) or a failed save, which also shows a message with the reason and keeps the old
+// file. True when the blocks were read and any file chosen was written.
 bool UploadEepromImage(ModbusLink& link, HexImage& image, BlockRange range, const FileChoice& file,
                        HexFileForm form, const EepromProgress& progress = {});
 

@@ -1,12 +1,11 @@
 #include "transfer/export_image.h"
 
-#include <QSaveFile>
-#include <QString>
 #include <algorithm>
 #include <cstdio>
 
 #include "compiler/compile.h"
 #include "transfer/memory_images.h"
+#include "util/atomic_files.h"
 #include "util/checksum.h"
 #include "util/codepage.h"
 
@@ -305,16 +304,12 @@ bool ExportImage(ModbusLink& link, AppState& state, bool header, bool regions, c
     return false;
   }
   // Written whole or not at all: the old file stays until the new one is complete.
-  QSaveFile out(QString::fromStdString(path));
-  const auto length = static_cast<qint64>(bytes->size());
-  const bool written = out.open(QIODevice::WriteOnly) &&
-                       out.write(reinterpret_cast<const char*>(bytes->data()), length) == length && out.commit();
-  if (!written) {
-    const std::string reason = out.errorString().toStdString();
-    out.cancelWriting();
+  const std::string_view content(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  std::string reason;
+  if (!WriteWholeFile(path, content, reason)) {
     ui.LogWrite("Export Failed");
     busy.Set(false);
-    ui.ShowMessage("Cannot write " + path + ": " + reason, MessageIcon::Critical);
+    ui.ShowMessage(kCannotWriteText + path + ": " + reason, MessageIcon::Critical);
     return false;
   }
   ui.LogWrite("Export Successful");

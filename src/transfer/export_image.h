@@ -81,6 +81,10 @@ void BuildExportHeader(std::span<std::uint8_t> memory, const ExportFormat& forma
 std::optional<std::vector<std::uint8_t>> BuildExportFile(ModbusLink& link, AppState& state, bool header,
                                                          bool regions, const ExportFormat& format);
 
+// The message of a file the export or an EEPROM upload could not write, followed by its path,
+// ": " and the reason.
+inline constexpr const char* kCannotWriteText = "Cannot write ";
+
 // The file name the user chose; empty when the dialog was cancelled.
 using ChooseExportFile = std::function<std::string()>;
 

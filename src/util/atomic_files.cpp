@@ -108,19 +108,23 @@ void SyncFolder(const std::string& folder) {
   ::close(fd);
 }
 
-}  // namespace
-
-bool WriteFilesAtomically(const std::vector<FileContent>& files, std::string& error) {
+// The save of WriteFilesAtomically; on failure `error` names the file and `reason` is the
+// cause alone.
+bool WriteAll(const std::vector<FileContent>& files, std::string& error, std::string& reason) {
+  const auto fail = [&](const FileContent& f, std::string why) {
+    reason = std::move(why);
+    error = "cannot write " + Leaf(f.path) + ": " + reason;
+  };
   // A folder where a file goes, or a name longer than the folder takes, would only fail at
   // its rename, after other files had been replaced.
   for (const FileContent& f : files) {
     struct stat info {};
     if (::stat(f.path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-      error = "cannot write " + Leaf(f.path) + ": a folder of that name is in the way";
+      fail(f, "a folder of that name is in the way");
       return false;
     }
     if (Leaf(f.path).size() > NameLimit(Folder(f.path))) {
-      error = "cannot write " + Leaf(f.path) + ": " + Reason(ENAMETOOLONG);
+      fail(f, Reason(ENAMETOOLONG));
       return false;
     }
   }
@@ -135,7 +139,7 @@ bool WriteFilesAtomically(const std::vector<FileContent>& files, std::string& er
     const int failure = WriteSynced(f.path, f.bytes, temp);
     if (failure != 0) {
       removeTemps(0);
-      error = "cannot write " + Leaf(f.path) + ": " + Reason(failure);
+      fail(f, Reason(failure));
       return false;
     }
     temps.push_back(temp);
@@ -145,7 +149,7 @@ bool WriteFilesAtomically(const std::vector<FileContent>& files, std::string& er
   bool replaced = true;
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (::rename(temps[i].c_str(), files[i].path.c_str()) != 0) {
-      error = "cannot write " + Leaf(files[i].path) + ": " + Reason(errno);
+      fail(files[i], Reason(errno));
       if (i > 0) error += " (the files before it were already replaced)";
       removeTemps(i);
       replaced = false;
@@ -157,8 +161,20 @@ bool WriteFilesAtomically(const std::vector<FileContent>& files, std::string& er
   return replaced;
 }
 
+}  // namespace
+
+bool WriteFilesAtomically(const std::vector<FileContent>& files, std::string& error) {
+  std::string reason;
+  return WriteAll(files, error, reason);
+}
+
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error) {
   return WriteFilesAtomically({FileContent{path, std::string(bytes)}}, error);
+}
+
+bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& reason) {
+  std::string error;
+  return WriteAll({FileContent{path, std::string(bytes)}}, error, reason);
 }
 
 }  // namespace qvr

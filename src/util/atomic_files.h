@@ -30,4 +30,8 @@ bool WriteFilesAtomically(const std::vector<FileContent>& files, std::string& er
 // The same for one file.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error);
 
+// The same for one file, for a caller whose message names the file its own way: on failure
+// `reason` is the cause alone, as the system words it ("No space left on device").
+bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& reason);
+
 }  // namespace qvr

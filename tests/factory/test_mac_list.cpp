@@ -294,7 +294,8 @@ TEST_F(MacListTest, UnreadableFileAndFailedSaveAreReported) {
   macs.Add("00-00-00-00-00-01", entry);
   saveAnswer = Path("no-such-folder/list.csv");
   EXPECT_FALSE(macs.Save());
-  EXPECT_EQ(ui.messages, std::vector<std::string>{kMacSaveFailedText + saveAnswer});
+  EXPECT_EQ(ui.messages,
+            std::vector<std::string>{kMacSaveFailedText + saveAnswer + ": No such file or directory"});
   EXPECT_TRUE(macs.Modified());
 }
 

@@ -313,11 +313,14 @@ TEST_F(EepromFixture, FilesAsTheUploadWritesThem) {
   EXPECT_TRUE(DownloadEepromImage(*link, image, {7, 7}));
   EXPECT_EQ(ui.log.back(), "Download Successful");
 
-  // A file that cannot be saved: "Upload Failed", the old file of that name untouched.
+  // A file that cannot be saved: "Upload Failed" alone, and a message with the reason.
   ui.log.clear();
-  EXPECT_FALSE(UploadEepromImage(*link, image, {2, 3}, Choose(Path("no/such/folder.hex")), HexFileForm::List));
-  EXPECT_EQ(Count(ui.log, "Upload Successful"), 1);
+  ui.messages.clear();
+  const std::string missing = Path("no/such/folder.hex");
+  EXPECT_FALSE(UploadEepromImage(*link, image, {2, 3}, Choose(missing), HexFileForm::List));
+  EXPECT_EQ(Count(ui.log, "Upload Successful"), 0);
   EXPECT_EQ(Count(ui.log, "Upload Failed"), 1);
+  EXPECT_EQ(ui.messages, Strings{"Cannot write " + missing + ": No such file or directory"});
 }
 
 // A folder that takes no new file, holding a writable file of the chosen name: the upload
@@ -346,9 +349,8 @@ TEST_F(EepromFixture, UploadWhereNoTemporaryFileCanBeMadeFailsAndKeepsTheOldFile
   }
   EXPECT_FALSE(uploaded);
   EXPECT_EQ(ReadText(path), " 1\r\n 2\r\n");
-  ASSERT_GE(ui.log.size(), 2u);
-  EXPECT_EQ(ui.log[ui.log.size() - 2], "Upload Failed");
-  EXPECT_EQ(ui.log.back(), "cannot write old.hex: Permission denied");
+  EXPECT_EQ(ui.log.back(), "Upload Failed");
+  EXPECT_EQ(ui.messages, Strings{"Cannot write " + path + ": Permission denied"});
   EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"old.hex"});
 }
 

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "support/file_bytes.h"
+#include "support/file_size_limit.h"
 
 namespace qvr {
 namespace {
@@ -158,6 +161,39 @@ TEST_F(AtomicFiles, ReplacedFileKeepsItsPermissions) {
   ::umask(mask);
   EXPECT_EQ(fs::status(Path("fresh.dat")).permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+}
+
+// A disk that fills up part way through a file (here a file-size limit: the first bytes are
+// stored, the next write fails): the old files stay whole, no temporary is left, and the
+// reason is the system's own.
+TEST_F(AtomicFiles, AWriteThatFailsPartWayKeepsTheOldFiles) {
+  std::string error;
+  ASSERT_TRUE(WriteFilesAtomically(Set("old"), error)) << error;
+  const std::set<std::string> before = Names();
+  std::vector<FileContent> files = Set("new");
+  files[1].bytes = std::string(64, 'x');
+  std::string reason;
+  bool setWritten = true;
+  bool oneWritten = true;
+  {
+    test::FileSizeLimit full(16);
+    ASSERT_TRUE(full.IsSet());
+    setWritten = WriteFilesAtomically(files, error);
+    oneWritten = WriteWholeFile(Path("a.prj").string(), std::string(64, 'y'), reason);
+  }
+  const std::string tooLarge = std::strerror(EFBIG);
+  EXPECT_FALSE(setWritten);
+  EXPECT_EQ(error, "cannot write a.lst: " + tooLarge);
+  EXPECT_FALSE(oneWritten);
+  EXPECT_EQ(reason, tooLarge);
+  EXPECT_EQ(test::ReadFileBytes(Path("a.prj")), "olda");
+  EXPECT_EQ(test::ReadFileBytes(Path("a.lst")), "oldb");
+  EXPECT_EQ(test::ReadFileBytes(Path("a.wtc")), "oldc");
+  EXPECT_EQ(Names(), before);
+
+  // The reason alone for the other refusals too.
+  EXPECT_FALSE(WriteWholeFile(Path("no-such-folder/x.dat").string(), "x", reason));
+  EXPECT_EQ(reason, "No such file or directory");
 }
 
 TEST_F(AtomicFiles, MissingFolderIsReportedWithTheFileName) {
