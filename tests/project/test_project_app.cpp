@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "project/program_rows.h"
 #include "project/program_view.h"
 #include "project/project_lifecycle.h"
+#include "support/message_box_reader.h"
 #include "support/print_dialog_watch.h"
 
 // The project commands as the running program wires them: menus, toolbar keys, caption and the
@@ -298,6 +300,48 @@ TEST_F(ProjectCommands, UndoDoesNotReachIntoTheNextProject) {
   frame.Toolbar1_ButtonClick("rung_redo");
   EXPECT_EQ(labels(), (Labels{""}));
   EXPECT_FALSE(state->Editor.ProjectModified);
+}
+
+// An insert, before or after, from the toolbar or the rows' pop-up menu, withdraws the undo of
+// a delete or a paste: the Undo key goes with it.
+TEST_F(ProjectCommands, InsertingARungHidesTheUndoKey) {
+  Principale& frame = program->frame();
+  test::MessageBoxReader boxes;  // "Delete Function Block ?" answered OK
+  ProgramSlot& main = state->Project.Programs[0];
+  auto undoShown = [&] {
+    QAction* undo = frame.ToolbarButton("rung_redo");
+    return undo->isVisible() || undo->isEnabled();
+  };
+  struct Insert {
+    const char* name;
+    std::function<void()> run;
+  };
+  const Insert inserts[] = {
+      {"rung_add_after", [&] { frame.Toolbar1_ButtonClick("rung_add_after"); }},
+      {"rung_add_before", [&] { frame.Toolbar1_ButtonClick("rung_add_before"); }},
+      {"mnu_FB_Insert_After", [&] { frame.MenuItem("mnu_FB_Insert_After")->trigger(); }},
+      {"mnu_FB_Insert_Before", [&] { frame.MenuItem("mnu_FB_Insert_Before")->trigger(); }},
+  };
+  for (const Insert& insert : inserts) {
+    for (const char* undone : {"rung_del", "rung_paste"}) {
+      SCOPED_TRACE(std::string(undone) + " then " + insert.name);
+      state->Editor.ProjectModified = false;  // New asks nothing
+      frame.Toolbar1_ButtonClick("proj_new");
+      frame.Toolbar1_ButtonClick("rung_add_after");
+      frame.Toolbar1_ButtonClick("rung_add_after");
+      SelectRung(*state, 1);
+      frame.Toolbar1_ButtonClick("rung_copy");
+      SelectRung(*state, 2);
+      frame.Toolbar1_ButtonClick(undone);
+      ASSERT_TRUE(undoShown());
+      const int rungs = main.RungCount;
+
+      insert.run();
+      EXPECT_EQ(main.RungCount, rungs + 1);
+      EXPECT_FALSE(undoShown());
+    }
+  }
+  EXPECT_EQ(boxes.Texts().size(), 4u);
 }
 
 // Project > Print of the factory edition opens the printer dialog; Cancel there prints nothing
