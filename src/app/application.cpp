@@ -156,7 +156,8 @@ void Application::WireProgramEditor() {
     if (added) {
       Program* view = programEditor_->View();
       if (!view || !view->isVisible()) programEditor_->OpenProgramView();
-      programEditor_->RowsChanged();
+      // The insert withdrew the undo: its key goes with it.
+      AfterRungCommand();
     }
   };
   frame_.WireToolbar("rung_add_after", Refreshing([addRung] { addRung(true); }));

@@ -24,13 +24,13 @@ std::string NumberText(double v) {
 
 }  // namespace
 
-double LeadingNumber(const std::string& text) {
+std::optional<double> LeadingNumber(const std::string& text) {
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
   const char* start = text.c_str() + i;
   char* end = nullptr;
   const double v = std::strtod(start, &end);
-  if (end == start || !std::isfinite(v)) return 0;
+  if (end == start || !std::isfinite(v)) return std::nullopt;
   return v;
 }
 
@@ -98,7 +98,7 @@ void InputBoxModel::ShowRegisterValue() {
 void InputBoxModel::ShowValueInput() {
   lowBitsVisible_ = true;
   highBitsVisible_ = true;
-  const double n = LeadingNumber(value_);
+  const double n = LeadingNumber(value_).value_or(0.0);
   const auto bytes = LongToBytes(std::floor(n), false);
   std::uint32_t v = 0;
   if (bytes) {
@@ -132,26 +132,31 @@ InputBoxModel::Write InputBoxModel::OkWrite() const {
   if (mode_ != Mode::RegisterEdit || !typeIndex_) return w;
   w.reg = indice_;
   const std::uint8_t code = kTypeCodes[static_cast<std::size_t>(*typeIndex_)];
+  // A field without a number would be written as 0 ("abc", or "inf" and "NaN" that no register
+  // holds): refused like a number past the type's range.
+  const auto number = [this, &w](Write::Kind kind) {
+    const std::optional<double> n = LeadingNumber(value_);
+    w.kind = n ? kind : Write::Kind::OutOfRange;
+    w.number = n.value_or(0.0);
+  };
   switch (code) {
     case FmtUInt:
     case FmtInt:
     case FmtKLong:
     case FmtBin:
-      w.kind = Write::Kind::Word;
-      w.number = LeadingNumber(value_);
+      number(Write::Kind::Word);
       break;
     case FmtULong:
     case FmtLong:
-      w.kind = Write::Kind::Long;
-      w.number = LeadingNumber(value_);
+      number(Write::Kind::Long);
       // The write takes -2147483648 .. 4294967295 for both; an unsigned pair has no sign.
-      if (code == FmtULong && !(std::nearbyint(w.number) >= 0.0 && std::nearbyint(w.number) <= kULongMax)) {
+      if (w.kind == Write::Kind::Long && code == FmtULong &&
+          !(std::nearbyint(w.number) >= 0.0 && std::nearbyint(w.number) <= kULongMax)) {
         w.kind = Write::Kind::OutOfRange;
       }
       break;
     case FmtFloat:
-      w.kind = Write::Kind::Float;
-      w.number = LeadingNumber(value_);
+      number(Write::Kind::Float);
       break;
     case FmtHex:
       w.kind = Write::Kind::Word;

@@ -44,8 +44,9 @@ class InputBoxModel {
   void ToggleBit(int i);
 
   // What OK writes to the device for the selected type (register edit, connected).
-  // OutOfRange: the number lies outside its type ("uLong" takes 0 .. 4294967295); nothing is
-  // written and the user is told, as the write primitives tell of their own ranges.
+  // OutOfRange: a number type's field holds no finite number ("abc", "inf", "NaN"), or the
+  // number lies outside its type ("uLong" takes 0 .. 4294967295); nothing is written and the
+  // user is told, as the write primitives tell of their own ranges.
   struct Write {
     enum class Kind { None, Word, Long, Float, Text, OutOfRange } kind = Kind::None;
     int reg = 0;
@@ -73,7 +74,8 @@ class InputBoxModel {
   std::array<bool, 32> bits_{};
 };
 
-// Leading number of a text ("12abc" gives 12, "." is the decimal point); 0 when there is none.
-double LeadingNumber(const std::string& text);
+// Leading number of a text ("12abc" gives 12, "." is the decimal point); nothing when the text
+// does not start with a finite number.
+std::optional<double> LeadingNumber(const std::string& text);
 
 }  // namespace qvr

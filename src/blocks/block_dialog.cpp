@@ -313,8 +313,8 @@ void comandi::SetClicked(int i) {
 
 bool comandi::Ok() {
   // A register or constant typed without a number would be read as 0: register 0 is the
-  // controller's command register, node 0 the broadcast.
-  if (ArgumentWithoutNumber(form_)) {
+  // controller's command register, node 0 the broadcast; so would a delay or a trigger.
+  if (ArgumentWithoutNumber(form_) || DelayOrTriggerWithoutNumber(form_)) {
     ui_.ShowMessage(kCheckValuesMessage);
     return false;
   }

@@ -85,6 +85,12 @@ std::optional<int> ArgumentWithoutNumber(const BlockForm& form) {
   return std::nullopt;
 }
 
+bool DelayOrTriggerWithoutNumber(const BlockForm& form) {
+  const auto withoutNumber = [](const std::string& text) { return !text.empty() && !ReadLeadingNumber(text); };
+  if (form.DelayVisible && withoutNumber(form.DelayText)) return true;
+  return form.TriggerChecked && (withoutNumber(form.TriggerReg) || withoutNumber(form.TriggerMask));
+}
+
 RungAt EditorRung(const AppState& state) {
   return {state.Editor.CurrentProgram, state.Editor.CurrentRung};
 }

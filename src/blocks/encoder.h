@@ -52,4 +52,8 @@ std::optional<double> ArgumentValue(const std::string& text);
 // The dialog's OK refuses such a form; the project loader encodes stored texts as they are.
 std::optional<int> ArgumentWithoutNumber(const BlockForm& form);
 
+// The same for the shown delay box and the ticked trigger's two boxes, which the encoder would
+// also read as 0 (a delay of 10 saved as 0).
+bool DelayOrTriggerWithoutNumber(const BlockForm& form);
+
 }  // namespace qvr

@@ -127,6 +127,11 @@ void Input_Img::cmd_Load_Click() {
   if (path.empty()) return;
   const QImage picture(QString::fromStdString(path));
   if (const std::string refused = import_.Load(path, picture); !refused.empty()) {
+    // Nothing stays loaded: the view and ">>" no longer offer the picture before.
+    view_->clear();
+    width_->clear();
+    height_->clear();
+    insert_->setEnabled(import_.CanStore());
     ui_.ShowMessage(refused, MessageIcon::Exclamation);
     return;
   }

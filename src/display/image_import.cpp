@@ -6,7 +6,10 @@ namespace qvr {
 
 std::string ImageImport::Load(const std::string& path, const QImage& picture) {
   BitmapConversion conversion = ConvertPicture(picture);
-  if (!conversion.Ok()) return conversion.Error;
+  if (!conversion.Ok()) {
+    *this = ImageImport{};
+    return conversion.Error;
+  }
   loaded_ = true;
   path_ = path;
   bitmap_ = std::move(conversion.Bitmap);

@@ -16,8 +16,9 @@ inline constexpr const char* kImageNothingLoaded = "Load a picture first.";
 // converted at load time, so ">>" never converts an empty view.
 class ImageImport {
  public:
-  // Converts `picture`, read from `path`. A refused picture changes nothing and returns the
-  // message to show; an accepted one replaces the loaded picture and returns "".
+  // Converts `picture`, read from `path`. An accepted one replaces the loaded picture and
+  // returns ""; a refused one returns the message to show and leaves nothing loaded, so that
+  // ">>" cannot store the earlier picture under the name meant for this one.
   std::string Load(const std::string& path, const QImage& picture);
 
   // ">>" is offered only once a picture was loaded.

@@ -70,7 +70,12 @@ TEST_F(InputBox, OkWritesByType) {
       {FmtFloat, "1.5", InputBoxModel::Write::Kind::Float, 1.5},
       {FmtHex, "FF", InputBoxModel::Write::Kind::Word, 65280},
       {FmtUInt, "12abc", InputBoxModel::Write::Kind::Word, 12},
-      {FmtBin, "abc", InputBoxModel::Write::Kind::Word, 0},
+      // A number type whose field holds no finite number writes nothing.
+      {FmtBin, "abc", InputBoxModel::Write::Kind::OutOfRange, 0},
+      {FmtKLong, "-inf", InputBoxModel::Write::Kind::OutOfRange, 0},
+      {FmtULong, "NaN", InputBoxModel::Write::Kind::OutOfRange, 0},
+      {FmtLong, "", InputBoxModel::Write::Kind::OutOfRange, 0},
+      {FmtUInt, " 7", InputBoxModel::Write::Kind::Word, 7},
       {FmtLong, "-5", InputBoxModel::Write::Kind::Long, -5},
       {FmtKFlt, "3", InputBoxModel::Write::Kind::None, 0},
       {FmtStringRam, "x", InputBoxModel::Write::Kind::None, 0},

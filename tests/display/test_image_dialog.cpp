@@ -22,6 +22,7 @@
 #include "app/startup.h"
 #include "display/image_dialog.h"
 #include "display/image_import.h"
+#include "support/message_box_reader.h"
 #include "support/recording_ui.h"
 
 // The image dialog over the image list, and the Tools menu item that opens it.
@@ -173,8 +174,8 @@ TEST_F(ImageDialogFixture, RefusalsGiveTheirMessageAndLeaveTheList) {
     }
     chosen = c.file;
     dialog->cmd_Load_Click();
-    // A refused picture changes nothing in the dialog: what was loaded before stays storable.
-    EXPECT_EQ(dialog->cmd_Insert()->isEnabled(), !c.refusedAtLoad || c.loadFirst);
+    // A refused picture leaves nothing loaded, not even what was loaded before it.
+    EXPECT_EQ(dialog->cmd_Insert()->isEnabled(), !c.refusedAtLoad);
     if (!c.refusedAtLoad) dialog->cmd_Insert_Click();
 
     EXPECT_EQ(ui.messages, (std::vector<std::string>{c.message}));
@@ -239,6 +240,57 @@ TEST_F(ImagesMenuFixture, ToolsImagesOpensTheDialogInsideTheFrame) {
   item->trigger();
   ASSERT_NE(program->imageDialog(), nullptr);
   EXPECT_TRUE(program->imageDialog()->isVisible());
+}
+
+// Through Tools > Images: a picture loaded, then one too big for an image, refused with its
+// message. ">>" then stores nothing, neither under the name typed for the refused picture nor
+// the picture loaded before it; the view no longer shows that one.
+TEST_F(ImagesMenuFixture, AfterARefusedPictureNothingIsStored) {
+  PictureFiles files;
+  MessageBoxReader boxes;
+  program->frame().MenuItem("mnu_images")->trigger();
+  Input_Img* dialog = program->imageDialog();
+  ASSERT_NE(dialog, nullptr);
+  std::string chosen;
+  dialog->SetFilePicker([&chosen](QWidget*) { return chosen; });
+
+  struct Refused {
+    const char* name;
+    std::string file;
+    const char* message;
+  };
+  const Refused cases[] = {
+      {"wider than a byte", files.Write("wide.bmp", 256, 8), kImageTooLarge},
+      {"more bytes than the record", files.Write("big.bmp", 133, 32), kImageTooManyBytes},
+  };
+  for (const Refused& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes.Clear();
+    chosen = files.Write("logo.bmp", 20, 10);
+    dialog->cmd_Load()->click();
+    ASSERT_TRUE(dialog->cmd_Insert()->isEnabled());
+    const int count = state->Project.ImageCount;
+
+    chosen = c.file;
+    dialog->cmd_Load()->click();
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{c.message}));
+    dialog->txt_NomeImg()->setEditText("Big");
+    dialog->cmd_Insert()->click();
+    EXPECT_EQ(state->Project.ImageCount, count);
+    EXPECT_EQ(dialog->ListaImg()->count(), count);
+    EXPECT_TRUE(dialog->Picture2()->pixmap().isNull());
+
+    // A good picture loaded again is stored as ever.
+    chosen = files.Write("logo.bmp", 20, 10);
+    dialog->cmd_Load()->click();
+    dialog->txt_NomeImg()->setEditText("Logo");
+    dialog->ListaImg()->setCurrentRow(-1);
+    dialog->cmd_Insert()->click();
+    ASSERT_EQ(state->Project.ImageCount, count + 1);
+    EXPECT_EQ(state->Project.Images[static_cast<std::size_t>(count)].Name, "Logo");
+    EXPECT_EQ(state->Project.Images[static_cast<std::size_t>(count)].ByteCount, 40);
+    EXPECT_EQ(boxes.Texts().size(), 1u);
+  }
 }
 
 // The view shows a loaded picture whole, up to the widest and the tallest an image holds: its

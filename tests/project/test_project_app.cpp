@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QApplication>
+#include <QCheckBox>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPushButton>
@@ -11,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "project/program_rows.h"
 #include "project/program_view.h"
 #include "project/project_lifecycle.h"
+#include "support/message_box_reader.h"
 #include "support/print_dialog_watch.h"
 
 // The project commands as the running program wires them: menus, toolbar keys, caption and the
@@ -298,6 +301,122 @@ TEST_F(ProjectCommands, UndoDoesNotReachIntoTheNextProject) {
   frame.Toolbar1_ButtonClick("rung_redo");
   EXPECT_EQ(labels(), (Labels{""}));
   EXPECT_FALSE(state->Editor.ProjectModified);
+}
+
+// An insert, before or after, from the toolbar or the rows' pop-up menu, withdraws the undo of
+// a delete or a paste: the Undo key goes with it.
+TEST_F(ProjectCommands, InsertingARungHidesTheUndoKey) {
+  Principale& frame = program->frame();
+  test::MessageBoxReader boxes;  // "Delete Function Block ?" answered OK
+  ProgramSlot& main = state->Project.Programs[0];
+  auto undoShown = [&] {
+    QAction* undo = frame.ToolbarButton("rung_redo");
+    return undo->isVisible() || undo->isEnabled();
+  };
+  struct Insert {
+    const char* name;
+    std::function<void()> run;
+  };
+  const Insert inserts[] = {
+      {"rung_add_after", [&] { frame.Toolbar1_ButtonClick("rung_add_after"); }},
+      {"rung_add_before", [&] { frame.Toolbar1_ButtonClick("rung_add_before"); }},
+      {"mnu_FB_Insert_After", [&] { frame.MenuItem("mnu_FB_Insert_After")->trigger(); }},
+      {"mnu_FB_Insert_Before", [&] { frame.MenuItem("mnu_FB_Insert_Before")->trigger(); }},
+  };
+  for (const Insert& insert : inserts) {
+    for (const char* undone : {"rung_del", "rung_paste"}) {
+      SCOPED_TRACE(std::string(undone) + " then " + insert.name);
+      state->Editor.ProjectModified = false;  // New asks nothing
+      frame.Toolbar1_ButtonClick("proj_new");
+      frame.Toolbar1_ButtonClick("rung_add_after");
+      frame.Toolbar1_ButtonClick("rung_add_after");
+      SelectRung(*state, 1);
+      frame.Toolbar1_ButtonClick("rung_copy");
+      SelectRung(*state, 2);
+      frame.Toolbar1_ButtonClick(undone);
+      ASSERT_TRUE(undoShown());
+      const int rungs = main.RungCount;
+
+      insert.run();
+      EXPECT_EQ(main.RungCount, rungs + 1);
+      EXPECT_FALSE(undoShown());
+    }
+  }
+  EXPECT_EQ(boxes.Texts().size(), 4u);
+}
+
+// A Modbus block's delay and the trigger's two boxes typed without a number are refused at OK
+// with "Error: Check Values", as the arguments are: the dialog stays open with the entry and
+// the rung keeps its delay and trigger. Numbers go through.
+TEST_F(ProjectCommands, BlockDialogRefusesADelayOrTriggerWithoutANumber) {
+  state->Link.Connection.DeviceIndex = 35;  // "1340", whose blocks have a trigger
+  Principale& frame = program->frame();
+  test::MessageBoxReader boxes;
+  frame.Toolbar1_ButtonClick("proj_new");
+  const Rung& rung = state->Project.Programs[0].Rungs[1];
+  comandi* dialog = nullptr;
+  auto modify = [&] {
+    frame.Toolbar1_ButtonClick("rung_mod");
+    dialog = program->programEditor().Dialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->isVisible());
+  };
+  auto type = [&](const char* box, const char* text) {
+    auto* edit = dialog->findChild<QLineEdit*>(box);
+    ASSERT_NE(edit, nullptr) << box;
+    ASSERT_TRUE(edit->isVisible()) << box;
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+  };
+  auto ok = [&] { QTest::mouseClick(dialog->findChild<QPushButton*>("cmd_AddFunc"), Qt::LeftButton); };
+
+  // The empty rung opens on Read Input, whose delay box shows 10.
+  modify();
+  ASSERT_EQ(dialog->findChild<QLineEdit*>("txt_delay")->text(), "10");
+  QTest::mouseClick(dialog->findChild<QCheckBox*>("chk_trig"), Qt::LeftButton);
+  type("txt_Var_8", "100");
+  type("txt_Opt_8", "255");
+  ok();
+  ASSERT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
+  ASSERT_TRUE(rung.Valid);
+  ASSERT_EQ(rung.Delay, 10);
+  ASSERT_TRUE(rung.TriggerEnabled);
+  ASSERT_EQ(rung.TriggerValue1, 100);
+  ASSERT_EQ(rung.TriggerValue2, 255);
+
+  struct Case {
+    const char* box;
+    const char* text;
+  } refused[] = {
+      {"txt_delay", "abc"}, {"txt_delay", "x10"}, {"txt_Var_8", "abc"}, {"txt_Opt_8", "abc"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(std::string(c.box) + " \"" + c.text + "\"");
+    boxes.Clear();
+    state->Editor.ProjectModified = false;
+    const Rung before = rung;
+    modify();
+    type(c.box, c.text);
+    ok();
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Error: Check Values"});
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->findChild<QLineEdit*>(c.box)->text(), c.text);
+    EXPECT_EQ(rung, before);
+    EXPECT_EQ(rung.Delay, 10);
+    EXPECT_FALSE(state->Editor.ProjectModified);
+  }
+
+  boxes.Clear();
+  modify();
+  type("txt_delay", "25");
+  type("txt_Var_8", "7");
+  ok();
+  EXPECT_TRUE(boxes.Texts().empty());
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_EQ(rung.Delay, 25);
+  EXPECT_EQ(rung.TriggerValue1, 7);
+  EXPECT_EQ(rung.TriggerValue2, 255);
 }
 
 // Project > Print of the factory edition opens the printer dialog; Cancel there prints nothing

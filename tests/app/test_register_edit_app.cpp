@@ -1,0 +1,122 @@
+// The register edit dialog of the running program, opened by a double click on a row of the
+// register table, against the device simulator over TCP: what its OK sends, or refuses to send.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "app/input_box.h"
+#include "app/startup.h"
+#include "model/value_format.h"
+#include "registers/register_window.h"
+#include "support/message_box_reader.h"
+#include "support/simulator.h"
+
+namespace qvr {
+namespace {
+
+constexpr int kEditedRegister = 100;  // a user register of "9AB2"
+
+struct RegisterEditApp : ::testing::Test {
+  void SetUp() override {
+    sim = test::Simulator::StartTcp();
+    ASSERT_NE(sim, nullptr);
+    state = std::make_unique<AppState>();
+    SetStartValues(*state, BuildSwitches{});
+    program = std::make_unique<Application>(*state, Application::SettingsFolder{});
+    program->frame().show();
+    program->link().SetTcpPreSendDelay({});
+    ConnectionRecord& c = state->Link.Connection;
+    sim->PointAt(c);
+    c.NodeAddress = 10;
+    c.DeviceIndex = 32;  // "9AB2", what the simulator reports
+    program->frame().Toolbar1_ButtonClick("connect");
+    ASSERT_TRUE(c.Connected);
+  }
+
+  void TearDown() override {
+    if (program && state->Link.Connection.Connected) {
+      state->StopFlag = true;
+      program->frame().Toolbar1_ButtonClick("disconnect");
+    }
+  }
+
+  // The register's row double-clicked in the register table, with `text` typed as its value.
+  Input_Box& EditRegister(int reg, std::uint8_t format, const std::string& text) {
+    state->Device.Registers[static_cast<std::size_t>(reg)].Format = format;
+    Registri& table = program->registers();
+    table.SetScrollValue(reg);
+    const QPoint row = table.Table()->visualRect(table.Model()->index(reg, 1)).center();
+    QTest::mouseClick(table.Table()->viewport(), Qt::LeftButton, {}, row);
+    QTest::mouseDClick(table.Table()->viewport(), Qt::LeftButton, {}, row);
+    Input_Box& box = program->inputBox();
+    EXPECT_TRUE(box.IsActive());
+    EXPECT_EQ(box.model().indice(), reg);
+    box.Testo(1)->clear();
+    QTest::keyClicks(box.Testo(1), QString::fromStdString(text));
+    return box;
+  }
+
+  std::unique_ptr<test::Simulator> sim;
+  std::unique_ptr<AppState> state;
+  std::unique_ptr<Application> program;
+};
+
+// A Float or Int register given a text that is no number, or no number the register can hold:
+// "Value out of range", and the device sees no request at all. A number is written as ever.
+TEST_F(RegisterEditApp, OkRefusesWhatIsNoNumberAndWritesANumber) {
+  constexpr std::uint16_t kUntouchedLow = 0x1234;
+  constexpr std::uint16_t kUntouchedHigh = 0x5678;
+  struct Case {
+    std::uint8_t format;
+    const char* text;
+    bool refused;
+    std::uint16_t low, high;  // the pair on the device afterwards
+  } cases[] = {
+      {FmtFloat, "inf", true, kUntouchedLow, kUntouchedHigh},
+      {FmtFloat, "-inf", true, kUntouchedLow, kUntouchedHigh},
+      {FmtFloat, "NaN", true, kUntouchedLow, kUntouchedHigh},
+      {FmtFloat, "abc", true, kUntouchedLow, kUntouchedHigh},
+      {FmtFloat, "1e39", true, kUntouchedLow, kUntouchedHigh},  // past the largest single
+      {FmtInt, "inf", true, kUntouchedLow, kUntouchedHigh},
+      {FmtInt, "-inf", true, kUntouchedLow, kUntouchedHigh},
+      {FmtInt, "NaN", true, kUntouchedLow, kUntouchedHigh},
+      {FmtInt, "abc", true, kUntouchedLow, kUntouchedHigh},
+      {FmtInt, "1e39", true, kUntouchedLow, kUntouchedHigh},
+      // 1.5 = 0x3FC00000: the low half to the lower register.
+      {FmtFloat, "1.5", false, 0x0000, 0x3FC0},
+      {FmtInt, "-1", false, 0xFFFF, kUntouchedHigh},
+  };
+  test::MessageBoxReader boxes;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.format == FmtFloat ? "Float " : "Int ") + c.text);
+    boxes.Clear();
+    sim->SetHolding(kEditedRegister, kUntouchedLow);
+    sim->SetHolding(kEditedRegister + 1, kUntouchedHigh);
+    Input_Box& box = EditRegister(kEditedRegister, c.format, c.text);
+    const long before = sim->RequestCount();
+
+    QTest::mouseClick(box.OkButton(), Qt::LeftButton);
+
+    EXPECT_FALSE(box.IsActive());
+    if (c.refused) {
+      EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Value out of range"});
+      EXPECT_EQ(sim->RequestCount(), before);
+    } else {
+      EXPECT_TRUE(boxes.Texts().empty());
+      EXPECT_EQ(sim->RequestCount(), before + (c.format == FmtFloat ? 2 : 1));
+    }
+    EXPECT_EQ(sim->Holding(kEditedRegister), c.low);
+    EXPECT_EQ(sim->Holding(kEditedRegister + 1), c.high);
+    EXPECT_EQ(state->Device.Registers[kEditedRegister].Format, c.format);
+  }
+}
+
+}  // namespace
+}  // namespace qvr
