@@ -26,6 +26,7 @@
 #include "app/toolbar_images.h"
 #include "app/twips.h"
 #include "util/child_frame.h"
+#include "util/close_question.h"
 #include "util/deferred_close.h"
 
 namespace qvr {
@@ -411,18 +412,18 @@ Answer Principale::AskSaveChanges(const std::string& text) {
 
 void Principale::closeEvent(QCloseEvent* event) {
   event->ignore();
-  // A close while put-off closes wait: their end decides.
-  if (ending_) return;
-  // The windows first: what they store as they close (the scheduler's task panel, the page
-  // programs) is part of the project the question then offers to save.
+  // A close while the questions are asked, or while put-off closes wait: their end decides.
+  if (asking_ || ending_) return;
+  if (!questionsAnswered_) {
+    if (!AskBeforeEnd()) return;
+    questionsAnswered_ = true;
+  }
+  // Every answer lets the program end: only now does the work stop.
   std::vector<QPointer<QWidget>> waiting;
   if (!CloseChildren(waiting)) {
-    projectAnswered_ = false;
+    questionsAnswered_ = false;
+    ForgetChildAnswers();
     return;
-  }
-  if (!projectAnswered_) {
-    if (!MayClose(state_, [this](const std::string& text) { return AskSaveChanges(text); }, saveProject_)) return;
-    projectAnswered_ = true;
   }
   // A toolbar loop still running ends at its next test; a click waiting for the link would
   // start new work.
@@ -437,11 +438,44 @@ void Principale::closeEvent(QCloseEvent* event) {
     endWait_->start();
     return;
   }
-  projectAnswered_ = false;
+  questionsAnswered_ = false;
   event->accept();
   // The end of the program, as the last window's close is, even when a window outside the frame
   // is still on screen.
   if (QGuiApplication::quitOnLastWindowClosed()) QCoreApplication::quit();
+}
+
+std::vector<QPointer<QWidget>> Principale::ShownChildren() const {
+  std::vector<QPointer<QWidget>> shown;
+  for (QMdiSubWindow* sub : mdi_->subWindowList(QMdiArea::CreationOrder)) {
+    QWidget* window = sub->widget();
+    // A hidden window is closed already, or on its way out.
+    if (window && !sub->isHidden() && !(isProjectWindow_ && isProjectWindow_(*window))) shown.emplace_back(window);
+  }
+  return shown;
+}
+
+bool Principale::AskBeforeEnd() {
+  asking_ = true;
+  // The windows first: what they store into the project (the task panel, the page programs)
+  // is part of the project the question then offers to save.
+  bool agreed = true;
+  for (const QPointer<QWidget>& window : ShownChildren()) {
+    if (window && !AskBeforeClose(*window)) {
+      agreed = false;
+      break;
+    }
+  }
+  agreed = agreed && MayClose(state_, [this](const std::string& text) { return AskSaveChanges(text); }, saveProject_);
+  asking_ = false;
+  if (!agreed) ForgetChildAnswers();
+  return agreed;
+}
+
+void Principale::ForgetChildAnswers() {
+  for (QMdiSubWindow* sub : mdi_->subWindowList()) {
+    if (QWidget* window = sub->widget()) ForgetCloseAnswer(*window);
+  }
 }
 
 bool Principale::CloseChildren(std::vector<QPointer<QWidget>>& waiting) {
@@ -485,7 +519,8 @@ void Principale::EndAfterPutOffCloses() {
   });
   waiting_.clear();
   if (refused) {
-    projectAnswered_ = false;
+    questionsAnswered_ = false;
+    ForgetChildAnswers();
     show();
     return;
   }

@@ -110,10 +110,11 @@ class Principale : public QMainWindow {
   QMdiArea* mdiArea() const { return mdi_; }
 
  protected:
-  // Closing ends the program: every shown tool window is closed through its own close (its
-  // questions, its put-off close), then the project's question is asked. A window that refuses
-  // keeps the program open. While put-off closes wait for their work, the frame is hidden;
-  // once they are done it closes for real, unless one of them was refused.
+  // Closing ends the program. First every question, while all work goes on: each shown tool
+  // window's own (AskBeforeClose), then the project's; a Cancel or a refusal leaves everything
+  // as it was. Then every shown tool window is closed through its own close (its put-off close
+  // stops its work), which does not ask again. While put-off closes wait for their work, the
+  // frame is hidden; once they are done it closes for real, unless one of them was refused.
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -138,6 +139,12 @@ class Principale : public QMainWindow {
   void UpdateMenuVisibility();
   void UpdateToolbarVisibility();
   Answer AskSaveChanges(const std::string& text);
+  // The shown tool windows in load order, but for those closed with the project.
+  std::vector<QPointer<QWidget>> ShownChildren() const;
+  // Asks each shown tool window, then the project, whether the program may end; stops at the
+  // first that says no, and has those that agreed ask again next time.
+  bool AskBeforeEnd();
+  void ForgetChildAnswers();
   // Closes every shown tool window through its own close; false when one refuses. The windows
   // whose close waits for their work, closed now or before, are added to `waiting`.
   bool CloseChildren(std::vector<QPointer<QWidget>>& waiting);
@@ -160,8 +167,10 @@ class Principale : public QMainWindow {
   std::function<bool()> saveProject_;
   QuestionHook ask_;
   std::function<bool(const QWidget&)> isProjectWindow_;
-  // The project's question was answered for the close under way (asked once per close).
-  bool projectAnswered_ = false;
+  // Every question was answered for the close under way (asked once per close).
+  bool questionsAnswered_ = false;
+  // The questions are being asked.
+  bool asking_ = false;
   // Hidden, waiting for the put-off closes of `waiting_`.
   bool ending_ = false;
   std::vector<QPointer<QWidget>> waiting_;

@@ -22,6 +22,7 @@
 #include "display/page_preview.h"
 #include "model/device_type.h"
 #include "util/child_frame.h"
+#include "util/close_question.h"
 
 namespace qvr {
 
@@ -107,6 +108,11 @@ frm_display::frm_display(ProjectTables& project, bool& projectModified, const La
                          QWidget* parent)
     : QWidget(parent), project_(project), projectModified_(projectModified), languageTexts_(texts), ui_(ui) {
   setObjectName("frm_display");
+  // The program's end has the page programs rebuilt before it asks the project's question.
+  new CloseQuestion(*this, [this] {
+    CloseDesigner(project_, projectModified_);
+    return true;
+  });
 
   // Pages.
   pagesFrame_ = new QGroupBox(this);

@@ -202,6 +202,7 @@ MacList::AddResult MacList::Add(const std::string& mac, const MacEntry& entry) {
   }
   records_.push_back(MacRecord{mac, highest + 1, entry.pfc, entry.year, entry.customer});
   modified_ = true;
+  changesLetGo_ = false;
   return AddResult::Added;
 }
 
@@ -217,6 +218,7 @@ bool MacList::Assign(std::optional<std::size_t> selected, const MacEntry& entry)
   r.Year = entry.year;
   r.Customer = entry.customer;
   modified_ = true;
+  changesLetGo_ = false;
   return true;
 }
 
@@ -235,6 +237,7 @@ bool MacList::Load() {
   const QByteArray bytes = file.readAll();
   MacFileRead read = ParseMacFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
   records_ = std::move(read.records);
+  changesLetGo_ = false;
   fileHasMore_ = read.badLine.has_value();
   if (read.badLine) {
     ui_.ShowMessage("Riga " + std::to_string(*read.badLine) + " non valida: caricati solo i primi " +
@@ -274,10 +277,13 @@ bool MacList::WriteReport(MacReportOption option, const MacEntry& entry, const s
 }
 
 bool MacList::MayClose() {
+  changesLetGo_ = false;
   if (!modified_) return true;
   switch (ui_.Ask(kMacCloseText, Buttons::YesNoCancel)) {
     case Answer::Yes: return Save();
-    case Answer::No: return true;
+    case Answer::No:
+      changesLetGo_ = true;
+      return true;
     default: return false;
   }
 }

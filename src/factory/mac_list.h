@@ -128,6 +128,11 @@ class MacList {
   bool WriteReport(MacReportOption option, const MacEntry& entry, const std::string& date);
   // The close question; false when the window must stay open.
   bool MayClose();
+  // Its last answer was No, and the list has not changed since: a close that follows it (the
+  // program's end asks first, then closes) need not ask again.
+  bool ChangesLetGo() const { return changesLetGo_; }
+  // The close that No was for did not come (the program's end was cancelled).
+  void ForgetCloseAnswer() { changesLetGo_ = false; }
 
   // For tests and the lead's store: the list as a file once held it.
   void SetRecords(std::vector<MacRecord> records) { records_ = std::move(records); }
@@ -141,6 +146,8 @@ class MacList {
   std::vector<MacRecord> records_;
   std::string fileName_;
   bool modified_ = false;
+  // The close question was answered No for the changes as they stand.
+  bool changesLetGo_ = false;
   // The list file has lines after the one where the last load stopped.
   bool fileHasMore_ = false;
 };

@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "util/close_question.h"
 #include "util/deferred_close.h"
 
 namespace qvr {
@@ -41,6 +42,7 @@ frm_LettMAC::frm_LettMAC(ModbusLink& link, const MacSettings& settings, MacFileH
     : QWidget(parent), link_(link), settings_(settings), list_(link.GetUi(), WithDialogs(std::move(hooks), this)) {
   setWindowTitle("Form1");
   close_ = new DeferredClose(*this, &link_.StopFlag(), [this] { return reading_; });
+  new CloseQuestion(*this, [this] { return list_.MayClose(); }, [this] { list_.ForgetCloseAnswer(); });
   rows_ = new QListWidget;
   pfc_ = new QLineEdit;
   pfc_->setMaxLength(3);
@@ -136,7 +138,8 @@ void frm_LettMAC::cmd_report_Click() {
 }
 
 void frm_LettMAC::closeEvent(QCloseEvent* event) {
-  if (!list_.MayClose()) {
+  // A No the program's end had asked for holds while the list is as it was then.
+  if (!list_.ChangesLetGo() && !list_.MayClose()) {
     event->ignore();
     return;
   }

@@ -21,6 +21,7 @@
 
 #include "scheduler/task_compiler.h"
 #include "util/child_frame.h"
+#include "util/close_question.h"
 
 namespace qvr {
 namespace {
@@ -101,6 +102,8 @@ void FillList(QComboBox* list, const QStringList& entries) {
 frm_scheduler::frm_scheduler(AppState& state, Ui& ui, SchedulerHooks hooks, QWidget* parent)
     : QWidget(parent), state_(state), project_(state.Project), ui_(ui), hooks_(std::move(hooks)) {
   setObjectName("frm_scheduler");
+  // The program's end stores the panel before it asks the project's question.
+  new CloseQuestion(*this, [this] { return StoreOnClose(); });
 
   // Task area: kind buttons, the list, its buttons.
   taskFrame_ = Frame(this, "Frame5", "Task");
@@ -675,15 +678,19 @@ void frm_scheduler::Unload() {
   CloseWithFrame(*this);
 }
 
+bool frm_scheduler::StoreOnClose() {
+  if (unloading_) return true;
+  // A refused field keeps the window open with the input; any other close compiles, so a
+  // download never carries older tasks.
+  if (!cmd_Set_Click()) return false;
+  CompilaOggetti();
+  return true;
+}
+
 void frm_scheduler::closeEvent(QCloseEvent* event) {
-  if (!unloading_) {
-    // A refused field keeps the window open with the input; any other close compiles, so a
-    // download never carries older tasks.
-    if (!cmd_Set_Click()) {
-      event->ignore();
-      return;
-    }
-    CompilaOggetti();
+  if (!StoreOnClose()) {
+    event->ignore();
+    return;
   }
   QWidget::closeEvent(event);
 }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "util/child_frame.h"
+#include "util/close_question.h"
 
 namespace qvr {
 namespace {
@@ -63,6 +64,10 @@ frm_Download::frm_Download(ModbusLink& link, AppState& state, DownloadHooks hook
     if (outer) outer(value);
   };
   connect(cmdDownload_, &QPushButton::clicked, this, [this] { Download(); });
+  new CloseQuestion(*this, [this] {
+    if (running_) link_.GetUi().ShowMessage(kDownloadRunningCloseText, MessageIcon::Exclamation);
+    return !running_;
+  });
   FormLoad();
 }
 

@@ -1,7 +1,9 @@
 // The end of the program through its frame (the window's close button, Project > Exit) with
-// tool windows open: each window closes through its own close, with its own question and its
-// put-off close, and the program's event loop ends once their work has. And the Program view
-// closed by the user, whose close follows the answer to the project's save question.
+// tool windows open: every question is asked first, each window's own and then the project's,
+// while the work goes on, and a Cancel leaves it all as it was; then each window closes through
+// its own close and its put-off close, and the program's event loop ends once their work has.
+// And the Program view closed by the user, whose close follows the answer to the project's save
+// question.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -10,12 +12,14 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -25,8 +29,10 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/log_window.h"
 #include "app/principale.h"
 #include "app/startup.h"
+#include "display/designer_window.h"
 #include "factory/factory_settings.h"
 #include "factory/mac_list.h"
 #include "factory/mac_window.h"
@@ -35,9 +41,12 @@
 #include "link/modbus_link.h"
 #include "project/program_editor.h"
 #include "project/program_view.h"
+#include "registers/register_window.h"
+#include "scheduler/scheduler_window.h"
 #include "support/factory_program.h"
 #include "support/simulator.h"
 #include "support/when_ready.h"
+#include "transfer/download_dialog.h"
 #include "transfer/eeprom_dialog.h"
 
 namespace qvr::test {
@@ -204,6 +213,224 @@ TEST(ExitDuringMacRead, CancelToTheListsQuestionKeepsTheProgramOpen) {
   EXPECT_TRUE(list->isVisible());
   EXPECT_EQ(list->List().Rows().size(), 1u);
 }
+
+// Whether `log` holds a line that says `text`.
+bool LogSays(const Log& log, const QString& text) {
+  for (int i = 0; i < log.LineCount(); ++i) {
+    if (log.Line(i).trimmed() == text) return true;
+  }
+  return false;
+}
+
+// Whether `window` is on screen in its child frame.
+bool ShownInFrame(const QWidget* window) {
+  const auto* sub = window ? qobject_cast<const QMdiSubWindow*>(window->parentWidget()) : nullptr;
+  return sub && !sub->isHidden() && window->isVisible();
+}
+
+// Project > Exit asks every question before it stops or closes anything: a Clear of device
+// memory running, the project changed, Cancel to the project's question. The Clear goes on to
+// the end of its range, and the Memory, Log and register windows stay with what they show.
+TEST(ExitCancelled, TheClearRunningGoesOnAndEveryWindowStays) {
+  EndRig rig;
+  ASSERT_TRUE(rig.program) << "the simulator did not start";
+  rig.Menu("mnu_new");
+  rig.Frame().Toolbar1_ButtonClick("rung_add_after");
+  ASSERT_TRUE(rig.state.Editor.ProjectModified);
+  ConnectLink(rig.program->link());
+  rig.Menu("mnu_eeprom");
+  QPointer<frm_eeprom> memory = rig.Shown<frm_eeprom>();
+  ASSERT_TRUE(memory);
+  // Addresses 0..1023: the Clear keeps 0..511 and writes 0xFF over 512..1023, blocks 16..31.
+  memory->Text1()->setText("0");
+  memory->Text2()->setText("1023");
+  rig.sim->WriteMemory(512, std::vector<std::uint8_t>(512, 0x00));
+  const std::vector<std::uint8_t> kept = rig.sim->ReadMemory(0, 512);
+  QPointer<Log> log = rig.Frame().LogForm();
+  QPointer<Registri> registers = rig.Shown<Registri>();
+  ASSERT_TRUE(registers);
+  rig.sim->SetFault(SimFault::Slow, kLateReplyMs, kAllReplies);
+  const long before = rig.sim->RequestCount();
+
+  UserAnswers answers;
+  answers.byText[kSaveChanges] = QMessageBox::Cancel;
+  bool exitReturned = false;
+  bool allShownAfterExit = false;
+  WhenReady when(5);
+  when([&] { return rig.program->link().IsBusy() && rig.sim->RequestCount() >= before + 3; },
+       [&] {
+         rig.Menu("mnu_exit");
+         exitReturned = true;
+         allShownAfterExit = rig.Frame().isVisible() && ShownInFrame(memory) && ShownInFrame(log) &&
+                             ShownInFrame(registers);
+       });
+  memory->Command2_Click();
+  when.Clear();
+
+  ASSERT_TRUE(exitReturned) << "the Clear ended before the exit came";
+  EXPECT_EQ(answers.asked, std::vector<std::string>{kSaveChanges});
+  EXPECT_TRUE(allShownAfterExit);
+  EXPECT_EQ(rig.sim->ReadMemory(512, 512), std::vector<std::uint8_t>(512, 0xFF));
+  EXPECT_EQ(rig.sim->ReadMemory(0, 512), kept) << "the Clear keeps addresses 0..511";
+  EXPECT_TRUE(rig.Frame().isVisible());
+  EXPECT_TRUE(ShownInFrame(memory));
+  EXPECT_TRUE(ShownInFrame(registers));
+  ASSERT_TRUE(ShownInFrame(log));
+  EXPECT_TRUE(LogSays(*log, "Downloading ..."));
+  EXPECT_EQ(log->Line(log->LineCount() - 1).trimmed(), "Download Successful");
+  EXPECT_TRUE(rig.state.Editor.ProjectModified);
+}
+
+// A changed MAC list answered No, then Cancel to the project's question: the list stays with its
+// row and the program stays open. Exit again asks both again, and the list's No is not asked a
+// second time as the list then closes.
+TEST(ExitCancelled, AChangedMacListAnsweredNoStaysAndIsAskedAgain) {
+  EndRig rig;
+  ASSERT_TRUE(rig.program) << "the simulator did not start";
+  rig.Menu("mnu_new");
+  rig.Frame().Toolbar1_ButtonClick("rung_add_after");
+  ASSERT_TRUE(rig.state.Editor.ProjectModified);
+  ConnectLink(rig.program->link());
+  for (int i = 0; i < 3; ++i) rig.sim->SetInput(14 + i, static_cast<std::uint16_t>(0x0A0B + 0x1111 * i));
+  rig.Menu("mnu_mac");
+  QPointer<frm_LettMAC> list = rig.Shown<frm_LettMAC>();
+  ASSERT_TRUE(list);
+  list->Command1_Click();
+  ASSERT_EQ(list->lstMAC()->count(), 1);
+
+  UserAnswers answers;
+  answers.byText[kMacCloseText] = QMessageBox::No;
+  answers.byText[kSaveChanges] = QMessageBox::Cancel;
+  rig.Menu("mnu_exit");
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(answers.asked, (std::vector<std::string>{kMacCloseText, kSaveChanges}));
+  EXPECT_TRUE(rig.Frame().isVisible());
+  ASSERT_TRUE(ShownInFrame(list));
+  EXPECT_EQ(list->lstMAC()->count(), 1);
+  EXPECT_TRUE(list->List().Modified());
+
+  answers.byText[kSaveChanges] = QMessageBox::No;
+  rig.Menu("mnu_exit");
+  ASSERT_TRUE(WaitFor([&] { return rig.Frame().isHidden(); }));
+  EXPECT_EQ(answers.asked, (std::vector<std::string>{kMacCloseText, kSaveChanges, kMacCloseText, kSaveChanges}));
+}
+
+// Project > Exit while a download writes the program: the download dialog says it cannot close
+// now, and nothing else is asked or closed; the download runs to its end.
+TEST(ExitDuringDownload, TheDialogSaysSoAndNothingCloses) {
+  EndRig rig;
+  ASSERT_TRUE(rig.program) << "the simulator did not start";
+  rig.Menu("mnu_new");
+  rig.Frame().Toolbar1_ButtonClick("rung_add_after");
+  rig.Frame().Toolbar1_ButtonClick("connect");
+  ASSERT_TRUE(rig.state.Link.Connection.DebugMode);
+  rig.Frame().Toolbar1_ButtonClick("download");
+  QPointer<frm_Download> dialog = rig.program->downloadDialog();
+  ASSERT_TRUE(dialog);
+  dialog->chk_var()->setChecked(false);  // the program's frames are enough, and quicker
+  QPointer<Log> log = rig.Frame().LogForm();
+  QPointer<Registri> registers = rig.Shown<Registri>();
+  ASSERT_TRUE(registers);
+  // Late replies up to the exit's moment; the rest come at once.
+  rig.sim->SetFault(SimFault::Slow, kLateReplyMs, 4);
+  const long before = rig.sim->RequestCount();
+
+  UserAnswers answers;
+  answers.byText[kSaveChanges] = QMessageBox::No;
+  bool runningAtExit = false;
+  bool allShownAfterExit = false;
+  WhenReady when(5);
+  // Past the halt and the stop, while the program's frames go out.
+  when([&] { return dialog && dialog->Running() && rig.sim->RequestCount() >= before + 3; },
+       [&] {
+         runningAtExit = true;
+         rig.Menu("mnu_exit");
+         allShownAfterExit = rig.Frame().isVisible() && ShownInFrame(dialog) && ShownInFrame(log) &&
+                             ShownInFrame(registers);
+       });
+  dialog->cmdDownload()->click();
+  when.Clear();
+
+  ASSERT_TRUE(runningAtExit) << "the download ended before the exit came";
+  EXPECT_EQ(answers.asked, std::vector<std::string>{kDownloadRunningCloseText});
+  EXPECT_TRUE(allShownAfterExit);
+  ASSERT_TRUE(log);
+  EXPECT_TRUE(LogSays(*log, "Download Successful"));
+  EXPECT_FALSE(LogSays(*log, "Download Failed"));
+  EXPECT_TRUE(rig.Frame().isVisible());
+  EXPECT_TRUE(ShownInFrame(log));
+  EXPECT_TRUE(ShownInFrame(registers));
+}
+
+// Project > Exit with a window open that stores its work into the project as it closes: it has
+// stored it before the project's question, so the question is asked; Cancel keeps every window.
+// A task panel with a refused field says so, and nothing else is asked or closed.
+struct StoringWindowCase {
+  const char* name;
+  // Opens the window through its menu, leaves its work in it, and returns it.
+  std::function<QWidget*(FactoryProgram&)> open;
+  std::vector<std::string> asked;
+};
+
+void PrintTo(const StoringWindowCase& c, std::ostream* out) { *out << c.name; }
+
+// The scheduler with an e-mail task whose trigger bit is typed but not stored yet.
+QWidget* SchedulerWithTriggerBit(FactoryProgram& f, const char* bit) {
+  f.state.Device.DeviceTypes[f.state.Link.Connection.DeviceIndex].MaxTasks = 16;
+  f.MenuItem("mnu_scheduler")->trigger();
+  frm_scheduler* w = f.program->scheduler();
+  if (!w) return nullptr;
+  w->opt_Type(TaskButton::Email)->click();
+  w->cmd_Ogg(0)->click();
+  w->txt_TrigBit()->setText(bit);
+  return w;
+}
+
+class ExitWithStoringWindow : public ::testing::TestWithParam<StoringWindowCase> {};
+
+TEST_P(ExitWithStoringWindow, StoresBeforeTheProjectsQuestionAndCancelKeepsIt) {
+  const StoringWindowCase& c = GetParam();
+  QGuiApplication::setQuitOnLastWindowClosed(false);
+  FactoryProgram f;
+  QPointer<QWidget> window = c.open(f);
+  ASSERT_TRUE(ShownInFrame(window));
+  QPointer<Log> log = f.program->frame().LogForm();
+  ASSERT_TRUE(ShownInFrame(log));
+  UserAnswers answers;
+  answers.byText[kSaveChanges] = QMessageBox::Cancel;
+  f.MenuItem("mnu_exit")->trigger();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(answers.asked, c.asked);
+  EXPECT_TRUE(f.program->frame().isVisible());
+  EXPECT_TRUE(ShownInFrame(window));
+  EXPECT_TRUE(ShownInFrame(log));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, ExitWithStoringWindow,
+    ::testing::Values(
+        StoringWindowCase{"TaskPanel",
+                          [](FactoryProgram& f) {
+                            QWidget* w = SchedulerWithTriggerBit(f, "9");
+                            f.state.Editor.ProjectModified = false;
+                            return w;
+                          },
+                          {kSaveChanges}},
+        StoringWindowCase{"TaskPanelRefused",
+                          [](FactoryProgram& f) {
+                            QWidget* w = SchedulerWithTriggerBit(f, "16");
+                            f.state.Editor.ProjectModified = true;
+                            return w;
+                          },
+                          {"Trigger bit: 16"}},
+        StoringWindowCase{"PageDesigner",
+                          [](FactoryProgram& f) -> QWidget* {
+                            f.MenuItem("mnu_display")->trigger();
+                            f.state.Editor.ProjectModified = false;
+                            return f.program->designer();
+                          },
+                          {kSaveChanges}}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 // Work with the device running when the frame is closed: nothing goes out after the request in
 // flight, and the program's event loop ends within the link's time-out and the shutdown.
