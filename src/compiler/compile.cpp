@@ -12,6 +12,7 @@
 #include "compiler/compile_texts.h"
 #include "display/page_compiler.h"
 #include "scheduler/task_compiler.h"
+#include "scheduler/tasks.h"
 #include "util/codepage.h"
 
 namespace qvr {
@@ -191,9 +192,11 @@ std::int32_t CompileProject(AppState& state, Ui& ui) {
   c.CompileErrors.fill(CompileError{});
   c.ControllerImage.assign(c.ControllerImage.size(), 0);
 
-  const auto failed = [&]() -> std::int32_t {
+  // `reason`, when given, says why the compile stopped where no listed error says it.
+  const auto failed = [&](const std::string& reason = {}) -> std::int32_t {
     ui.LogWrite(Text(texts, kTextErrorCheck) + " : " + Text(texts, kTextError));
     ui.LogWrite(Text(texts, kTextCannotCompile));
+    if (!reason.empty()) ui.LogWrite(" - " + reason);
     for (int i = 0; i < c.CompileErrorCount; ++i) {
       const CompileError& e = c.CompileErrors[static_cast<std::size_t>(i)];
       ui.LogWrite((e.Task ? " - Task " : " - Function Block ") + std::to_string(e.Rung) + " : " +
@@ -211,6 +214,14 @@ std::int32_t CompileProject(AppState& state, Ui& ui) {
         CompileError{static_cast<std::int16_t>(rung), std::move(result.error)};
     ++c.CompileErrorCount;
     return true;
+  };
+
+  // A refusal that no listed error explains: its reason, in the user's language.
+  const auto refused = [&](int text, std::initializer_list<std::string> values) {
+    return failed(FillIn(Text(texts, text), values));
+  };
+  const auto tooManyErrors = [&] {
+    return refused(kTextRefusedErrorCount, {std::to_string(kMaxCompileErrors)});
   };
 
   // A task error names the task in the log.
@@ -231,8 +242,13 @@ std::int32_t CompileProject(AppState& state, Ui& ui) {
   // Every rung, page object and task has its record place, counted in one header byte.
   const bool display = device.HasDisplay;
   const int pages = project.DisplayPageCount;
-  if (display && pages > kMaxDisplayPages) return failed();
-  if (project.TaskCount > kMaxTaskCount) return failed();
+  if (display && pages > kMaxDisplayPages) {
+    return refused(kTextRefusedPages, {std::to_string(pages), std::to_string(kMaxDisplayPages)});
+  }
+  if (project.TaskCount > kMaxTaskCount) {
+    return refused(kTextRefusedTasks,
+                   {std::to_string(project.TaskCount), std::to_string(kMaxTaskCount)});
+  }
   if (project.TaskCount > device.MaxTasks) {
     taskError(std::max<int>(device.MaxTasks, 0) + 1,
               "more tasks than the device type takes (" + std::to_string(device.MaxTasks) + ")");
@@ -243,26 +259,44 @@ std::int32_t CompileProject(AppState& state, Ui& ui) {
       records += project.DisplayPages[static_cast<std::size_t>(p)].ObjectCount + 1;
   }
   records += project.TaskCount;
-  if (records > kMaxImageRecords) return failed();
+  if (records > kMaxImageRecords) {
+    // The main program alone too long says so; otherwise the records of every part together.
+    if (mainProgram.RungCount > kMaxImageRecords) {
+      return refused(kTextRefusedRungs, {std::to_string(mainProgram.RungCount),
+                                         std::to_string(kMaxImageRecords)});
+    }
+    return refused(kTextRefusedRecords,
+                   {std::to_string(records), std::to_string(kMaxImageRecords)});
+  }
   c.ImageDataStart = kImageHeaderBytes + kRecordBytes * records;
   c.ImageDataEnd = c.ImageDataStart;
   c.ImageRecordCount = 0;
   c.ImageBlockCount = 0;
 
   for (int r = 1; r <= mainProgram.RungCount; ++r) {
-    if (!compileRung(0, r)) return failed();
+    if (!compileRung(0, r)) return tooManyErrors();
   }
 
   // Bitmaps fill the top of the program area, the first one highest; their offsets do not
   // depend on the program, so the page designer can keep them.
   std::int32_t bitmapBytes = 0;
   if (display) {
-    if (project.ImageCount > kImageSlots) return failed();
+    if (project.ImageCount > kImageSlots) {
+      return refused(kTextRefusedImageCount,
+                     {std::to_string(project.ImageCount), std::to_string(kImageSlots)});
+    }
     std::int32_t top = maxSize;
     for (int i = 0; i < project.ImageCount; ++i) {
       ImageRecord& image = project.Images[static_cast<std::size_t>(i)];
       const int n = image.ByteCount;
-      if (n < 0 || n > kImageDataBytes || top - n < 0) return failed();
+      if (n < 0 || n > kImageDataBytes) {
+        return refused(kTextRefusedImageBytes,
+                       {image.Name, std::to_string(n), std::to_string(kImageDataBytes)});
+      }
+      if (top - n < 0) {
+        return refused(kTextRefusedImageArea,
+                       {image.Name, std::to_string(maxSize - top + n), std::to_string(maxSize)});
+      }
       top -= n;
       std::copy_n(image.Data.begin(), n, c.ControllerImage.begin() + top);
       image.DeviceAddress = static_cast<std::int16_t>(top);
@@ -274,13 +308,18 @@ std::int32_t CompileProject(AppState& state, Ui& ui) {
       pageProgram.RungCount = static_cast<std::int16_t>(
           project.DisplayPages[static_cast<std::size_t>(p - 1)].ObjectCount + 1);
       for (int r = 1; r <= pageProgram.RungCount; ++r) {
-        if (!compileRung(p, r)) return failed();
+        if (!compileRung(p, r)) return tooManyErrors();
       }
     }
   }
 
   for (int t = 1; t <= project.TaskCount; ++t) {
-    if (!CompileTask(state, t)) return failed();
+    if (!CompileTask(state, t)) {
+      const SchedulerTask& task = project.Tasks[static_cast<std::size_t>(t)];
+      return refused(kTextRefusedTaskRecord,
+                     {TaskListLine(project, t), std::to_string(TaskRecordLength(device, task)),
+                      std::to_string(kMaxBlockLength)});
+    }
   }
   // The USB download gives each of tasks 1..8 one area for its header line and its closing 0.
   if (device.HasUsb) {
@@ -310,7 +349,7 @@ std::int32_t CompileProject(AppState& state, Ui& ui) {
   if (c.CompileErrorCount == 0) {
     ui.LogWrite(Text(texts, kTextErrorCheck) + " : OK");
     ui.LogWrite(Text(texts, kTextResourceUsage) + " :");
-    if (maxSize <= 0) return failed();
+    if (maxSize <= 0) return refused(kTextRefusedNoProgramArea, {std::to_string(maxSize)});
     const std::int64_t percent = static_cast<std::int64_t>(used) * 100 / maxSize;
     ui.LogWrite("  " + std::to_string(used) + " / " + std::to_string(maxSize) + " Bytes (" +
                 std::to_string(percent) + "%)");
@@ -326,6 +365,8 @@ std::int32_t CompileProject(AppState& state, Ui& ui) {
                   std::to_string(bitmapStart));
       return 0;
     }
+    return refused(kTextRefusedSize, {std::to_string(used), std::to_string(used - maxSize),
+                                      std::to_string(maxSize)});
   }
   return failed();
 }

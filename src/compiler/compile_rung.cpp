@@ -247,6 +247,11 @@ RungResult CompileRung(AppState& state, int program, int rung) {
   return {};
 }
 
+int TaskRecordLength(const DeviceType& device, const SchedulerTask& task) {
+  const bool enable = device.HasEnableFlag && task.EnableByBit;
+  return task.BlockHeader.EncodedLength + kTaskBlockExtra + (enable ? kExtensionBytes : 0);
+}
+
 bool CompileTask(AppState& state, int task) {
   if (task < 1 || task > kMaxTaskCount) return false;
   CompilerState& c = state.Compiler;
@@ -254,7 +259,7 @@ bool CompileTask(AppState& state, int task) {
   SchedulerTask& t = state.Project.Tasks[static_cast<std::size_t>(task)];
   const int length = t.BlockHeader.EncodedLength;
   const bool enable = device.HasEnableFlag && t.EnableByBit;
-  const int recordLength = length + kTaskBlockExtra + (enable ? kExtensionBytes : 0);
+  const int recordLength = TaskRecordLength(device, t);
   if (length < 0 || recordLength > kMaxBlockLength || c.ImageRecordCount >= kMaxImageRecords) {
     return false;
   }

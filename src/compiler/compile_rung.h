@@ -42,6 +42,10 @@ std::int32_t BitmapRegionStart(const DeviceType& device, const ProjectTables& pr
 // the label error. Nothing is written at or above BitmapRegionStart.
 RungResult CompileRung(AppState& state, int program, int rung);
 
+// Bytes of the record of `task` as CompileTask lays it out: the block header's length, the
+// opcode, 0 and the parameter bytes, and the enable extension where the device type has one.
+int TaskRecordLength(const DeviceType& device, const SchedulerTask& task);
+
 // Appends the record and block data of scheduler task `task` (1..36); on USB device types
 // also builds a CSV logger's header line. False, with nothing written, when the task cannot be
 // placed (a block longer than a record can say): that ends the whole compile.

@@ -23,4 +23,18 @@ inline constexpr int kTextCutDateFormat = 216;
 inline constexpr int kTextCutTimeFormat = 217;
 inline constexpr int kTextCutOtherText = 218;
 
+// Why a compile was refused, the line after "Impossible to compile"; the "%N" places are
+// named in the string table.
+inline constexpr int kTextRefusedSize = 219;
+inline constexpr int kTextRefusedRungs = 220;
+inline constexpr int kTextRefusedRecords = 221;
+inline constexpr int kTextRefusedTaskRecord = 222;
+inline constexpr int kTextRefusedPages = 223;
+inline constexpr int kTextRefusedTasks = 224;
+inline constexpr int kTextRefusedImageCount = 225;
+inline constexpr int kTextRefusedImageBytes = 226;
+inline constexpr int kTextRefusedImageArea = 227;
+inline constexpr int kTextRefusedNoProgramArea = 228;
+inline constexpr int kTextRefusedErrorCount = 229;
+
 }  // namespace qvr

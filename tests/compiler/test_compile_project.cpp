@@ -111,7 +111,8 @@ const SizeCase kSizeCases[] = {
      5633,
      0,
      {"-- start --", "Compiling", "Error check : OK", "Resource usage :",
-      "  5634 / 5633 Bytes (100%)", "Error check : Error", "Impossible to compile"},
+      "  5634 / 5633 Bytes (100%)", "Error check : Error", "Impossible to compile",
+      " - The program takes 5634 bytes, 1 more than the maximum of 5633"},
      0},
     {"customer_maximum",
      7664,
@@ -134,14 +135,16 @@ TEST(CompileProject, RecordCountLimit) {
   AddWrites(*state, 1);
   RecordingUi over;
   EXPECT_EQ(CompileProject(*state, over), 0);
-  EXPECT_EQ(over.log, kFailureLines);
+  EXPECT_EQ(over.log, FailureLog({}, {" - The program has 256 function blocks, at most 255"}));
 
   // Tasks count too.
   state->Project.Programs[0].RungCount = 250;
   state->Project.TaskCount = 6;
   RecordingUi withTasks;
   EXPECT_EQ(CompileProject(*state, withTasks), 0);
-  EXPECT_EQ(withTasks.log, kFailureLines);
+  EXPECT_EQ(withTasks.log,
+            FailureLog({}, {" - The image needs 256 records for function blocks, display objects and "
+                            "tasks, at most 255"}));
 }
 
 // 12 main rungs, no display, 3 tasks.
@@ -262,7 +265,7 @@ TEST(CompileProject, PageCountAboveTheSlots) {
   state->Project.DisplayPageCount = 5;
   RecordingUi ui;
   EXPECT_EQ(CompileProject(*state, ui), 0);
-  EXPECT_EQ(ui.log, kFailureLines);
+  EXPECT_EQ(ui.log, FailureLog({}, {" - 5 display pages, at most 4"}));
   EXPECT_EQ(state->Compiler.ImageRecordCount, 0);
 
   // Without a display only a Call Page block meets the page count.
@@ -307,6 +310,7 @@ TEST(CompileProject, ErrorListLimit) {
   AppendJump(*state, OpGoto, "NOWHERE");
   RecordingUi over;
   EXPECT_EQ(CompileProject(*state, over), 0);
+  errors.insert(errors.begin(), " - More than 21 errors: only the first 21 are listed");
   EXPECT_EQ(over.log, FailureLog({}, errors));
   EXPECT_EQ(state->Compiler.CompileErrorCount, 21);
   EXPECT_EQ(state->Compiler.ImageRecordCount, 22);  // the 23rd rung was not reached
@@ -322,12 +326,13 @@ TEST(CompileProject, TaskTooLong) {
   state->Project.Tasks[1].ItemCount = 211;
   RecordingUi ui;
   EXPECT_EQ(CompileProject(*state, ui), 0);
-  EXPECT_EQ(ui.log, FailureLog({}, {" - Function Block 1 : Label Error"}));
+  EXPECT_EQ(ui.log, FailureLog({}, {" - Task [1] Logger CSV: record of 256 bytes, at most 255",
+                                     " - Function Block 1 : Label Error"}));
 
   state->Project.TaskCount = 40;  // past the task table
   RecordingUi damaged;
   EXPECT_EQ(CompileProject(*state, damaged), 0);
-  EXPECT_EQ(damaged.log, kFailureLines);
+  EXPECT_EQ(damaged.log, FailureLog({}, {" - 40 tasks, at most 36"}));
 }
 
 Bytes BitmapPattern(int count) {
@@ -375,23 +380,34 @@ TEST(CompileProject, BitmapAtTheTopStaysIntact) {
 }
 
 TEST(CompileProject, DamagedBitmapTable) {
-  for (const auto& [count, bytes] : {std::pair<int, int>{10, 4}, {1, 530}, {1, -1}}) {
-    SCOPED_TRACE(count);
+  struct Case {
+    int count;
+    int bytes;
+    const char* reason;
+  };
+  for (const Case& c : {Case{10, 4, " - 10 display images, at most 9"},
+                        Case{1, 530, " - Display image \"Logo\": 530 bytes, at most 529"},
+                        Case{1, -1, " - Display image \"Logo\": -1 bytes, at most 529"}}) {
+    SCOPED_TRACE(c.reason);
     auto state = BitmapState(1);
-    state->Project.ImageCount = static_cast<std::uint8_t>(count);
-    state->Project.Images[0].ByteCount = static_cast<std::int16_t>(bytes);
+    state->Project.ImageCount = static_cast<std::uint8_t>(c.count);
+    state->Project.Images[0].Name = "Logo";
+    state->Project.Images[0].ByteCount = static_cast<std::int16_t>(c.bytes);
     RecordingUi ui;
     EXPECT_EQ(CompileProject(*state, ui), 0);
-    EXPECT_EQ(ui.log, kFailureLines);
+    EXPECT_EQ(ui.log, FailureLog({}, {c.reason}));
   }
-  // Nine full-size bitmaps cannot share a program area of 4000 bytes.
+  // Nine full-size bitmaps cannot share a program area of 4000 bytes: seven take 3696, the
+  // eighth brings them to 4224.
   auto state = BitmapState(1);
   TestDevice(*state).ProgramMaxSize = 4000;
   state->Project.ImageCount = 9;
   for (auto& image : state->Project.Images) image.ByteCount = 528;
+  state->Project.Images[7].Name = "Eighth";
   RecordingUi ui;
   EXPECT_EQ(CompileProject(*state, ui), 0);
-  EXPECT_EQ(ui.log, kFailureLines);
+  EXPECT_EQ(ui.log, FailureLog({}, {" - The display images up to \"Eighth\" take 4224 bytes, more "
+                                     "than the program area of 4000"}));
 }
 
 // A compile writes back into the project but does not mark it changed, and a second compile
@@ -441,7 +457,8 @@ TEST(CompileProject, DeviceWithoutProgramArea) {
   EXPECT_EQ(CompileProject(*state, ui), 0);
   EXPECT_EQ(ui.log, (std::vector<std::string>{"-- start --", "Compiling", "Error check : OK",
                                               "Resource usage :", "Error check : Error",
-                                              "Impossible to compile"}));
+                                              "Impossible to compile",
+                                              " - The device type has no program area (0 bytes)"}));
   EXPECT_EQ(ImageSlice(*state, 0, 64), Bytes(64, 0));
 }
 
