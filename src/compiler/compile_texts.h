@@ -22,5 +22,7 @@ inline constexpr int kTextCutNumberFormat = 215;
 inline constexpr int kTextCutDateFormat = 216;
 inline constexpr int kTextCutTimeFormat = 217;
 inline constexpr int kTextCutOtherText = 218;
+// A project with more variables than the device type takes ("%1" the project's, "%2" the type's).
+inline constexpr int kTextTooManyVariables = 255;
 
 }  // namespace qvr

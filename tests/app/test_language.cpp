@@ -89,7 +89,7 @@ TEST(StringTableParseTest, EmptyInputAndByteOrderMark) {
 
 TEST(BuiltInTableTest, HoldsExactlyTheListedIds) {
   const StringTable& table = StringTable::BuiltIn();
-  const std::array<std::pair<int, int>, 10> ranges = {{
+  const std::array<std::pair<int, int>, 12> ranges = {{
       {501, 502},
       {600, 642},
       {650, 692},
@@ -98,16 +98,19 @@ TEST(BuiltInTableTest, HoldsExactlyTheListedIds) {
       {900, 903},
       {1000, 1068},
       {1200, 1268},
-      // Both languages: the table's 0..211 and the program's own texts after them.
-      {2000, 2000 + kUiTextCount - 1},
-      {3000, 3000 + kUiTextCount - 1},
+      // Both languages: the table's 0..211 and the program's own texts after them, each use
+      // in a block of offsets of its own.
+      {2000, 2218},
+      {3000, 3218},
+      {2255, 2255},
+      {3255, 3255},
   }};
   std::size_t expected = 0;
   for (const auto& [first, last] : ranges) {
     for (int id = first; id <= last; ++id) EXPECT_TRUE(table.Find(id)) << id;
     expected += static_cast<std::size_t>(last - first + 1);
   }
-  EXPECT_EQ(expected, 2u + 4u * 43u + 4u + 2u * 69u + 2u * static_cast<std::size_t>(kUiTextCount));
+  EXPECT_EQ(expected, 2u + 4u * 43u + 4u + 2u * 69u + 2u * (219u + 1u));
   EXPECT_EQ(table.size(), expected);  // all present and nothing else
 }
 
@@ -194,8 +197,11 @@ TEST(LoadLanguageTest, UiTextsOfBothLanguages) {
     EXPECT_EQ(english->Texts.UiText[c.k], c.english) << c.k;
     EXPECT_EQ(italian->Texts.UiText[c.k], c.italian) << c.k;
   }
-  // Every offset exists in both languages.
+  // Every offset of the table and of the first texts of the program's own exists; each one
+  // after them exists in both languages or in neither.
   for (int k = 0; k < kUiTextCount; ++k) {
+    EXPECT_EQ(english->Texts.UiText[k].empty(), italian->Texts.UiText[k].empty()) << k;
+    if (k > 218) continue;
     EXPECT_FALSE(english->Texts.UiText[k].empty()) << k;
     EXPECT_FALSE(italian->Texts.UiText[k].empty()) << k;
   }
