@@ -176,5 +176,59 @@ INSTANTIATE_TEST_SUITE_P(, TooManyVariables,
                                            RefusalCase{"TypeChangedAtConnect", "9AB2", true}),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// ---- Fewer strings or text blocks than the set holds.
+
+struct KeptTextCase {
+  const char* type;
+  int beyondFirst, beyondEnd;  // device memory past the type's strings or blocks
+  int lastAddress;             // the type's last string or block sent
+  Bytes lastBytes;
+};
+
+class KeptTexts : public SmallerTypeDownload, public ::testing::WithParamInterface<KeptTextCase> {};
+
+// The set's 128 strings and 32 text blocks opened on a controller with fewer: the download
+// sends the type's own (strings 0..StringCount, blocks 0..BlockCount-1), nothing past them,
+// and a save afterwards gives back the files the set was opened from.
+TEST_P(KeptTexts, TheTypesOwnAreSentAndEveryOneIsSavedBack) {
+  const KeptTextCase& c = GetParam();
+  Start(c.type);
+  SaveFullSet(20);
+  Select(c.type);
+  OpenFullSet();
+  Connect();
+
+  Paint(c.beyondFirst, c.beyondEnd);
+  Download();
+  EXPECT_EQ(Log().filter("Download Successful").size(), 5) << Log().join("\n").toStdString();
+  EXPECT_EQ(FirstWritten(c.beyondFirst, c.beyondEnd), std::nullopt);
+  EXPECT_EQ(sim->ReadMemory(c.lastAddress, static_cast<int>(c.lastBytes.size())), c.lastBytes);
+
+  saveName = Path("again.prj");
+  Menu("mnu_saveAs");
+  for (const char* extension : {".str", ".blk", ".fmt"}) {
+    const std::string original = test::ReadFileBytes(Path(std::string("full") + extension));
+    EXPECT_EQ(test::ReadFileBytes(Path(std::string("again") + extension)), original) << extension;
+  }
+}
+
+Bytes Padded(const std::string& text, std::size_t size) {
+  Bytes bytes(text.begin(), text.end());
+  bytes.resize(size, 0);
+  return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , KeptTexts,
+    ::testing::Values(
+        // 64 strings and no text block: strings 0..64 from 0x8C00 (32 bytes each), string 64 at
+        // 0x9400; strings 65..127 would follow from 0x9420 up to the CSV headers at 0x9E00.
+        KeptTextCase{"93B2", 0x9420, 0x9E00, 0x9400, Padded("Text 64", 32)},
+        // 16 text blocks of 512 bytes from 0xB000: block 15 at 0xCE00; blocks 16..31 would fill
+        // 0xD000..0xF000.
+        KeptTextCase{"99B2", 0xD000, 0xF000, 0xCE00,
+                     Padded("line 15\r\n\r\n  second, with comma\r\nlast", 512)}),
+    [](const auto& test) { return std::string("Type") + test.param.type; });
+
 }  // namespace
 }  // namespace qvr
