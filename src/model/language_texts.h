@@ -14,7 +14,7 @@ enum UiLanguage : std::uint8_t { LangItalian = 0, LangEnglish = 1 };
 
 // Offsets 0..211 as the table has always had them, then the program's own texts from 212 on
 // (compiler/compile_texts.h), in both languages alike.
-inline constexpr int kUiTextCount = 230;
+inline constexpr int kUiTextCount = 231;
 inline constexpr int kFbNameCount = 71;   // codes 0..70; 69 and 70 stay empty
 inline constexpr int kFbCodes = 69;
 

@@ -146,10 +146,14 @@ struct ProjectTables {
   // Variables 0..VariableCount-1 in use, numbered from 0 (#000); no scratch record.
   std::array<VariableRecord, kVariableRecords> Variables{};
   std::uint8_t VariableCount = 0;
-  // No counts of their own: the device type's StringCount and BlockCount say how many,
-  // from entry 0.
+  // No counts of their own: the device type's StringCount and BlockCount say how many are
+  // shown and downloaded, from entry 0.
   std::array<StringEntry, kStringEntries> StringTable{};
   std::array<TextBlock, kTextBlocks> TextBlocks{};
+  // How many strings and text blocks the opened files held. A set made for a type with more
+  // of them keeps them all, and the save writes at least these back.
+  std::uint8_t KeptStringCount = 0;
+  std::uint8_t KeptTextBlockCount = 0;
 
   // Pages 0..DisplayPageCount-1 in use (page p compiles into program slot p + 1);
   // page 8 is the swap slot.

@@ -1,4 +1,5 @@
-// The text-block file (".blk"): the text blocks of the device type in force.
+// The text-block file (".blk"): the text blocks of the device type in force, and those beyond
+// its count that the opened file held.
 #include <algorithm>
 #include <vector>
 
@@ -56,11 +57,13 @@ void ReadTaggedBlocks(ValueReader& r, int limit, bool names, TextBlockFile& file
       open = true;
       openLine = v->line;
       text = nullptr;
-      if (index < limit) {
+      if (index < kTextBlocks) {
         TextBlock& block = file.blocks[static_cast<std::size_t>(index)];
         block.Text.clear();
-        if (names) block.Description = v->text.substr(kText.size());
+        // A block beyond the type's count is kept whole for the type the set was made for.
+        if (names || index >= limit) block.Description = v->text.substr(kText.size());
         text = &block.Text;
+        file.held = index + 1;
       } else {
         ++beyond;
       }
@@ -82,7 +85,7 @@ void ReadTaggedBlocks(ValueReader& r, int limit, bool names, TextBlockFile& file
     close();
   }
   if (beyond > 0) {
-    report.Note(std::to_string(beyond) + " text blocks beyond the device type's " + std::to_string(limit) +
+    report.Note(std::to_string(beyond) + " text blocks beyond the table's " + std::to_string(kTextBlocks) +
                 " were not read");
   }
 }
@@ -93,9 +96,14 @@ int TextBlockRecordCount(const AppState& state) {
   return std::clamp<int>(state.CurrentDeviceType().BlockCount, 0, kTextBlocks);
 }
 
+int SavedTextBlockCount(const AppState& state) {
+  return std::clamp<int>(std::max<int>(state.CurrentDeviceType().BlockCount, state.Project.KeptTextBlockCount), 0,
+                         kTextBlocks);
+}
+
 std::string WriteTextBlockFile(const AppState& state) {
   ProjectWriter w;
-  const int count = TextBlockRecordCount(state);
+  const int count = SavedTextBlockCount(state);
   for (int b = 0; b < count; ++b) {
     const TextBlock& block = state.Project.TextBlocks[static_cast<std::size_t>(b)];
     // The head is read as one value, the tag included: a description that would split it is
@@ -114,10 +122,11 @@ TextBlockFile ReadTextBlockFile(std::string_view bytes, const FileLayout& layout
   const int limit = TextBlockRecordCount(state);
   if (layout.tagged) {
     ReadTaggedBlocks(r, limit, state.CurrentDeviceType().HasBlockNames, file, report);
-  } else if (limit > 0) {
+  } else {
     // The older file is block 0's text, one line per text line.
     std::string& text = file.blocks[0].Text;
     text.clear();
+    if (!r.AtEnd()) file.held = 1;
     while (auto v = r.Next()) text += v->text + std::string(kCrLf);
   }
   return file;

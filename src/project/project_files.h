@@ -45,9 +45,9 @@ std::string WritePageFile(const AppState& state);
 std::string WriteTaskFile(const AppState& state);
 // ".fmt": the variables.
 std::string WriteVariableFile(const AppState& state);
-// ".str": the strings of the device type in force.
+// ".str": the strings of the device type in force, or as many as the opened file held.
 std::string WriteStringFile(const AppState& state);
-// ".blk": the text blocks of the device type in force.
+// ".blk": the text blocks of the device type in force, or as many as the opened file held.
 std::string WriteTextBlockFile(const AppState& state);
 
 // The first value of a program file ("" when it has none).
@@ -104,13 +104,17 @@ struct VariableFile {
   std::array<VariableRecord, kVariableRecords> variables{};
 };
 
-// The strings 0..StringRecordCount-1.
+// The strings from 0: the device type's count, or as many as the file held (at most the
+// table's); `held` how many the file held.
 struct StringFile {
   std::vector<std::string> texts;
+  int held = 0;
 };
 
+// `held`: how many blocks the file held, at most the table's.
 struct TextBlockFile {
   std::array<TextBlock, kTextBlocks> blocks{};
+  int held = 0;
 };
 
 // The rungs of a program file (at most 256) and what it said besides. The device-type code is
@@ -137,5 +141,8 @@ inline constexpr std::int64_t kMaxValueFormat = kValueFormatNameCount - 1;
 int RegisterRecordCount(const AppState& state);  // registers 0..RegisterCount
 int StringRecordCount(const AppState& state);
 int TextBlockRecordCount(const AppState& state);
+// How many the save writes: the device type's count, or what the opened files held beyond it.
+int SavedStringCount(const AppState& state);
+int SavedTextBlockCount(const AppState& state);
 
 }  // namespace qvr

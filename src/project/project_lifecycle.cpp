@@ -195,9 +195,13 @@ void ApplyFile(const StringFile& file, AppState& state) {
   for (std::size_t s = 0; s < file.texts.size() && s < state.Project.StringTable.size(); ++s) {
     state.Project.StringTable[s].Text = file.texts[s];
   }
+  state.Project.KeptStringCount = static_cast<std::uint8_t>(std::clamp(file.held, 0, kStringEntries));
 }
 
-void ApplyFile(const TextBlockFile& file, AppState& state) { state.Project.TextBlocks = file.blocks; }
+void ApplyFile(const TextBlockFile& file, AppState& state) {
+  state.Project.TextBlocks = file.blocks;
+  state.Project.KeptTextBlockCount = static_cast<std::uint8_t>(std::clamp(file.held, 0, kTextBlocks));
+}
 
 void LoadProgramFile(std::string_view bytes, ProgramFileInfo& program, AppState& state, FileReport& report) {
   if (!CurrentProgramSlot(state)) {
@@ -257,6 +261,9 @@ void MakeNewProject(AppState& state, Ui& ui) {
   BuildRegisterMap(state, true);
   const int strings = StringRecordCount(state);
   for (int s = 0; s < strings; ++s) p.StringTable[static_cast<std::size_t>(s)].Text.clear();
+  // What an earlier project held beyond the type's counts is not this project's.
+  p.KeptStringCount = 0;
+  p.KeptTextBlockCount = 0;
 
   if (slot && AddRungRow(state, ui)) {
     state.Editor.CurrentRung = slot->RungCount;
@@ -287,6 +294,7 @@ void ClearOpenedParts(AppState& state) {
   p.LinTableCount = 0;
   p.WatchList.fill(0);
   p.TextBlocks.fill(TextBlock{});
+  p.KeptTextBlockCount = 0;
   BuildRegisterMap(state, false);
 }
 
@@ -420,7 +428,7 @@ void ProjectLifecycle::LogOtherDeviceType(const ProgramFileInfo& program) {
   ui_.LogStart();
   ui_.LogWrite("Project saved for device type " + program.deviceCode.substr(0, 16) + savedName +
                ", read for the selected " + current.Code + " (" + current.Name +
-               "): what goes beyond its counts is not read");
+               "): what goes beyond its counts is kept and saved, not downloaded");
 }
 
 void ProjectLifecycle::FinishOpen(const OpenedParts& read) {

@@ -130,7 +130,9 @@ bool DownloadVariables(ModbusLink& link, const ProjectTables& project, const Dev
   const int size = type.VariableRecordSize;
   const int tableEnd = base + count * size;
   const int builtEnd = base + (count - 1) * size + kVariableRecordBytes;
-  if (count > static_cast<int>(project.Variables.size()) || size <= 0 ||
+  // The compile refuses more variables than the type takes; a type changed since (a reconnect
+  // during an earlier step) must not have them written past the end of its table either.
+  if (count > type.MaxVariables || count > static_cast<int>(project.Variables.size()) || size <= 0 ||
       !FitsMirror(memory, base - 1, std::max(tableEnd, builtEnd) - (base - 1))) {
     return step.End(false);
   }

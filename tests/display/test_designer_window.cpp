@@ -297,13 +297,14 @@ TEST_F(DisplayMenuFixture, ToolsDisplayOpensTheDesignerAndAnyCloseCompilesThePag
 // designer, compiled with the program in Italian: the Log window names it in Italian, and
 // its first words, which the narrow window shows, say the page, the object and what shows.
 TEST_F(DisplayMenuFixture, CompileKeyNamesACutTextInTheLogInTheUsersLanguage) {
-  ASSERT_TRUE(program->projectLifecycle().NewProject());
   const auto& types = state->Device.DeviceTypes;
   const auto display =
       std::find_if(types.begin(), types.end(), [](const DeviceType& t) { return t.Code == "9550"; });
   ASSERT_NE(display, types.end());
   ASSERT_TRUE(display->HasDisplay);
+  // The project is made on the display type, with the variables it takes.
   state->Link.Connection.DeviceIndex = static_cast<std::uint8_t>(display - types.begin());
+  ASSERT_TRUE(program->projectLifecycle().NewProject());
   program->frame().Toolbar1_ButtonClick("rung_add_after");
   DisplayPage& page = state->Project.DisplayPages[0];
   state->Project.DisplayPageCount = 1;

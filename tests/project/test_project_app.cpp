@@ -20,12 +20,15 @@
 #include "app/application.h"
 #include "app/startup.h"
 #include "blocks/block_dialog.h"
+#include "model/device_table.h"
 #include "project/program_editor.h"
 #include "project/program_rows.h"
 #include "project/program_view.h"
 #include "project/project_lifecycle.h"
+#include "support/file_bytes.h"
 #include "support/message_box_reader.h"
 #include "support/print_dialog_watch.h"
+#include "support/text_tables.h"
 
 // The project commands as the running program wires them: menus, toolbar keys, caption and the
 // close of the main window. The file dialogs answer from the test.
@@ -433,6 +436,34 @@ TEST_F(ProjectCommands, PrintFromTheProjectMenuOfTheFactoryEdition) {
   EXPECT_TRUE(printDialog.Seen());
   EXPECT_EQ(state->Project.Programs[0].RungCount, 1);
   EXPECT_FALSE(state->Editor.ProjectModified);
+}
+
+// A set made on the largest controller, opened while a type with fewer variables and none of
+// its strings or text blocks is selected, and saved again: every entry comes back, byte for byte.
+TEST_F(ProjectCommands, ASetOpenedForASmallerTypeIsSavedWhole) {
+  const auto row = [this](const char* code) {
+    return static_cast<std::uint8_t>(FindDeviceTypeByCode(state->Device.DeviceTypes, code).value());
+  };
+  state->Link.Connection.DeviceIndex = row("9AB2");
+  program->frame().MenuItem("mnu_new")->trigger();
+  ASSERT_EQ(state->Project.VariableCount, 255);
+  test::FillTextTables(state->Project, 128, 32);
+  state->Project.Variables[254].Label = "last one";
+  saveName = Path("full.prj");
+  program->frame().MenuItem("mnu_saveAs")->trigger();
+
+  state->Link.Connection.DeviceIndex = row("9550");
+  openName = Path("full.prj");
+  program->frame().MenuItem("mnu_openProj")->trigger();
+  ASSERT_EQ(state->Project.VariableCount, 255);
+  saveName = Path("again.prj");
+  program->frame().MenuItem("mnu_saveAs")->trigger();
+
+  for (const char* extension : {".str", ".blk", ".fmt"}) {
+    const std::string original = test::ReadFileBytes(Path(std::string("full") + extension));
+    EXPECT_GT(original.size(), 1000u) << extension;
+    EXPECT_EQ(test::ReadFileBytes(Path(std::string("again") + extension)), original) << extension;
+  }
 }
 
 }  // namespace

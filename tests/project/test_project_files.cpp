@@ -558,23 +558,32 @@ TEST(ProjectFileReaders, RepeatNumbersAreKeptAsStored) {
   EXPECT_EQ(WriteTaskFile(*opened), task(17));
 }
 
-TEST(ProjectFileReaders, CountsOfTheDeviceTypeInForce) {
+// A set made for a type with more strings or text blocks than the one in force keeps them all,
+// and the save writes them back; the type's own count is still read from a shorter file.
+TEST(ProjectFileReaders, EntriesBeyondTheCountsOfTheDeviceTypeInForceAreKept) {
   auto state = MakeProjectState();
   for (int s = 0; s < 3; ++s)
     state->Project.StringTable[static_cast<std::size_t>(s)].Text = "s" + std::to_string(s);
-  const std::string three = WriteStringFile(*state);
+  const std::string four = WriteStringFile(*state) + "extra\r\n";
   TestDevice(*state).StringCount = 2;
-  state->Project.StringTable[2].Text = "kept";
   FileReport report("s");
-  ApplyFile(ReadStringFile(three + "extra\r\n", *state, report), *state);
-  EXPECT_EQ(state->Project.StringTable[1].Text, "s1");
-  EXPECT_EQ(state->Project.StringTable[2].Text, "kept") << "only the device type's own count is read";
+  ApplyFile(ReadStringFile(four, *state, report), *state);
+  EXPECT_EQ(state->Project.StringTable[2].Text, "s2");
+  EXPECT_EQ(state->Project.StringTable[3].Text, "extra");
+  EXPECT_EQ(WriteStringFile(*state), four) << "every string the file held is saved back";
+
+  TestDevice(*state).StringCount = 3;
+  state->Project.StringTable[1].Text = "kept";
+  ApplyFile(ReadStringFile("only\r\n", *state, report), *state);
+  EXPECT_EQ(state->Project.StringTable[0].Text, "only");
+  EXPECT_EQ(state->Project.StringTable[1].Text, "kept") << "a shorter file leaves the rest";
+  EXPECT_EQ(WriteStringFile(*state), "only\r\nkept\r\ns2\r\n") << "the type's count at least";
 
   TestDevice(*state).HasBlockNames = false;
   state->Project.TextBlocks[0].Description = "before";
   ApplyFile(ReadTextBlockFile("<TEXT>after\r\nx\r\n</TEXT>\r\n", {true, {}}, *state, report), *state);
   EXPECT_EQ(state->Project.TextBlocks[0].Description, "before")
-      << "descriptions are read only with block names";
+      << "descriptions of the type's blocks are read only with block names";
   EXPECT_EQ(state->Project.TextBlocks[0].Text, "x");
 
   ApplyFile(
@@ -582,9 +591,22 @@ TEST(ProjectFileReaders, CountsOfTheDeviceTypeInForce) {
                         {true, {}}, *state, report),
       *state);
   EXPECT_EQ(state->Project.TextBlocks[1].Text, "2");
-  EXPECT_EQ(state->Project.TextBlocks[2].Text, "") << "blocks beyond the device type's two";
-  ASSERT_EQ(report.Notes().size(), 1u);
+  EXPECT_EQ(state->Project.TextBlocks[2].Text, "3") << "a block beyond the device type's two";
+  EXPECT_EQ(state->Project.TextBlocks[2].Description, "c") << "kept whole for the type it was made for";
+  EXPECT_EQ(WriteTextBlockFile(*state).substr(WriteTextBlockFile(*state).find("<TEXT>c")),
+            "<TEXT>c\r\n3\r\n</TEXT>\r\n");
+  EXPECT_TRUE(report.Notes().empty());
   EXPECT_EQ(report.ProblemCount(), 0);
+
+  // Past the table's 33 blocks nothing is stored, and the log says so.
+  TestDevice(*state).HasBlockNames = true;
+  std::string many;
+  for (int b = 0; b < kTextBlocks + 1; ++b) many += "<TEXT>d" + std::to_string(b) + "\r\nt\r\n</TEXT>\r\n";
+  ApplyFile(ReadTextBlockFile(many, {true, {}}, *state, report), *state);
+  EXPECT_EQ(state->Project.TextBlocks[kTextBlocks - 1].Description, "d32");
+  EXPECT_EQ(WriteTextBlockFile(*state), many.substr(0, many.find("<TEXT>d33")));
+  ASSERT_EQ(report.Notes().size(), 1u);
+  EXPECT_EQ(report.Notes()[0], "1 text blocks beyond the table's 33 were not read");
 }
 
 // ---- Damaged and hostile files

@@ -160,6 +160,30 @@ TEST_F(MemoryImages, SixteenByteRecordsKeepSixLabelCharactersAndNothingPastTheTa
   EXPECT_EQ(device->DeviceBytes(kVariableBase + 48, 32), Fill(0xAA, 32));
 }
 
+// A type whose table is smaller than the project's variables (a reconnect may change the type
+// after the compile checked them): the "9040" takes 32 records of 16 bytes, 0x1E00..0x1FFF.
+// One more fails the step before anything is built or sent; 32 end with a half frame at 0x1FF0.
+TEST_F(MemoryImages, NoVariableIsWrittenPastTheTypesTable) {
+  UseRow(kRowZlv9000);
+  ASSERT_EQ(Type().MaxVariables, 32);
+  state.Project.VariableCount = 33;
+  for (const bool download : {true, false}) {
+    SCOPED_TRACE(download);
+    ui.log.clear();
+    EXPECT_FALSE(DownloadVariables(*link, state.Project, Type(), Mirror(), download));
+    EXPECT_EQ(ui.log.back(), download ? "Download Failed" : "Export Failed");
+  }
+  EXPECT_EQ(device->requests, 0);
+  EXPECT_EQ(MirrorBytes(0x1DFF, 0x1000), Fill(kUnset, 0x1000));
+
+  state.Project.VariableCount = 32;
+  EXPECT_TRUE(DownloadVariables(*link, state.Project, Type(), Mirror(), true));
+  const Frames frames = device->MemoryWrites();
+  ASSERT_EQ(frames.size(), 33u);
+  EXPECT_EQ(frames.front(), (std::pair<int, int>{0x1DFF, 1}));
+  EXPECT_EQ(frames.back(), (std::pair<int, int>{0x1FF0, 16}));
+}
+
 TEST_F(MemoryImages, NoVariablesSendNothingNotEvenTheCount) {
   state.Project.VariableCount = 0;
   EXPECT_TRUE(DownloadVariables(*link, state.Project, Type(), Mirror(), true));
