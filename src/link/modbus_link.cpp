@@ -66,6 +66,7 @@ Outcome Judge(std::span<const std::uint8_t> request, std::span<const std::uint8_
     case ReplyFault::Function:
       return Refused(serial ? "Risposta Errata (funzione)" : "");
     case ReplyFault::Length:
+    case ReplyFault::Echo:
       return Refused();
   }
   return Refused();

@@ -335,6 +335,27 @@ TEST_F(Transact, RtuTimeOutKeepsThePortOpen) {
   EXPECT_TRUE(t.IsOpen());
 }
 
+// A write answered with the echo of another write (an earlier one's, come late) was not done
+// as asked: "Com Error" on both transports, without a box.
+TEST_F(Transact, WriteAnsweredByTheEchoOfAnotherIsAComError) {
+  const Bytes stop = Hex("01 06 00 00 00 FC");
+  const Bytes haltEcho = Hex("01 06 00 00 00 64");
+  for (std::uint8_t type : {LinkSerial, LinkEthernet}) {
+    SCOPED_TRACE(int{type});
+    MemoryTransport& t = Connect(type);
+    const auto wire = [type](const Bytes& reply) { return type == LinkSerial ? RtuFrame(reply) : WithHeader(reply); };
+    t.QueueReply(wire(haltEcho));
+    EXPECT_EQ(Run(stop), ComError);
+    EXPECT_TRUE(ui.messages.empty());
+    ExpectEnd(ComError);
+    Forget();
+    t.QueueReply(wire(stop));
+    EXPECT_EQ(Run(stop), ComOk);
+    ExpectEnd(ComOk);
+    Disconnect();
+  }
+}
+
 TEST_F(Transact, MemoryWriteReplyEndsAtItsChecksum) {
   MemoryTransport& t = ConnectRtu();
   t.QueueReply(Hex("01 14 04 00 00 13 01 35 E4"));
