@@ -66,6 +66,8 @@ void ConnectLink(ModbusLink& link) {
     return;
   }
   link.transport_.reset();
+  // A fresh port: nothing of the old one's late replies is waited for.
+  link.rtuQuietUntil_.reset();
 
   if (l.Protocol == ProtoRtu) {
     const auto settings = SerialSettingsFor(c);

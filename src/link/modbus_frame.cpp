@@ -121,7 +121,12 @@ ReplyFault CheckReply(std::span<const std::uint8_t> request, std::span<const std
       }
       return ReplyFault::None;
     case ReplyLength::Echo:
-      return reply.size() == 6 ? ReplyFault::None : ReplyFault::Length;
+      if (reply.size() != 6) return ReplyFault::Length;
+      // The reply to an earlier write, come late, has the same length and function code.
+      if (request.size() < 6 || !std::equal(reply.begin() + 2, reply.end(), request.begin() + 2)) {
+        return ReplyFault::Echo;
+      }
+      return ReplyFault::None;
     case ReplyLength::MemoryAccess:
       // A write's reply is not relied on; a read must carry exactly the bytes asked for.
       if (expected && reply.size() != *expected) return ReplyFault::Length;

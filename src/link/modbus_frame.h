@@ -113,10 +113,13 @@ enum class ReplyFault : std::uint8_t {
   Address,   // another node answered
   Function,  // another function code, an exception reply included
   Length,    // too short to check, or a byte count or length that disagrees with the request
+  Echo,      // a write's reply names another address, value or count: it answers another request
 };
 
 // Checks a reply (address, function, data; no CRC, no header) against its request.
 // With `replyDataBytes` the reply must carry exactly that byte count and that many bytes.
+// A write of coils or registers (5, 6, 15, 16) is answered by bytes 2..5 of its request: the
+// address and the value, or the first address and the count.
 ReplyFault CheckReply(std::span<const std::uint8_t> request, std::span<const std::uint8_t> reply,
                       std::optional<std::size_t> replyDataBytes = std::nullopt);
 

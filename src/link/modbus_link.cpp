@@ -66,39 +66,65 @@ Outcome Judge(std::span<const std::uint8_t> request, std::span<const std::uint8_
     case ReplyFault::Function:
       return Refused(serial ? "Risposta Errata (funzione)" : "");
     case ReplyFault::Length:
+    case ReplyFault::Echo:
       return Refused();
   }
   return Refused();
 }
 
+// What a serial wait collected, and whether it ran out of time before a whole reply was there:
+// the device may then still be answering.
+struct RtuReceipt {
+  std::vector<std::uint8_t> bytes;
+  bool timedOut = false;
+};
+
 // Collects serial bytes until they form a whole reply to `request`, 50 ms pass without a new
 // byte, or the overall time-out ends. `skip` bytes (the echo) come before the reply.
-std::vector<std::uint8_t> ReceiveRtu(Ui& ui, Transport& port, std::span<const std::uint8_t> request,
-                                     std::size_t skip, std::int32_t timeoutSec,
-                                     std::optional<std::size_t> replyDataBytes) {
+RtuReceipt ReceiveRtu(Ui& ui, Transport& port, std::span<const std::uint8_t> request, std::size_t skip,
+                      std::int32_t timeoutSec, std::optional<std::size_t> replyDataBytes) {
   const auto end = ui.Now() + Seconds(timeoutSec);
-  std::vector<std::uint8_t> received;
+  const auto whole = [&](const std::vector<std::uint8_t>& received) {
+    return received.size() > skip && RtuReplyComplete(request, std::span(received).subspan(skip), replyDataBytes);
+  };
+  RtuReceipt receipt;
+  std::vector<std::uint8_t>& received = receipt.bytes;
   std::optional<SteadyClock::time_point> lastArrival;
+  bool outOfTime = false;
   while (true) {
     const std::size_t before = received.size();
     port.ReadArrived(received);
     const auto now = ui.Now();
     if (received.size() > before) {
       lastArrival = now;
-      if (received.size() > skip &&
-          RtuReplyComplete(request, std::span(received).subspan(skip), replyDataBytes)) {
-        return received;
-      }
+      if (whole(received)) return receipt;
     }
-    if (now >= end) break;
+    if (now >= end) {
+      outOfTime = true;
+      break;
+    }
     if (lastArrival && now - *lastArrival >= kRtuSilence) break;
     port.WaitForData(ui, lastArrival ? std::min(end, *lastArrival + kRtuSilence) : end);
   }
   port.ReadArrived(received);
-  return received;
+  receipt.timedOut = outOfTime && !whole(received);
+  return receipt;
 }
 
-Outcome RtuExchange(const LinkState& settings, ModbusBuffers& link, Ui& ui, Transport* port, std::optional<std::size_t> replyDataBytes) {
+// Lets events run until `until`, dropping what the line carries meanwhile: a reply that came
+// too late for its request, or the rest of it. Ends early when the port closes.
+void LetLineFallQuiet(Ui& ui, Transport& port, SteadyClock::time_point until) {
+  std::vector<std::uint8_t> late;
+  while (port.IsOpen() && ui.Now() < until) {
+    port.WaitForData(ui, until);
+    port.ReadArrived(late);
+    late.clear();
+  }
+}
+
+// `quietUntil`: set after a reply that did not come in time; this request first waits for it.
+Outcome RtuExchange(const LinkState& settings, ModbusBuffers& link, Ui& ui, Transport* port,
+                    std::optional<SteadyClock::time_point>& quietUntil, std::optional<std::size_t> replyDataBytes) {
   const auto n = static_cast<std::size_t>(std::max(link.ModbusTxLength, 0));
   if (n < 2 || n + kCrcSize > link.ModbusTxBuffer.size()) return Failed("Request length out of range");
   const std::vector<std::uint8_t> request(link.ModbusTxBuffer.begin(),
@@ -108,6 +134,12 @@ Outcome RtuExchange(const LinkState& settings, ModbusBuffers& link, Ui& ui, Tran
   link.ModbusTxLength = static_cast<int>(frame.size());
 
   if (!port || !port->IsOpen()) return Failed("Port not open");
+  // A device still busy with a late answer would not hear this request, and its answer would
+  // be read as this one's.
+  if (quietUntil) {
+    LetLineFallQuiet(ui, *port, *quietUntil);
+    quietUntil.reset();
+  }
   // Bytes left from an earlier exchange must not be read as this reply.
   std::vector<std::uint8_t> stale;
   port->ReadArrived(stale);
@@ -117,7 +149,9 @@ Outcome RtuExchange(const LinkState& settings, ModbusBuffers& link, Ui& ui, Tran
   const bool echo = settings.Connection.EchoRemove;
   if (!echo) link.ModbusTxLength = 0;
   const std::size_t skip = echo ? frame.size() : 0;
-  const std::vector<std::uint8_t> received = ReceiveRtu(ui, *port, request, skip, settings.SerialTimeoutSec, replyDataBytes);
+  const RtuReceipt receipt = ReceiveRtu(ui, *port, request, skip, settings.SerialTimeoutSec, replyDataBytes);
+  if (receipt.timedOut) quietUntil = ui.Now() + Seconds(settings.SerialTimeoutSec);
+  const std::vector<std::uint8_t>& received = receipt.bytes;
   if (received.empty()) return TimedOut();
   if (received.size() < skip) return Failed("Reply shorter than the echo of the request");
   const auto reply = std::span(received).subspan(skip);
@@ -241,7 +275,7 @@ Exchange ModbusTransact(ModbusLink& link, std::span<const std::uint8_t> request,
   } else {
     ui.SetStatusPanel(4, "");
     outcome = l.Protocol == ProtoRtu
-                  ? RtuExchange(l, buffers, ui, link.transport_.get(), replyDataBytes)
+                  ? RtuExchange(l, buffers, ui, link.transport_.get(), link.rtuQuietUntil_, replyDataBytes)
                   : TcpExchange(l, buffers, ui, link.transport_.get(), link.tcpPreSendDelay_, replyDataBytes);
   }
   Exchange exchange{outcome.result, std::vector<std::uint8_t>(buffers.ModbusRxBuffer.begin(),

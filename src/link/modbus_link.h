@@ -94,6 +94,9 @@ class ModbusLink {
   std::unique_ptr<Transport> transport_;
   bool busy_ = false;
   SteadyClock::duration tcpPreSendDelay_ = kTcpPreSendDelay;
+  // Set when a serial reply did not come in time: the device may still be answering, and while
+  // it does it hears no request. The next request waits until then and drops what came.
+  std::optional<SteadyClock::time_point> rtuQuietUntil_;
 };
 
 // One Modbus exchange: sends `request` (node, function, data) over the open link, waits for the
@@ -104,7 +107,10 @@ class ModbusLink {
 // buffers are left alone and this one fails at once.
 // After an RTU exchange ModbusTxLength holds the request plus CRC when echo removal is on or
 // no reply was expected, else 0. A TCP exchange whose reply did not come in time reopens the
-// connection before it returns (ReopenTcpAfterTimeout), and logs a third line for it.
+// connection before it returns (ReopenTcpAfterTimeout), and logs a third line for it. After an
+// RTU exchange whose reply did not come in time, the next RTU request first lets the line fall
+// quiet for the reply time-out (events run meanwhile) and drops what arrived, so that a late
+// reply is never read as its own.
 // `replyDataBytes` is for a request whose reply length the request does not tell: the reply
 // must be node, function, a byte count of `replyDataBytes` and that many bytes.
 Exchange ModbusTransact(ModbusLink& link, std::span<const std::uint8_t> request, bool showMessages,

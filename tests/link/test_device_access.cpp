@@ -172,7 +172,7 @@ TEST_F(DeviceAccess, WriteRegisterText) {
     SCOPED_TRACE(c.text);
     socket->written.clear();
     for (int r = 100; r < 103; ++r) Row(r).Format = FmtUInt;
-    Answer(Hex("01 10 00 64 00 01"));
+    Answer(Bytes{0x01, 0x10, 0x00, 0x64, 0x00, static_cast<std::uint8_t>(c.registers)});
     EXPECT_TRUE(WriteRegisterText(*link, state.Device.Registers, c.text, 100));
     EXPECT_EQ(Sent(), std::vector<Bytes>{Hex(c.sent)});
     for (int r = 100; r < 103; ++r) EXPECT_EQ(Row(r).Format, r < 100 + c.registers ? FmtStringRam : FmtUInt) << r;

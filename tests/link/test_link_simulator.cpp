@@ -189,9 +189,9 @@ TEST_P(AgainstSimulator, LateReplyIsNotTakenForTheNextRequest) {
 
 // A device still busy with a request that timed out answers it first and the next one after
 // it: the late reply comes after the next request went out, where no drop of stale input
-// before the send can catch it. Only a fresh connection keeps it off the link that asks next.
+// before the send can catch it. Over TCP a fresh connection keeps it off the link that asks
+// next; over RTU the next request first lets the line fall quiet for the time-out.
 TEST_P(AgainstSimulator, ReplyLaterThanTheNextRequestIsNotTakenForIt) {
-  if (GetParam() == Over::Rtu) GTEST_SKIP() << "a serial line cannot tell a late reply from a new one";
   state.Link.Connection.TimeoutMs = 1200;
   sim->SetHolding(101, 1010);
   sim->SetHolding(7, 70);
@@ -203,10 +203,12 @@ TEST_P(AgainstSimulator, ReplyLaterThanTheNextRequestIsNotTakenForIt) {
   };
   sim->SetFault(SimFault::Slow, 1500, 1);
   EXPECT_EQ(readHolding(101), ComTimeout);
-  EXPECT_EQ(ui.log, (Strings{"-- start --", "Com Timeout", "Reconnected after a time-out  [127.0.0.1]"}));
+  EXPECT_EQ(ui.log, GetParam() == Over::Tcp
+                        ? (Strings{"-- start --", "Com Timeout", "Reconnected after a time-out  [127.0.0.1]"})
+                        : (Strings{"-- start --", "Com Timeout"}));
   EXPECT_TRUE(state.Link.Connection.Connected);
   Forget();
-  // Answered at 1.9 s, after the reply to register 101 at 1.5 s.
+  // Answered 0.7 s after it went out: sent at once, after the reply to register 101 at 1.5 s.
   sim->SetFault(SimFault::Slow, 700, 1);
   EXPECT_EQ(readHolding(7), ComOk);
   EXPECT_EQ(ReplyValue(), 70);

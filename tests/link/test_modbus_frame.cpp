@@ -88,6 +88,44 @@ TEST(ModbusFrame, ReplyChecks) {
   }
 }
 
+// A write is answered by bytes 2..5 of its request. A reply of the right length and function
+// code that names another address, value or count answers another write: one that came late.
+TEST(ModbusFrame, WriteRepliesRepeatTheirRequest) {
+  struct Case {
+    const char* request;
+    const char* reply;
+    ReplyFault fault;
+  } cases[] = {
+      // Function 6: register 30 := FFFF.
+      {"01 06 00 1E FF FF", "01 06 00 1E FF FF", ReplyFault::None},
+      {"01 06 00 1E FF FF", "01 06 00 1F FF FF", ReplyFault::Echo},  // register 31
+      {"01 06 00 1E FF FF", "01 06 00 1E FF FE", ReplyFault::Echo},  // another value
+      // The controller's stop (252) answered by the echo of its halt (100).
+      {"0A 06 00 00 00 FC", "0A 06 00 00 00 64", ReplyFault::Echo},
+      // Port 1's settings (register 5) answered by the echo of the watchdog (register 12).
+      {"0A 06 00 05 00 4C", "0A 06 00 0C 00 1E", ReplyFault::Echo},
+      // Function 5: coil 3 on (FF00).
+      {"01 05 00 03 FF 00", "01 05 00 03 FF 00", ReplyFault::None},
+      {"01 05 00 03 FF 00", "01 05 00 03 00 00", ReplyFault::Echo},  // off
+      {"01 05 00 03 FF 00", "01 05 00 04 FF 00", ReplyFault::Echo},  // coil 4
+      // Function 16: two registers from 40 (0x28); the data are not repeated.
+      {"01 10 00 28 00 02 04 00 01 00 02", "01 10 00 28 00 02", ReplyFault::None},
+      {"01 10 00 28 00 02 04 00 01 00 02", "01 10 00 29 00 02", ReplyFault::Echo},
+      {"01 10 00 28 00 02 04 00 01 00 02", "01 10 00 28 00 01", ReplyFault::Echo},
+      // Function 15: ten coils from 0.
+      {"01 0F 00 00 00 0A 02 CD 01", "01 0F 00 00 00 0A", ReplyFault::None},
+      {"01 0F 00 00 00 0A 02 CD 01", "01 0F 00 01 00 0A", ReplyFault::Echo},
+      {"01 0F 00 00 00 0A 02 CD 01", "01 0F 00 00 00 08", ReplyFault::Echo},
+      // Length and function are judged first.
+      {"01 06 00 1E FF FF", "01 06 00 1F FF", ReplyFault::Length},
+      {"01 06 00 1E FF FF", "01 86 02", ReplyFault::Function},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.request) + " / " + c.reply);
+    EXPECT_EQ(CheckReply(Hex(c.request), Hex(c.reply)), c.fault);
+  }
+}
+
 // The 7010 module's raw read reuses function 4 with four type codes where the register range
 // stands: read as a register request, 07 07 would ask for 1799 registers.
 TEST(ModbusFrame, ReplyDataBytesOverrideTheRequest) {

@@ -335,6 +335,93 @@ TEST_F(Transact, RtuTimeOutKeepsThePortOpen) {
   EXPECT_TRUE(t.IsOpen());
 }
 
+// A serial device answers after the time-out, and hears nothing while it does. The next
+// request waits out the reply time-out first and drops what came meanwhile, however soon it is
+// made; one made after that time, after a reply that came, or on a fresh connection does not
+// wait at all.
+TEST_F(Transact, RtuRequestAfterATimeOutLetsTheLateReplyPassFirst) {
+  const Bytes readHundredOne = Hex("01 03 00 65 00 01");
+  const Bytes readSeven = Hex("01 03 00 07 00 01");
+  struct Case {
+    const char* name;
+    SteadyClock::duration later;  // from the time-out to the next request
+    SteadyClock::duration waited;
+  } cases[] = {
+      {"at once", 0s, 2s},
+      {"half the time-out later", 1s, 1s},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryTransport& t = ConnectRtu();
+    // Silent until the wait gives up, then the late answer, holding 03 F2.
+    t.QueueReply(MemoryTransport::Script{Step{}, Step{RtuFrame(Hex("01 03 02 03 F2"))}});
+    EXPECT_EQ(Run(readHundredOne), ComTimeout);
+    EXPECT_EQ(waited, 2s);
+    ui.now += c.later;
+    Forget();
+    t.QueueReply(RtuFrame(Hex("01 03 02 00 46")));
+    EXPECT_EQ(Run(readSeven), ComOk);
+    EXPECT_EQ(waited, c.waited);
+    EXPECT_EQ(Reply(), RtuFrame(Hex("01 03 02 00 46")));
+    EXPECT_EQ(t.written.back(), RtuFrame(readSeven));
+    ExpectEnd(ComOk);
+    // Only a reply that did not come in time may still come: the request after waits for nothing.
+    t.QueueReply(RtuFrame(Hex("01 03 02 00 47")));
+    EXPECT_EQ(Run(readSeven), ComOk);
+    EXPECT_EQ(waited, 0s);
+    Disconnect();
+  }
+  for (const SteadyClock::duration later : {SteadyClock::duration(2s), SteadyClock::duration(60s)}) {
+    MemoryTransport& t = ConnectRtu();
+    EXPECT_EQ(Run(readHundredOne), ComTimeout);
+    ui.now += later;
+    t.QueueReply(RtuFrame(Hex("01 03 02 00 46")));
+    EXPECT_EQ(Run(readSeven), ComOk);
+    EXPECT_EQ(waited, 0s);
+    Disconnect();
+  }
+  // A reply that came but was refused (another node, a wrong checksum) is over: nothing is
+  // waited for after it.
+  for (const Bytes& refused : {Hex("02 04 02 12 34 F0 47"), Hex("01 04 02 12 34 B4 48")}) {
+    MemoryTransport& t = ConnectRtu();
+    t.QueueReply(refused);
+    EXPECT_NE(Run(kReadOne, false), ComOk);
+    t.QueueReply(Hex("01 04 02 12 34 B4 47"));
+    EXPECT_EQ(Run(kReadOne), ComOk);
+    EXPECT_EQ(waited, 0s);
+    Disconnect();
+  }
+  // A fresh connection does not wait for the old one's late reply.
+  ConnectRtu();
+  EXPECT_EQ(Run(kReadOne), ComTimeout);
+  Disconnect();
+  MemoryTransport& t = ConnectRtu();
+  t.QueueReply(Hex("01 04 02 12 34 B4 47"));
+  EXPECT_EQ(Run(kReadOne), ComOk);
+  EXPECT_EQ(waited, 0s);
+}
+
+// A write answered with the echo of another write (an earlier one's, come late) was not done
+// as asked: "Com Error" on both transports, without a box.
+TEST_F(Transact, WriteAnsweredByTheEchoOfAnotherIsAComError) {
+  const Bytes stop = Hex("01 06 00 00 00 FC");
+  const Bytes haltEcho = Hex("01 06 00 00 00 64");
+  for (std::uint8_t type : {LinkSerial, LinkEthernet}) {
+    SCOPED_TRACE(int{type});
+    MemoryTransport& t = Connect(type);
+    const auto wire = [type](const Bytes& reply) { return type == LinkSerial ? RtuFrame(reply) : WithHeader(reply); };
+    t.QueueReply(wire(haltEcho));
+    EXPECT_EQ(Run(stop), ComError);
+    EXPECT_TRUE(ui.messages.empty());
+    ExpectEnd(ComError);
+    Forget();
+    t.QueueReply(wire(stop));
+    EXPECT_EQ(Run(stop), ComOk);
+    ExpectEnd(ComOk);
+    Disconnect();
+  }
+}
+
 TEST_F(Transact, MemoryWriteReplyEndsAtItsChecksum) {
   MemoryTransport& t = ConnectRtu();
   t.QueueReply(Hex("01 14 04 00 00 13 01 35 E4"));

@@ -398,7 +398,9 @@ TEST_F(Terminal, APortThatRefusesEveryWriteIsPacedLikeNoLink) {
   EXPECT_EQ(ui.now - start, 4s);
   EXPECT_TRUE(ui.messages.empty());  // messages off: no "MOD-RTU" box
 
-  // A device that does not answer is paced by the wait itself, with no pause after it.
+  // A device that does not answer is paced by the waits themselves, with no pause after them:
+  // each request after a time-out first lets the line fall quiet for the time-out, then waits
+  // its own.
   port.refusesWrite = false;
   view.Reset();
   ui.logTimes.clear();
@@ -407,7 +409,7 @@ TEST_F(Terminal, APortThatRefusesEveryWriteIsPacedLikeNoLink) {
   };
   session->Cont();
   ASSERT_EQ(ui.logTimes.size(), 2u);
-  EXPECT_EQ(ui.logTimes[1] - ui.logTimes[0], 2s);
+  EXPECT_EQ(ui.logTimes[1] - ui.logTimes[0], 4s);
 }
 
 TEST_F(Terminal, RefusedFieldsInARepeatWaitInsteadOfSpinning) {

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -168,7 +169,17 @@ class RtuLink : public QObject {
       if (n > 0) {
         const std::span<const std::uint8_t> bytes(buffer, static_cast<std::size_t>(n));
         if (echo_) Write(Bytes(bytes.begin(), bytes.end()));
-        for (const Bytes& frame : receiver_.Feed(bytes)) Handle(frame);
+        if (deaf_) {
+          Trace(verbose_, "rtu unheard", bytes);
+          continue;
+        }
+        for (const Bytes& frame : receiver_.Feed(bytes)) {
+          if (deaf_) {
+            Trace(verbose_, "rtu unheard", frame);
+          } else {
+            Handle(frame);
+          }
+        }
         continue;
       }
       if (n < 0 && (errno == EAGAIN || errno == EINTR)) break;
@@ -187,8 +198,21 @@ class RtuLink : public QObject {
   void Handle(const Bytes& frame) {
     if (frame.empty()) return;
     Trace(verbose_, "rtu rx", frame);
+    const SimDelivery delivery = engine_.OnRtuFrame(frame);
+    // Deaf until the last piece has gone; what is half received now is not heard either.
+    auto left = std::make_shared<std::size_t>(delivery.pieces.size());
+    const bool deaf = delivery.deaf && *left > 0;
+    if (deaf) {
+      deaf_ = true;
+      receiver_.Flush();
+    }
     Deliver(
-        this, engine_.OnRtuFrame(frame), [this](const Bytes& piece) { Write(piece); }, [] {});
+        this, delivery,
+        [this, deaf, left](const Bytes& piece) {
+          Write(piece);
+          if (deaf && --*left == 0) deaf_ = false;
+        },
+        [] {});
   }
 
   void Write(const Bytes& bytes) {
@@ -219,6 +243,7 @@ class RtuLink : public QObject {
   QTimer silence_;
   RtuReceiver receiver_;
   Bytes output_;
+  bool deaf_ = false;  // busy with a late answer: nothing received is heard
 };
 
 // Reads control commands from standard input; its end quits, so no simulator outlives its user.

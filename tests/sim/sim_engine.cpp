@@ -202,7 +202,8 @@ SimDelivery SimEngine::Respond(Station& node, Transport transport, std::uint16_t
   } else {
     delivery.pieces.push_back(std::move(frame));
   }
-  if (fault.kind == SimFault::Slow) delivery.delayMs = fault.param;
+  if (fault.kind == SimFault::Slow || fault.kind == SimFault::Deaf) delivery.delayMs = fault.param;
+  delivery.deaf = fault.kind == SimFault::Deaf && transport == Transport::Rtu;
   return delivery;
 }
 
@@ -234,13 +235,12 @@ std::string SimEngine::FaultCommand(const std::vector<std::string_view>& words) 
     nodes_[selected_].fault = {};
     return "ok";
   }
-  const bool takesParam =
-      *kind == SimFault::Slow || *kind == SimFault::Split || *kind == SimFault::Exception;
-  const bool needsParam = *kind == SimFault::Slow;
+  const bool needsParam = *kind == SimFault::Slow || *kind == SimFault::Deaf;
+  const bool takesParam = needsParam || *kind == SimFault::Split || *kind == SimFault::Exception;
   const std::size_t minWords = needsParam ? 4 : 3;
   const std::size_t maxWords = takesParam ? 4 : 3;
   if (words.size() < minWords || words.size() > maxWords) {
-    return needsParam   ? "error usage: fault slow MS COUNT"
+    return needsParam   ? "error usage: fault " + std::string(words[1]) + " MS COUNT"
            : takesParam ? "error usage: fault " + std::string(words[1]) + " [PARAM] COUNT"
                         : "error usage: fault " + std::string(words[1]) + " COUNT";
   }

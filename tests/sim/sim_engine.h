@@ -18,12 +18,14 @@
 namespace qvr::test {
 
 // What to do after a request: send `pieces` in order (nothing when empty), the first after
-// `delayMs`, the next ones `gapMs` apart; or close the connection.
+// `delayMs`, the next ones `gapMs` apart; or close the connection. `deaf`: the serial line drops
+// what it receives until the last piece has gone.
 struct SimDelivery {
   std::vector<std::vector<std::uint8_t>> pieces;
   int delayMs = 0;
   int gapMs = 0;
   bool close = false;
+  bool deaf = false;
 };
 
 // One node of a multi-node link.

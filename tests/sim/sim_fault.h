@@ -17,6 +17,8 @@ enum class SimFault {
   Split,          // reply sent in three pieces with gaps (20 ms unless given)
   Slow,           // reply sent after a delay in ms
   Drop,           // TCP: connection closed instead of replying (RTU: as NoReply)
+  Deaf,           // as Slow; RTU: nothing received is heard until that reply has gone, as on a
+                  // half-duplex line a device busy with its answer hears no request
 };
 
 constexpr std::string_view SimFaultName(SimFault fault) {
@@ -30,6 +32,7 @@ constexpr std::string_view SimFaultName(SimFault fault) {
     case SimFault::Split: return "split";
     case SimFault::Slow: return "slow";
     case SimFault::Drop: return "drop";
+    case SimFault::Deaf: return "deaf";
   }
   return "none";
 }
@@ -37,7 +40,8 @@ constexpr std::string_view SimFaultName(SimFault fault) {
 constexpr std::optional<SimFault> SimFaultFromName(std::string_view name) {
   for (SimFault f :
        {SimFault::None, SimFault::NoReply, SimFault::BadCrc, SimFault::WrongAddress,
-        SimFault::WrongFunction, SimFault::Exception, SimFault::Split, SimFault::Slow, SimFault::Drop}) {
+        SimFault::WrongFunction, SimFault::Exception, SimFault::Split, SimFault::Slow, SimFault::Drop,
+        SimFault::Deaf}) {
     if (SimFaultName(f) == name) return f;
   }
   return std::nullopt;

@@ -368,6 +368,38 @@ TEST(SimEngineRtu, FaultsShapeTheNextReplies) {
   }
 }
 
+// "deaf" delays the reply as "slow" does and tells the serial line to hear nothing until that
+// reply has gone; a TCP connection is not a shared line, so there it is "slow".
+TEST(SimEngineRtu, DeafFaultDelaysTheReplyAndDeafensOnlyTheSerialLine) {
+  const Bytes request = B({0x0A, 0x04, 0x00, 0x01, 0x00, 0x02, 0x21, 0x70});
+  const Bytes reply = B({0x0A, 0x04, 0x04, 0x09, 0x0A, 0x0B, 0x02, 0xE4, 0x2B});
+  SimEngine e = Node10();
+  ASSERT_EQ(e.Command("fault deaf 1200 1"), "ok");
+  auto d = e.OnRtuFrame(request);
+  EXPECT_EQ(d.pieces, std::vector<Bytes>{reply});
+  EXPECT_EQ(d.delayMs, 1200);
+  EXPECT_TRUE(d.deaf);
+  d = e.OnRtuFrame(request);
+  EXPECT_EQ(d.delayMs, 0);
+  EXPECT_FALSE(d.deaf);
+  ASSERT_EQ(e.Command("fault slow 1200 1"), "ok");
+  EXPECT_FALSE(e.OnRtuFrame(request).deaf);
+
+  ASSERT_EQ(e.Command("fault deaf 300 1"), "ok");
+  d = e.OnTcpRequest(0, B({0x0A, 4, 0, 1, 0, 2}));
+  EXPECT_EQ(d.delayMs, 300);
+  EXPECT_FALSE(d.deaf);
+
+  // Executed when heard, like "slow": only the answer is late.
+  const Bytes write = RtuFrame(B({0x0A, 6, 0, 100, 0, 9}));
+  ASSERT_EQ(e.Command("fault deaf 10 1"), "ok");
+  e.OnRtuFrame(write);
+  EXPECT_EQ(e.Device().Holding(100), 9);
+
+  EXPECT_EQ(e.Command("fault deaf 1"), "error usage: fault deaf MS COUNT");
+  EXPECT_EQ(e.Command("fault deaf 1200"), "error usage: fault deaf MS COUNT");
+}
+
 TEST(SimEngineRtu, RefusedRequestsAreNotExecuted) {
   const Bytes write = RtuFrame(B({0x0A, 6, 0, 100, 0, 9}));
   for (const char* fault : {"fault no_reply 1", "fault drop 1", "fault exception 1"}) {

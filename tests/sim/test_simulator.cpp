@@ -409,6 +409,35 @@ TEST_F(SimRtu, Faults) {
   EXPECT_EQ(pty_->Exchange(kIdentify, 9), kIdentity);
 }
 
+// A request sent while the device works on a late answer: "slow" hears and executes it,
+// "deaf" drops it unheard and uncounted, as a half-duplex device busy with its answer does;
+// once the late answer has gone the line is heard again.
+TEST_F(SimRtu, DeafFaultHearsNothingUntilItsLateReplyHasGone) {
+  Start();
+  const Bytes write = RtuFrame(B({0x0A, 6, 0, 100, 0, 9}));
+  struct Case {
+    SimFault fault;
+    bool heard;
+  } cases[] = {{SimFault::Slow, true}, {SimFault::Deaf, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(SimFaultName(c.fault)));
+    sim_->SetHolding(100, 0);
+    const long before = sim_->RequestCount();
+    sim_->SetFault(c.fault, 600, 1);
+    pty_->Send(kIdentify);
+    pty_->Send(write);
+    Bytes expected = kIdentity;
+    if (c.heard) expected.insert(expected.begin(), write.begin(), write.end());  // answered at once
+    const Received r = pty_->Receive(expected.size(), kReplyWaitMs);
+    EXPECT_EQ(r.All(), expected);
+    EXPECT_TRUE(pty_->Receive(1, kSilenceWaitMs).chunks.empty());
+    EXPECT_EQ(sim_->RequestCount(), before + (c.heard ? 2 : 1));
+    EXPECT_EQ(sim_->Holding(100), c.heard ? 9 : 0);
+  }
+  EXPECT_EQ(pty_->Exchange(write, write.size()), write);
+  EXPECT_EQ(sim_->Holding(100), 9);
+}
+
 TEST_F(SimRtu, NodeAndTypeFromTheCommandLine) {
   Start({"--node", "1", "--type", "9550"});
   // The exchange's own example frame.
