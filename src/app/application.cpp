@@ -7,6 +7,7 @@
 
 #include "app/app_data_folder.h"
 #include "app/input_box.h"
+#include "app/qt_translation.h"
 #include "app/settings_dialog.h"
 #include "app/startup.h"
 #include "blocks/block_dialog.h"
@@ -91,6 +92,7 @@ Application::Application(AppState& state, const SettingsFolder& settingsFolder)
   frame_.LogForm();
   if (settingsFolder) settingsFolder_ = settingsFolder(ui_, settingsFolderProblem_);
   LoadStartUpFiles(state_, settingsFolder_);
+  FollowLanguageInQt(state_.Language);
   frame_.ApplyMenuCaptions();
   link_ = std::make_unique<ModbusLink>(state_.Link, state_.StopFlag, ui_);
   inputBox_ = new Input_Box(state_, *link_, &frame_);

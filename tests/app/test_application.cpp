@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QApplication>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -26,6 +28,7 @@
 #include "app/app_data_folder.h"
 #include "app/application.h"
 #include "app/log_window.h"
+#include "app/qt_translation.h"
 #include "app/settings_dialog.h"
 #include "app/startup.h"
 #include "blocks/block_dialog.h"
@@ -436,6 +439,65 @@ TEST(SettingsFolderInTheWay, OkSaysTheSettingsWereNotSaved) {
   EXPECT_TRUE(std::filesystem::is_regular_file(folder));
   state.StopFlag = true;
   program.frame().Toolbar1_ButtonClick("disconnect");
+}
+
+// Qt's own texts are left English when the test ends, whatever it reached.
+struct QtTextsEnglishAfterwards {
+  ~QtTextsEnglishAfterwards() { FollowLanguageInQt(LangEnglish); }
+};
+
+// Qt's own buttons follow the interface language: Italian from the settings file at the start,
+// English once the user picks English in Settings > Workspace, Italian again with Italian. The
+// question is the save question of Project > New over a changed project, answered Cancel.
+TEST(QtTextsFollowTheLanguage, QuestionButtonsAtTheStartAndAfterEachSwitch) {
+  const QString italianQt = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_it.qm";
+  if (!QFile::exists(italianQt)) {
+    GTEST_SKIP() << "Qt's Italian translation is not installed (Debian: qt6-translations-l10n): "
+                 << italianQt.toStdString();
+  }
+  QTemporaryDir settings;
+  ASSERT_TRUE(settings.isValid());
+  const std::filesystem::path folder = settings.path().toStdString();
+  std::ofstream(folder / "devSettings.dat", std::ios::binary)
+      << "0\r\n8C00\r\n0\r\n10\r\n127.0.0.1\r\n502\r\n1000\r\n9600\r\n0\r\n0\r\n";
+
+  const QtTextsEnglishAfterwards english;
+  test::MessageBoxWatch boxes;
+  AppState state;
+  SetStartValues(state, BuildSwitches{});
+  Application program(state, [folder](Ui&, std::string&) { return folder; });
+  program.frame().show();
+  ASSERT_EQ(state.Language, LangItalian);
+  program.frame().MenuItem("mnu_new")->trigger();
+
+  struct Case {
+    const char* when;
+    int languageOption;  // clicked in Settings > Workspace first; -1 none
+    const char* yes;
+    const char* no;
+    const char* cancel;
+  } const cases[] = {
+      {"Italian from the settings file", -1, "&Sì", "&No", "Annulla"},
+      {"English picked", 1, "&Yes", "&No", "Cancel"},
+      {"Italian picked", 0, "&Sì", "&No", "Annulla"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.when);
+    if (c.languageOption >= 0) {
+      program.frame().MenuItem("mnu_workspace")->trigger();
+      program.settingsDialog().OptLang(c.languageOption)->click();
+      program.settingsDialog().CancelButton()->click();
+    }
+    boxes.seen.clear();
+    state.Editor.ProjectModified = true;
+    program.frame().MenuItem("mnu_new")->trigger();
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    auto& buttons = boxes.seen[0].buttons;
+    EXPECT_EQ(buttons[QMessageBox::Yes], QString::fromUtf8(c.yes));
+    EXPECT_EQ(buttons[QMessageBox::No], QString::fromUtf8(c.no));
+    EXPECT_EQ(buttons[QMessageBox::Cancel], QString::fromUtf8(c.cancel));
+    EXPECT_TRUE(state.Editor.ProjectModified) << "Cancel keeps the project";
+  }
 }
 
 }  // namespace
