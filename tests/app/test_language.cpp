@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/language.h"
 #include "model/app_state.h"
@@ -89,7 +90,7 @@ TEST(StringTableParseTest, EmptyInputAndByteOrderMark) {
 
 TEST(BuiltInTableTest, HoldsExactlyTheListedIds) {
   const StringTable& table = StringTable::BuiltIn();
-  const std::array<std::pair<int, int>, 10> ranges = {{
+  std::vector<std::pair<int, int>> ranges = {
       {501, 502},
       {600, 642},
       {650, 692},
@@ -98,16 +99,21 @@ TEST(BuiltInTableTest, HoldsExactlyTheListedIds) {
       {900, 903},
       {1000, 1068},
       {1200, 1268},
-      // Both languages: the table's 0..211 and the program's own texts after them.
-      {2000, 2000 + kUiTextCount - 1},
-      {3000, 3000 + kUiTextCount - 1},
-  }};
+  };
+  // Both languages: the table's 0..211 and the program's own texts after them, block by block.
+  std::size_t uiTexts = 0;
+  for (const UiTextBlock& block : kUiTextBlocks) {
+    ASSERT_LT(block.last, kUiTextCount);
+    ranges.emplace_back(2000 + block.first, 2000 + block.last);
+    ranges.emplace_back(3000 + block.first, 3000 + block.last);
+    uiTexts += static_cast<std::size_t>(block.last - block.first + 1);
+  }
   std::size_t expected = 0;
   for (const auto& [first, last] : ranges) {
     for (int id = first; id <= last; ++id) EXPECT_TRUE(table.Find(id)) << id;
     expected += static_cast<std::size_t>(last - first + 1);
   }
-  EXPECT_EQ(expected, 2u + 4u * 43u + 4u + 2u * 69u + 2u * static_cast<std::size_t>(kUiTextCount));
+  EXPECT_EQ(expected, 2u + 4u * 43u + 4u + 2u * 69u + 2u * uiTexts);
   EXPECT_EQ(table.size(), expected);  // all present and nothing else
 }
 
@@ -194,10 +200,12 @@ TEST(LoadLanguageTest, UiTextsOfBothLanguages) {
     EXPECT_EQ(english->Texts.UiText[c.k], c.english) << c.k;
     EXPECT_EQ(italian->Texts.UiText[c.k], c.italian) << c.k;
   }
-  // Every offset exists in both languages.
-  for (int k = 0; k < kUiTextCount; ++k) {
-    EXPECT_FALSE(english->Texts.UiText[k].empty()) << k;
-    EXPECT_FALSE(italian->Texts.UiText[k].empty()) << k;
+  // Every offset of every block exists in both languages.
+  for (const UiTextBlock& block : kUiTextBlocks) {
+    for (int k = block.first; k <= block.last; ++k) {
+      EXPECT_FALSE(english->Texts.UiText[k].empty()) << k;
+      EXPECT_FALSE(italian->Texts.UiText[k].empty()) << k;
+    }
   }
   EXPECT_EQ(english->Texts.LanguageCaption, "Language");
   EXPECT_EQ(italian->Texts.LanguageCaption, "Lingua");
