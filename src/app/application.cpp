@@ -7,6 +7,7 @@
 
 #include "app/app_data_folder.h"
 #include "app/input_box.h"
+#include "app/qt_translation.h"
 #include "app/settings_dialog.h"
 #include "app/startup.h"
 #include "blocks/block_dialog.h"
@@ -89,8 +90,9 @@ Application::Application(AppState& state, const SettingsFolder& settingsFolder)
   frame_.ShowFactoryMenus(state_.Build.Switches.EditionFactory);
   frame_.CreaToolBar();
   frame_.LogForm();
-  if (settingsFolder) settingsFolder_ = settingsFolder(ui_);
+  if (settingsFolder) settingsFolder_ = settingsFolder(ui_, settingsFolderProblem_);
   LoadStartUpFiles(state_, settingsFolder_);
+  FollowLanguageInQt(state_.Language);
   frame_.ApplyMenuCaptions();
   link_ = std::make_unique<ModbusLink>(state_.Link, state_.StopFlag, ui_);
   inputBox_ = new Input_Box(state_, *link_, &frame_);
@@ -458,6 +460,7 @@ frm_collaudo* Application::controllerTestWindow() { return controllerTestWindow_
 
 void Application::WireLink() {
   settings_ = new frm_Settings(state_, *link_, settingsFolder_, &frame_);
+  settings_->folderProblem = settingsFolderProblem_;
   settings_->hide();
   settings_->setLanguage = [this](std::uint8_t language) { SetLanguage(state_, frame_, language); };
   // The identification may have changed the type: the status bar and the menus that follow

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <memory>
+#include <string>
 
 #include "app/app_data_folder.h"
 #include "app/application.h"
@@ -16,7 +17,8 @@ int main(int argc, char** argv) {
 
   auto state = std::make_unique<qvr::AppState>();
   qvr::SetStartValues(*state, qvr::kThisBuild);
-  qvr::Application program(*state, [](qvr::Ui& ui) { return qvr::GetAppDataFolder(&ui); });
+  qvr::Application program(*state,
+                          [](qvr::Ui& ui, std::string& why) { return qvr::GetAppDataFolder(&ui, &why); });
   program.frame().show();
   return app.exec();
 }

@@ -21,6 +21,7 @@
 #include "app/language.h"
 #include "app/log_window.h"
 #include "app/menu_tree.h"
+#include "app/qt_translation.h"
 #include "app/qt_ui.h"
 #include "app/toolbar_buttons.h"
 #include "app/toolbar_images.h"
@@ -529,6 +530,7 @@ void Principale::EndAfterPutOffCloses() {
 
 void SetLanguage(AppState& state, Principale& frame, std::uint8_t language) {
   LoadLanguage(state, language);
+  FollowLanguageInQt(language);
   frame.ApplyMenuCaptions();
   // Every loaded window: those inside the frame in load order, then those created as the
   // frame's children but not opened yet (they show their captions when opened later).

@@ -101,7 +101,8 @@ SettingsForm SettingsFormFromState(const AppState& state) {
 }
 
 void ApplySettingsForm(AppState& state, ModbusLink& link, const SettingsForm& form,
-                       const std::filesystem::path& folder, const SettingsHooks& hooks) {
+                       const std::filesystem::path& folder, const SettingsHooks& hooks,
+                       const std::string& folderProblem) {
   ConnectionRecord& c = state.Link.Connection;
   const std::uint8_t typeBefore = c.DeviceIndex;
 
@@ -126,8 +127,9 @@ void ApplySettingsForm(AppState& state, ModbusLink& link, const SettingsForm& fo
   state.Editor.RuntimeRegisterUpdate = form.registerUpdate;
 
   // The file gets the type current before OK; the identification below may change it.
-  std::string error;
-  if (!folder.empty() && !SaveSettings(state, folder, error)) {
+  std::string error = folderProblem;
+  const bool saved = folder.empty() ? folderProblem.empty() : SaveSettings(state, folder, error);
+  if (!saved) {
     // The values hold for this run only: the user must hear it now, not at the next start.
     Ui& ui = link.GetUi();
     ui.LogStart();

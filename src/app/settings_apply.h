@@ -89,8 +89,10 @@ bool ReadsDebugMode(const AppState& state);
 // `folder` (skipped when empty; a failed save is logged and shown through the link's Ui, and
 // OK goes on with the values for this run), reconnects, selects the device type, identifies the device,
 // reads the debug mode and rebuilds the register map. The user registers keep their labels and
-// formats unless the device type ends up another than before OK.
+// formats unless the device type ends up another than before OK. `folderProblem`, when the
+// program has no settings folder, says why: the save is then reported failed for that reason.
 void ApplySettingsForm(AppState& state, ModbusLink& link, const SettingsForm& form,
-                       const std::filesystem::path& folder, const SettingsHooks& hooks);
+                       const std::filesystem::path& folder, const SettingsHooks& hooks,
+                       const std::string& folderProblem = {});
 
 }  // namespace qvr

@@ -302,7 +302,7 @@ void frm_Settings::Ok() {
   cmdOk_->setEnabled(false);
   cmdCancel_->setEnabled(false);
   QPointer<frm_Settings> self(this);
-  ApplySettingsForm(state_, link_, Form(), folder_, Hooks());
+  ApplySettingsForm(state_, link_, Form(), folder_, Hooks(), folderProblem);
   if (!self) return;
   applying_ = false;
   cmdOk_->setEnabled(true);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "app/settings_apply.h"
@@ -64,6 +65,9 @@ class frm_Settings : public QWidget, public LanguageAware {
   std::function<void()> applied;
   // What OK passes on to the settings.
   SettingsHooks Hooks() const { return {readDebugMode, redraw}; }
+  // Why the program has no settings folder, when it could not be had: OK tells the user that
+  // the settings were not saved.
+  std::string folderProblem;
   // The hooks the running program needs that are still empty, the language switch among them;
   // `applied` is for whoever waits on OK and may stay empty.
   std::vector<std::string> MissingHooks() const;

@@ -42,24 +42,6 @@ int CutTextField(std::uint8_t kind, int entry) {
   }
 }
 
-// `pattern` with "%1", "%2", ... replaced by the values, in one pass: a "%" inside a value (a
-// number format) is never read as a place.
-std::string FillIn(std::string_view pattern, std::initializer_list<std::string> values) {
-  std::string out;
-  for (std::size_t i = 0; i < pattern.size(); ++i) {
-    if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] >= '1' && pattern[i + 1] <= '9') {
-      const auto place = static_cast<std::size_t>(pattern[i + 1] - '1');
-      if (place < values.size()) {
-        out += *(values.begin() + place);
-        ++i;
-        continue;
-      }
-    }
-    out += pattern[i];
-  }
-  return out;
-}
-
 // A text the page program carries cut still compiles, as it always has: the log says, in the
 // user's language, which object and what the display will show, first, so that the start of
 // the line says it in the narrow Log window.

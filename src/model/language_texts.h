@@ -1,8 +1,11 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "model/model_names.h"
 #include "model/registers.h"
@@ -12,9 +15,10 @@ namespace qvr {
 
 enum UiLanguage : std::uint8_t { LangItalian = 0, LangEnglish = 1 };
 
-// Offsets 0..211 as the table has always had them, then the program's own texts from 212 on
-// (compiler/compile_texts.h), in both languages alike.
-inline constexpr int kUiTextCount = 231;
+// Offsets 0..211 as the table has always had them, then the program's own texts from 212 on, in
+// both languages alike: the compile log's (compiler/compile_texts.h) and the project open
+// report's (project/project_lifecycle.h).
+inline constexpr int kUiTextCount = 234;
 inline constexpr int kFbNameCount = 71;   // codes 0..70; 69 and 70 stay empty
 inline constexpr int kFbCodes = 69;
 
@@ -47,5 +51,23 @@ struct LanguageTexts {
   std::array<std::string, kFbNameCount> FbNames{};
   std::array<std::string, kMenuCaptionSlots.size()> MenuCaptions{};  // in kMenuCaptionSlots order
 };
+
+// `pattern` with "%1", "%2", ... replaced by the values, in one pass: a "%" inside a value (a
+// number format) is never read as a place.
+inline std::string FillIn(std::string_view pattern, std::initializer_list<std::string> values) {
+  std::string out;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] >= '1' && pattern[i + 1] <= '9') {
+      const auto place = static_cast<std::size_t>(pattern[i + 1] - '1');
+      if (place < values.size()) {
+        out += *(values.begin() + place);
+        ++i;
+        continue;
+      }
+    }
+    out += pattern[i];
+  }
+  return out;
+}
 
 }  // namespace qvr

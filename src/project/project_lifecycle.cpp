@@ -454,14 +454,15 @@ void ProjectLifecycle::ReportOpen() {
   }
   if (total == 0) return;
 
+  const auto& texts = state_.Texts.UiText;
   ui_.LogStart();
-  ui_.LogWrite("Project opened with " + std::to_string(total) + " problems:");
+  ui_.LogWrite(FillIn(texts[kOpenProblemsText], {std::to_string(total)}));
   for (std::size_t i = 0; i < problems.size() && i < kLoggedProblems; ++i) ui_.LogWrite(Where(*problems[i]));
 
-  std::string text = "Some project files are damaged; what could not be read was left out.\n";
+  std::string text = texts[kOpenDamagedText] + "\n";
   for (std::size_t i = 0; i < problems.size() && i < kShownProblems; ++i) text += "\n" + Where(*problems[i]);
   const auto shown = static_cast<int>(std::min(problems.size(), kShownProblems));
-  if (total > shown) text += "\n... and " + std::to_string(total - shown) + " more (see the log)";
+  if (total > shown) text += "\n" + FillIn(texts[kOpenMoreProblemsText], {std::to_string(total - shown)});
   ui_.ShowMessage(text, MessageIcon::Exclamation);
 }
 

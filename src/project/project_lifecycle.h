@@ -21,6 +21,11 @@ namespace qvr {
 inline constexpr const char* kNewProjectName = "Project";
 inline constexpr const char* kWrongVersionQuestion = "Wrong Version, continue?";
 inline constexpr int kSaveChangesText = 172;  // UiText: "Do you want to save your changes?"
+// UiText of the report after an open that found problems: the log's heading ("%1" the count),
+// the message's first line, and its last when it names fewer than were found ("%1" the rest).
+inline constexpr int kOpenProblemsText = 231;
+inline constexpr int kOpenDamagedText = 232;
+inline constexpr int kOpenMoreProblemsText = 233;
 
 // Which files an open read, for what must be worked out again from them.
 struct OpenedParts {

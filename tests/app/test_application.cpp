@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -15,13 +16,19 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QApplication>
+#include <QRadioButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
+#include "app/app_data_folder.h"
 #include "app/application.h"
 #include "app/log_window.h"
+#include "app/qt_translation.h"
 #include "app/settings_dialog.h"
 #include "app/startup.h"
 #include "blocks/block_dialog.h"
@@ -35,6 +42,7 @@
 #include "registers/variables_editor.h"
 #include "registers/watch_window.h"
 #include "support/factory_program.h"
+#include "support/message_box_watch.h"
 #include "support/simulator.h"
 #include "transfer/download_dialog.h"
 
@@ -365,6 +373,131 @@ TEST_F(ApplicationFixture, BusyScopesShowTheWaitCursor) {
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
   }
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// The user's data folder (XDG_DATA_HOME) is a temporary one while this lives.
+struct UserDataHome {
+  UserDataHome() : before(qgetenv("XDG_DATA_HOME")), wasSet(qEnvironmentVariableIsSet("XDG_DATA_HOME")) {
+    qputenv("XDG_DATA_HOME", dir.path().toUtf8());
+  }
+  ~UserDataHome() {
+    if (wasSet) {
+      qputenv("XDG_DATA_HOME", before);
+    } else {
+      qunsetenv("XDG_DATA_HOME");
+    }
+  }
+  QTemporaryDir dir;
+  QByteArray before;
+  bool wasSet;
+};
+
+// The program's data folder cannot be made: a file stands where it goes. The start says the
+// folder does not exist; OK in Settings > Controller then says that the settings were not saved
+// and why, in a message and in the log, as for a file that cannot be written, and the values it
+// took hold for this run.
+TEST(SettingsFolderInTheWay, OkSaysTheSettingsWereNotSaved) {
+  const UserDataHome dataHome;
+  ASSERT_TRUE(dataHome.dir.isValid());
+  const std::filesystem::path folder =
+      QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation).toStdString();
+  ASSERT_EQ(folder.string().rfind(dataHome.dir.path().toStdString(), 0), 0u) << folder;
+  std::filesystem::create_directories(folder.parent_path());
+  std::ofstream(folder) << "not a folder";
+  auto sim = test::Simulator::StartTcp({"--type", "8C00"});  // the start-up type: no type question
+  ASSERT_NE(sim, nullptr);
+
+  test::MessageBoxWatch boxes;
+  AppState state;
+  SetStartValues(state, BuildSwitches{});
+  Application program(state, [](Ui& ui, std::string& why) { return GetAppDataFolder(&ui, &why); });
+  program.frame().show();
+  ASSERT_EQ(boxes.seen.size(), 1u);
+  EXPECT_EQ(boxes.seen[0].text, "The folder does not exist");
+
+  program.frame().MenuItem("mnu_controller")->trigger();
+  frm_Settings& dialog = program.settingsDialog();
+  ASSERT_TRUE(dialog.isVisible());
+  dialog.TxtIp()->setText("127.0.0.1");
+  dialog.TxtPort()->setText(QString::number(sim->Port()));
+  dialog.TxtAddress()->setText("10");
+  dialog.TxtTimeout()->setText("1500");
+  dialog.OkButton()->click();
+
+  const std::string reason = "cannot create the folder " + folder.string() + ": a file of that name is in the way";
+  ASSERT_EQ(boxes.seen.size(), 2u);
+  EXPECT_EQ(boxes.seen[1].text.toStdString(), "The settings were not saved.\n" + reason);
+  const Log& log = *program.frame().LogForm();
+  QStringList lines;
+  for (int row = 0; row < log.LineCount(); ++row) lines << log.Line(row).trimmed();
+  EXPECT_TRUE(lines.contains(QString::fromStdString("Settings not saved: " + reason))) << lines.join("\n").toStdString();
+  // OK did the rest of its work all the same, and left the file in the way as it was.
+  EXPECT_EQ(state.Link.Connection.Port, sim->Port());
+  EXPECT_EQ(state.Link.Connection.TimeoutMs, 1500);
+  EXPECT_TRUE(state.Link.Connection.Connected);
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder));
+  state.StopFlag = true;
+  program.frame().Toolbar1_ButtonClick("disconnect");
+}
+
+// Qt's own texts are left English when the test ends, whatever it reached.
+struct QtTextsEnglishAfterwards {
+  ~QtTextsEnglishAfterwards() { FollowLanguageInQt(LangEnglish); }
+};
+
+// Qt's own buttons follow the interface language: Italian from the settings file at the start,
+// English once the user picks English in Settings > Workspace, Italian again with Italian. The
+// question is the save question of Project > New over a changed project, answered Cancel.
+TEST(QtTextsFollowTheLanguage, QuestionButtonsAtTheStartAndAfterEachSwitch) {
+  const QString italianQt = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_it.qm";
+  if (!QFile::exists(italianQt)) {
+    GTEST_SKIP() << "Qt's Italian translation is not installed (Debian: qt6-translations-l10n): "
+                 << italianQt.toStdString();
+  }
+  QTemporaryDir settings;
+  ASSERT_TRUE(settings.isValid());
+  const std::filesystem::path folder = settings.path().toStdString();
+  std::ofstream(folder / "devSettings.dat", std::ios::binary)
+      << "0\r\n8C00\r\n0\r\n10\r\n127.0.0.1\r\n502\r\n1000\r\n9600\r\n0\r\n0\r\n";
+
+  const QtTextsEnglishAfterwards english;
+  test::MessageBoxWatch boxes;
+  AppState state;
+  SetStartValues(state, BuildSwitches{});
+  Application program(state, [folder](Ui&, std::string&) { return folder; });
+  program.frame().show();
+  ASSERT_EQ(state.Language, LangItalian);
+  program.frame().MenuItem("mnu_new")->trigger();
+
+  struct Case {
+    const char* when;
+    int languageOption;  // clicked in Settings > Workspace first; -1 none
+    const char* yes;
+    const char* no;
+    const char* cancel;
+  } const cases[] = {
+      {"Italian from the settings file", -1, "&Sì", "&No", "Annulla"},
+      {"English picked", 1, "&Yes", "&No", "Cancel"},
+      {"Italian picked", 0, "&Sì", "&No", "Annulla"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.when);
+    if (c.languageOption >= 0) {
+      program.frame().MenuItem("mnu_workspace")->trigger();
+      program.settingsDialog().OptLang(c.languageOption)->click();
+      program.settingsDialog().CancelButton()->click();
+    }
+    boxes.seen.clear();
+    state.Editor.ProjectModified = true;
+    program.frame().MenuItem("mnu_new")->trigger();
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    auto& buttons = boxes.seen[0].buttons;
+    EXPECT_EQ(buttons[QMessageBox::Yes], QString::fromUtf8(c.yes));
+    EXPECT_EQ(buttons[QMessageBox::No], QString::fromUtf8(c.no));
+    EXPECT_EQ(buttons[QMessageBox::Cancel], QString::fromUtf8(c.cancel));
+    EXPECT_TRUE(state.Editor.ProjectModified) << "Cancel keeps the project";
+  }
 }
 
 }  // namespace

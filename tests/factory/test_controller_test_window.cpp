@@ -330,7 +330,7 @@ TEST(ControllerTestMenu, TheWindowShowsTheConfiguredUnitAddress) {
   BuildSwitches factory;
   factory.EditionFactory = true;
   SetStartValues(state, factory);
-  Application program(state, [folder](Ui&) { return folder; });
+  Application program(state, [folder](Ui&, std::string&) { return folder; });
   program.frame().show();
   QAction* item = program.frame().MenuItem("mnu_coll");
   ASSERT_NE(item, nullptr);

@@ -8,16 +8,21 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <functional>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/application.h"
+#include "app/log_window.h"
+#include "app/settings_dialog.h"
 #include "app/startup.h"
 #include "blocks/block_dialog.h"
 #include "model/device_table.h"
@@ -27,6 +32,7 @@
 #include "project/project_lifecycle.h"
 #include "support/file_bytes.h"
 #include "support/message_box_reader.h"
+#include "support/message_box_watch.h"
 #include "support/print_dialog_watch.h"
 #include "support/text_tables.h"
 
@@ -463,6 +469,60 @@ TEST_F(ProjectCommands, ASetOpenedForASmallerTypeIsSavedWhole) {
     const std::string original = test::ReadFileBytes(Path(std::string("full") + extension));
     EXPECT_GT(original.size(), 1000u) << extension;
     EXPECT_EQ(test::ReadFileBytes(Path(std::string("again") + extension)), original) << extension;
+  }
+}
+
+// A damaged project is reported in the interface language the user picked: the log's heading,
+// the message's first line and, past the ten problems the message names, its last line.
+TEST_F(ProjectCommands, DamagedProjectIsReportedInTheInterfaceLanguage) {
+  test::MessageBoxWatch boxes;
+  Principale& frame = program->frame();
+  // Twelve rungs, each after a stray line: twelve problems, two more than the message names.
+  frame.Toolbar1_ButtonClick("proj_new");
+  for (int i = 1; i < 12; ++i) frame.Toolbar1_ButtonClick("rung_add_after");
+  ASSERT_EQ(state->Project.Programs[0].RungCount, 12);
+  saveName = Path("damaged.prj");
+  frame.Toolbar1_ButtonClick("proj_save");
+  frame.MenuItem("mnu_close")->trigger();
+  {
+    std::ifstream in(Path("damaged.prj"), std::ios::binary);
+    std::string damaged;
+    for (std::string line; std::getline(in, line);) damaged += (line == "<FUNC>\r" ? "junk\r\n" : "") + line + "\n";
+    in.close();
+    std::ofstream(Path("damaged.prj"), std::ios::binary) << damaged;
+  }
+
+  struct Case {
+    const char* language;
+    int option;  // in Settings > Workspace
+    const char* heading;
+    const char* first;
+    const char* last;
+  } const cases[] = {
+      {"Italian", 0, "Progetto aperto con 12 problemi:",
+       "Alcuni file del progetto sono danneggiati; ciò che non si è potuto leggere è stato tralasciato.",
+       "... e altri 2 (vedere il log)"},
+      {"English", 1, "Project opened with 12 problems:",
+       "Some project files are damaged; what could not be read was left out.", "... and 2 more (see the log)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    frame.MenuItem("mnu_workspace")->trigger();
+    program->settingsDialog().OptLang(c.option)->click();
+    program->settingsDialog().CancelButton()->click();
+    boxes.seen.clear();
+    const int logBefore = frame.LogForm()->LineCount();
+    openName = Path("damaged.prj");
+    frame.MenuItem("mnu_openProj")->trigger();
+
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    const QStringList shown = boxes.seen[0].text.split('\n');
+    EXPECT_EQ(shown.front(), QString::fromUtf8(c.first));
+    EXPECT_EQ(shown.back(), QString::fromUtf8(c.last));
+    QStringList logged;
+    for (int row = logBefore; row < frame.LogForm()->LineCount(); ++row) logged << frame.LogForm()->Line(row).trimmed();
+    EXPECT_TRUE(logged.contains(QString::fromUtf8(c.heading))) << logged.join("\n").toStdString();
+    frame.MenuItem("mnu_close")->trigger();
   }
 }
 
