@@ -43,7 +43,9 @@
 #include "project/program_view.h"
 #include "registers/register_window.h"
 #include "scheduler/scheduler_window.h"
+#include "support/factory_on_simulator.h"
 #include "support/factory_program.h"
+#include "support/modal_answers.h"
 #include "support/simulator.h"
 #include "support/when_ready.h"
 #include "transfer/download_dialog.h"
@@ -62,61 +64,9 @@ constexpr qint64 kEndsWithinMs = 10000;
 // A failure bound only: a close that never comes is made then, and the case fails.
 constexpr int kNoCloseBoundMs = 60000;
 
-// Answers the program's message boxes as a user would, by their text, and records what they
-// said. A save dialog gets `savePath`, or is cancelled when there is none.
-class UserAnswers {
- public:
-  UserAnswers() {
-    QObject::connect(&poll_, &QTimer::timeout, [this] { AnswerOpenDialog(); });
-    poll_.start(5);
-  }
-  std::map<std::string, QMessageBox::StandardButton> byText;
-  QString savePath;
-  std::vector<std::string> asked;  // the boxes' texts; "save dialog" for a file dialog
-
- private:
-  void AnswerOpenDialog() {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-      const std::string text = box->text().toStdString();
-      asked.push_back(text);
-      const auto answer = byText.find(text);
-      box->done(answer != byText.end() ? answer->second : QMessageBox::Cancel);
-    } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-      asked.emplace_back("save dialog");
-      if (savePath.isEmpty()) {
-        dialog->reject();
-      } else {
-        dialog->selectFile(savePath);
-        QMetaObject::invokeMethod(dialog, "accept");
-      }
-    }
-  }
-  QTimer poll_;
-};
-
-// The factory edition with its settings folder a temporary one, its link to the simulator over
-// TCP, as a user starts it.
-struct EndRig {
-  explicit EndRig(const std::function<void(const std::filesystem::path&)>& settings = {}) {
-    QGuiApplication::setQuitOnLastWindowClosed(false);
-    sim = Simulator::StartTcp();
-    if (!sim || !dir.isValid()) return;
-    if (settings) settings(Folder());
-    program = StartFactoryProgram(state, Folder());
-    ConnectionRecord& link = state.Link.Connection;
-    sim->PointAt(link);
-    link.NodeAddress = 10;
-    link.TimeoutMs = 1000;
-    link.DeviceIndex = 32;  // what the simulator reports
-  }
-  ~EndRig() {
-    if (program) {
-      state.StopFlag = true;
-      DisconnectLink(program->link());
-    }
-  }
-
+// The factory program on the simulator, with what these tests do through its frame.
+struct EndRig : FactoryOnSimulator {
+  using FactoryOnSimulator::FactoryOnSimulator;
   std::filesystem::path Folder() const { return dir.path().toStdString(); }
   Principale& Frame() { return program->frame(); }
   void Menu(const char* name) { Frame().MenuItem(name)->trigger(); }
@@ -127,11 +77,6 @@ struct EndRig {
     }
     return nullptr;
   }
-
-  QTemporaryDir dir;
-  std::unique_ptr<Simulator> sim;
-  AppState state;
-  std::unique_ptr<Application> program;  // goes before the state it works on
 };
 
 // A MAC list with an unsaved read, then Project > Exit: the list asks its question. Cancel keeps
@@ -159,15 +104,15 @@ TEST_P(ExitWithChangedMacList, AsksTheListsQuestion) {
   list->Command1_Click();
   ASSERT_EQ(list->List().Rows().size(), 1u);
 
-  UserAnswers answers;
+  ModalAnswers answers;
   answers.byText[kMacCloseText] = c.answer;
-  answers.savePath = rig.dir.filePath("macs.txt");
+  answers.filePath = rig.dir.filePath("macs.txt");
   rig.Menu("mnu_exit");
   ASSERT_TRUE(WaitFor([&] { return rig.Frame().isHidden() == c.ends; }));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
   std::vector<std::string> expected{kMacCloseText};
-  if (c.answer == QMessageBox::Yes) expected.emplace_back("save dialog");
+  if (c.answer == QMessageBox::Yes) expected.emplace_back("file dialog");
   EXPECT_EQ(answers.asked, expected);
   EXPECT_EQ(rig.Frame().isHidden(), c.ends);
   if (!c.ends) {
@@ -175,7 +120,7 @@ TEST_P(ExitWithChangedMacList, AsksTheListsQuestion) {
     EXPECT_TRUE(list->isVisible());
     EXPECT_EQ(list->List().Rows().size(), 1u);
   }
-  EXPECT_EQ(QFile::exists(answers.savePath), c.saved);
+  EXPECT_EQ(QFile::exists(answers.filePath), c.saved);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, ExitWithChangedMacList,
@@ -195,7 +140,7 @@ TEST(ExitDuringMacRead, CancelToTheListsQuestionKeepsTheProgramOpen) {
   QPointer<frm_LettMAC> list = rig.Shown<frm_LettMAC>();
   ASSERT_TRUE(list);
   rig.sim->SetFault(SimFault::Slow, kLateReplyMs, kAllReplies);
-  UserAnswers answers;
+  ModalAnswers answers;
   answers.byText[kMacCloseText] = QMessageBox::Cancel;
   bool hiddenAtExit = false;
   WhenReady when(5);
@@ -252,7 +197,7 @@ TEST(ExitCancelled, TheClearRunningGoesOnAndEveryWindowStays) {
   rig.sim->SetFault(SimFault::Slow, kLateReplyMs, kAllReplies);
   const long before = rig.sim->RequestCount();
 
-  UserAnswers answers;
+  ModalAnswers answers;
   answers.byText[kSaveChanges] = QMessageBox::Cancel;
   bool exitReturned = false;
   bool allShownAfterExit = false;
@@ -298,7 +243,7 @@ TEST(ExitCancelled, AChangedMacListAnsweredNoStaysAndIsAskedAgain) {
   list->Command1_Click();
   ASSERT_EQ(list->lstMAC()->count(), 1);
 
-  UserAnswers answers;
+  ModalAnswers answers;
   answers.byText[kMacCloseText] = QMessageBox::No;
   answers.byText[kSaveChanges] = QMessageBox::Cancel;
   rig.Menu("mnu_exit");
@@ -335,7 +280,7 @@ TEST(ExitDuringDownload, TheDialogSaysSoAndNothingCloses) {
   rig.sim->SetFault(SimFault::Slow, kLateReplyMs, 4);
   const long before = rig.sim->RequestCount();
 
-  UserAnswers answers;
+  ModalAnswers answers;
   answers.byText[kSaveChanges] = QMessageBox::No;
   bool runningAtExit = false;
   bool allShownAfterExit = false;
@@ -396,7 +341,7 @@ TEST_P(ExitWithStoringWindow, StoresBeforeTheProjectsQuestionAndCancelKeepsIt) {
   ASSERT_TRUE(ShownInFrame(window));
   QPointer<Log> log = f.program->frame().LogForm();
   ASSERT_TRUE(ShownInFrame(log));
-  UserAnswers answers;
+  ModalAnswers answers;
   answers.byText[kSaveChanges] = QMessageBox::Cancel;
   f.MenuItem("mnu_exit")->trigger();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -578,13 +523,13 @@ TEST_P(ProgramViewClose, FollowsTheSaveQuestion) {
   QPointer<QMdiSubWindow> frame = qobject_cast<QMdiSubWindow*>(view->parentWidget());
   ASSERT_TRUE(frame);
 
-  UserAnswers answers;
+  ModalAnswers answers;
   answers.byText[kCloseProjectQuestion] = QMessageBox::Ok;
   answers.byText[kSaveChanges] = c.saveAnswer;
   frame->close();
 
   std::vector<std::string> expected{kCloseProjectQuestion, kSaveChanges};
-  if (c.saveAnswer == QMessageBox::Yes) expected.emplace_back("save dialog");
+  if (c.saveAnswer == QMessageBox::Yes) expected.emplace_back("file dialog");
   EXPECT_EQ(answers.asked, expected);
   EXPECT_EQ(!frame || frame->isHidden(), c.closes);
   if (!c.closes) {
@@ -611,7 +556,7 @@ TEST(ExitWithProgramView, AsksTheProjectsQuestionOnly) {
   program.frame().MenuItem("mnu_new")->trigger();
   program.frame().Toolbar1_ButtonClick("rung_add_after");
   ASSERT_TRUE(state.Editor.ProjectModified);
-  UserAnswers answers;
+  ModalAnswers answers;
   answers.byText[kSaveChanges] = QMessageBox::No;
   program.frame().MenuItem("mnu_exit")->trigger();
   EXPECT_EQ(answers.asked, std::vector<std::string>{kSaveChanges});

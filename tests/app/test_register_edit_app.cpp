@@ -15,7 +15,7 @@
 #include "app/startup.h"
 #include "model/value_format.h"
 #include "registers/register_window.h"
-#include "support/message_box_reader.h"
+#include "support/message_box_watch.h"
 #include "support/simulator.h"
 
 namespace qvr {
@@ -93,7 +93,7 @@ TEST_F(RegisterEditApp, OkRefusesWhatIsNoNumberAndWritesANumber) {
       {FmtFloat, "1.5", false, 0x0000, 0x3FC0},
       {FmtInt, "-1", false, 0xFFFF, kUntouchedHigh},
   };
-  test::MessageBoxReader boxes;
+  test::MessageBoxWatch boxes{QMessageBox::Ok, QMessageBox::Cancel};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.format == FmtFloat ? "Float " : "Int ") + c.text);
     boxes.Clear();

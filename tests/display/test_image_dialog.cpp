@@ -22,7 +22,7 @@
 #include "app/startup.h"
 #include "display/image_dialog.h"
 #include "display/image_import.h"
-#include "support/message_box_reader.h"
+#include "support/message_box_watch.h"
 #include "support/recording_ui.h"
 
 // The image dialog over the image list, and the Tools menu item that opens it.
@@ -247,7 +247,7 @@ TEST_F(ImagesMenuFixture, ToolsImagesOpensTheDialogInsideTheFrame) {
 // the picture loaded before it; the view no longer shows that one.
 TEST_F(ImagesMenuFixture, AfterARefusedPictureNothingIsStored) {
   PictureFiles files;
-  MessageBoxReader boxes;
+  MessageBoxWatch boxes{QMessageBox::Ok, QMessageBox::Cancel};
   program->frame().MenuItem("mnu_images")->trigger();
   Input_Img* dialog = program->imageDialog();
   ASSERT_NE(dialog, nullptr);

@@ -31,7 +31,6 @@
 #include "project/program_view.h"
 #include "project/project_lifecycle.h"
 #include "support/file_bytes.h"
-#include "support/message_box_reader.h"
 #include "support/message_box_watch.h"
 #include "support/print_dialog_watch.h"
 #include "support/text_tables.h"
@@ -316,7 +315,7 @@ TEST_F(ProjectCommands, UndoDoesNotReachIntoTheNextProject) {
 // a delete or a paste: the Undo key goes with it.
 TEST_F(ProjectCommands, InsertingARungHidesTheUndoKey) {
   Principale& frame = program->frame();
-  test::MessageBoxReader boxes;  // "Delete Function Block ?" answered OK
+  test::MessageBoxWatch boxes{QMessageBox::Ok, QMessageBox::Cancel};  // "Delete Function Block ?" answered OK
   ProgramSlot& main = state->Project.Programs[0];
   auto undoShown = [&] {
     QAction* undo = frame.ToolbarButton("rung_redo");
@@ -360,7 +359,7 @@ TEST_F(ProjectCommands, InsertingARungHidesTheUndoKey) {
 TEST_F(ProjectCommands, BlockDialogRefusesADelayOrTriggerWithoutANumber) {
   state->Link.Connection.DeviceIndex = 35;  // "1340", whose blocks have a trigger
   Principale& frame = program->frame();
-  test::MessageBoxReader boxes;
+  test::MessageBoxWatch boxes{QMessageBox::Ok, QMessageBox::Cancel};
   frame.Toolbar1_ButtonClick("proj_new");
   const Rung& rung = state->Project.Programs[0].Rungs[1];
   comandi* dialog = nullptr;

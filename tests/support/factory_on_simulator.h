@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,12 +24,14 @@ namespace qvr::test {
 
 // The factory edition with its settings folder a temporary one, its link pointed at the device
 // simulator over TCP (not yet connected), as a user starts it. `program` is null when the
-// simulator did not start. Files the test makes go in the same folder.
+// simulator did not start. Files the test makes go in the same folder; `settings` may write
+// the settings file there before the program starts.
 struct FactoryOnSimulator {
-  FactoryOnSimulator() {
+  explicit FactoryOnSimulator(const std::function<void(const std::filesystem::path&)>& settings = {}) {
     QGuiApplication::setQuitOnLastWindowClosed(false);
     sim = Simulator::StartTcp();
     if (!sim || !dir.isValid()) return;
+    if (settings) settings(dir.path().toStdString());
     program = StartFactoryProgram(state, dir.path().toStdString());
     ConnectionRecord& link = state.Link.Connection;
     sim->PointAt(link);

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <initializer_list>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace qvr::test {
@@ -43,6 +44,13 @@ class MessageBoxWatch {
   }
 
   std::vector<Seen> seen;
+  // The texts of the boxes seen, in order.
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> texts;
+    for (const Seen& box : seen) texts.push_back(box.text.toStdString());
+    return texts;
+  }
+  void Clear() { seen.clear(); }
 
  private:
   std::vector<QMessageBox::StandardButton> answers_;
