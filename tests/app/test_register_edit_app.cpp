@@ -15,6 +15,7 @@
 #include "app/startup.h"
 #include "model/value_format.h"
 #include "registers/register_window.h"
+#include "support/factory_program.h"
 #include "support/message_box_watch.h"
 #include "support/simulator.h"
 
@@ -28,10 +29,7 @@ struct RegisterEditApp : ::testing::Test {
     sim = test::Simulator::StartTcp();
     ASSERT_NE(sim, nullptr);
     state = std::make_unique<AppState>();
-    SetStartValues(*state, BuildSwitches{});
-    program = std::make_unique<Application>(*state, Application::SettingsFolder{});
-    program->frame().show();
-    program->link().SetTcpPreSendDelay({});
+    program = test::StartProgram(*state);
     ConnectionRecord& c = state->Link.Connection;
     sim->PointAt(c);
     c.NodeAddress = 10;

@@ -38,4 +38,14 @@ inline std::unique_ptr<Application> StartFactoryProgram(AppState& state, const s
   return program;
 }
 
+// The program of this build's edition without a settings folder, its frame shown, TCP requests
+// sent at once: for the tests that drive it against the simulator.
+inline std::unique_ptr<Application> StartProgram(AppState& state) {
+  SetStartValues(state, BuildSwitches{});
+  auto program = std::make_unique<Application>(state, Application::SettingsFolder{});
+  program->frame().show();
+  program->link().SetTcpPreSendDelay({});
+  return program;
+}
+
 }  // namespace qvr::test

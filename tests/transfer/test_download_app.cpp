@@ -20,6 +20,7 @@
 #include "app/startup.h"
 #include "model/device_table.h"
 #include "project/project_lifecycle.h"
+#include "support/factory_program.h"
 #include "support/file_bytes.h"
 #include "support/simulator.h"
 #include "support/text_tables.h"
@@ -39,10 +40,7 @@ struct SmallerTypeDownload : ::testing::Test {
     sim = test::Simulator::StartTcp({"--type", simType});
     ASSERT_NE(sim, nullptr);
     state = std::make_unique<AppState>();
-    SetStartValues(*state, BuildSwitches{});
-    program = std::make_unique<Application>(*state, Application::SettingsFolder{});
-    program->frame().show();
-    program->link().SetTcpPreSendDelay({});
+    program = test::StartProgram(*state);
     ProjectWindowHooks& hooks = program->projectLifecycle().Hooks();
     hooks.askSaveName = [this] { return saveName; };
     hooks.askOpenName = [this] { return openName; };
