@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <QTimerEvent>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -25,6 +27,18 @@ class WhenReady {
       timer->stop();  // before the action, which may wait in a loop of its own
       action();
     });
+    // A timer fires only in an event pass that began after it was due, so one long pass (a
+    // window's first paint on a loaded machine) can outlast a whole exchange. A poll found
+    // overdue at either end of a pass fires then, as its own timer event would.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+      const auto fireIfOverdue = [timer] {
+        if (timer->remainingTime() != 0) return;  // not due yet, or done
+        QTimerEvent due(timer->timerId());
+        QCoreApplication::sendEvent(timer, &due);
+      };
+      QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, timer, fireIfOverdue);
+      QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, timer, fireIfOverdue);
+    }
     timer->start(pollMs_);
     polls_.push_back(std::move(poll));
   }

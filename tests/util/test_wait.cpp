@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTimer>
 #include <chrono>
 #include <ctime>
+#include <thread>
 
 #include "support/recording_ui.h"
+#include "support/when_ready.h"
 #include "util/qt_event_wait.h"
 #include "util/wait.h"
 
@@ -72,6 +75,26 @@ TEST(QtEventWait, AnEventThatRaisesTheStopFlagEndsTheWaitEarly) {
   PauseSeconds(wait, 5, [&] { return stopFlag; });
   EXPECT_LT(SteadyClock::now() - start, 2s);
   EXPECT_TRUE(stopFlag);
+}
+
+// A poll that must act inside one wait, behind an event that holds the loop for longer than the
+// whole wait lasts (a window's first paint on a loaded machine): that event must not hide the
+// wait from the poll.
+TEST(WhenReady, AnOverduePollActsAfterALongEventInsideTheWait) {
+  QtEventWait wait;
+  bool inWait = false;
+  bool actedInWait = false;
+  {
+    test::WhenReady when(5);
+    when([&] { return inWait; }, [&] { actedInWait = inWait; });
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { std::this_thread::sleep_for(100ms); }, Qt::QueuedConnection);
+    const auto end = SteadyClock::now() + 50ms;
+    inWait = true;
+    wait.WaitUntil(end, [&] { return SteadyClock::now() >= end; });
+    inWait = false;
+  }
+  EXPECT_TRUE(actedInWait);
 }
 
 }  // namespace
