@@ -50,6 +50,7 @@ struct DebugAppFixture : ::testing::Test {
   }
 
   void TearDown() override {
+    When.Clear();  // a poll that never fired touches the test's own variables
     if (program) {
       state->StopFlag = true;
       Click("disconnect");
@@ -198,19 +199,18 @@ TEST_F(DebugAppFixture, ClickDuringASlowReplyWaitsForIt) {
   int passesAtClick = -1;
   // "run" is answered at 0.6 s; the first refresh goes out a second later and is answered 0.6 s
   // after that. The user clicks Stop while that refresh waits.
-  QTimer watch;
-  watch.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (!program->link().IsBusy() || state->Link.Connection.RunState != CmdRun) return;
-    watch.stop();
+  const auto clickStop = [&] {
     linkBusyAtClick = true;
     passesAtClick = program->debugger().Passes();
     Click("stop");
     pendingAtClick = program->frame().PendingClicks();
-  });
+  };
   const long before = sim->RequestCount();
   // Watch from the first refresh's request on: "run" keeps the link busy as well.
-  When([&] { return RequestsSince(before) >= 2; }, [&watch] { watch.start(20); });
+  When([&] { return RequestsSince(before) >= 2; },
+       [&] {
+         When([&] { return program->link().IsBusy() && state->Link.Connection.RunState == CmdRun; }, clickStop);
+       });
   sim->SetFault(test::SimFault::Slow, 600, 2);  // "run" is answered late as well
   Click("run");
   EXPECT_TRUE(linkBusyAtClick);
