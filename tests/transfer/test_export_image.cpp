@@ -12,6 +12,7 @@
 #include "model/device_table.h"
 #include "resources/string_table.h"
 #include "scheduler/tasks.h"
+#include "support/return_rung.h"
 #include "transfer/export_image.h"
 #include "transfer_fixture.h"
 
@@ -37,14 +38,7 @@ class ExportImageTest : public TransferFixture {
     state.Build.AppVersion = "1.8";
     state.Build.BuildLetter = "l";
     std::fill(state.Device.DeviceMemory.begin(), state.Device.DeviceMemory.end(), kStale);
-    // One Return rung: a program that compiles.
-    ProgramSlot& main = state.Project.Programs[0];
-    main.RungCount = 1;
-    Rung& r = main.Rungs[1];
-    r.Funzione = ClassLocal;
-    r.TipoFunz = OpReturn;
-    r.EncodedLength = 2;
-    r.Valid = true;
+    test::OneReturnRung(state.Project.Programs[0]);
     path = dir.filePath("plant.dzr").toStdString();
   }
 

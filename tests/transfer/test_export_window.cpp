@@ -14,6 +14,7 @@
 #include "app/startup.h"
 #include "blocks/catalogue.h"
 #include "transfer/export_dialog.h"
+#include "support/return_rung.h"
 
 // The "Export" menu item of the factory edition, its save dialog answered by the test.
 namespace qvr {
@@ -41,12 +42,7 @@ TEST_F(ExportMenu, TheFactoryEditionExportsThroughTheMenu) {
   EXPECT_EQ(item->text(), "Export");
   EXPECT_TRUE(item->isVisible());
 
-  ProgramSlot& main = state->Project.Programs[0];
-  main.RungCount = 1;
-  main.Rungs[1].Funzione = ClassLocal;
-  main.Rungs[1].TipoFunz = OpReturn;
-  main.Rungs[1].EncodedLength = 2;
-  main.Rungs[1].Valid = true;
+  test::OneReturnRung(state->Project.Programs[0]);
 
   QTemporaryDir dir;
   const QString path = dir.filePath("plant.dzr");

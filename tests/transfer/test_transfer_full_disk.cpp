@@ -20,6 +20,7 @@
 #include "support/file_bytes.h"
 #include "support/file_size_limit.h"
 #include "support/modal_answers.h"
+#include "support/return_rung.h"
 #include "transfer/eeprom_dialog.h"
 
 namespace qvr::test {
@@ -38,12 +39,7 @@ std::vector<std::string> LogFromLast(Application& program, const std::string& fi
 
 TEST(ExportOnAFullDisk, KeepsTheOldFileAndGivesTheReason) {
   FactoryProgram factory;
-  ProgramSlot& main = factory.state.Project.Programs[0];
-  main.RungCount = 1;
-  main.Rungs[1].Funzione = ClassLocal;
-  main.Rungs[1].TipoFunz = OpReturn;
-  main.Rungs[1].EncodedLength = 2;
-  main.Rungs[1].Valid = true;
+  OneReturnRung(factory.state.Project.Programs[0]);
   QTemporaryDir dir;
   const std::string path = dir.filePath("plant.dzr").toStdString();
   const std::string old = "an earlier export";
