@@ -70,6 +70,11 @@ struct EndRig : FactoryOnSimulator {
   std::filesystem::path Folder() const { return dir.path().toStdString(); }
   Principale& Frame() { return program->frame(); }
   void Menu(const char* name) { Frame().MenuItem(name)->trigger(); }
+  // A new project with one rung added: changed, so Exit asks about it.
+  void ChangedProject() {
+    Menu("mnu_new");
+    Frame().Toolbar1_ButtonClick("rung_add_after");
+  }
   template <class Window>
   Window* Shown() {
     for (QMdiSubWindow* sub : Frame().mdiArea()->subWindowList()) {
@@ -179,8 +184,7 @@ bool ShownInFrame(const QWidget* window) {
 TEST(ExitCancelled, TheClearRunningGoesOnAndEveryWindowStays) {
   EndRig rig;
   ASSERT_TRUE(rig.program) << "the simulator did not start";
-  rig.Menu("mnu_new");
-  rig.Frame().Toolbar1_ButtonClick("rung_add_after");
+  rig.ChangedProject();
   ASSERT_TRUE(rig.state.Editor.ProjectModified);
   ConnectLink(rig.program->link());
   rig.Menu("mnu_eeprom");
@@ -232,8 +236,7 @@ TEST(ExitCancelled, TheClearRunningGoesOnAndEveryWindowStays) {
 TEST(ExitCancelled, AChangedMacListAnsweredNoStaysAndIsAskedAgain) {
   EndRig rig;
   ASSERT_TRUE(rig.program) << "the simulator did not start";
-  rig.Menu("mnu_new");
-  rig.Frame().Toolbar1_ButtonClick("rung_add_after");
+  rig.ChangedProject();
   ASSERT_TRUE(rig.state.Editor.ProjectModified);
   ConnectLink(rig.program->link());
   for (int i = 0; i < 3; ++i) rig.sim->SetInput(14 + i, static_cast<std::uint16_t>(0x0A0B + 0x1111 * i));
@@ -265,8 +268,7 @@ TEST(ExitCancelled, AChangedMacListAnsweredNoStaysAndIsAskedAgain) {
 TEST(ExitDuringDownload, TheDialogSaysSoAndNothingCloses) {
   EndRig rig;
   ASSERT_TRUE(rig.program) << "the simulator did not start";
-  rig.Menu("mnu_new");
-  rig.Frame().Toolbar1_ButtonClick("rung_add_after");
+  rig.ChangedProject();
   rig.Frame().Toolbar1_ButtonClick("connect");
   ASSERT_TRUE(rig.state.Link.Connection.DebugMode);
   rig.Frame().Toolbar1_ButtonClick("download");
