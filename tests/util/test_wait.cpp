@@ -77,23 +77,33 @@ TEST(QtEventWait, AnEventThatRaisesTheStopFlagEndsTheWaitEarly) {
   EXPECT_TRUE(stopFlag);
 }
 
-// A poll that must act inside one wait, behind an event that holds the loop for longer than the
-// whole wait lasts (a window's first paint on a loaded machine): that event must not hide the
-// wait from the poll.
+// A poll that must act inside one wait, behind one event that holds the loop until the poll is
+// due and after which the wait ends (a window's first paint on a loaded machine, outlasting a
+// whole exchange): that event must not hide the wait from the poll.
 TEST(WhenReady, AnOverduePollActsAfterALongEventInsideTheWait) {
+  constexpr auto kPoll = 5ms;
   QtEventWait wait;
   bool inWait = false;
   bool actedInWait = false;
+  bool longEventDone = false;
   {
-    test::WhenReady when(5);
+    test::WhenReady when(static_cast<int>(kPoll.count()));
     when([&] { return inWait; }, [&] { actedInWait = inWait; });
+    // Taken after the poll's timer started, so the poll is due by then; a load only delays it.
+    const auto pollDue = SteadyClock::now() + kPoll + 2ms;
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [] { std::this_thread::sleep_for(100ms); }, Qt::QueuedConnection);
-    const auto end = SteadyClock::now() + 50ms;
+        QCoreApplication::instance(),
+        [&] {
+          std::this_thread::sleep_until(pollDue);
+          longEventDone = true;
+        },
+        Qt::QueuedConnection);
     inWait = true;
-    wait.WaitUntil(end, [&] { return SteadyClock::now() >= end; });
+    // Ends on the pass that ran the long event, not on a time: no later pass may rescue the poll.
+    wait.WaitUntil(SteadyClock::now() + 10s, [&] { return longEventDone; });
     inWait = false;
   }
+  ASSERT_TRUE(longEventDone);
   EXPECT_TRUE(actedInWait);
 }
 
