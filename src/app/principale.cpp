@@ -446,12 +446,16 @@ void Principale::closeEvent(QCloseEvent* event) {
   if (QGuiApplication::quitOnLastWindowClosed()) QCoreApplication::quit();
 }
 
+bool Principale::EndsWithProgram(const QMdiSubWindow& sub) const {
+  const QWidget* window = sub.widget();
+  // A hidden window is closed already, or on its way out.
+  return window && !sub.isHidden() && !(isProjectWindow_ && isProjectWindow_(*window));
+}
+
 std::vector<QPointer<QWidget>> Principale::ShownChildren() const {
   std::vector<QPointer<QWidget>> shown;
   for (QMdiSubWindow* sub : mdi_->subWindowList(QMdiArea::CreationOrder)) {
-    QWidget* window = sub->widget();
-    // A hidden window is closed already, or on its way out.
-    if (window && !sub->isHidden() && !(isProjectWindow_ && isProjectWindow_(*window))) shown.emplace_back(window);
+    if (EndsWithProgram(*sub)) shown.emplace_back(sub->widget());
   }
   return shown;
 }
@@ -486,11 +490,7 @@ bool Principale::CloseChildren(std::vector<QPointer<QWidget>>& waiting) {
   for (const QPointer<QMdiSubWindow>& sub : frames) {
     if (!sub || !sub->widget()) continue;
     QPointer<QWidget> window = sub->widget();
-    const bool projectWindow = isProjectWindow_ && isProjectWindow_(*window);
-    // A hidden window is closed already, or on its way out.
-    if (!sub->isHidden() && !projectWindow && !CloseWithFrame(*window) && window && !CloseWaits(*window)) {
-      return false;
-    }
+    if (EndsWithProgram(*sub) && !CloseWithFrame(*window) && window && !CloseWaits(*window)) return false;
     if (window && CloseWaits(*window)) waiting.push_back(window);
   }
   return true;

@@ -139,6 +139,8 @@ class Principale : public QMainWindow {
   void UpdateMenuVisibility();
   void UpdateToolbarVisibility();
   Answer AskSaveChanges(const std::string& text);
+  // A shown tool window that the program's end asks and closes: not one closed with the project.
+  bool EndsWithProgram(const QMdiSubWindow& sub) const;
   // The shown tool windows in load order, but for those closed with the project.
   std::vector<QPointer<QWidget>> ShownChildren() const;
   // Asks each shown tool window, then the project, whether the program may end; stops at the
