@@ -13,12 +13,19 @@ namespace qvr {
 void FollowLanguageInQt(std::uint8_t language) {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app) return;
-  // One translator for the run, owned by the application; installed at most once, as Qt would
-  // otherwise list it twice and a single removal would leave it in force.
+  // One translator for the run, owned by the application and loaded the first time Italian is
+  // wanted; installed at most once, as Qt would otherwise list it twice and a single removal
+  // would leave it in force.
   static QPointer<QTranslator> italian;
   static bool installed = false;
-  if (!italian) {
+  if (!italian) installed = false;
+  if (language != LangItalian) {
+    if (installed) QCoreApplication::removeTranslator(italian);
     installed = false;
+    return;
+  }
+  if (installed) return;
+  if (!italian) {
     auto* translator = new QTranslator(app);
     if (!translator->load(QLocale(QLocale::Italian), "qtbase", "_",
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
@@ -27,12 +34,7 @@ void FollowLanguageInQt(std::uint8_t language) {
     }
     italian = translator;
   }
-  if (language == LangItalian && !installed) {
-    installed = QCoreApplication::installTranslator(italian);
-  } else if (language != LangItalian && installed) {
-    QCoreApplication::removeTranslator(italian);
-    installed = false;
-  }
+  installed = QCoreApplication::installTranslator(italian);
 }
 
 }  // namespace qvr
