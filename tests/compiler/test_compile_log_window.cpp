@@ -14,6 +14,7 @@
 #include "app/shown_frame_fixture.h"
 #include "blocks/catalogue.h"
 #include "project/project_lifecycle.h"
+#include "support/language_cases.h"
 
 namespace qvr {
 namespace {
@@ -73,7 +74,7 @@ const CompileKeyCase kCompileKeyCases[] = {
      "Task [1] Logger CSV: record di 256 byte, al massimo 255"},
 };
 
-using CompileKeyParam = std::tuple<CompileKeyCase, std::uint8_t>;
+using CompileKeyParam = test::CaseInLanguage<CompileKeyCase>;
 
 struct CompileKeyRefusal : ShownProgramFixture, ::testing::WithParamInterface<CompileKeyParam> {};
 
@@ -105,15 +106,9 @@ TEST_P(CompileKeyRefusal, LogNamesTheReason) {
   }
 }
 
-std::string CompileKeyName(const ::testing::TestParamInfo<CompileKeyParam>& p) {
-  return std::string(std::get<0>(p.param).name) +
-         (std::get<1>(p.param) == LangItalian ? "_italian" : "_english");
-}
-
 INSTANTIATE_TEST_SUITE_P(Cases, CompileKeyRefusal,
-                         ::testing::Combine(::testing::ValuesIn(kCompileKeyCases),
-                                            ::testing::Values(LangEnglish, LangItalian)),
-                         CompileKeyName);
+                         test::InEachLanguage(kCompileKeyCases),
+                         test::CaseInLanguageName<CompileKeyCase>);
 
 }  // namespace
 }  // namespace qvr

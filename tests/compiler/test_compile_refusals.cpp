@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "compiler/compile_fixture.h"
+#include "support/language_cases.h"
 
 namespace qvr::test {
 namespace {
@@ -136,7 +137,7 @@ const RefusalCase kRefusals[] = {
      "Più di 21 errori: elencati solo i primi 21"},
 };
 
-using RefusalParam = std::tuple<RefusalCase, std::uint8_t>;
+using RefusalParam = CaseInLanguage<RefusalCase>;
 
 class CompileRefusalTest : public ::testing::TestWithParam<RefusalParam> {};
 
@@ -167,15 +168,9 @@ TEST_P(CompileRefusalTest, NamesItsReasonAfterTheRefusal) {
   }
 }
 
-std::string RefusalName(const ::testing::TestParamInfo<RefusalParam>& p) {
-  return std::string(std::get<0>(p.param).name) +
-         (std::get<1>(p.param) == LangItalian ? "_italian" : "_english");
-}
-
 INSTANTIATE_TEST_SUITE_P(Cases, CompileRefusalTest,
-                         ::testing::Combine(::testing::ValuesIn(kRefusals),
-                                            ::testing::Values(LangEnglish, LangItalian)),
-                         RefusalName);
+                         InEachLanguage(kRefusals),
+                         CaseInLanguageName<RefusalCase>);
 
 }  // namespace
 }  // namespace qvr::test
