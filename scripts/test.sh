@@ -8,6 +8,20 @@ scripts/setup.sh
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
+# The tests run under the C locale, and those that read or show numbers (the label `locales`)
+# once more under an Italian one: a decimal comma, and the system's messages in Italian. The
+# Italian locale is made here, in a folder of its own, so that a machine without it has it too.
+export LC_ALL=C.UTF-8
+unset LANGUAGE
+italian=$(mktemp -d)
+trap 'rm -rf "$italian"' EXIT
+localedef -i it_IT -f UTF-8 "$italian/it_IT.UTF-8"
+# A locale that did not take would let the second run pass under C.
+if [ "$(LOCPATH="$italian" LC_ALL=it_IT.UTF-8 locale -k decimal_point)" != 'decimal_point=","' ]; then
+  echo "the Italian locale made in $italian does not take" >&2
+  exit 1
+fi
+
 # Each phase says how long it took, so that a slow run shows where its time went.
 phase() {
   local name=$1 start=$SECONDS
@@ -32,6 +46,9 @@ run_edition() {
     [ "$tier" = unit ] || parallel=$((jobs * 4))
     phase "tier $tier" ctest --test-dir "$dir" --output-on-failure -j "$parallel" --timeout 300 -L "^${tier}\$"
   done
+  echo "-- the tests that read or show numbers, under an Italian locale"
+  phase "italian locale" env LOCPATH="$italian" LC_ALL=it_IT.UTF-8 LANG=it_IT.UTF-8 \
+    ctest --test-dir "$dir" --output-on-failure -j $((jobs * 4)) --timeout 300 -L '^locales$'
 }
 
 count_tests() {

@@ -16,6 +16,7 @@
 
 #include "app/input_box_apply.h"
 #include "util/child_frame.h"
+#include "util/user_locale.h"
 
 namespace qvr {
 namespace {
@@ -139,7 +140,7 @@ bool Input_Box::EditRegister(int indice, std::function<void()> closed) {
   if (indice < 0 || indice >= kRegisterEntries || !EndOpenRequest()) return false;
   closedCallback_ = std::move(closed);
   valueCallback_ = nullptr;
-  Begin(InputBoxModel::ForRegister(state_, indice));
+  Begin(InputBoxModel::ForRegister(state_, indice, UserDecimalPoint()));
   return true;
 }
 
@@ -148,7 +149,7 @@ bool Input_Box::EditValue(const std::string& text, std::function<void(const std:
   valueIn_ = text;
   valueCallback_ = std::move(done);
   closedCallback_ = nullptr;
-  Begin(InputBoxModel::ForValue(text));
+  Begin(InputBoxModel::ForValue(text, UserDecimalPoint()));
   return true;
 }
 

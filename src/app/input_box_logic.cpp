@@ -1,10 +1,10 @@
 #include "app/input_box_logic.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
-#include <sstream>
 
 #include "util/convert.h"
+#include "util/number_text.h"
 
 namespace qvr {
 namespace {
@@ -15,28 +15,25 @@ std::uint16_t Word(const AppState& state, int reg) {
   return static_cast<std::uint16_t>(BytesToWord(b[1], b[0], false));
 }
 
-std::string NumberText(double v) {
-  std::ostringstream out;
-  out.precision(9);
-  out << v;
-  return out.str();
-}
-
 }  // namespace
 
-std::optional<double> LeadingNumber(const std::string& text) {
+std::optional<double> LeadingNumber(const std::string& text, char point) {
+  std::string number = WithDecimalPoint(text, point);
   std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  const char* start = text.c_str() + i;
-  char* end = nullptr;
-  const double v = std::strtod(start, &end);
-  if (end == start || !std::isfinite(v)) return std::nullopt;
+  while (i < number.size() && (number[i] == ' ' || number[i] == '\t')) ++i;
+  number.erase(0, i);
+  // from_chars takes a minus sign but no plus.
+  if (!number.empty() && number[0] == '+' && (number.size() < 2 || number[1] != '-')) number.erase(0, 1);
+  double v = 0;
+  const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), v);
+  if (ec != std::errc{} || end == number.data() || !std::isfinite(v)) return std::nullopt;
   return v;
 }
 
-InputBoxModel InputBoxModel::ForRegister(const AppState& state, int indice) {
+InputBoxModel InputBoxModel::ForRegister(const AppState& state, int indice, char point) {
   InputBoxModel m;
   m.state_ = &state;
+  m.point_ = point;
   m.mode_ = Mode::RegisterEdit;
   m.indice_ = indice;
   const RegisterRecord& r = state.Device.Registers[static_cast<std::size_t>(indice)];
@@ -49,8 +46,9 @@ InputBoxModel InputBoxModel::ForRegister(const AppState& state, int indice) {
   return m;
 }
 
-InputBoxModel InputBoxModel::ForValue(const std::string& text) {
+InputBoxModel InputBoxModel::ForValue(const std::string& text, char point) {
   InputBoxModel m;
+  m.point_ = point;
   m.mode_ = Mode::ValueInput;
   m.value_ = text;
   m.ShowValueInput();
@@ -78,8 +76,10 @@ void InputBoxModel::ShowRegisterValue() {
       break;
     }
     case FmtFloat:
-      value_ = NumberText(BytesToFloat(static_cast<std::uint8_t>(next >> 8), static_cast<std::uint8_t>(next & 0xFF),
-                                       static_cast<std::uint8_t>(low >> 8), static_cast<std::uint8_t>(low & 0xFF)));
+      // Nine digits give back the very single the registers hold.
+      value_ = SignificantText(BytesToFloat(static_cast<std::uint8_t>(next >> 8), static_cast<std::uint8_t>(next & 0xFF),
+                                       static_cast<std::uint8_t>(low >> 8), static_cast<std::uint8_t>(low & 0xFF)),
+                               9, point_);
       break;
     case FmtHex:
       value_ = WordToHex(low);
@@ -98,7 +98,7 @@ void InputBoxModel::ShowRegisterValue() {
 void InputBoxModel::ShowValueInput() {
   lowBitsVisible_ = true;
   highBitsVisible_ = true;
-  const double n = LeadingNumber(value_).value_or(0.0);
+  const double n = LeadingNumber(value_, point_).value_or(0.0);
   const auto bytes = LongToBytes(std::floor(n), false);
   std::uint32_t v = 0;
   if (bytes) {
@@ -135,7 +135,7 @@ InputBoxModel::Write InputBoxModel::OkWrite() const {
   // A field without a number would be written as 0 ("abc", or "inf" and "NaN" that no register
   // holds): refused like a number past the type's range.
   const auto number = [this, &w](Write::Kind kind) {
-    const std::optional<double> n = LeadingNumber(value_);
+    const std::optional<double> n = LeadingNumber(value_, point_);
     w.kind = n ? kind : Write::Kind::OutOfRange;
     w.number = n.value_or(0.0);
   };

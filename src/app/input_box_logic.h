@@ -20,10 +20,11 @@ class InputBoxModel {
 
   enum class Mode { RegisterEdit, ValueInput };
 
-  // Register edit of register `indice` (0..2047; the pair reads `indice` + 1).
-  static InputBoxModel ForRegister(const AppState& state, int indice);
+  // Register edit of register `indice` (0..2047; the pair reads `indice` + 1). Numbers are
+  // shown with `point`, the user's decimal separator, and read back with it or a point.
+  static InputBoxModel ForRegister(const AppState& state, int indice, char point);
   // Value input of a number text, with the bits as a pattern editor.
-  static InputBoxModel ForValue(const std::string& text);
+  static InputBoxModel ForValue(const std::string& text, char point);
 
   Mode mode() const { return mode_; }
   int indice() const { return indice_; }
@@ -62,6 +63,7 @@ class InputBoxModel {
   void ShowValueInput();
 
   const AppState* state_ = nullptr;
+  char point_ = '.';
   Mode mode_ = Mode::ValueInput;
   int indice_ = 0;
   std::uint8_t format_ = 0;
@@ -74,8 +76,8 @@ class InputBoxModel {
   std::array<bool, 32> bits_{};
 };
 
-// Leading number of a text ("12abc" gives 12, "." is the decimal point); nothing when the text
-// does not start with a finite number.
-std::optional<double> LeadingNumber(const std::string& text);
+// Leading number of a text ("12abc" gives 12); its decimal point is "." or the user's separator
+// `point`. Nothing when the text does not start with a finite number.
+std::optional<double> LeadingNumber(const std::string& text, char point);
 
 }  // namespace qvr

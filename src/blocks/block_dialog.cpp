@@ -9,13 +9,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QTabBar>
 #include <algorithm>
 
 #include "blocks/block_widgets.h"
 #include "util/child_frame.h"
+#include "util/user_locale.h"
 
 namespace qvr {
 namespace {
@@ -35,7 +35,7 @@ comandi::comandi(AppState& state, Ui& ui, BlockDialogHooks hooks, QWidget* paren
   QFont small = font();
   small.setPointSizeF(8.25);
   setFont(small);
-  form_.DecimalSeparator = QLocale().decimalPoint().at(0).toLatin1();
+  form_.DecimalSeparator = UserDecimalPoint();
   BuildPalette();
   BuildArguments();
   setFixedSize(TwipsToPixels(10215) + paletteWidening_, TwipsToPixels(5385));

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "link/device_access.h"
 #include "util/convert.h"
+#include "util/number_text.h"
 #include "util/wait.h"
 
 namespace qvr {
@@ -40,8 +40,9 @@ void SelectTypeFromByte(Module3011Form& form, int channel, std::uint8_t code) {
   form.typeItem[channel] = InputTypeItemOf(code).value_or(0);
 }
 
-std::string GainText(std::span<const std::uint8_t> bytes) {
-  return SignificantText(DecodeFloat24(bytes.first<3>()));
+// Up to 15 significant digits, no trailing zeros.
+std::string GainText(std::span<const std::uint8_t> bytes, char point) {
+  return SignificantText(DecodeFloat24(bytes.first<3>()), 15, point);
 }
 
 }  // namespace
@@ -101,12 +102,6 @@ std::optional<double> ParseBoxNumber(std::string_view text) {
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
   if (ec != std::errc{} || end != s.data() + s.size() || !std::isfinite(value)) return std::nullopt;
   return value;
-}
-
-std::string SignificantText(double value) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%.15g", value);
-  return text;
 }
 
 std::optional<std::uint8_t> ParseNode(std::string_view text) { return ByteEntry(text); }
@@ -214,7 +209,7 @@ void UpdateGainFromReading(Module3011Form& form, int channel) {
   const auto nominal = NominalReading(form, channel);
   const auto reading = ParseBoxNumber(form.measured[channel]);
   if (!nominal || !reading || *reading == 0) return;
-  form.k[channel] = SignificantText(*nominal / *reading);
+  form.k[channel] = SignificantText(*nominal / *reading, 15, form.decimalPoint);
 }
 
 bool CalcGain(Module3011Form& form) {
@@ -223,9 +218,7 @@ bool CalcGain(Module3011Form& form) {
   if (!numerator || !denominator || *denominator == 0) return false;
   const double k = *numerator / *denominator;
   if (!std::isfinite(k)) return false;
-  char text[400];
-  std::snprintf(text, sizeof text, "%.4f", k);
-  form.calcResult = text;
+  form.calcResult = FixedText(k, 4, form.decimalPoint);
   return true;
 }
 
@@ -295,13 +288,13 @@ bool Module3011Commands::Read() {
   pause();
   if (!block(kArea3011GainK, 16)) return false;
   Pull();
-  for (int i = 0; i < 5; ++i) form_.k[i] = GainText(std::span(b).subspan(3 * i, 3));
+  for (int i = 0; i < 5; ++i) form_.k[i] = GainText(std::span(b).subspan(3 * i, 3), form_.decimalPoint);
   Push();
 
   pause();
   if (!block(58, 9)) return false;
   Pull();
-  for (int i = 5; i < kChannels3011; ++i) form_.k[i] = GainText(std::span(b).subspan(3 * (i - 5), 3));
+  for (int i = 5; i < kChannels3011; ++i) form_.k[i] = GainText(std::span(b).subspan(3 * (i - 5), 3), form_.decimalPoint);
   Push();
 
   pause();

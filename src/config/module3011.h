@@ -91,8 +91,6 @@ std::optional<int> InputTypeItemOf(int code);
 // A number typed into a box: blanks around it, an optional sign, digits with one "." or ","
 // and an optional exponent. Anything else, and non-finite values, give nothing.
 std::optional<double> ParseBoxNumber(std::string_view text);
-// Up to 15 significant digits, no trailing zeros.
-std::string SignificantText(double value);
 // A node typed into a box: a number that rounds into 0..255.
 std::optional<std::uint8_t> ParseNode(std::string_view text);
 
@@ -122,6 +120,8 @@ struct Module3011Form {
   std::string out0Span = "19000";         // Text4
   std::string out1Zero = "0";             // Text7
   std::string out1Span = "19000";         // Text6
+  // The decimal separator of the numbers the boxes show: the user's.
+  char decimalPoint = '.';
 
   bool operator==(const Module3011Form&) const = default;
 };

@@ -13,6 +13,7 @@
 
 #include "util/child_frame.h"
 #include "util/deferred_close.h"
+#include "util/user_locale.h"
 
 namespace qvr {
 namespace {
@@ -245,6 +246,7 @@ void ConfZLV3011::ReadingChanged(int channel) {
 }
 
 void ConfZLV3011::Pull() {
+  form_.decimalPoint = UserDecimalPoint();
   form_.addSlave = addSlave_->text().toStdString();
   for (int i = 0; i < kChannels3011; ++i) {
     form_.offset[i] = offset_[i]->text().toStdString();

@@ -2,11 +2,11 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "link/device_access.h"
 #include "link/modbus_frame.h"
 #include "util/convert.h"
+#include "util/number_text.h"
 
 namespace qvr {
 
@@ -25,7 +25,9 @@ std::uint8_t InputTypeCode7010(int subModel, int item) {
   return list[static_cast<std::size_t>(item)].code;
 }
 
-std::optional<double> BoxNumber(std::string_view text) {
+std::optional<double> BoxNumber(std::string_view shown, char point) {
+  const std::string pointed = WithDecimalPoint(shown, point);
+  std::string_view text = pointed;
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
@@ -62,21 +64,15 @@ double GainKValue7010(std::span<const std::uint8_t, 4> bytes) {
   return BytesToFloat(bytes[3], bytes[2], bytes[1], bytes[0]);
 }
 
-std::string KText(double value) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%.15g", value);
-  return text;
-}
+std::string KText(double value, char point) { return SignificantText(value, 15, point); }
 
-std::optional<std::string> CalcK7010(std::string_view ref, std::string_view val) {
-  const auto r = BoxNumber(ref);
-  const auto v = BoxNumber(val);
+std::optional<std::string> CalcK7010(std::string_view ref, std::string_view val, char point) {
+  const auto r = BoxNumber(ref, point);
+  const auto v = BoxNumber(val, point);
   if (!r || !v || *v == 0) return std::nullopt;
   const double k = *r / *v;
   if (!std::isfinite(k)) return std::nullopt;
-  char text[64];
-  std::snprintf(text, sizeof text, "%.4f", k);
-  return text;
+  return FixedText(k, 4, point);
 }
 
 std::array<std::uint8_t, 6> RawReadRequest(std::uint8_t node, std::array<std::uint8_t, 4> types) {

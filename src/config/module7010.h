@@ -63,8 +63,9 @@ inline constexpr const char* kError7010 = "Errore";
 inline constexpr const char* kRefused7010 = "Errore!";
 inline constexpr double kResetPauseSeconds7010 = 0.5;
 
-// A number typed in a box: the program's plain number syntax; nullopt for anything else.
-std::optional<double> BoxNumber(std::string_view text);
+// A number typed in a box: the program's plain number syntax, its decimal point a point or the
+// user's separator `point`; nullopt for anything else.
+std::optional<double> BoxNumber(std::string_view text, char point = '.');
 // A byte typed in a box (node address, type code): a whole number 0..255 after rounding.
 std::optional<std::uint8_t> BoxByte(std::string_view text);
 
@@ -79,10 +80,12 @@ int OffsetValue(std::uint8_t byte);
 std::optional<std::array<std::uint8_t, 4>> GainKBytes7010(double k);
 // The stored bytes, least significant first.
 double GainKValue7010(std::span<const std::uint8_t, 4> bytes);
-// Up to 15 significant digits, no trailing zeros: 0.899993896484375, 1.
-std::string KText(double value);
-// "CALC k": Ref / Val as "0.0000"; nullopt for a non-number or a divisor of 0.
-std::optional<std::string> CalcK7010(std::string_view ref, std::string_view val);
+// Up to 15 significant digits, no trailing zeros, with the user's separator `point`:
+// 0.899993896484375, 1.
+std::string KText(double value, char point);
+// "CALC k": Ref / Val as "0.0000", the boxes read and the result shown with the user's
+// separator `point`; nullopt for a non-number or a divisor of 0.
+std::optional<std::string> CalcK7010(std::string_view ref, std::string_view val, char point);
 
 // The raw read: [node, 4, T0, T1, T2, T3], answered by four signed values (8 data bytes).
 inline constexpr std::size_t kRawReadDataBytes = 8;

@@ -12,6 +12,7 @@
 
 #include "util/child_frame.h"
 #include "util/deferred_close.h"
+#include "util/user_locale.h"
 
 namespace qvr {
 namespace {
@@ -193,7 +194,7 @@ void ConfZLV7010::input_ty_Click() {
 }
 
 void ConfZLV7010::Command1_Click() {
-  const auto k = CalcK7010(BoxText(texts_[0]), BoxText(texts_[1]));
+  const auto k = CalcK7010(BoxText(texts_[0]), BoxText(texts_[1]), UserDecimalPoint());
   if (!k) {
     Refuse();
     return;
@@ -217,7 +218,7 @@ void ConfZLV7010::Command2_Click() {
     if (read.cjc) {
       for (std::size_t j = 0; j < 6; ++j) cjc_[j]->setText(QString::number((*read.cjc)[j]));
     }
-    for (std::size_t s = 0; s < read.gains.size(); ++s) gains_[s]->setText(QString::fromStdString(KText(read.gains[s])));
+    for (std::size_t s = 0; s < read.gains.size(); ++s) gains_[s]->setText(QString::fromStdString(KText(read.gains[s], UserDecimalPoint())));
     if (!read.ok && !close_->Closing()) link_.GetUi().ShowMessage(kError7010);
   });
 }
@@ -262,7 +263,7 @@ void ConfZLV7010::Command5_Click() { link_.StopFlag() = true; }
 void ConfZLV7010::WriteOffset_Click(int slot) {
   Run([this, slot] {
     const auto node = Node();
-    const auto value = BoxNumber(BoxText(offsets_[static_cast<std::size_t>(slot)]));
+    const auto value = BoxNumber(BoxText(offsets_[static_cast<std::size_t>(slot)]), UserDecimalPoint());
     const auto byte = value ? OffsetByte(*value) : std::nullopt;
     if (!node || !byte) {
       Refuse();
@@ -275,7 +276,7 @@ void ConfZLV7010::WriteOffset_Click(int slot) {
 void ConfZLV7010::WriteCJC_Click(int j) {
   Run([this, j] {
     const auto node = Node();
-    const auto value = BoxNumber(BoxText(cjc_[static_cast<std::size_t>(j)]));
+    const auto value = BoxNumber(BoxText(cjc_[static_cast<std::size_t>(j)]), UserDecimalPoint());
     const auto byte = value ? OffsetByte(*value) : std::nullopt;
     if (!node || !byte) {
       Refuse();
@@ -288,7 +289,7 @@ void ConfZLV7010::WriteCJC_Click(int j) {
 void ConfZLV7010::WriteK_Click(int slot) {
   Run([this, slot] {
     const auto node = Node();
-    const auto value = BoxNumber(BoxText(gains_[static_cast<std::size_t>(slot)]));
+    const auto value = BoxNumber(BoxText(gains_[static_cast<std::size_t>(slot)]), UserDecimalPoint());
     const auto bytes = value ? GainKBytes7010(*value) : std::nullopt;
     if (!node || !bytes) {
       Refuse();

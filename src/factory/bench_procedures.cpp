@@ -1,13 +1,14 @@
 #include "factory/bench_procedures.h"
 
 #include <QFileInfo>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "config/module3011.h"
 #include "debug/plc_commands.h"
 #include "factory/link_repoint.h"
 #include "link/device_access.h"
+#include "util/number_text.h"
 #include "util/wait.h"
 
 namespace qvr {
@@ -219,30 +220,6 @@ double PotExpected(double point) {
   return point;
 }
 
-std::string FormatFixed(double value, int decimals, char separator) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  std::string s = text;
-  for (char& ch : s) {
-    if (ch == '.') ch = separator;
-  }
-  return s;
-}
-
-namespace {
-
-// The prompt's number as the regional text of a double: no trailing zeros.
-std::string NumberText(double value, char separator) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.15g", value);
-  std::string s = text;
-  for (char& ch : s) {
-    if (ch == '.') ch = separator;
-  }
-  return s;
-}
-
-}  // namespace
 
 void BenchProcedures::Pause(double seconds) { PauseSeconds(Link().GetUi(), seconds); }
 
@@ -302,7 +279,10 @@ void BenchProcedures::Relink(const std::string& baud) {
 }
 
 void BenchProcedures::EnsureBaud38400() {
-  if (std::atof(Link().Settings().Connection.Baud.c_str()) != 38400) Relink("38400");
+  const std::string& baud = Link().Settings().Connection.Baud;
+  double rate = 0;
+  std::from_chars(baud.data(), baud.data() + baud.size(), rate);
+  if (rate != 38400) Relink("38400");
 }
 
 bool BenchProcedures::PrepareMeasurement(const TestStep& s) {
@@ -331,7 +311,8 @@ bool BenchProcedures::PrepareMeasurement(const TestStep& s) {
 void BenchProcedures::PromptCalibrator(std::uint8_t type, double value) {
   const TestTypeInfo* info = FindTestType(type);
   const std::string unit = info ? std::string(info->Unit) : std::string();
-  Tell("Impostare calibratore " + NumberText(value, DecimalSeparator) + " " + unit);
+  // The prompt's number is the regional text of a double, without trailing zeros.
+  Tell("Impostare calibratore " + SignificantText(value, 15, DecimalSeparator) + " " + unit);
 }
 
 bool BenchProcedures::SetInputType(const TestStep& s, bool forCjc) {
@@ -400,7 +381,7 @@ bool BenchProcedures::CalibrateInputGain(const TestStep& s, int row) {
     const double m = static_cast<double>(*raw) / s.Divisor;
     // A reading of zero or less gives no constant: the reset 1 stays in the module.
     const double k = m > 0 ? s.CalPoint / m : 0;
-    Caption(row, BenchCell::K, FormatFixed(m, 2, DecimalSeparator) + " (" + FormatFixed(k, 4, DecimalSeparator) + ")");
+    Caption(row, BenchCell::K, FixedText(m, 2, DecimalSeparator) + " (" + FixedText(k, 4, DecimalSeparator) + ")");
     passed = m > 0 && std::abs(1 - k) <= 0.1;
     // A sound K is written even when it fails the check; the red cell tells.
     if (m > 0 && !WriteGainConstant(s.SubNode, s.SubChannel, k)) passed = false;
@@ -438,14 +419,14 @@ bool BenchProcedures::CalibrateAnalogOutput(const TestStep& s, int row) {
     WriteHolding(node, s.InputRegister, 0);
   }
   const auto zero = Instruments().Meter.GetMult();
-  if (zero.Ok()) Caption(row, BenchCell::KZero, FormatFixed(zero.Value, 3, DecimalSeparator));
+  if (zero.Ok()) Caption(row, BenchCell::KZero, FixedText(zero.Value, 3, DecimalSeparator));
   if (model3) {
     PromptCalibrator(s.TestType, s.CalPoint);
   } else {
     WriteHolding(node, s.InputRegister, s.CalPoint);
   }
   const auto span = Instruments().Meter.GetMult();
-  if (span.Ok()) Caption(row, BenchCell::KSpan, FormatFixed(span.Value, 3, DecimalSeparator));
+  if (span.Ok()) Caption(row, BenchCell::KSpan, FixedText(span.Value, 3, DecimalSeparator));
   // Each test is written to be false for a NaN, so that no reading slips through to the module.
   if (!zero.Ok() || !span.Ok() || !(span.Value > zero.Value)) return fail();
   // Readings come in whole thousandths; the hair above keeps 16.002 x 1000 from flooring to 16001.
@@ -497,7 +478,7 @@ bool BenchProcedures::CheckSinglePoint(const TestStep& s, int row) {
   const auto reading = MeasurePoint(s, s.CalPoint);
   const bool ok = reading && reading->Passed;
   Paint(row, BenchCell::K, ok ? kBgrGreen : kBgrRed);
-  if (reading) Caption(row, BenchCell::K, FormatFixed(reading->Measured, 2, DecimalSeparator));
+  if (reading) Caption(row, BenchCell::K, FixedText(reading->Measured, 2, DecimalSeparator));
   return ok;
 }
 
@@ -512,7 +493,7 @@ bool BenchProcedures::VerifyThreePoints(const TestStep& s, int row) {
     const auto reading = MeasurePoint(s, s.*field);
     const bool passed = reading && reading->Passed;
     Paint(row, cell, passed ? kBgrGreen : kBgrRed);
-    if (reading) Caption(row, cell, FormatFixed(reading->Measured, 3, DecimalSeparator));
+    if (reading) Caption(row, cell, FixedText(reading->Measured, 3, DecimalSeparator));
     all = all && passed;
   }
   return all;
@@ -575,10 +556,10 @@ bool BenchProcedures::CalibrateCjc(const TestStep& s, int row) {
   if (!t.Ok()) return fail();
   // A hair above the exact product keeps 4.9999... from flooring to 4.
   const double d = std::floor((t.Value - value) * s.Divisor + 1e-9);
-  const std::string tText = FormatFixed(t.Value, 1, DecimalSeparator);
+  const std::string tText = FixedText(t.Value, 1, DecimalSeparator);
   if (d < -128 || d > 127) {
     // The signed offset byte cannot hold it; a clamped offset would be a wrong one.
-    Caption(row, BenchCell::K, tText + " [" + FormatFixed(d, 0, DecimalSeparator) + "]");
+    Caption(row, BenchCell::K, tText + " [" + FixedText(d, 0, DecimalSeparator) + "]");
     return fail();
   }
   const auto byte = static_cast<std::uint8_t>(d < 0 ? 256 + d : d);
@@ -601,7 +582,7 @@ bool BenchProcedures::VerifyCjc(const TestStep& s, int row) {
   const double value = static_cast<double>(*raw) / s.Divisor;
   const bool passed = std::abs(value - t.Value) <= s.Divisor * s.Tolerance;
   Paint(row, BenchCell::Zero, passed ? kBgrGreen : kBgrRed);
-  Caption(row, BenchCell::Zero, FormatFixed(value, 1, DecimalSeparator));
+  Caption(row, BenchCell::Zero, FixedText(value, 1, DecimalSeparator));
   return passed;
 }
 

@@ -103,8 +103,6 @@ inline constexpr int kModuleImageBlocks = 63;
 double RawToValue(std::uint8_t testType, double raw, std::uint16_t divisor);
 // The expected potentiometer reading for a resistance point; other points stay.
 double PotExpected(double point);
-// A number with `decimals` decimals and `separator` as decimal point.
-std::string FormatFixed(double value, int decimals, char separator);
 
 // The calibration and verification procedures of the bench and the step of each model's rows.
 class BenchProcedures : public BenchStepRunner {

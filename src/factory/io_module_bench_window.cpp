@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFileDialog>
-#include <QLocale>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -18,6 +17,7 @@
 
 #include "util/child_frame.h"
 #include "util/deferred_close.h"
+#include "util/user_locale.h"
 
 namespace qvr {
 namespace {
@@ -27,8 +27,7 @@ namespace {
 std::unique_ptr<BenchProcedures> MakeSteps() {
   auto steps = std::make_unique<BenchProcedures>();
   steps->ImageFolder = QCoreApplication::applicationDirPath().toStdString();
-  const QString point = QLocale().decimalPoint();
-  steps->DecimalSeparator = point.isEmpty() ? '.' : point.at(0).toLatin1();
+  steps->DecimalSeparator = UserDecimalPoint();
   steps->ChooseImageFile = [] {
     return QFileDialog::getOpenFileName(nullptr, QString(), QString(), QStringLiteral(" (*.hex);;(*.*)")).toStdString();
   };

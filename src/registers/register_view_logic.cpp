@@ -1,13 +1,13 @@
 #include "registers/register_view_logic.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "link/device_access.h"
 #include "link/modbus_frame.h"
 #include "model/value_format.h"
 #include "util/codepage.h"
 #include "util/convert.h"
+#include "util/number_text.h"
 
 namespace qvr {
 namespace {
@@ -82,21 +82,7 @@ double PairFloat(const AppState& state, int reg) {
 
 std::string WholeText(std::int64_t value) { return std::to_string(value); }
 
-std::string FiveDecimalsText(double value, char decimalPoint) {
-  char buffer[64];
-  const int n = std::snprintf(buffer, sizeof buffer, "%.5f", value);
-  std::string text;
-  if (n < 0 || static_cast<std::size_t>(n) >= sizeof buffer) {
-    // Only singles near their largest magnitude need more room.
-    std::vector<char> big(static_cast<std::size_t>(std::max(n, 0)) + 1);
-    std::snprintf(big.data(), big.size(), "%.5f", value);
-    text = big.data();
-  } else {
-    text = buffer;
-  }
-  std::replace(text.begin(), text.end(), '.', decimalPoint);
-  return text;
-}
+std::string FiveDecimalsText(double value, char decimalPoint) { return FixedText(value, 5, decimalPoint); }
 
 std::string WordCharsText(std::uint16_t word) {
   std::string chars = WordToChars(word);

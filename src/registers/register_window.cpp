@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
@@ -13,6 +12,7 @@
 
 #include "util/child_frame.h"
 #include "util/deferred_close.h"
+#include "util/user_locale.h"
 
 namespace qvr {
 namespace {
@@ -32,12 +32,6 @@ QString UiText(const AppState& state, int k) {
 }  // namespace
 
 QColor ToColour(const Rgb& c) { return QColor(c.r, c.g, c.b); }
-
-char UserDecimalPoint() {
-  const QString point = QLocale().decimalPoint();
-  if (point.size() == 1 && point[0].unicode() < 0x80) return static_cast<char>(point[0].unicode());
-  return '.';
-}
 
 // ---- model ---------------------------------------------------------------------------------
 

@@ -121,10 +121,6 @@ class Registri : public QWidget, public LanguageAware {
   DeferredClose* close_;
 };
 
-// The decimal separator of the user's number settings (a point when it is not one plain
-// character).
-char UserDecimalPoint();
-
 // A view colour as Qt paints it.
 QColor ToColour(const Rgb& c);
 

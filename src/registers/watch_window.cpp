@@ -15,6 +15,7 @@
 #include "registers/register_window.h"
 #include "util/child_frame.h"
 #include "util/deferred_close.h"
+#include "util/user_locale.h"
 
 namespace qvr {
 namespace {

@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -22,6 +21,7 @@
 #include "scheduler/task_compiler.h"
 #include "util/child_frame.h"
 #include "util/close_question.h"
+#include "util/user_locale.h"
 
 namespace qvr {
 namespace {
@@ -349,11 +349,6 @@ frm_scheduler::frm_scheduler(AppState& state, Ui& ui, SchedulerHooks hooks, QWid
   panel_->hide();
 }
 
-char frm_scheduler::DecimalSeparator() {
-  const QString point = QLocale().decimalPoint();
-  return point.isEmpty() ? '.' : point.at(0).toLatin1();
-}
-
 void frm_scheduler::SetRes() {
   // A task on show keeps what its panel holds, unstored edits included.
   const bool shown = selected_ > 0;
@@ -509,7 +504,7 @@ void frm_scheduler::ViewPar(int ogg) {
   FillList(recordFormat_, formats);
 
   TaskPanel p = ReadPanel();
-  ShowTask(task, p, DecimalSeparator());
+  ShowTask(task, p, UserDecimalPoint());
   ShowPanel(p);
   RefreshRecordList();
 
@@ -567,7 +562,7 @@ bool frm_scheduler::cmd_Set_Click() {
   const TaskPanel p = ReadPanel();
   SchedulerTask& task = project_.Tasks[static_cast<std::size_t>(selected_)];
   const SchedulerTask before = task;
-  const std::string refused = StoreTask(p, task, selected_, DecimalSeparator());
+  const std::string refused = StoreTask(p, task, selected_, UserDecimalPoint());
   if (!refused.empty()) {
     const auto box = fieldBoxes_.find(refused);
     ui_.ShowMessage(box == fieldBoxes_.end() ? refused : refused + ": " + S(box->second));

@@ -120,7 +120,6 @@ class frm_scheduler : public QWidget, public LanguageAware {
   void ApplyDeviceType();
   // A list operation ran: the list, the panel and the modified flag follow.
   void AfterListChange(int select, bool highlight);
-  static char DecimalSeparator();
   // What every close but the project's does first: the panel stored and the tasks compiled.
   // False when a field was refused: the window stays.
   bool StoreOnClose();

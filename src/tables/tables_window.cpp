@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLocale>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -20,6 +19,7 @@
 #include "tables/table_file.h"
 #include "util/atomic_files.h"
 #include "util/child_frame.h"
+#include "util/user_locale.h"
 
 namespace qvr {
 
@@ -168,11 +168,6 @@ Input_Tab::Input_Tab(ProjectTables& project, bool& projectModified, TablesSessio
   Form_Load();
 }
 
-char Input_Tab::DecimalSeparator() {
-  const QString point = QLocale().decimalPoint();
-  return point.isEmpty() ? '.' : point.at(0).toLatin1();
-}
-
 void Input_Tab::SetRes() {
   const auto text = [this](int offset) { return Q(texts_.UiText[static_cast<std::size_t>(offset)]); };
   setWindowTitle(text(kTextCaption));
@@ -232,12 +227,12 @@ void Input_Tab::ListaTab_Click() {
   const int t = list_->currentRow();
   if (t < 0 || t >= std::min<int>(project_.LinTableCount, kLinTableSlots)) return;
   TableFields fields = Fields();
-  ShowTable(fields, project_.LinTables[static_cast<std::size_t>(t)], DecimalSeparator());
+  ShowTable(fields, project_.LinTables[static_cast<std::size_t>(t)], UserDecimalPoint());
   ShowFields(fields);
 }
 
 void Input_Tab::txt_Npunti_Change() {
-  const std::optional<int> points = PointCount(count_->text().toStdString(), DecimalSeparator());
+  const std::optional<int> points = PointCount(count_->text().toStdString(), UserDecimalPoint());
   if (!points) return;
   if (!PointCountStorable(*points)) {
     ui_.ShowMessage(kPointCountRange);
@@ -260,7 +255,7 @@ void Input_Tab::LayOutRows(int points, int scroll) {
 }
 
 bool Input_Tab::cmd_Insert_Click() {
-  const TableCheck check = CheckTableInput(Fields(), DecimalSeparator());
+  const TableCheck check = CheckTableInput(Fields(), UserDecimalPoint());
   if (!check.table) {
     ui_.ShowMessage(check.message);
     return false;
@@ -288,7 +283,7 @@ void Input_Tab::cmd_ok_Click(int index) {
 }
 
 void Input_Tab::cmd_Save_Click() {
-  const TableCheck check = CheckTableInput(Fields(), DecimalSeparator());
+  const TableCheck check = CheckTableInput(Fields(), UserDecimalPoint());
   if (!check.table) {
     ui_.ShowMessage(check.message);
     return;
@@ -321,7 +316,7 @@ void Input_Tab::cmd_Load_Click() {
   }
   session_.EditBuffer = *table;
   TableFields fields = Fields();
-  ShowTable(fields, *table, DecimalSeparator());
+  ShowTable(fields, *table, UserDecimalPoint());
   ShowFields(fields);
 }
 

@@ -79,7 +79,6 @@ class Input_Tab : public QWidget, public LanguageAware {
   void ShowFields(const TableFields& fields);
   void FillList(int selected);
   void LayOutRows(int points, int scroll);
-  static char DecimalSeparator();
 
   ProjectTables& project_;
   bool& projectModified_;

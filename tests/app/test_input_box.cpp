@@ -4,6 +4,7 @@
 
 #include "app/input_box_logic.h"
 #include "app/startup.h"
+#include "util/convert.h"
 
 namespace qvr {
 namespace {
@@ -22,7 +23,7 @@ struct InputBox : ::testing::Test {
 
 TEST_F(InputBox, HexRegisterShowsFourDigitsAndItsBits) {
   SetRegister(30, 255, FmtHex);
-  const auto m = InputBoxModel::ForRegister(*state, 30);
+  const auto m = InputBoxModel::ForRegister(*state, 30, '.');
   EXPECT_EQ(m.value(), "00FF");
   for (int i = 0; i < 16; ++i) EXPECT_EQ(m.bit(i), i < 8) << i;
   EXPECT_FALSE(m.highBitsVisible());
@@ -32,7 +33,7 @@ TEST_F(InputBox, HexRegisterShowsFourDigitsAndItsBits) {
 TEST_F(InputBox, LongPairWordOrderFollowsTheEdition) {
   SetRegister(50, 1, FmtLong);
   SetRegister(51, 2, FmtInt);
-  auto standard = InputBoxModel::ForRegister(*state, 50);
+  auto standard = InputBoxModel::ForRegister(*state, 50, '.');
   EXPECT_EQ(standard.value(), "131073");
   EXPECT_TRUE(standard.highBitsVisible());
   EXPECT_TRUE(standard.bit(0));
@@ -40,7 +41,7 @@ TEST_F(InputBox, LongPairWordOrderFollowsTheEdition) {
   EXPECT_TRUE(standard.labelEnabled());
 
   state->Build.Switches.EditionCustomerRQ = true;
-  auto customer = InputBoxModel::ForRegister(*state, 50);
+  auto customer = InputBoxModel::ForRegister(*state, 50, '.');
   EXPECT_EQ(customer.value(), "65538");
   EXPECT_TRUE(customer.bit(0));
   EXPECT_TRUE(customer.bit(17));
@@ -48,7 +49,7 @@ TEST_F(InputBox, LongPairWordOrderFollowsTheEdition) {
 
 TEST_F(InputBox, BitClicksRecomputeTheValue) {
   SetRegister(60, 0, FmtUInt);
-  auto m = InputBoxModel::ForRegister(*state, 60);
+  auto m = InputBoxModel::ForRegister(*state, 60, '.');
   m.ToggleBit(15);
   EXPECT_EQ(m.value(), "32768");
   m.ToggleBit(15);
@@ -82,7 +83,7 @@ TEST_F(InputBox, OkWritesByType) {
   };
   for (const auto& c : cases) {
     SetRegister(70, 0, c.format);
-    auto m = InputBoxModel::ForRegister(*state, 70);
+    auto m = InputBoxModel::ForRegister(*state, 70, '.');
     m.SetValueText(c.text);
     const auto w = m.OkWrite();
     EXPECT_EQ(w.kind, c.kind) << c.text;
@@ -91,7 +92,7 @@ TEST_F(InputBox, OkWritesByType) {
     EXPECT_EQ(m.OkFormat(), c.format);
   }
   SetRegister(70, 0, FmtAscii);
-  auto text = InputBoxModel::ForRegister(*state, 70);
+  auto text = InputBoxModel::ForRegister(*state, 70, '.');
   text.SetValueText("AB");
   EXPECT_EQ(text.OkWrite().kind, InputBoxModel::Write::Kind::Text);
   EXPECT_EQ(text.OkWrite().text, "AB");
@@ -114,7 +115,7 @@ TEST_F(InputBox, UnsignedPairShowsAndTakesNoSign) {
   for (const Shown& c : shown) {
     SetRegister(90, c.low, c.format);
     SetRegister(91, c.high, FmtUInt);
-    const auto m = InputBoxModel::ForRegister(*state, 90);
+    const auto m = InputBoxModel::ForRegister(*state, 90, '.');
     EXPECT_EQ(m.value(), c.text);
     const std::uint32_t pair = (static_cast<std::uint32_t>(c.high) << 16) | static_cast<std::uint32_t>(c.low);
     for (int i = 0; i < 32; ++i) EXPECT_EQ(m.bit(i), ((pair >> i) & 1u) != 0) << c.text << " bit " << i;
@@ -134,37 +135,84 @@ TEST_F(InputBox, UnsignedPairShowsAndTakesNoSign) {
   for (const Taken& c : taken) {
     SCOPED_TRACE(c.text);
     SetRegister(90, 0, c.format);
-    auto m = InputBoxModel::ForRegister(*state, 90);
+    auto m = InputBoxModel::ForRegister(*state, 90, '.');
     m.SetValueText(c.text);
     EXPECT_EQ(m.OkWrite().kind, c.kind);
     EXPECT_EQ(m.OkFormat(), c.format);
   }
 }
 
+// The box reads back what it shows in the user's number settings: on a desktop with a decimal
+// comma a "Float" pair holding 12.5 shows 12,5, and OK writes 12.5 again. A point typed there
+// is a decimal point all the same.
+TEST_F(InputBox, FloatReadsBackWhatItShowsWithTheUsersSeparator) {
+  struct Case {
+    char point;
+    std::int32_t low, high;  // the single's low and high halves
+    const char* shown;
+  } cases[] = {
+      {',', 0x0000, 0x4148, "12,5"},  // 12.5
+      {'.', 0x0000, 0x4148, "12.5"},
+      {',', 0x0000, 0xBF40, "-0,75"},  // -0.75
+      {',', 0xCCCD, 0x3DCC, "0,100000001"},  // the single nearest 0.1, to nine digits
+      {',', 0x0000, 0x4B80, "16777216"},  // 2^24: no separator at all
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    SetRegister(100, c.low, FmtFloat);
+    SetRegister(101, c.high, FmtUInt);
+    const auto m = InputBoxModel::ForRegister(*state, 100, c.point);
+    EXPECT_EQ(m.value(), c.shown);
+    const auto w = m.OkWrite();
+    ASSERT_EQ(w.kind, InputBoxModel::Write::Kind::Float);
+    // Written back as the single the pair holds.
+    const auto bytes = FloatToBytes(w.number);
+    ASSERT_TRUE(bytes.has_value());
+    EXPECT_EQ(((*bytes)[0] << 8) | (*bytes)[1], c.high);
+    EXPECT_EQ(((*bytes)[2] << 8) | (*bytes)[3], c.low);
+  }
+
+  struct Typed {
+    char point;
+    const char* text;
+    double number;
+  } typed[] = {
+      {',', "0,75", 0.75}, {',', "0.75", 0.75}, {',', "12,5 V", 12.5}, {',', " -3,25", -3.25},
+      {'.', "0.75", 0.75}, {'.', "0,75", 0},  // a comma is no decimal point where the user's is one
+  };
+  for (const Typed& c : typed) {
+    SCOPED_TRACE(c.text);
+    SetRegister(100, 0, FmtFloat);
+    auto m = InputBoxModel::ForRegister(*state, 100, c.point);
+    m.SetValueText(c.text);
+    EXPECT_EQ(m.OkWrite().number, c.number);
+  }
+}
+
 TEST_F(InputBox, FormatNotOfferedSelectsNothingAndIsKept) {
   SetRegister(80, 7, FmtDate);
-  const auto m = InputBoxModel::ForRegister(*state, 80);
+  const auto m = InputBoxModel::ForRegister(*state, 80, '.');
   EXPECT_FALSE(m.typeIndex().has_value());
   EXPECT_EQ(m.OkWrite().kind, InputBoxModel::Write::Kind::None);
   EXPECT_EQ(m.OkFormat(), FmtDate);
   SetRegister(81, 7, FmtStringRam);
-  EXPECT_EQ(InputBoxModel::ForRegister(*state, 81).typeIndex(), 10);
+  EXPECT_EQ(InputBoxModel::ForRegister(*state, 81, '.').typeIndex(), 10);
 }
 
 TEST(InputBoxValue, BitPatternEditor) {
-  auto m = InputBoxModel::ForValue("5");
+  auto m = InputBoxModel::ForValue("5", '.');
   EXPECT_TRUE(m.bit(0));
   EXPECT_FALSE(m.bit(1));
   EXPECT_TRUE(m.bit(2));
   EXPECT_TRUE(m.highBitsVisible());
   m.ToggleBit(1);
   EXPECT_EQ(m.value(), "7");
-  auto big = InputBoxModel::ForValue("65538");
+  auto big = InputBoxModel::ForValue("65538", '.');
   EXPECT_TRUE(big.bit(1));
   EXPECT_TRUE(big.bit(16));
   big.ToggleBit(31);
   EXPECT_EQ(big.value(), "2147549186");
-  EXPECT_EQ(InputBoxModel::ForValue("junk").value(), "junk");
+  EXPECT_EQ(InputBoxModel::ForValue("junk", '.').value(), "junk");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "support/factory_program.h"
 #include "support/message_box_watch.h"
 #include "support/simulator.h"
+#include "support/user_number.h"
 
 namespace qvr {
 namespace {
@@ -46,7 +47,15 @@ struct RegisterEditApp : ::testing::Test {
   }
 
   // The register's row double-clicked in the register table, with `text` typed as its value.
-  Input_Box& EditRegister(int reg, std::uint8_t format, const std::string& text) {
+  Input_Box& EditRegister(int reg, std::uint8_t format, const QString& text) {
+    Input_Box& box = OpenRegister(reg, format);
+    box.Testo(1)->clear();
+    QTest::keyClicks(box.Testo(1), text);
+    return box;
+  }
+
+  // The register's row double-clicked in the register table.
+  Input_Box& OpenRegister(int reg, std::uint8_t format) {
     state->Device.Registers[static_cast<std::size_t>(reg)].Format = format;
     Registri& table = program->registers();
     table.SetScrollValue(reg);
@@ -56,8 +65,6 @@ struct RegisterEditApp : ::testing::Test {
     Input_Box& box = program->inputBox();
     EXPECT_TRUE(box.IsActive());
     EXPECT_EQ(box.model().indice(), reg);
-    box.Testo(1)->clear();
-    QTest::keyClicks(box.Testo(1), QString::fromStdString(text));
     return box;
   }
 
@@ -114,6 +121,47 @@ TEST_F(RegisterEditApp, OkRefusesWhatIsNoNumberAndWritesANumber) {
     EXPECT_EQ(sim->Holding(kEditedRegister + 1), c.high);
     EXPECT_EQ(state->Device.Registers[kEditedRegister].Format, c.format);
   }
+}
+
+// The box shows a Float in the user's number settings (12,5 on a desktop with a decimal comma)
+// and reads back what it shows: OK with nothing changed leaves the pair holding the very single
+// it held. A value typed with a point, or with the user's own separator, is that value.
+TEST_F(RegisterEditApp, AFloatIsWrittenBackAsShownAndAsTyped) {
+  sim->SetHolding(kEditedRegister, 0x0000);
+  sim->SetHolding(kEditedRegister + 1, 0x4148);  // 12.5
+  state->Device.Registers[kEditedRegister].Format = FmtFloat;
+  program->registers().SetScrollValue(kEditedRegister);
+  QTest::mouseClick(program->registers().Command1(), Qt::LeftButton);  // "R": the rows in sight are read
+  ASSERT_EQ(state->Device.Registers[kEditedRegister + 1].Value, 0x4148);
+
+  test::MessageBoxWatch boxes{QMessageBox::Ok, QMessageBox::Cancel};
+  Input_Box& shown = OpenRegister(kEditedRegister, FmtFloat);
+  EXPECT_EQ(shown.Testo(1)->text(), test::UserNumber("12.5"));
+  long before = sim->RequestCount();
+  QTest::mouseClick(shown.OkButton(), Qt::LeftButton);
+  EXPECT_EQ(sim->RequestCount(), before + 2);
+  EXPECT_EQ(sim->Holding(kEditedRegister), 0x0000);
+  EXPECT_EQ(sim->Holding(kEditedRegister + 1), 0x4148);
+
+  struct Typed {
+    QString text;
+    std::uint16_t high;  // the single's high half; its low half is 0 for these
+  } typed[] = {
+      {"0.75", 0x3F40},
+      {test::UserNumber("0.75"), 0x3F40},
+      {test::UserNumber("-2.5"), 0xC020},
+  };
+  for (const Typed& c : typed) {
+    SCOPED_TRACE(c.text.toStdString());
+    sim->SetHolding(kEditedRegister, 0x1234);
+    Input_Box& box = EditRegister(kEditedRegister, FmtFloat, c.text);
+    before = sim->RequestCount();
+    QTest::mouseClick(box.OkButton(), Qt::LeftButton);
+    EXPECT_EQ(sim->RequestCount(), before + 2);
+    EXPECT_EQ(sim->Holding(kEditedRegister), 0x0000);
+    EXPECT_EQ(sim->Holding(kEditedRegister + 1), c.high);
+  }
+  EXPECT_TRUE(boxes.Texts().empty());
 }
 
 }  // namespace

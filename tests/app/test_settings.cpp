@@ -4,6 +4,8 @@
 
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <filesystem>
 #include <iterator>
@@ -92,7 +94,7 @@ TEST(SettingsFile, FailedSaveKeepsThePreviousFile) {
     if (setrlimit(RLIMIT_FSIZE, &small) != 0) _exit(10);
     std::string error;
     if (SaveSettings(*state, folder, error)) _exit(11);
-    if (error != "cannot write devSettings.dat: File too large") _exit(12);
+    if (error != std::string("cannot write devSettings.dat: ") + std::strerror(EFBIG)) _exit(12);
     _exit(0);
   };
   EXPECT_EXIT(saveWithSmallFiles(), ::testing::ExitedWithCode(0), "");
@@ -103,7 +105,7 @@ TEST(SettingsFile, FailedSaveKeepsThePreviousFile) {
 
   std::string error;
   EXPECT_FALSE(SaveSettings(*state, folder / "no-such-folder", error));
-  EXPECT_EQ(error, "cannot write devSettings.dat: No such file or directory");
+  EXPECT_EQ(error, std::string("cannot write devSettings.dat: ") + std::strerror(ENOENT));
 }
 
 // Each damaged file, and what the start values become: a bad line keeps its value, the lines

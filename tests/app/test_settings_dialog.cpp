@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -302,7 +304,7 @@ TEST_F(SettingsWindow, OkSaysWhenTheSettingsFileCannotBeWritten) {
        [](const std::filesystem::path& f) { std::filesystem::create_directories(f / "devSettings.dat"); },
        "cannot write devSettings.dat: a folder of that name is in the way"},
       {"no settings folder", [](const std::filesystem::path&) {},
-       "cannot write devSettings.dat: No such file or directory"},
+       std::string("cannot write devSettings.dat: ") + std::strerror(ENOENT)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "config/module3011.h"
+#include "util/number_text.h"
 #include "support/bytes.h"
 
 namespace qvr::test {
@@ -37,7 +38,7 @@ TEST(Float24, GainConstantsStoreTheirTopThreeBytesLowFirst) {
     EXPECT_EQ(Bytes(stored->begin(), stored->end()), Hex(c.stored));
     const double back = DecodeFloat24(*stored);
     EXPECT_EQ(back, c.readBack);
-    EXPECT_EQ(SignificantText(back), c.shown);
+    EXPECT_EQ(SignificantText(back, 15), c.shown);
   }
   // Zero is stored as zeros; a value the single cannot hold is no constant.
   EXPECT_EQ(DecodeFloat24(std::array<std::uint8_t, 3>{}), 0.0);
@@ -253,6 +254,12 @@ TEST(CalcGain, FourDecimalsOrRefused) {
     EXPECT_FALSE(CalcGain(form));
     EXPECT_EQ(form.calcResult, "3333.3333");
   }
+  // Shown, and read, with the user's decimal comma.
+  form.decimalPoint = ',';
+  form.calcNumerator = "2,5";
+  form.calcDenominator = "2";
+  EXPECT_TRUE(CalcGain(form));
+  EXPECT_EQ(form.calcResult, "1,2500");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "link/link_fixture.h"
 #include "link/modbus_frame.h"
 #include "support/factory_program.h"
+#include "support/user_number.h"
 
 namespace qvr::test {
 namespace {
@@ -75,7 +76,7 @@ TEST_F(Module3011Window, ReadFillsTheBoxes) {
   EXPECT_EQ(dialog->cmb_InputType(5)->currentText(), "Tc K");
   EXPECT_EQ(dialog->txt_guadagno(1)->text(), "0A");
   EXPECT_EQ(dialog->txt_reg(3)->text(), "255");
-  EXPECT_EQ(dialog->txt_Input_K(1)->text(), "1.01229858398438");
+  EXPECT_EQ(dialog->txt_Input_K(1)->text(), UserNumber("1.01229858398438"));
   EXPECT_EQ(dialog->Label7()->text(), "Fw ver: 7 [ZLV3011]");
   // Mux byte 0x03 of channel 1: its boxes of bits 0 and 1, red; the others white.
   EXPECT_TRUE(dialog->chk_Mux(0, 1)->isChecked());
@@ -102,9 +103,9 @@ TEST_F(Module3011Window, PresetsAndReadingsFillTheBoxes) {
   // Typed one keystroke at a time; channel 1 follows node 246.
   dialog->txt_Input_Mis(1)->clear();
   QTest::keyClicks(dialog->txt_Input_Mis(1), "2990");
-  EXPECT_EQ(dialog->txt_Input_K(1)->text(), "6.68896321070234");
+  EXPECT_EQ(dialog->txt_Input_K(1)->text(), UserNumber("6.68896321070234"));
   dialog->txt_Input_Mis(1)->setText("0");
-  EXPECT_EQ(dialog->txt_Input_K(1)->text(), "6.68896321070234");
+  EXPECT_EQ(dialog->txt_Input_K(1)->text(), UserNumber("6.68896321070234"));
 
   // "Calc k" with a divisor of 0: a message, Text3 kept.
   dialog->Text(2)->setText("0");
@@ -113,7 +114,7 @@ TEST_F(Module3011Window, PresetsAndReadingsFillTheBoxes) {
   EXPECT_EQ(dialog->Text(3)->text(), "Text3");
   dialog->Text(2)->setText("4");
   dialog->Command(1)->click();
-  EXPECT_EQ(dialog->Text(3)->text(), "2500.0000");
+  EXPECT_EQ(dialog->Text(3)->text(), UserNumber("2500.0000"));
 }
 
 TEST_F(Module3011Window, AClickDuringAnExchangeRunsAfterIt) {

@@ -32,7 +32,7 @@ TEST(Module7010Codec, GainKStoredLeastSignificantFirstWithLowMantissaByteZero) {
     ASSERT_TRUE(bytes);
     EXPECT_EQ(*bytes, c.stored);
     EXPECT_EQ(GainKValue7010(std::span<const std::uint8_t, 4>(c.stored)), c.readBack);
-    EXPECT_EQ(KText(c.readBack), c.shown);
+    EXPECT_EQ(KText(c.readBack, '.'), c.shown);
   }
   EXPECT_FALSE(GainKBytes7010(1e40));  // beyond a single
 }
@@ -84,14 +84,31 @@ TEST(Module7010Codec, RawReadFrameAndValues) {
 }
 
 TEST(Module7010Codec, CalcKAndBoxes) {
-  EXPECT_EQ(CalcK7010("1000", "995"), "1.0050");
-  EXPECT_EQ(CalcK7010("10000", "10000"), "1.0000");
-  EXPECT_EQ(CalcK7010("1", "0"), std::nullopt);
-  EXPECT_EQ(CalcK7010("abc", "1"), std::nullopt);
-  EXPECT_EQ(CalcK7010("1", ""), std::nullopt);
+  EXPECT_EQ(CalcK7010("1000", "995", '.'), "1.0050");
+  EXPECT_EQ(CalcK7010("10000", "10000", '.'), "1.0000");
+  EXPECT_EQ(CalcK7010("1", "0", '.'), std::nullopt);
+  EXPECT_EQ(CalcK7010("abc", "1", '.'), std::nullopt);
+  EXPECT_EQ(CalcK7010("1", "", '.'), std::nullopt);
   EXPECT_EQ(BoxByte("247"), 247);
   EXPECT_EQ(BoxByte(" 7 "), 7);
   for (const char* bad : {"256", "-1", "x", "", "1,5"}) EXPECT_EQ(BoxByte(bad), std::nullopt) << bad;
+}
+
+// With a decimal comma in the user's settings the boxes show numbers with it and take them
+// back, with a point read as a decimal point too.
+TEST(Module7010Codec, BoxesReadBackWhatTheyShowWithADecimalComma) {
+  EXPECT_EQ(KText(0.899993896484375, ','), "0,899993896484375");
+  EXPECT_EQ(KText(1, ','), "1");
+  EXPECT_EQ(CalcK7010("1000", "995", ','), "1,0050");
+  EXPECT_EQ(CalcK7010("10", "8", ','), "1,2500");
+  EXPECT_EQ(CalcK7010("2,5", "2", ','), "1,2500");
+  EXPECT_EQ(BoxNumber("1,2500", ','), 1.25);
+  EXPECT_EQ(BoxNumber("0,899993896484375", ','), 0.899993896484375);
+  EXPECT_EQ(BoxNumber("1.5", ','), 1.5);
+  EXPECT_EQ(BoxNumber("-1", ','), -1);
+  // Where the user's separator is a point a comma stays no number, as before.
+  EXPECT_EQ(BoxNumber("1,5", '.'), std::nullopt);
+  EXPECT_EQ(BoxNumber("1,2,5", ','), std::nullopt);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "config/module7010_dialog.h"
 #include "support/live_fixture.h"
+#include "support/user_number.h"
 
 namespace qvr::test {
 namespace {
@@ -67,7 +68,35 @@ TEST_P(Module7010Dialog, RefusedEntriesSendNothing) {
   dialog->Text(1)->setText("1000");
   dialog->Text(2)->setText("995");
   dialog->Command(1)->click();
-  EXPECT_EQ(dialog->Text(3)->text(), "1.0050");
+  EXPECT_EQ(dialog->Text(3)->text(), UserNumber("1.0050"));
+}
+
+// Every number the dialog shows goes back unchanged: the K boxes after "Read" and the result of
+// "CALC k" are written with the user's decimal separator (a comma on an Italian desktop) and
+// "->" sends the very number they show.
+TEST_P(Module7010Dialog, WhatTheBoxesShowIsWhatTheirArrowsWrite) {
+  const Bytes oneAndAHalf{0x00, 0x00, 0xC0, 0x3F};  // 1.5 = 3FC00000, least significant first
+  const Bytes nine{0x00, 0x66, 0x66, 0x3F};         // 0.9 as the module keeps it
+  sim->WriteMemory(22, oneAndAHalf);
+  sim->WriteMemory(26, nine);
+  dialog->Command(2)->click();  // "Read"
+  EXPECT_EQ(dialog->txt_Input_K(0)->text(), UserNumber("1.5"));
+  EXPECT_EQ(dialog->txt_Input_K(1)->text(), UserNumber("0.899993896484375"));
+
+  sim->WriteMemory(22, Bytes(8, 0));
+  dialog->WriteK(0)->click();
+  dialog->WriteK(1)->click();
+  EXPECT_EQ(sim->ReadMemory(22, 4), oneAndAHalf);
+  EXPECT_EQ(sim->ReadMemory(26, 4), nine);
+
+  dialog->Text(1)->setText("10");
+  dialog->Text(2)->setText("8");
+  dialog->Command(1)->click();  // "CALC k"
+  EXPECT_EQ(dialog->Text(3)->text(), UserNumber("1.2500"));
+  dialog->txt_Input_K(2)->setText(dialog->Text(3)->text());
+  dialog->WriteK(2)->click();
+  EXPECT_EQ(sim->ReadMemory(30, 4), (Bytes{0x00, 0x00, 0xA0, 0x3F}));  // 1.25 = 3FA00000
+  EXPECT_TRUE(ui.messages.empty());
 }
 
 // "->" clicked while a read of "Start" waits for its reply: it runs between two reads and the

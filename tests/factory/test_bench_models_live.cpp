@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <initializer_list>
 #include <string>
@@ -78,9 +79,13 @@ void ExpectCells(const IoModuleBench& bench, const std::vector<std::string>& exp
 
 // A multimeter reading line as the instrument sends it, in the script's escaped form.
 std::string MeterLine(double value) {
+  // As "%+.6E" writes it in the C locale: the instrument's point is no desktop's comma.
   char text[32];
-  std::snprintf(text, sizeof text, "%+.6E", value);
-  return std::string(text) + "\\r\\n";
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 6);
+  std::string line(text, ec == std::errc{} ? end : text);
+  for (char& c : line) c = c == 'e' ? 'E' : c;
+  if (line.empty() || line[0] != '-') line.insert(0, "+");
+  return line + "\\r\\n";
 }
 
 // Configuration-area bytes 0..42 written out from the default images, then changed where a run

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "factory/mac_list.h"
@@ -295,7 +297,7 @@ TEST_F(MacListTest, UnreadableFileAndFailedSaveAreReported) {
   saveAnswer = Path("no-such-folder/list.csv");
   EXPECT_FALSE(macs.Save());
   EXPECT_EQ(ui.messages,
-            std::vector<std::string>{kMacSaveFailedText + saveAnswer + ": No such file or directory"});
+            std::vector<std::string>{kMacSaveFailedText + saveAnswer + ": " + std::strerror(ENOENT)});
   EXPECT_TRUE(macs.Modified());
 }
 

@@ -2,6 +2,7 @@
 //   save_set_child <base path> <generation>
 // Every file holds "generation <n>" and its extension, so a reader can tell which save each
 // file came from. Exit 0 when saved; 1 with the error on stdout when refused.
+#include <clocale>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
+  // The desktop's locale, as Qt sets it in the program: the system's reasons in its language.
+  std::setlocale(LC_ALL, "");
   const std::string base = argv[1];
   const std::string generation = argv[2];
   std::vector<qvr::FileContent> files;

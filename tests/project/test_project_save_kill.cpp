@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -197,21 +199,24 @@ TEST_F(SaveCutShort, KilledAtRenameNLeavesNewFilesBeforeItAndOldFilesFromIt) {
 struct FailCase {
   const char* inject;
   std::vector<int> generations;
-  const char* error;
+  std::string error;
 };
+
+// The system's reason, in the desktop's language as the program gives it.
+std::string Reason(int error) { return std::strerror(error); }
 
 TEST_F(SaveCutShort, FailedCallRemovesTheTemporariesAndNamesTheFile) {
   const FailCase cases[] = {
-      {"fsync,fdatasync:error=EIO:when=1", {1, 1, 1, 1, 1, 1, 1, 1, 1}, "cannot write plant.prj: Input/output error"},
+      {"fsync,fdatasync:error=EIO:when=1", {1, 1, 1, 1, 1, 1, 1, 1, 1}, "cannot write plant.prj: " + Reason(EIO)},
       {"fsync,fdatasync:error=ENOSPC:when=9",
        {1, 1, 1, 1, 1, 1, 1, 1, 1},
-       "cannot write plant.blk: No space left on device"},
+       "cannot write plant.blk: " + Reason(ENOSPC)},
       {"rename,renameat,renameat2:error=EACCES:when=1",
        {1, 1, 1, 1, 1, 1, 1, 1, 1},
-       "cannot write plant.prj: Permission denied"},
+       "cannot write plant.prj: " + Reason(EACCES)},
       {"rename,renameat,renameat2:error=EIO:when=4",
        {2, 2, 2, 1, 1, 1, 1, 1, 1},
-       "cannot write plant.ptb: Input/output error (the files before it were already replaced)"},
+       "cannot write plant.ptb: " + Reason(EIO) + " (the files before it were already replaced)"},
   };
   for (const FailCase& c : cases) {
     SCOPED_TRACE(c.inject);

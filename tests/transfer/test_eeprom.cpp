@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 #include <algorithm>
 #include <functional>
 #include <numeric>
@@ -320,7 +322,7 @@ TEST_F(EepromFixture, FilesAsTheUploadWritesThem) {
   EXPECT_FALSE(UploadEepromImage(*link, image, {2, 3}, Choose(missing), HexFileForm::List));
   EXPECT_EQ(Count(ui.log, "Upload Successful"), 0);
   EXPECT_EQ(Count(ui.log, "Upload Failed"), 1);
-  EXPECT_EQ(ui.messages, Strings{"Cannot write " + missing + ": No such file or directory"});
+  EXPECT_EQ(ui.messages, Strings{"Cannot write " + missing + ": " + std::strerror(ENOENT)});
 }
 
 // A folder that takes no new file, holding a writable file of the chosen name: the upload
@@ -350,7 +352,7 @@ TEST_F(EepromFixture, UploadWhereNoTemporaryFileCanBeMadeFailsAndKeepsTheOldFile
   EXPECT_FALSE(uploaded);
   EXPECT_EQ(ReadText(path), " 1\r\n 2\r\n");
   EXPECT_EQ(ui.log.back(), "Upload Failed");
-  EXPECT_EQ(ui.messages, Strings{"Cannot write " + path + ": Permission denied"});
+  EXPECT_EQ(ui.messages, Strings{"Cannot write " + path + ": " + std::strerror(EACCES)});
   EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"old.hex"});
 }
 

@@ -88,7 +88,7 @@ TEST_F(AtomicFiles, FailedSaveRemovesOnlyItsOwnTemporaries) {
   files.push_back({Path("no-such-folder/a.str").string(), "d"});
 
   EXPECT_FALSE(WriteFilesAtomically(files, error));
-  EXPECT_EQ(error, "cannot write a.str: No such file or directory");
+  EXPECT_EQ(error, std::string("cannot write a.str: ") + std::strerror(ENOENT));
   EXPECT_EQ(Names(), before);
   EXPECT_EQ(test::ReadFileBytes(Path("a.prj")), "olda");
   EXPECT_EQ(test::ReadFileBytes(Path("a.prj.tmp")), "the user's own");
@@ -123,7 +123,7 @@ TEST_F(AtomicFiles, NamesUpToTheLimitSave) {
       EXPECT_EQ(test::ReadFileBytes(Path("a.prj")), "newa");
       EXPECT_EQ(Names(), (std::set<std::string>{"a.prj", "a.lst", "a.wtc", c.leaf}));
     } else {
-      EXPECT_EQ(error, "cannot write " + c.leaf + ": File name too long");
+      EXPECT_EQ(error, "cannot write " + c.leaf + ": " + std::strerror(ENAMETOOLONG));
       EXPECT_EQ(test::ReadFileBytes(Path("a.prj")), "olda");
       EXPECT_EQ(Names(), (std::set<std::string>{"a.prj", "a.lst", "a.wtc"}));
     }
@@ -193,13 +193,13 @@ TEST_F(AtomicFiles, AWriteThatFailsPartWayKeepsTheOldFiles) {
 
   // The reason alone for the other refusals too.
   EXPECT_FALSE(WriteWholeFile(Path("no-such-folder/x.dat").string(), "x", reason));
-  EXPECT_EQ(reason, "No such file or directory");
+  EXPECT_EQ(reason, std::strerror(ENOENT));
 }
 
 TEST_F(AtomicFiles, MissingFolderIsReportedWithTheFileName) {
   std::string error;
   EXPECT_FALSE(WriteFileAtomically(Path("no-such-folder/x.dat").string(), "x", error));
-  EXPECT_EQ(error, "cannot write x.dat: No such file or directory");
+  EXPECT_EQ(error, std::string("cannot write x.dat: ") + std::strerror(ENOENT));
 }
 
 }  // namespace

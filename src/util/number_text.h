@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Number texts with their decimal point given by the caller, never by the C library's locale,
+// which Qt sets from the desktop at start: a box the user reads and types takes the user's
+// separator, a file, a device or an instrument takes a point.
+namespace qvr {
+
+// `value` with `decimals` digits after the point, as printf's "%.Nf" in the C locale.
+std::string FixedText(double value, int decimals, char point = '.');
+// `value` with up to `digits` significant digits and no trailing zeros, as printf's "%.Ng" in
+// the C locale.
+std::string SignificantText(double value, int digits, char point = '.');
+// `text` with the user's decimal separator `point` turned into a point, so that a box reads
+// back what it shows, and a point typed in it is a decimal point all the same.
+std::string WithDecimalPoint(std::string_view text, char point);
+
+}  // namespace qvr
