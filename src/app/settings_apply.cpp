@@ -146,13 +146,13 @@ void ApplySettingsForm(AppState& state, ModbusLink& link, const SettingsForm& fo
     if (row >= 0 && row < kFilledDeviceTypes) c.DeviceIndex = static_cast<std::uint8_t>(row);
   }
   CheckDeviceType(link, state.Device.DeviceTypes);
-  // The identified type's names, before anything else reads the device.
+  KeepThroughTypeChange(state, typeBefore);
+  // The identified type's names, before anything else reads the device. The labels and
+  // formats the user gave are the project's: a full rebuild would wipe them, whatever type
+  // the device is.
   BuildRegisterMap(state, true);
 
   if (hooks.readDebugMode && ReadsDebugMode(state)) c.DebugMode = hooks.readDebugMode();
-
-  // A full rebuild would wipe the user's labels; it is due only when the device is another one.
-  BuildRegisterMap(state, c.DeviceIndex == typeBefore);
   if (hooks.redraw) hooks.redraw();
 }
 

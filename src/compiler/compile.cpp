@@ -235,14 +235,6 @@ std::int32_t CompileProject(AppState& state, Ui& ui) {
     taskError(std::max<int>(device.MaxTasks, 0) + 1,
               "more tasks than the device type takes (" + std::to_string(device.MaxTasks) + ")");
   }
-  // The download writes one record per variable from the type's table on: past the type's
-  // count they would land beyond its end, over whatever lies there.
-  if (project.VariableCount > device.MaxVariables) {
-    ui.LogStart();
-    ui.LogWrite(Text(texts, kTextCompiling));
-    return refused(kTextTooManyVariables,
-                   {std::to_string(project.VariableCount), std::to_string(device.MaxVariables)});
-  }
   int records = mainProgram.RungCount;
   if (display) {
     for (int p = 0; p < pages; ++p)

@@ -22,8 +22,6 @@ inline constexpr int kTextCutNumberFormat = 215;
 inline constexpr int kTextCutDateFormat = 216;
 inline constexpr int kTextCutTimeFormat = 217;
 inline constexpr int kTextCutOtherText = 218;
-// A project with more variables than the device type takes ("%1" the project's, "%2" the type's).
-inline constexpr int kTextTooManyVariables = 230;
 
 // Why a compile was refused, the line after "Impossible to compile"; the "%N" places are
 // named in the string table.

@@ -17,7 +17,8 @@ bool Debugger::Connect() {
   ConnectLink(link_);
   ConnectionRecord& c = state_.Link.Connection;
   if (!c.Connected) return true;
-  CheckDeviceType(link_, state_.Device.DeviceTypes);
+  const DeviceTypeFound found = CheckDeviceType(link_, state_.Device.DeviceTypes);
+  KeepThroughTypeChange(state_, found.before);
   BuildRegisterMap(state_, true);
   if (state_.CurrentDeviceType().Programmable) c.DebugMode = ReadDebugMode(link_);
   return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -93,5 +94,32 @@ struct AppState {
 
   const DeviceType& CurrentDeviceType() const { return Device.TypeAt(Link.Connection.DeviceIndex); }
 };
+
+// How many entries of the project's tables a device type shows: its strings and text blocks,
+// and the register file's records, registers 0..RegisterCount (one more than its count).
+inline int StringRecordsOf(const DeviceType& type) {
+  return std::clamp<int>(type.StringCount, 0, kStringEntries);
+}
+inline int TextBlockRecordsOf(const DeviceType& type) {
+  return std::clamp<int>(type.BlockCount, 0, kTextBlocks);
+}
+inline int RegisterRecordsOf(const DeviceType& type) {
+  return type.RegisterCount < 0 ? 0 : std::min<int>(type.RegisterCount, kRegisterEntries - 1) + 1;
+}
+
+// The device type has become another one (the type question at connect, the settings dialog);
+// `rowBefore` is the one the project was shown on. A smaller type shows and downloads fewer
+// strings, text blocks and registers, but what the project held stays the project's: the save
+// writes it all back.
+inline void KeepThroughTypeChange(AppState& state, int rowBefore) {
+  if (rowBefore == state.Link.Connection.DeviceIndex) return;
+  const DeviceType& before = state.Device.TypeAt(rowBefore);
+  ProjectTables& p = state.Project;
+  p.KeptStringCount = static_cast<std::uint8_t>(std::max<int>(p.KeptStringCount, StringRecordsOf(before)));
+  p.KeptTextBlockCount =
+      static_cast<std::uint8_t>(std::max<int>(p.KeptTextBlockCount, TextBlockRecordsOf(before)));
+  p.KeptRegisterRecords =
+      static_cast<std::uint16_t>(std::max<int>(p.KeptRegisterRecords, RegisterRecordsOf(before)));
+}
 
 }  // namespace qvr

@@ -16,9 +16,11 @@ namespace qvr {
 enum UiLanguage : std::uint8_t { LangItalian = 0, LangEnglish = 1 };
 
 // Offsets 0..211 as the table has always had them, then the program's own texts from 212 on, in
-// both languages alike: the compile log's (compiler/compile_texts.h) and the project open
-// report's (project/project_lifecycle.h).
-inline constexpr int kUiTextCount = 234;
+// both languages alike: the compile log's (compiler/compile_texts.h), the project open
+// report's (project/project_lifecycle.h) and the download's (transfer/memory_images.h).
+inline constexpr int kUiTextCount = 235;
+// Offsets of the program's own texts that hold none in either language: texts no longer said.
+inline constexpr std::array<int, 1> kUnusedUiTexts = {230};
 inline constexpr int kFbNameCount = 71;   // codes 0..70; 69 and 70 stay empty
 inline constexpr int kFbCodes = 69;
 

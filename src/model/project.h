@@ -150,10 +150,12 @@ struct ProjectTables {
   // shown and downloaded, from entry 0.
   std::array<StringEntry, kStringEntries> StringTable{};
   std::array<TextBlock, kTextBlocks> TextBlocks{};
-  // How many strings and text blocks the opened files held. A set made for a type with more
-  // of them keeps them all, and the save writes at least these back.
+  // How many strings, text blocks and register-file records the project holds beyond what the
+  // device type in force shows: what the opened files held, or what a type shown before a
+  // change to a smaller one showed. The save writes at least these back.
   std::uint8_t KeptStringCount = 0;
   std::uint8_t KeptTextBlockCount = 0;
+  std::uint16_t KeptRegisterRecords = 0;
 
   // Pages 0..DisplayPageCount-1 in use (page p compiles into program slot p + 1);
   // page 8 is the swap slot.

@@ -1,19 +1,21 @@
 // The register file (".lst"): label and format of registers 0..RegisterCount of the device type
-// in force.
+// in force, and of those beyond them that the project holds.
 #include <algorithm>
 
 #include "project/project_files.h"
 
 namespace qvr {
 
-int RegisterRecordCount(const AppState& state) {
-  const int count = state.CurrentDeviceType().RegisterCount;
-  return count < 0 ? 0 : std::min(count, kRegisterEntries - 1) + 1;
+int RegisterRecordCount(const AppState& state) { return RegisterRecordsOf(state.CurrentDeviceType()); }
+
+int SavedRegisterRecordCount(const AppState& state) {
+  return std::clamp<int>(std::max<int>(RegisterRecordCount(state), state.Project.KeptRegisterRecords), 0,
+                         kRegisterEntries);
 }
 
 std::string WriteRegisterFile(const AppState& state) {
   ProjectWriter w;
-  const int count = RegisterRecordCount(state);
+  const int count = SavedRegisterRecordCount(state);
   for (int n = 0; n < count; ++n) {
     const RegisterRecord& reg = state.Device.Registers[static_cast<std::size_t>(n)];
     w.Text(reg.Label);
@@ -32,14 +34,19 @@ RegisterFile ReadRegisterFile(std::string_view bytes, const AppState& state, Fil
   }
   ValueReader r(bytes, report);
   const int first = state.CurrentDeviceType().FirstUserRegister;
-  for (int n = 0; n < count; ++n) {
-    RegisterLine& reg = file.registers[static_cast<std::size_t>(n)];
-    // System registers keep what the register map gave them.
-    const bool keep = n >= first;
-    std::string label = reg.label;
-    std::uint8_t format = reg.format;
+  while (file.held < kRegisterEntries) {
+    const int n = file.held;
+    const RegisterRecord& held = state.Device.Registers[static_cast<std::size_t>(n)];
+    std::string label = held.Label;
+    std::uint8_t format = held.Format;
     if (!r.Text(label) || !r.Int(format, 0, kMaxValueFormat)) break;
-    if (keep) {
+    ++file.held;
+    // System registers keep what the register map gave them. A set made for a type with more
+    // registers keeps their labels, though this type shows fewer.
+    if (n >= count) {
+      file.registers.push_back({std::move(label), format});
+    } else if (n >= first) {
+      RegisterLine& reg = file.registers[static_cast<std::size_t>(n)];
       reg.label = std::move(label);
       reg.format = format;
     }

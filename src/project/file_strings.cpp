@@ -1,17 +1,15 @@
 // The string file (".str"): the strings of the device type in force, and those beyond its
-// count that the opened file held.
+// count that the project holds.
 #include <algorithm>
 
 #include "project/project_files.h"
 
 namespace qvr {
 
-int StringRecordCount(const AppState& state) {
-  return std::clamp<int>(state.CurrentDeviceType().StringCount, 0, kStringEntries);
-}
+int StringRecordCount(const AppState& state) { return StringRecordsOf(state.CurrentDeviceType()); }
 
 int SavedStringCount(const AppState& state) {
-  return std::clamp<int>(std::max<int>(state.CurrentDeviceType().StringCount, state.Project.KeptStringCount), 0,
+  return std::clamp<int>(std::max<int>(StringRecordCount(state), state.Project.KeptStringCount), 0,
                          kStringEntries);
 }
 

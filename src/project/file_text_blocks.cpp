@@ -1,5 +1,5 @@
 // The text-block file (".blk"): the text blocks of the device type in force, and those beyond
-// its count that the opened file held.
+// its count that the project holds.
 #include <algorithm>
 #include <vector>
 
@@ -92,12 +92,10 @@ void ReadTaggedBlocks(ValueReader& r, int limit, bool names, TextBlockFile& file
 
 }  // namespace
 
-int TextBlockRecordCount(const AppState& state) {
-  return std::clamp<int>(state.CurrentDeviceType().BlockCount, 0, kTextBlocks);
-}
+int TextBlockRecordCount(const AppState& state) { return TextBlockRecordsOf(state.CurrentDeviceType()); }
 
 int SavedTextBlockCount(const AppState& state) {
-  return std::clamp<int>(std::max<int>(state.CurrentDeviceType().BlockCount, state.Project.KeptTextBlockCount), 0,
+  return std::clamp<int>(std::max<int>(TextBlockRecordCount(state), state.Project.KeptTextBlockCount), 0,
                          kTextBlocks);
 }
 

@@ -33,7 +33,8 @@ struct ProgramFileInfo {
 
 // ".prj": version, device-type code, the rungs of the current program.
 std::string WriteProgramFile(const AppState& state);
-// ".lst": label and format of registers 0..RegisterCount of the device type in force.
+// ".lst": label and format of registers 0..RegisterCount of the device type in force, or of as
+// many as the project holds.
 std::string WriteRegisterFile(const AppState& state);
 // ".wtc": the watch list.
 std::string WriteWatchFile(const AppState& state);
@@ -45,9 +46,9 @@ std::string WritePageFile(const AppState& state);
 std::string WriteTaskFile(const AppState& state);
 // ".fmt": the variables.
 std::string WriteVariableFile(const AppState& state);
-// ".str": the strings of the device type in force, or as many as the opened file held.
+// ".str": the strings of the device type in force, or as many as the project holds.
 std::string WriteStringFile(const AppState& state);
-// ".blk": the text blocks of the device type in force, or as many as the opened file held.
+// ".blk": the text blocks of the device type in force, or as many as the project holds.
 std::string WriteTextBlockFile(const AppState& state);
 
 // The first value of a program file ("" when it has none).
@@ -75,9 +76,12 @@ struct RegisterLine {
   std::string label;
   std::uint8_t format = 0;
 };
-// Registers 0..RegisterRecordCount-1; the system registers' lines as the state held them.
+// Registers from 0: the device type's records, or as many as the file held (at most the
+// table's); the system registers' lines as the state held them. `held`: how many records the
+// file held.
 struct RegisterFile {
   std::vector<RegisterLine> registers;
+  int held = 0;
 };
 
 struct WatchFile {
@@ -121,7 +125,8 @@ struct TextBlockFile {
 // returned, never applied. Rungs are taken as the file holds them; encoding them again is the
 // caller's.
 ProgramFile ReadProgramFile(std::string_view bytes, FileReport& report);
-// Labels and formats of the user registers; the system registers' lines are passed over.
+// Labels and formats of the user registers, and of every register the file holds beyond the
+// device type's; the system registers' lines are passed over.
 RegisterFile ReadRegisterFile(std::string_view bytes, const AppState& state, FileReport& report);
 WatchFile ReadWatchFile(std::string_view bytes, FileReport& report);
 TableFile ReadTableFile(std::string_view bytes, const AppState& state, FileReport& report);
@@ -141,8 +146,9 @@ inline constexpr std::int64_t kMaxValueFormat = kValueFormatNameCount - 1;
 int RegisterRecordCount(const AppState& state);  // registers 0..RegisterCount
 int StringRecordCount(const AppState& state);
 int TextBlockRecordCount(const AppState& state);
-// How many the save writes: the device type's count, or what the opened files held beyond it.
+// How many the save writes: the device type's count, or what the project holds beyond it.
 int SavedStringCount(const AppState& state);
 int SavedTextBlockCount(const AppState& state);
+int SavedRegisterRecordCount(const AppState& state);
 
 }  // namespace qvr

@@ -167,6 +167,7 @@ void ApplyFile(const RegisterFile& file, AppState& state) {
     state.Device.Registers[n].Label = file.registers[n].label;
     state.Device.Registers[n].Format = file.registers[n].format;
   }
+  state.Project.KeptRegisterRecords = static_cast<std::uint16_t>(std::clamp(file.held, 0, kRegisterEntries));
 }
 
 void ApplyFile(const WatchFile& file, AppState& state) { state.Project.WatchList = file.list; }
@@ -264,6 +265,7 @@ void MakeNewProject(AppState& state, Ui& ui) {
   // What an earlier project held beyond the type's counts is not this project's.
   p.KeptStringCount = 0;
   p.KeptTextBlockCount = 0;
+  p.KeptRegisterRecords = 0;
 
   if (slot && AddRungRow(state, ui)) {
     state.Editor.CurrentRung = slot->RungCount;

@@ -102,9 +102,12 @@ void LogLeftOut(AppState& state, Ui& ui, const Coverage& file, ExportLayout layo
     if (!missing.empty()) ui.LogWrite(std::string("Left out of the file: ") + what + " " + IndexRanges(missing));
   };
 
-  if (p.VariableCount > 0 && !file.Covers(type.VariableBase - 1, 1)) ui.LogWrite("Left out of the file: the variable count");
+  // Variables past the type's count are never serialised; the variables step has said so.
+  const int sent = SentVariableCount(p, type);
+  if (sent > 0 && !file.Covers(type.VariableBase - 1, 1))
+    ui.LogWrite("Left out of the file: the variable count");
   std::vector<int> variables;
-  for (int i = 0; i < p.VariableCount; ++i) {
+  for (int i = 0; i < sent; ++i) {
     if (!file.Covers(type.VariableBase + i * type.VariableRecordSize, kVariableRecordBytes)) variables.push_back(i);
   }
   report("variables", variables);
@@ -137,6 +140,16 @@ void LogLeftOut(AppState& state, Ui& ui, const Coverage& file, ExportLayout layo
     if (!file.Covers(type.BlockBase + type.BlockSize * i, length)) blocks.push_back(i);
   }
   report("text blocks", blocks);
+}
+
+// The variables step of the export: the type's count of them, and a line when the project
+// holds more.
+bool ExportVariables(ModbusLink& link, const AppState& state, const DeviceType& type,
+                     std::span<std::uint8_t> memory, Ui& ui) {
+  const bool serialised = DownloadVariables(link, state.Project, type, memory, false);
+  const std::string line = VariablesLeftOutLine(state.Project, type, state.Texts);
+  if (serialised && !line.empty()) ui.LogWrite(line);
+  return serialised;
 }
 
 }  // namespace
@@ -257,14 +270,14 @@ std::optional<std::vector<std::uint8_t>> BuildExportFile(ModbusLink& link, AppSt
       ui.LogWrite("The variables cover the top of the program in the file: " + Hex4(variables.Start) + ".." +
                   Hex4(programTop));
     }
-    serialised = DownloadVariables(link, state.Project, type, memory, false) && serialised;
+    serialised = ExportVariables(link, state, type, memory, ui) && serialised;
     data(2);
     serialised =
         DownloadTextBlocks(link, state.Project, type, state.Build.Switches, memory, false) && serialised;
     data(6);
   } else {
     zeros(1);
-    serialised = DownloadVariables(link, state.Project, type, memory, false) && serialised;
+    serialised = ExportVariables(link, state, type, memory, ui) && serialised;
     data(2);
     zeros(3);
     serialised = DownloadStrings(link, state.Project, type, memory, false) && serialised;

@@ -119,10 +119,24 @@ void BuildTextBlock(std::span<std::uint8_t> memory, const DeviceType& type, int 
   PutText(memory, at, block.Text, static_cast<std::size_t>(type.BlockSize));
 }
 
+int SentVariableCount(const ProjectTables& project, const DeviceType& type) {
+  return std::clamp<int>(project.VariableCount, 0, std::max<int>(type.MaxVariables, 0));
+}
+
+std::string VariablesLeftOutLine(const ProjectTables& project, const DeviceType& type,
+                                 const LanguageTexts& texts) {
+  const int sent = SentVariableCount(project, type);
+  if (sent >= project.VariableCount) return {};
+  return FillIn(texts.UiText[kTextVariablesLeftOut],
+                {std::to_string(sent), std::to_string(project.VariableCount)});
+}
+
 bool DownloadVariables(ModbusLink& link, const ProjectTables& project, const DeviceType& type,
                        std::span<std::uint8_t> memory, bool download, const TransferView& view) {
   Step step(link, download, view, "ing Variables...");
-  const int count = project.VariableCount;
+  // A project made for a type with more variables (a new project has as many as its type takes)
+  // keeps them all; the device gets the records its table holds, never one past its end.
+  const int count = SentVariableCount(project, type);
   // Nothing is built or sent, not even the count: the device keeps its old one.
   if (count == 0) return step.End(true);
 
@@ -130,9 +144,7 @@ bool DownloadVariables(ModbusLink& link, const ProjectTables& project, const Dev
   const int size = type.VariableRecordSize;
   const int tableEnd = base + count * size;
   const int builtEnd = base + (count - 1) * size + kVariableRecordBytes;
-  // The compile refuses more variables than the type takes; a type changed since (a reconnect
-  // during an earlier step) must not have them written past the end of its table either.
-  if (count > type.MaxVariables || count > static_cast<int>(project.Variables.size()) || size <= 0 ||
+  if (count > static_cast<int>(project.Variables.size()) || size <= 0 ||
       !FitsMirror(memory, base - 1, std::max(tableEnd, builtEnd) - (base - 1))) {
     return step.End(false);
   }

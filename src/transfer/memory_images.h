@@ -9,6 +9,7 @@
 #include "link/modbus_link.h"
 #include "model/build_switches.h"
 #include "model/device_type.h"
+#include "model/language_texts.h"
 #include "model/project.h"
 
 // The controller's tables besides the program: variables, strings, the CSV header lines of the
@@ -42,10 +43,21 @@ int BuildCsvHeader(std::span<std::uint8_t> memory, int task, const std::string& 
 void BuildTextBlock(std::span<std::uint8_t> memory, const DeviceType& type, int index,
                     const TextBlock& block);
 
+// The Log line when the project holds more variables than `type` takes ("%1" the type's count,
+// "%2" the project's): only the type's count is downloaded or exported.
+inline constexpr int kTextVariablesLeftOut = 234;
+
+// How many of the project's variables go to a device of `type`: no more than its table holds.
+int SentVariableCount(const ProjectTables& project, const DeviceType& type);
+// The line that says the project holds more variables than `type` takes; empty when it does not.
+std::string VariablesLeftOutLine(const ProjectTables& project, const DeviceType& type,
+                                 const LanguageTexts& texts);
+
 // The four steps of the download dialog: the tables of `project` laid out in `memory` (the
 // device-memory mirror) as `type` places them. `download` false builds the mirror only (the
 // export), and every log line then starts with "Export" instead of "Download". True when the
 // step ended with its " Successful" line. A failed frame ends the step at once with " Failed".
+// The variables step takes the first SentVariableCount of the project's variables.
 bool DownloadVariables(ModbusLink& link, const ProjectTables& project, const DeviceType& type,
                        std::span<std::uint8_t> memory, bool download, const TransferView& view = {});
 bool DownloadStrings(ModbusLink& link, const ProjectTables& project, const DeviceType& type,

@@ -102,12 +102,23 @@ TEST(BuiltInTableTest, HoldsExactlyTheListedIds) {
       {2000, 2000 + kUiTextCount - 1},
       {3000, 3000 + kUiTextCount - 1},
   }};
+  const auto unused = [](int id) {
+    const int k = id % 1000;
+    return id >= 2000 && std::find(kUnusedUiTexts.begin(), kUnusedUiTexts.end(), k) != kUnusedUiTexts.end();
+  };
   std::size_t expected = 0;
   for (const auto& [first, last] : ranges) {
-    for (int id = first; id <= last; ++id) EXPECT_TRUE(table.Find(id)) << id;
-    expected += static_cast<std::size_t>(last - first + 1);
+    for (int id = first; id <= last; ++id) {
+      if (unused(id)) {
+        EXPECT_FALSE(table.Find(id)) << id;
+      } else {
+        EXPECT_TRUE(table.Find(id)) << id;
+        ++expected;
+      }
+    }
   }
-  EXPECT_EQ(expected, 2u + 4u * 43u + 4u + 2u * 69u + 2u * static_cast<std::size_t>(kUiTextCount));
+  EXPECT_EQ(expected, 2u + 4u * 43u + 4u + 2u * 69u +
+                          2u * (static_cast<std::size_t>(kUiTextCount) - kUnusedUiTexts.size()));
   EXPECT_EQ(table.size(), expected);  // all present and nothing else
 }
 
@@ -194,8 +205,9 @@ TEST(LoadLanguageTest, UiTextsOfBothLanguages) {
     EXPECT_EQ(english->Texts.UiText[c.k], c.english) << c.k;
     EXPECT_EQ(italian->Texts.UiText[c.k], c.italian) << c.k;
   }
-  // Every offset exists in both languages.
+  // Every offset in use exists in both languages.
   for (int k = 0; k < kUiTextCount; ++k) {
+    if (std::find(kUnusedUiTexts.begin(), kUnusedUiTexts.end(), k) != kUnusedUiTexts.end()) continue;
     EXPECT_FALSE(english->Texts.UiText[k].empty()) << k;
     EXPECT_FALSE(italian->Texts.UiText[k].empty()) << k;
   }

@@ -309,7 +309,9 @@ TEST_F(SettingsApply, BackFromASerialPortToEthernet) {
   EXPECT_EQ(factory->tcp->Host, "127.0.0.1");
 }
 
-TEST_F(SettingsApply, UserLabelsSurviveUnlessTheDeviceTypeChanges) {
+// The labels and formats the user gave are the project's: OK keeps them whatever type the
+// device turns out to be.
+TEST_F(SettingsApply, UserLabelsSurviveWhateverTheDeviceType) {
   const int user = 100;  // user range of both types used here
   auto label = [&] {
     Reg(user).Label = "Pump speed";
@@ -326,15 +328,15 @@ TEST_F(SettingsApply, UserLabelsSurviveUnlessTheDeviceTypeChanges) {
   EXPECT_EQ(Reg(user).Label, "Pump speed");
   EXPECT_EQ(Reg(user).Format, FmtHex);
 
-  // The device is another type and the user takes the change: the map starts afresh.
+  // The device is another type and the user takes the change: the labels stay.
   label();
   ui.answers = {Answer::Yes};
   NextTransport("09 00 04 00");
   Apply(SettingsFormFromState(state));
   ASSERT_EQ(ui.questions.size(), 1u);
   EXPECT_EQ(state.Link.Connection.DeviceIndex, kRowZlv9000);
-  EXPECT_EQ(Reg(user).Label, "");
-  EXPECT_EQ(Reg(user).Format, FmtInt);
+  EXPECT_EQ(Reg(user).Label, "Pump speed");
+  EXPECT_EQ(Reg(user).Format, FmtHex);
 
   // Another type offered but declined: labels stay.
   label();
@@ -358,7 +360,7 @@ TEST_F(SettingsApply, PickingQvr500WithoutADevice) {
   EXPECT_FALSE(state.Link.Connection.Connected);
   EXPECT_EQ(state.Link.Connection.DeviceIndex, 9);
   EXPECT_EQ(state.CurrentDeviceType().Code, "9550");
-  EXPECT_EQ(Reg(100).Label, "");  // the type did change
+  EXPECT_EQ(Reg(100).Label, "Pump speed");  // the type did change, the project's label stays
   // The identification found no device.
   EXPECT_EQ(ui.messages, (Strings{"Controller not connected"}));
   // The file still names the type that was current before OK.

@@ -147,35 +147,20 @@ TEST(CompileProject, RecordCountLimit) {
                             "tasks, at most 255"}));
 }
 
-// The download writes every variable into the device type's table: one more than the type
-// takes is refused in the user's language, naming both counts; as many as it takes compile.
-TEST(CompileProject, MoreVariablesThanTheDeviceTypeTakes) {
-  struct Case {
-    std::uint8_t language;
-    std::vector<std::string> log;
-  };
-  const std::vector<Case> cases = {
-      {LangEnglish,
-       {"-- start --", "Compiling", "Error check : Error", "Impossible to compile",
-        " - 33 variables: more than the device type takes (32)"}},
-      {LangItalian,
-       {"-- start --", "Compilazione in corso", "Controllo errori : Errore", "Impossibile compilare",
-        " - 33 variabili: pi\xC3\xB9 di quante ne accetta il tipo di dispositivo (32)"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.language));
+// More variables than the device type takes are no reason to refuse a compile: a new project
+// has one per variable of the type it was made on, and the download sends the type's count.
+TEST(CompileProject, MoreVariablesThanTheDeviceTypeTakesCompile) {
+  for (const std::uint8_t language : {LangEnglish, LangItalian}) {
+    SCOPED_TRACE(static_cast<int>(language));
     auto state = MakeCompileState();
-    LoadUiTexts(*state, c.language);
+    LoadUiTexts(*state, language);
     AppendLocal(*state, OpReturn, 2);
     TestDevice(*state).MaxVariables = 32;
-    state->Project.VariableCount = 33;
-    RecordingUi refused;
-    EXPECT_EQ(CompileProject(*state, refused), 0);
-    EXPECT_EQ(refused.log, c.log);
-
-    state->Project.VariableCount = 32;
-    RecordingUi ok;
-    EXPECT_EQ(CompileProject(*state, ok), 16);
+    state->Project.VariableCount = 255;
+    RecordingUi ui;
+    EXPECT_EQ(CompileProject(*state, ui), 16);
+    EXPECT_EQ(state->Compiler.CompileErrorCount, 0);
+    EXPECT_EQ(state->Project.VariableCount, 255) << "the project keeps its variables";
   }
 }
 

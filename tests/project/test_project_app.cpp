@@ -18,6 +18,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/application.h"
@@ -469,6 +470,46 @@ TEST_F(ProjectCommands, ASetOpenedForASmallerTypeIsSavedWhole) {
     EXPECT_GT(original.size(), 1000u) << extension;
     EXPECT_EQ(test::ReadFileBytes(Path(std::string("again") + extension)), original) << extension;
   }
+}
+
+// A "9AB2" set (registers 0..1279) with labels on %R500, %R1100 and %R1200, opened while a
+// "9040" (registers 0..1023) is selected and saved: the register file keeps all three labels, as
+// the open's own Log line promises, and the set opened on the "9AB2" again saves as it was made.
+TEST_F(ProjectCommands, RegisterLabelsBeyondASmallerTypeAreSavedBack) {
+  const auto row = [this](const char* code) {
+    return static_cast<std::uint8_t>(FindDeviceTypeByCode(state->Device.DeviceTypes, code).value());
+  };
+  state->Link.Connection.DeviceIndex = row("9AB2");
+  program->frame().MenuItem("mnu_new")->trigger();
+  const std::pair<int, const char*> labels[] = {{500, "Flow"}, {1100, "Heater"}, {1200, "Valve"}};
+  for (const auto& [reg, label] : labels)
+    state->Device.Registers[static_cast<std::size_t>(reg)].Label = label;
+  saveName = Path("full.prj");
+  program->frame().MenuItem("mnu_saveAs")->trigger();
+
+  state->Link.Connection.DeviceIndex = row("9040");
+  openName = Path("full.prj");
+  program->frame().MenuItem("mnu_openProj")->trigger();
+  QStringList logged;
+  for (int i = 0; i < program->frame().LogForm()->LineCount(); ++i)
+    logged << program->frame().LogForm()->Line(i);
+  EXPECT_EQ(logged.filter("what goes beyond its counts is kept and saved").size(), 1)
+      << logged.join("\n").toStdString();
+  EXPECT_EQ(state->Device.Registers[500].Label, "Flow");
+  saveName = Path("small.prj");
+  program->frame().MenuItem("mnu_saveAs")->trigger();
+
+  // A label line and a format line per register, 0..1280 as the set was made.
+  const QStringList lst = QString::fromStdString(test::ReadFileBytes(Path("small.lst"))).split("\r\n");
+  ASSERT_EQ(lst.size(), 2 * 1281 + 1);
+  for (const auto& [reg, label] : labels) EXPECT_EQ(lst[2 * reg], label) << reg;
+
+  state->Link.Connection.DeviceIndex = row("9AB2");
+  openName = Path("small.prj");
+  program->frame().MenuItem("mnu_openProj")->trigger();
+  saveName = Path("again.prj");
+  program->frame().MenuItem("mnu_saveAs")->trigger();
+  EXPECT_EQ(test::ReadFileBytes(Path("again.lst")), test::ReadFileBytes(Path("full.lst")));
 }
 
 // A damaged project is reported in the interface language the user picked: the log's heading,

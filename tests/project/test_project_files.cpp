@@ -558,6 +558,33 @@ TEST(ProjectFileReaders, RepeatNumbersAreKeptAsStored) {
   EXPECT_EQ(WriteTaskFile(*opened), task(17));
 }
 
+// A register file made for a type with more registers than the one in force (registers 0..40,
+// user registers from 30) keeps every record it holds beyond them, and the save writes them
+// back; a file of the type's own 41 records reads and writes as ever, and so does a shorter one.
+TEST(ProjectFileReaders, RegisterRecordsBeyondTheDeviceTypeInForceAreKept) {
+  auto state = MakeProjectState();
+  std::string own;
+  for (int n = 0; n < 41; ++n) own += Lines({"r" + std::to_string(n), " 1 "});
+  FileReport report("l");
+  ApplyFile(ReadRegisterFile(own, *state, report), *state);
+  const std::string written = WriteRegisterFile(*state);
+  EXPECT_EQ(written.substr(written.find("r30\r\n")), own.substr(own.find("r30\r\n")))
+      << "the user registers as the file holds them";
+  EXPECT_EQ(written.find("r29\r\n"), std::string::npos) << "the system registers as the map names them";
+
+  const std::string beyond = Lines({"far", " 7 ", "", " 0 "});
+  ApplyFile(ReadRegisterFile(own + beyond, *state, report), *state);
+  EXPECT_EQ(state->Device.Registers[41].Label, "far");
+  EXPECT_EQ(state->Device.Registers[41].Format, 7);
+  EXPECT_EQ(WriteRegisterFile(*state), written + beyond);
+
+  ApplyFile(ReadRegisterFile(own, *state, report), *state);
+  EXPECT_EQ(WriteRegisterFile(*state), written) << "a file of the type's count holds what it held";
+  ApplyFile(ReadRegisterFile(Lines({"", " 0 "}), *state, report), *state);
+  EXPECT_EQ(WriteRegisterFile(*state), written) << "a shorter file leaves the rest, 41 records saved";
+  EXPECT_EQ(report.ProblemCount(), 0);
+}
+
 // A set made for a type with more strings or text blocks than the one in force keeps them all,
 // and the save writes them back; the type's own count is still read from a shorter file.
 TEST(ProjectFileReaders, EntriesBeyondTheCountsOfTheDeviceTypeInForceAreKept) {

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -373,6 +374,37 @@ TEST_F(LifecycleTest, MissingFilesLeaveTheirPartEmpty) {
   EXPECT_EQ(p.StringTable[1].Text, "");
   EXPECT_EQ(p.Programs[0].RungCount, 1);
   EXPECT_TRUE(ui.messages.empty());
+}
+
+// A set made for the largest type (registers 0..2048, 128 strings, 32 text blocks) opened on a
+// smaller one (registers 0..40, 3 strings, 2 blocks) saves every entry it holds; a new project
+// afterwards starts without them and saves the type's own counts.
+TEST_F(LifecycleTest, WhatASetHoldsBeyondTheTypeStaysUntilNew) {
+  auto big = MakeFullProjectState();
+  big->Device.Registers[2000].Label = "far";
+  big->Project.StringTable[100].Text = "s100";
+  big->Project.TextBlocks[20].Text = "b20";
+  RecordingUi bigUi;
+  std::unique_ptr<ProjectLifecycle> maker;
+  Wire(*big, bigUi, maker);
+  ASSERT_TRUE(maker->SaveProjectAs(Path("full.prj").string()));
+
+  const auto lines = [this](const std::string& name) {
+    const std::string bytes = ReadFileBytes(Path(name));
+    return std::count(bytes.begin(), bytes.end(), '\n');
+  };
+  ASSERT_TRUE(lifecycle->OpenProjectFrom(Path("full.prj").string()));
+  ASSERT_TRUE(lifecycle->SaveProjectAs(Path("again.prj").string()));
+  EXPECT_EQ(lines("again.lst"), 2 * 2049);
+  EXPECT_NE(ReadFileBytes(Path("again.lst")).find("\r\nfar\r\n"), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(Path("again.str")), ReadFileBytes(Path("full.str")));
+  EXPECT_EQ(ReadFileBytes(Path("again.blk")), ReadFileBytes(Path("full.blk")));
+
+  ASSERT_TRUE(lifecycle->NewProject());
+  ASSERT_TRUE(lifecycle->SaveProjectAs(Path("new.prj").string()));
+  EXPECT_EQ(lines("new.lst"), 2 * 41);
+  EXPECT_EQ(lines("new.str"), 3);
+  EXPECT_EQ(lines("new.blk"), 2 * 3) << "two blocks of an empty text: head, one line, end";
 }
 
 TEST_F(LifecycleTest, OpenAfterTheProgramFileAndTheRecompileHook) {

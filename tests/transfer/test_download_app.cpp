@@ -1,27 +1,37 @@
 // A project made for one device type downloaded, through the running program's windows, to a
 // controller of a type with smaller tables (the device simulator over TCP): what lies beyond
-// the type's tables in device memory is never written, and nothing of the set is lost.
+// the type's tables in device memory is never written, and nothing of the set is lost, neither
+// at the download nor when the type becomes the smaller one.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringList>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/application.h"
 #include "app/log_window.h"
+#include "app/principale.h"
+#include "app/settings_dialog.h"
 #include "app/startup.h"
 #include "model/device_table.h"
 #include "project/project_lifecycle.h"
+#include "registers/variables_editor.h"
 #include "support/factory_program.h"
 #include "support/file_bytes.h"
+#include "support/language_cases.h"
 #include "support/simulator.h"
 #include "support/text_tables.h"
 #include "transfer/download_dialog.h"
@@ -82,6 +92,46 @@ struct SmallerTypeDownload : ::testing::Test {
     Menu("mnu_openProj");
   }
 
+  // Answers the program's question boxes with `button` while `action` runs; returns what the
+  // last one asked.
+  template <class Action>
+  QString Answering(QMessageBox::StandardButton button, Action action) {
+    QString asked;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&asked, button] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->button(button)) return;
+      asked = box->text();
+      box->button(button)->click();
+    });
+    answer.start(20);
+    action();
+    answer.stop();
+    return asked;
+  }
+
+  // The toolbar's Connect, a type question answered with `button`.
+  QString ConnectAnswering(QMessageBox::StandardButton button) {
+    const QString asked = Answering(button, [this] { Click("connect"); });
+    EXPECT_TRUE(state->Link.Connection.Connected);
+    return asked;
+  }
+
+  // Settings > Controller pointed at the simulator and its OK, a type question answered with
+  // `button`.
+  QString SettingsAnswering(QMessageBox::StandardButton button) {
+    const QString asked = Answering(button, [this] {
+      Menu("mnu_controller");
+      frm_Settings& settings = program->settingsDialog();
+      settings.TxtIp()->setText("127.0.0.1");
+      settings.TxtPort()->setText(QString::number(sim->Port()));
+      settings.TxtAddress()->setText("10");
+      settings.OkButton()->click();
+    });
+    EXPECT_TRUE(state->Link.Connection.Connected);
+    return asked;
+  }
+
   // The toolbar's Connect, then debug mode, which the download needs.
   void Connect() {
     Click("connect");
@@ -124,55 +174,91 @@ struct SmallerTypeDownload : ::testing::Test {
   std::optional<std::string> openName;
 };
 
-// ---- More variables than the type takes: refused before anything is sent.
+// ---- More variables than the type takes: the type's count is sent, and the Log says so.
 
-struct RefusalCase {
+struct VariablesCase {
   const char* name;
-  const char* selectedAtOpen;  // the type selected when the set is opened
-  bool typeQuestion;           // the connect finds the "9040" and the user takes it
+  const char* simType;   // what the controller reports
+  bool setOpenedOnType;  // a saved 9AB2 set opened with that type selected; else New on 9AB2
+                         // and the type question at connect answered Yes
+  bool untick;           // the user unticks "Variables"
+  bool sent;             // the variables step runs
 };
 
-class TooManyVariables : public SmallerTypeDownload, public ::testing::WithParamInterface<RefusalCase> {};
+class MoreVariablesThanTheType : public SmallerTypeDownload,
+                                 public ::testing::WithParamInterface<test::CaseInLanguage<VariablesCase>> {};
 
-// The full set of 255 variables against a "9040", whose table holds 32 records of 16 bytes from
-// 0x1E00 to 0x2000: the compile names both counts, and the controller, halted and stopped,
-// gets no memory write at all (the program area from 0x0200 and the variables' count byte at
-// 0x1DFF with everything after it keep what they held).
-TEST_P(TooManyVariables, RefusedAtCompileAndNothingIsWritten) {
-  Start("9040");
-  SaveFullSet();
-  Select(GetParam().selectedAtOpen);
-  OpenFullSet();
+// A project of 255 variables (a new one on a "9AB2" has one per variable of that type). A
+// "9040" takes 32 records of 16 bytes from 0x1E00 to its table's end at 0x2000, the count byte
+// (the count less one) at 0x1DFF: with "Variables" ticked it gets exactly those, one line says
+// that the project holds more, and device memory from 0x2000 on keeps what it held. Unticked, or
+// on the "QVR500", whose box is unticked and disabled, nothing is written there and nothing is
+// said about variables. The download succeeds in every case and the project keeps its 255.
+TEST_P(MoreVariablesThanTheType, TheTypesCountIsSentAndNothingIsRefused) {
+  const auto& [c, language] = GetParam();
+  Start(c.simType);
+  SetLanguage(*state, program->frame(), language);
+  if (c.setOpenedOnType) {
+    SaveFullSet();
+    Select(c.simType);
+    OpenFullSet();
+  } else {
+    Select("9AB2");
+    Menu("mnu_new");
+  }
   ASSERT_EQ(state->Project.VariableCount, 255);
+  EXPECT_EQ(ConnectAnswering(QMessageBox::Yes).contains("Change to"), !c.setOpenedOnType);
+  ASSERT_EQ(state->CurrentDeviceType().Code, c.simType);
+  if (!state->Link.Connection.DebugMode) Click("debug");
+  ASSERT_TRUE(state->Link.Connection.DebugMode);
 
-  QString asked;
-  QTimer answer;
-  QObject::connect(&answer, &QTimer::timeout, [&asked] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box || !box->button(QMessageBox::Yes)) return;
-    asked = box->text();
-    box->button(QMessageBox::Yes)->click();
-  });
-  answer.start(20);
-  Connect();
-  answer.stop();
-  EXPECT_EQ(asked.contains("Change to"), GetParam().typeQuestion) << asked.toStdString();
-  ASSERT_EQ(state->CurrentDeviceType().Code, "9040");
+  Paint(0x1DFF, 0x3000);
+  Click("download");
+  frm_Download* dialog = program->downloadDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->chk_var()->isEnabled(), std::string(c.simType) != "9550");
+  if (c.untick) dialog->chk_var()->setChecked(false);
+  dialog->cmdDownload()->click();
 
-  Paint(0x0200, 0x3000);
-  Download();
-
-  EXPECT_EQ(Log().filter(" - 255 variables: more than the device type takes (32)").size(), 1)
-      << Log().join("\n").toStdString();
-  EXPECT_EQ(Log().filter("Downloading Variables...").size(), 0);
-  EXPECT_EQ(sim->LastRequest(), (Bytes{10, 6, 0, 0, 0, 252}));  // the stop before the compile
-  EXPECT_EQ(FirstWritten(0x0200, 0x3000), std::nullopt);
+  const QStringList log = Log();
+  EXPECT_EQ(log.filter("Download Successful").size(), c.sent ? 2 : 1) << log.join("\n").toStdString();
+  EXPECT_EQ(log.filter("Downloading Variables...").size(), c.sent ? 1 : 0);
+  const QString line =
+      language == LangItalian
+          ? "Variabili: il tipo di dispositivo ne accetta 32 delle 255 del progetto; le altre "
+            "sono tralasciate"
+          : "Variables: the device type takes 32 of the project's 255; the others are left out";
+  EXPECT_EQ(log.filter(line).size(), c.sent ? 1 : 0) << log.join("\n").toStdString();
+  // Nor is anything refused: no compile line counts the variables.
+  EXPECT_EQ(log.filter("variabili").size() + log.filter("variables").size(), 0);
+  EXPECT_EQ(FirstWritten(0x2000, 0x3000), std::nullopt) << "nothing at or past the table's end";
+  if (c.sent) {
+    // Each record's 32-byte frame but the last is overwritten in its upper half by the next:
+    // location 100, format 0 ("uInt"), "%+5.0f" with its NUL, then six label characters.
+    Bytes table;
+    for (int i = 0; i < 32; ++i) {
+      const Bytes record = {100, 0, 0, '%', '+', '5', '.', '0', 'f', 0};
+      table.insert(table.end(), record.begin(), record.end());
+      std::string label = "Var" + std::to_string(i);
+      label.resize(6, '\0');
+      table.insert(table.end(), label.begin(), label.end());
+    }
+    EXPECT_EQ(sim->ReadMemory(0x1DFF, 1), Bytes{31});
+    EXPECT_EQ(sim->ReadMemory(0x1E00, 0x200), table);
+  } else {
+    EXPECT_EQ(FirstWritten(0x1DFF, 0x2000), std::nullopt);
+  }
+  EXPECT_EQ(state->Project.VariableCount, 255);
 }
 
-INSTANTIATE_TEST_SUITE_P(, TooManyVariables,
-                         ::testing::Values(RefusalCase{"TypeSelectedBeforeTheOpen", "9040", false},
-                                           RefusalCase{"TypeChangedAtConnect", "9AB2", true}),
-                         [](const auto& test) { return std::string(test.param.name); });
+const VariablesCase kVariablesCases[] = {
+    {"NewProjectTypeChangedAtConnect", "9040", false, false, true},
+    {"SetOpenedForTheType", "9040", true, false, true},
+    {"VariablesUnticked", "9040", false, true, false},
+    {"Qvr500", "9550", false, false, false},
+};
+INSTANTIATE_TEST_SUITE_P(, MoreVariablesThanTheType, test::InEachLanguage(kVariablesCases),
+                         test::CaseInLanguageName<VariablesCase>);
 
 // ---- Fewer strings or text blocks than the set holds.
 
@@ -227,6 +313,95 @@ INSTANTIATE_TEST_SUITE_P(
         KeptTextCase{"99B2", 0xD000, 0xF000, 0xCE00,
                      Padded("line 15\r\n\r\n  second, with comma\r\nlast", 512)}),
     [](const auto& test) { return std::string("Type") + test.param.type; });
+
+// ---- A change to a smaller type keeps what the project holds.
+
+enum class TypeChange { ConnectQuestion, SettingsDialog };
+
+struct TypeChangeCase {
+  const char* name;
+  const char* simType;
+  TypeChange how;
+};
+
+class TypeChangeKeepsTheProject : public SmallerTypeDownload,
+                                  public ::testing::WithParamInterface<TypeChangeCase> {};
+
+// A new project on a "9AB2" (128 strings, 32 text blocks, registers 0..1279) with a string and a
+// text block typed in the variables editor and labels on three user registers. The device turns
+// out to be of a type with fewer strings, blocks or registers, and the user takes the change
+// (at connect or in the settings dialog): Save As writes everything the project holds, and the
+// set opened on the "9AB2" again saves as it did before the change.
+TEST_P(TypeChangeKeepsTheProject, TypedTextsAndLabelsAreSavedWhole) {
+  const TypeChangeCase& c = GetParam();
+  Start(c.simType);
+  Select("9AB2");
+  Menu("mnu_new");
+
+  Menu("mnu_Format");
+  auto* editor = program->frame().findChild<frm_variabili*>();
+  ASSERT_NE(editor, nullptr);
+  editor->TabStrip1()->setCurrentIndex(1);
+  ASSERT_EQ(editor->LstStrings()->topLevelItemCount(), 128);
+  editor->LstStrings()->setCurrentItem(editor->LstStrings()->topLevelItem(100));
+  editor->TxtStringa()->setText("Pump on");
+  editor->CmdSetString()->click();
+  editor->TabStrip1()->setCurrentIndex(2);
+  ASSERT_EQ(editor->LstBlock()->topLevelItemCount(), 32);
+  editor->LstBlock()->setCurrentItem(editor->LstBlock()->topLevelItem(20));
+  editor->TxtBlockDesc()->setText("Alarm");
+  editor->TxtBlock()->setPlainText("line 1\nline 2");
+  editor->CmdStoreBlock()->click();
+  editor->CmdOk()->click();
+  // As the register edit dialog stores them: one label below 1024 registers, two beyond.
+  const std::pair<int, const char*> labels[] = {{500, "Flow"}, {1100, "Heater"}, {1200, "Valve"}};
+  for (const auto& [reg, label] : labels)
+    state->Device.Registers[static_cast<std::size_t>(reg)].Label = label;
+  saveName = Path("before.prj");
+  Menu("mnu_saveAs");
+
+  const QString asked = c.how == TypeChange::ConnectQuestion ? ConnectAnswering(QMessageBox::Yes)
+                                                             : SettingsAnswering(QMessageBox::Yes);
+  EXPECT_TRUE(asked.contains(QString("Change to ")) && asked.contains(QString("(Fw:") + c.simType + ")"))
+      << asked.toStdString();
+  ASSERT_EQ(state->CurrentDeviceType().Code, c.simType);
+  saveName = Path("after.prj");
+  Menu("mnu_saveAs");
+
+  // One line per string of the 128, CR LF ended; the typed one is string 100.
+  std::string strings;
+  for (int i = 0; i < 128; ++i) strings += i == 100 ? "Pump on\r\n" : "\r\n";
+  EXPECT_EQ(test::ReadFileBytes(Path("after.str")), strings);
+  // Per block of the 32: "<TEXT>" and its description, its text lines (an empty text one empty
+  // line), "</TEXT>".
+  std::string blocks;
+  for (int b = 0; b < 32; ++b) {
+    blocks += b == 20 ? "<TEXT>Alarm\r\nline 1\r\nline 2\r\n</TEXT>\r\n" : "<TEXT>\r\n\r\n</TEXT>\r\n";
+  }
+  EXPECT_EQ(test::ReadFileBytes(Path("after.blk")), blocks);
+  // Registers 0..1280 of the "9AB2", a label line and a format line each.
+  const QStringList lst = QString::fromStdString(test::ReadFileBytes(Path("after.lst"))).split("\r\n");
+  ASSERT_EQ(lst.size(), 2 * 1281 + 1);
+  for (const auto& [reg, label] : labels) EXPECT_EQ(lst[2 * reg], label) << reg;
+
+  Select("9AB2");
+  openName = Path("after.prj");
+  Menu("mnu_openProj");
+  saveName = Path("again.prj");
+  Menu("mnu_saveAs");
+  for (const char* extension : {".str", ".blk", ".lst", ".fmt"}) {
+    EXPECT_EQ(test::ReadFileBytes(Path(std::string("again") + extension)),
+              test::ReadFileBytes(Path(std::string("before") + extension)))
+        << extension;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , TypeChangeKeepsTheProject,
+    ::testing::Values(TypeChangeCase{"ConnectQuestionQvr500", "9550", TypeChange::ConnectQuestion},
+                      TypeChangeCase{"SettingsDialogQvr500", "9550", TypeChange::SettingsDialog},
+                      TypeChangeCase{"ConnectQuestion93B2", "93B2", TypeChange::ConnectQuestion}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace qvr

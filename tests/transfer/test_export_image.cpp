@@ -12,6 +12,7 @@
 #include "model/device_table.h"
 #include "resources/string_table.h"
 #include "scheduler/tasks.h"
+#include "support/bytes.h"
 #include "support/return_rung.h"
 #include "transfer/export_image.h"
 #include "transfer_fixture.h"
@@ -240,6 +241,37 @@ TEST_F(ExportLayouts, LayoutAWithTheLargeProgramAreaSaysTheVariablesCoverItsTop)
   // The file stays as laid out: the variable count stands where the program's top was.
   EXPECT_EQ(file[At(0x1DFF)], 2);
   EXPECT_EQ(LeftOutLines(), std::vector<std::string>{"The variables cover the top of the program in the file: 1DFF..1FEF"});
+}
+
+// A project of 255 variables on the "9040", whose table takes 32 records of 16 bytes from
+// 0x1E00: the file holds the count byte 31 at 0x1DFF and those 32 records, the log says that
+// the project holds more, and no record 32 is built from 0x2000 on (its mirror bytes stay).
+TEST_F(ExportImageTest, MoreVariablesThanTheTypeTakesExportTheTypesCount) {
+  UseRow(kRowZlv9000);
+  ASSERT_EQ(Type().MaxVariables, 32);
+  ProjectTables& p = state.Project;
+  p.VariableCount = 255;
+  for (int i = 0; i < 255; ++i) {
+    VariableRecord& v = p.Variables[static_cast<std::size_t>(i)];
+    v.Location = 100;
+    v.OutputFormat = "%+5.0f";
+    v.Label = "Var" + std::to_string(i);
+  }
+  ASSERT_TRUE(Export());
+  const Bytes file = FileBytes();
+  ASSERT_EQ(file.size(), static_cast<std::size_t>(kLayoutBLength));
+  EXPECT_EQ(file[At(0x1DFF)], 31);
+  // Record 30 keeps six label characters under record 31, whose label runs on to 0x2009.
+  const Bytes record30 = Join({{100, 0, 0}, Ascii("%+5.0f"), {0}, Ascii("Var30"), {0}});
+  const Bytes record31 = Join({{100, 0, 0}, Ascii("%+5.0f"), {0}, Ascii("Var31"), Bytes(11, 0)});
+  EXPECT_EQ(Slice(file, At(0x1FE0), 42), Join({record30, record31}));
+  EXPECT_EQ(Slice(file, At(0x200A), 0x25FF - 0x200A + 1), Bytes(0x25FF - 0x200A + 1, kStale));
+  // The fixture's texts are the Italian ones.
+  EXPECT_TRUE(Logged(
+      "Variabili: il tipo di dispositivo ne accetta 32 delle 255 del progetto; le altre sono tralasciate"));
+  EXPECT_TRUE(LeftOutLines().empty());
+  EXPECT_EQ(ui.log.back(), "Export Successful");
+  EXPECT_EQ(p.VariableCount, 255);
 }
 
 struct LeftOutCase {

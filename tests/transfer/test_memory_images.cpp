@@ -160,28 +160,35 @@ TEST_F(MemoryImages, SixteenByteRecordsKeepSixLabelCharactersAndNothingPastTheTa
   EXPECT_EQ(device->DeviceBytes(kVariableBase + 48, 32), Fill(0xAA, 32));
 }
 
-// A type whose table is smaller than the project's variables (a reconnect may change the type
-// after the compile checked them): the "9040" takes 32 records of 16 bytes, 0x1E00..0x1FFF.
-// One more fails the step before anything is built or sent; 32 end with a half frame at 0x1FF0.
+// A type whose table is smaller than the project's variables (a project made on a type with
+// more, or a type changed since): the "9040" takes 32 records of 16 bytes, 0x1E00..0x1FFF. With
+// 33 or 255 variables it gets the count byte 31 and records 0..31, the last a half frame at
+// 0x1FF0 that ends at the table's end; the export builds the same 32 records and nothing after.
 TEST_F(MemoryImages, NoVariableIsWrittenPastTheTypesTable) {
   UseRow(kRowZlv9000);
   ASSERT_EQ(Type().MaxVariables, 32);
-  state.Project.VariableCount = 33;
-  for (const bool download : {true, false}) {
-    SCOPED_TRACE(download);
-    ui.log.clear();
-    EXPECT_FALSE(DownloadVariables(*link, state.Project, Type(), Mirror(), download));
-    EXPECT_EQ(ui.log.back(), download ? "Download Failed" : "Export Failed");
-  }
-  EXPECT_EQ(device->requests, 0);
-  EXPECT_EQ(MirrorBytes(0x1DFF, 0x1000), Fill(kUnset, 0x1000));
+  for (int i = 0; i < 255; ++i) Var(i) = Variable(0, 100, "%+5.0f", "Var" + std::to_string(i));
+  for (const int held : {33, 255}) {
+    SCOPED_TRACE(held);
+    state.Project.VariableCount = static_cast<std::uint8_t>(held);
+    std::fill(Mirror().begin(), Mirror().end(), kUnset);
+    EXPECT_TRUE(DownloadVariables(*link, state.Project, Type(), Mirror(), false));
+    // Record 31 is built at 0x1FF0; its label runs 10 bytes past 0x2000 in the mirror only.
+    EXPECT_EQ(MirrorBytes(0x1FF0, 26),
+              Join({{100, 0, 0}, Ascii("%+5.0f"), {0}, Ascii("Var31"), Fill(0, 11)}));
+    EXPECT_EQ(MirrorBytes(0x200A, 0x1000), Fill(kUnset, 0x1000)) << "record 32 is not built";
+    EXPECT_EQ(Mirror()[0x1DFF], 31);
 
-  state.Project.VariableCount = 32;
-  EXPECT_TRUE(DownloadVariables(*link, state.Project, Type(), Mirror(), true));
-  const Frames frames = device->MemoryWrites();
-  ASSERT_EQ(frames.size(), 33u);
-  EXPECT_EQ(frames.front(), (std::pair<int, int>{0x1DFF, 1}));
-  EXPECT_EQ(frames.back(), (std::pair<int, int>{0x1FF0, 16}));
+    device->pdus.clear();
+    EXPECT_TRUE(DownloadVariables(*link, state.Project, Type(), Mirror(), true));
+    const Frames frames = device->MemoryWrites();
+    ASSERT_EQ(frames.size(), 33u);
+    EXPECT_EQ(frames.front(), (std::pair<int, int>{0x1DFF, 1}));
+    EXPECT_EQ(frames.back(), (std::pair<int, int>{0x1FF0, 16}));
+    EXPECT_EQ(device->DeviceBytes(0x1DFF, 1), Bytes{31});
+    EXPECT_EQ(state.Project.VariableCount, held) << "the project keeps them all";
+  }
+  EXPECT_EQ(ui.log.back(), "Download Successful");
 }
 
 TEST_F(MemoryImages, NoVariablesSendNothingNotEvenTheCount) {
