@@ -8,6 +8,7 @@
 #include "blocks/catalogue.h"
 #include "compiler/compile.h"
 #include "compiler/compile_texts.h"
+#include "scheduler/task_compiler.h"
 #include "util/convert.h"
 
 namespace qvr {
@@ -286,7 +287,8 @@ bool CompileTask(AppState& state, int task) {
   // The header line the USB download writes for a CSV logger: each column's header and ";".
   if (device.HasUsb && t.BlockHeader.TipoFunz == OpLogWrite) {
     t.CsvHeader.clear();
-    for (int i = 0; i < t.ItemCount; ++i) {
+    const int items = CompiledItemCount(t, device);
+    for (int i = 0; i < items; ++i) {
       const std::uint8_t v = t.Items[static_cast<std::size_t>(i)];
       t.CsvHeader += state.Project.Variables[v].CsvHeader;
       t.CsvHeader += ';';

@@ -63,6 +63,10 @@ void SetHeader(SchedulerTask& t, int length) {
 
 }  // namespace
 
+int CompiledItemCount(const SchedulerTask& task, const DeviceType& device) {
+  return std::min<int>(task.ItemCount, std::clamp<int>(device.MaxVariables, 0, 255));
+}
+
 void CompileTask(SchedulerTask& t, const DeviceType& device) {
   Params& p = t.Params;
   p.fill(0);
@@ -73,8 +77,7 @@ void CompileTask(SchedulerTask& t, const DeviceType& device) {
       PutDirectory(p, t);
       PutTrigger(p, t);
       const int maxVariables = std::clamp<int>(device.MaxVariables, 0, 255);
-      if (t.ItemCount > maxVariables) t.ItemCount = static_cast<std::uint8_t>(maxVariables);
-      const int n = t.ItemCount;
+      const int n = CompiledItemCount(t, device);
       std::copy_n(t.Items.begin(), n, p.begin() + kItemsAt);
       p[static_cast<std::size_t>(kItemsAt + n)] = static_cast<std::uint8_t>(maxVariables);
       SetHeader(t, n + 1);

@@ -786,9 +786,16 @@ TEST(CompileTask, CsvHeaderLineOnUsbDevices) {
   EXPECT_EQ(task.CsvHeader, "old");  // no USB: left as it was
 
   TestDevice(*state).HasUsb = true;
+  TestDevice(*state).MaxVariables = 255;
   StartImage(*state, 14);
   ASSERT_TRUE(CompileTask(*state, 1));
   EXPECT_EQ(task.CsvHeader, "Temp;Press;Temp;");
+
+  // The header of the items the record holds: a type of fewer variables takes fewer.
+  TestDevice(*state).MaxVariables = 2;
+  ASSERT_TRUE(CompileTask(*state, 1));
+  EXPECT_EQ(task.CsvHeader, "Temp;Press;");
+  TestDevice(*state).MaxVariables = 255;
 
   task.ItemCount = 0;
   ASSERT_TRUE(CompileTask(*state, 1));

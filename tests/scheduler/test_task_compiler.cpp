@@ -151,7 +151,37 @@ INSTANTIATE_TEST_SUITE_P(
                   {{36, {2 * 16 + 7, 0x88}}}}),
     ByName());
 
-// A cut logger is cut in the task itself; items above MaxVariables are copied unchanged.
+// A logger of more items than a type takes is cut in its compiled record only: the project keeps
+// every item, and a type that takes them all compiles them all again.
+TEST(TaskCompiler, ALoggerCutForASmallerTypeKeepsItsItems) {
+  ProjectTables p;
+  DeviceType small;
+  small.MaxTasks = 16;
+  small.MaxVariables = 32;
+  AddTask(p, small, TaskButton::LoggerCsv);
+  SchedulerTask& t = p.Tasks[1];
+  t.ItemCount = 40;
+  for (int i = 0; i < 40; ++i) t.Items[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+
+  CompileTasks(p, small);
+  Bytes cut;
+  for (int i = 0; i < 32; ++i) cut.push_back(static_cast<std::uint8_t>(i));
+  cut.push_back(32);  // the end marker, MaxVariables
+  EXPECT_EQ(ParamRange(t, 42, 74), cut);
+  EXPECT_EQ(t.BlockHeader.EncodedLength, 33);
+  EXPECT_EQ(t.ItemCount, 40);
+
+  DeviceType large = small;
+  large.MaxVariables = 255;
+  CompileTasks(p, large);
+  Bytes whole;
+  for (int i = 0; i < 40; ++i) whole.push_back(static_cast<std::uint8_t>(i));
+  whole.push_back(255);
+  EXPECT_EQ(ParamRange(t, 42, 82), whole);
+  EXPECT_EQ(t.BlockHeader.EncodedLength, 41);
+}
+
+// Items above MaxVariables are copied unchanged.
 TEST(TaskCompiler, ItemsAboveMaxVariablesCompileUnchanged) {
   ProjectTables p;
   DeviceType device;

@@ -29,6 +29,7 @@
 #include "model/device_table.h"
 #include "project/project_lifecycle.h"
 #include "registers/variables_editor.h"
+#include "scheduler/tasks.h"
 #include "support/factory_program.h"
 #include "support/file_bytes.h"
 #include "support/language_cases.h"
@@ -402,6 +403,32 @@ INSTANTIATE_TEST_SUITE_P(
                       TypeChangeCase{"SettingsDialogQvr500", "9550", TypeChange::SettingsDialog},
                       TypeChangeCase{"ConnectQuestion93B2", "93B2", TypeChange::ConnectQuestion}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// A CSV logger of 40 items made on a "9AB2" (255 variables), downloaded after the type question
+// at connect made the device a "9040" (32 variables): the device gets its record cut to 32 items,
+// and the project keeps all 40, so that Save As writes the scheduler file it had.
+TEST_F(SmallerTypeDownload, ALoggersItemsBeyondTheTypeStayInTheProject) {
+  Start("9040");
+  Select("9AB2");
+  Menu("mnu_new");
+  ASSERT_EQ(AddTask(state->Project, state->CurrentDeviceType(), TaskButton::LoggerCsv), 1);
+  SchedulerTask& logger = state->Project.Tasks[1];
+  logger.ItemCount = 40;
+  for (int i = 0; i < 40; ++i) logger.Items[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+  saveName = Path("before.prj");
+  Menu("mnu_saveAs");
+
+  EXPECT_TRUE(ConnectAnswering(QMessageBox::Yes).contains("Change to"));
+  ASSERT_EQ(state->CurrentDeviceType().Code, "9040");
+  if (!state->Link.Connection.DebugMode) Click("debug");
+  Download();
+  EXPECT_EQ(Log().filter("Download Successful").size(), 2) << Log().join("\n").toStdString();
+
+  EXPECT_EQ(state->Project.Tasks[1].ItemCount, 40);
+  saveName = Path("after.prj");
+  Menu("mnu_saveAs");
+  EXPECT_EQ(test::ReadFileBytes(Path("after.skd")), test::ReadFileBytes(Path("before.skd")));
+}
 
 }  // namespace
 }  // namespace qvr
