@@ -16,9 +16,10 @@ namespace qvr {
 enum UiLanguage : std::uint8_t { LangItalian = 0, LangEnglish = 1 };
 
 // Offsets 0..211 as the table has always had them, then the program's own texts from 212 on, in
-// both languages alike: the compile log's (compiler/compile_texts.h) and the project open
-// report's (project/project_lifecycle.h).
-inline constexpr int kUiTextCount = 234;
+// both languages alike: the compile log's (compiler/compile_texts.h), the project's
+// (project/project_lifecycle.h), the terminal's (link/terminal.h) and the start's
+// (app/app_data_folder.h).
+inline constexpr int kUiTextCount = 250;
 inline constexpr int kFbNameCount = 71;   // codes 0..70; 69 and 70 stay empty
 inline constexpr int kFbCodes = 69;
 

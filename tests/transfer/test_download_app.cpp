@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -17,11 +18,13 @@
 
 #include "app/application.h"
 #include "app/log_window.h"
+#include "app/principale.h"
 #include "app/startup.h"
 #include "model/device_table.h"
 #include "project/project_lifecycle.h"
 #include "support/factory_program.h"
 #include "support/file_bytes.h"
+#include "support/log_rows.h"
 #include "support/simulator.h"
 #include "support/text_tables.h"
 #include "transfer/download_dialog.h"
@@ -162,8 +165,12 @@ TEST_P(TooManyVariables, RefusedAtCompileAndNothingIsWritten) {
   Paint(0x0200, 0x3000);
   Download();
 
-  EXPECT_EQ(Log().filter(" - 255 variables: more than the device type takes (32)").size(), 1)
-      << Log().join("\n").toStdString();
+  // The reason is read whole in the narrow window, on as many rows as it takes.
+  const QStringList rows = Log();
+  ASSERT_EQ(rows.filter("255 variables").size(), 1) << rows.join("\n").toStdString();
+  const int at = static_cast<int>(rows.indexOf(rows.filter("255 variables").front()));
+  EXPECT_EQ(test::WrappedEntry(rows, at), " - 255 variables: more than the device type takes (32)")
+      << rows.join("\n").toStdString();
   EXPECT_EQ(Log().filter("Downloading Variables...").size(), 0);
   EXPECT_EQ(sim->LastRequest(), (Bytes{10, 6, 0, 0, 0, 252}));  // the stop before the compile
   EXPECT_EQ(FirstWritten(0x0200, 0x3000), std::nullopt);
@@ -173,6 +180,35 @@ INSTANTIATE_TEST_SUITE_P(, TooManyVariables,
                          ::testing::Values(RefusalCase{"TypeSelectedBeforeTheOpen", "9040", false},
                                            RefusalCase{"TypeChangedAtConnect", "9AB2", true}),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// ---- The set opened for another type: the Log says so, in the user's language, whole in the
+// narrow window.
+
+class OtherTypeOpen : public SmallerTypeDownload, public ::testing::WithParamInterface<std::uint8_t> {};
+
+TEST_P(OtherTypeOpen, TheLogNamesBothTypes) {
+  const bool italian = GetParam() == LangItalian;
+  Start("9040");
+  SetLanguage(*state, program->frame(), GetParam());
+  SaveFullSet();
+  Select("9040");
+  OpenFullSet();
+
+  const QStringList rows = Log();
+  const std::string all = rows.join("\n").toStdString();
+  const QStringList said = rows.filter(QRegularExpression(italian ? "^  Progetto salvato" : "^  Project saved"));
+  ASSERT_EQ(said.size(), 1) << all;
+  EXPECT_EQ(test::WrappedEntry(rows, static_cast<int>(rows.indexOf(said.front()))).toStdString(),
+            italian ? "Progetto salvato per il tipo di dispositivo 9AB2 (ZLV9000-USB), letto per il tipo selezionato "
+                      "9040 (ZLV9000): ciò che ne supera i limiti è conservato e salvato, non scaricato"
+                    : "Project saved for device type 9AB2 (ZLV9000-USB), read for the selected 9040 (ZLV9000): what "
+                      "goes beyond its counts is kept and saved, not downloaded")
+      << all;
+  EXPECT_EQ(test::RowsWiderThanTheList(*program->frame().LogForm()), QStringList{}) << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(, OtherTypeOpen, ::testing::Values(LangEnglish, LangItalian),
+                         [](const auto& p) { return std::string(p.param == LangItalian ? "italian" : "english"); });
 
 // ---- Fewer strings or text blocks than the set holds.
 
