@@ -60,11 +60,11 @@ TEST_P(TestRandomOnAFullDisk, TheLogSaysTheLostLineAndTheCycleGoesOn) {
   const int before = log->LineCount();
   const long requests = sim->RequestCount();
 
-  // Once the Log says the line is lost, the bit written is on the device; Stop then cuts the
-  // pauses short, and the cycle still clears the bit.
+  // Once the simulator has the bit, Stop: the cycle still logs its line, its pauses are cut
+  // short, and it still clears the bit.
   std::uint16_t written = 0;
   test::WhenReady when(5);
-  when([&] { return log->LineCount() > before; },
+  when([&] { return sim->RequestCount() > requests; },
        [&] {
          written = sim->Holding(26);
          terminal->CmdStop()->click();
