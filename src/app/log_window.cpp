@@ -151,11 +151,13 @@ void Log::LogWriteWrapped(const QString& text) {
   // The room a line has once the list scrolls down as well, so that a later line does not
   // push it under the vertical scroll bar.
   const QScrollBar* down = testo_->verticalScrollBar();
-  const int bar = down->isVisibleTo(testo_) ? 0 : testo_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, down);
+  const int bar =
+      down->isVisibleTo(testo_) ? 0 : testo_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, down);
   const int room = testo_->viewport()->width() - bar - CellMargin();
   const QFontMetrics metrics = testo_->fontMetrics();
-  AppendEntry(WrapToFit(text, kEntryIndent, kContinuationIndent,
-                        [&metrics, room](const QString& line) { return metrics.horizontalAdvance(line) <= room; }));
+  AppendEntry(WrapToFit(text, kEntryIndent, kContinuationIndent, [&metrics, room](const QString& line) {
+    return metrics.horizontalAdvance(line) <= room;
+  }));
 }
 
 void Log::AppendEntry(const QStringList& lines) {

@@ -144,7 +144,8 @@ RungResult ResolveRungLabels(ProjectTables& project, const LanguageTexts& texts,
       // One target slot per page program: slots 1..4 are all there are.
       const int pages = project.DisplayPageCount;
       if (pages < 1 || pages > kMaxDisplayPages) {
-        return refuse(FillIn(Text(texts, kTextRefusedPages), {std::to_string(pages), std::to_string(kMaxDisplayPages)}));
+        return refuse(FillIn(Text(texts, kTextRefusedPages),
+                             {std::to_string(pages), std::to_string(kMaxDisplayPages)}));
       }
       r.Params[0][0] = DisplayCallPage;
       r.Params[0][3] = static_cast<std::uint8_t>(pages - 1);

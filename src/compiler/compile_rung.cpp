@@ -93,7 +93,7 @@ std::string TableNamed(const Rung& r, int table) {
   return name.empty() ? std::to_string(table) : "\"" + name + "\"";
 }
 
-// A point value as the user typed it: the shortest text that reads back the same.
+// A point value in the shortest text that reads back the same, with a point whatever the locale.
 std::string PointText(double value) {
   std::array<char, 32> text{};
   const auto end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
@@ -152,7 +152,8 @@ RungResult CompileLocalBlock(AppState& state, int program, int rung, Rung& r) {
   }
   const int recordLength = length + (trigger ? kExtensionBytes : 0) + 8 * points;
   if (length < 0 || recordLength > kMaxBlockLength) {
-    return Refuse(state, labels, kTextRungBlockTooLong, {std::to_string(recordLength), std::to_string(kMaxBlockLength)});
+    return Refuse(state, labels, kTextRungBlockTooLong,
+                  {std::to_string(recordLength), std::to_string(kMaxBlockLength)});
   }
   if (c.ImageRecordCount >= kMaxImageRecords) return NoRecordLeft(state, labels);
   std::array<std::array<std::uint8_t, 4>, 2 * kLinTablePointSlots> pointBytes{};

@@ -132,8 +132,8 @@ SteadyClock::duration IdlePassPause(const LinkState& link) {
 }
 
 TerminalSession::TerminalSession(ModbusLink& link, RegisterTable& registers, TerminalView& view,
-                                 std::filesystem::path dataFolder, const LanguageTexts& texts, DateTimeText now,
-                                 RandomBit random)
+                                 std::filesystem::path dataFolder, const LanguageTexts& texts,
+                                 DateTimeText now, RandomBit random)
     : link_(link), registers_(registers), view_(view), dataFolder_(std::move(dataFolder)), texts_(texts),
       now_(std::move(now)), random_(std::move(random)) {
   if (!random_) {
@@ -223,10 +223,12 @@ void TerminalSession::TestRandom() {
     WriteRegister(link_, registers_, kTestRandomNode, kTestRandomRegister, value);
     if (!*alive) return;
     std::string reason;
-    if (!dataFolder_.empty() && !AppendEventLog(dataFolder_, EventLogLine(now_ ? now_() : std::string{}, bit), &reason)) {
+    if (!dataFolder_.empty() &&
+        !AppendEventLog(dataFolder_, EventLogLine(now_ ? now_() : std::string{}, bit), &reason)) {
       Ui& ui = link_.GetUi();
       ui.LogStart();
-      ui.LogWriteWrapped(FillIn(texts_.UiText[kEventNotLoggedText], {(dataFolder_ / kEventLogFileName).string(), reason}));
+      ui.LogWriteWrapped(
+          FillIn(texts_.UiText[kEventNotLoggedText], {(dataFolder_ / kEventLogFileName).string(), reason}));
     }
     // Stop or a failed write cuts the pauses short, but the bit is still cleared.
     if (!Pause(kTestRandomBitSeconds, stopped)) return;

@@ -64,7 +64,8 @@ std::string EventLogLine(std::string_view dateTime, int bit);
 // Appends one line to log_eventi.csv in `folder`, opening and closing the file. False (and
 // nothing written) when the folder is empty or the line cannot be written whole; `reason`,
 // when given, then says why the file refused it (left alone for an empty folder).
-bool AppendEventLog(const std::filesystem::path& folder, std::string_view line, std::string* reason = nullptr);
+bool AppendEventLog(const std::filesystem::path& folder, std::string_view line,
+                    std::string* reason = nullptr);
 
 // A repeat pass that sent nothing (link not connected or busy, a field refused, a port that
 // refused the request at once) is followed by this pause: the reply time-out of the current
@@ -93,8 +94,9 @@ class TerminalSession {
   // `dataFolder` holds log_eventi.csv (empty: no file); `texts`, in the user's language, say
   // when a line of it is lost; `now` gives the date and time of its lines; `random` the bits of
   // Test Random (default: seeded from the clock).
-  TerminalSession(ModbusLink& link, RegisterTable& registers, TerminalView& view, std::filesystem::path dataFolder,
-                  const LanguageTexts& texts, DateTimeText now, RandomBit random = {});
+  TerminalSession(ModbusLink& link, RegisterTable& registers, TerminalView& view,
+                  std::filesystem::path dataFolder, const LanguageTexts& texts, DateTimeText now,
+                  RandomBit random = {});
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;

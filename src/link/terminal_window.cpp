@@ -112,8 +112,8 @@ frm_dialoga::frm_dialoga(ModbusLink& link, RegisterTable& registers, std::filesy
   layout->addLayout(reply);
   layout->addLayout(buttons);
 
-  session_ = std::make_unique<TerminalSession>(link, registers, static_cast<TerminalView&>(*this), std::move(dataFolder),
-                                               texts, GeneralDateTimeText);
+  session_ = std::make_unique<TerminalSession>(link, registers, static_cast<TerminalView&>(*this),
+                                               std::move(dataFolder), texts, GeneralDateTimeText);
   close_ = new DeferredClose(
       *this, &link.StopFlag(), [this] { return handlers_ > 0; }, [this] { session_->Stop(); });
 

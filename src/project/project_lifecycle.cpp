@@ -426,8 +426,9 @@ void ProjectLifecycle::LogOtherDeviceType(const ProgramFileInfo& program) {
   const std::string savedName =
       saved ? " (" + state_.Device.DeviceTypes[static_cast<std::size_t>(*saved)].Name + ")" : "";
   ui_.LogStart();
-  ui_.LogWriteWrapped(FillIn(state_.Texts.UiText[kOtherDeviceTypeText],
-                             {program.deviceCode.substr(0, 16) + savedName, current.Code + " (" + current.Name + ")"}));
+  ui_.LogWriteWrapped(
+      FillIn(state_.Texts.UiText[kOtherDeviceTypeText],
+             {program.deviceCode.substr(0, 16) + savedName, current.Code + " (" + current.Name + ")"}));
 }
 
 void ProjectLifecycle::FinishOpen(const OpenedParts& read) {

@@ -412,7 +412,8 @@ TEST(SettingsFolderInTheWay, OkSaysTheSettingsWereNotSaved) {
   SetStartValues(state, BuildSwitches{});
   Application program(state, [](Ui& ui, std::string& why) { return GetAppDataFolder(&ui, &why); });
   program.frame().show();
-  const std::string reason = "cannot create the folder " + folder.string() + ": a file of that name is in the way";
+  const std::string reason =
+      "cannot create the folder " + folder.string() + ": a file of that name is in the way";
   ASSERT_EQ(boxes.seen.size(), 1u);
   EXPECT_EQ(boxes.seen[0].text.toStdString(), "The settings were not read.\n" + reason);
 

@@ -85,11 +85,12 @@ TEST_P(TestRandomOnAFullDisk, TheLogSaysTheLostLineAndTheCycleGoesOn) {
   EXPECT_EQ(1 + taken, rows.size()) << all;
   // A path may be broken inside a word: compared without the blanks the rows add.
   const std::string file = (folder / "log_eventi.csv").string();
-  const QString expected = QString::fromStdString((italian ? "Test Random: evento non registrato in "
-                                                           : "Test Random: event not logged in ") +
-                                                  file + ": " + std::strerror(EFBIG));
+  const QString expected = QString::fromStdString(
+      (italian ? "Test Random: evento non registrato in " : "Test Random: event not logged in ") + file +
+      ": " + std::strerror(EFBIG));
   EXPECT_EQ(QString(said).remove(' '), QString(expected).remove(' ')) << all;
-  EXPECT_TRUE(said.startsWith(italian ? "Test Random: evento non registrato in" : "Test Random: event not logged in"))
+  EXPECT_TRUE(
+      said.startsWith(italian ? "Test Random: evento non registrato in" : "Test Random: event not logged in"))
       << all;
   EXPECT_EQ(test::RowsWiderThanTheList(*log), QStringList{}) << all;
 
@@ -107,7 +108,9 @@ TEST_P(TestRandomOnAFullDisk, TheLogSaysTheLostLineAndTheCycleGoesOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, TestRandomOnAFullDisk, ::testing::Values(LangEnglish, LangItalian),
-                         [](const auto& p) { return std::string(p.param == LangItalian ? "italian" : "english"); });
+                         [](const auto& p) {
+                           return std::string(p.param == LangItalian ? "italian" : "english");
+                         });
 
 }  // namespace
 }  // namespace qvr

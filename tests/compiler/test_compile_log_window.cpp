@@ -207,14 +207,16 @@ TEST_P(NoRungs, TheCheckLineIsReadWhole) {
                     : "Error check : The application must contain at least 1 function block")
       << all;
   EXPECT_GT(rows, 1) << all;
-  EXPECT_EQ(lines.mid(rows), QStringList{italian ? "  Impossibile compilare" : "  Impossible to compile"}) << all;
+  EXPECT_EQ(lines.mid(rows), QStringList{italian ? "  Impossibile compilare" : "  Impossible to compile"})
+      << all;
   EXPECT_EQ(test::RowsWiderThanTheList(*log), QStringList{}) << all;
   QCoreApplication::processEvents();
   EXPECT_EQ(log->Testo()->horizontalScrollBar()->maximum(), 0) << all;
 }
 
-INSTANTIATE_TEST_SUITE_P(, NoRungs, ::testing::Values(LangEnglish, LangItalian),
-                         [](const auto& p) { return std::string(p.param == LangItalian ? "italian" : "english"); });
+INSTANTIATE_TEST_SUITE_P(, NoRungs, ::testing::Values(LangEnglish, LangItalian), [](const auto& p) {
+  return std::string(p.param == LangItalian ? "italian" : "english");
+});
 
 }  // namespace
 }  // namespace qvr

@@ -322,7 +322,8 @@ TEST(CompileProject, RungThatCannotBeEncoded) {
   SetSlot(AppendLocal(*state, OpArith, 34, ArithLinearize), 2, {0});
   RecordingUi ui;
   EXPECT_EQ(CompileProject(*state, ui), 0);
-  EXPECT_EQ(ui.log, FailureLog({"-- start --", "Compiling"}, {" - Function Block 2 : table 1 is not in the project"}));
+  EXPECT_EQ(ui.log, FailureLog({"-- start --", "Compiling"},
+                               {" - Function Block 2 : table 1 is not in the project"}));
   ASSERT_EQ(state->Compiler.CompileErrorCount, 1);
   EXPECT_EQ(state->Compiler.CompileErrors[0].Message, "table 1 is not in the project");
 }

@@ -305,7 +305,7 @@ const RefusedCase kLinearisationCases[] = {
     {"last_table_of_the_project", 3, 2, 10, false, nullptr},
     {"table_not_in_the_project", 2, 2, 10, false, "table 2 is not in the project"},
     {"table_past_the_nine", 9, 9, 10, false, "table 9 is not in the project"},
-    {"twenty_seven_points_with_trigger", 1, 0, 27, true, nullptr},                  // 34 + 4 + 216 = 254
+    {"twenty_seven_points_with_trigger", 1, 0, 27, true, nullptr},                // 34 + 4 + 216 = 254
     {"twenty_eight_points", 1, 0, 28, false, "block of 258 bytes, at most 255"},  // 34 + 224 = 258
 };
 INSTANTIATE_TEST_SUITE_P(Cases, LinearisationLimitTest, ::testing::ValuesIn(kLinearisationCases),
@@ -316,7 +316,8 @@ TEST(CompileRung, PointOutsideSinglePrecisionIsAnError) {
   TenPointTable(*state).Uscita[9] = 1e39;
   LinearRung(*state, 0);
   StartImage(*state, 100);
-  EXPECT_EQ(CompileRung(*state, 0, 1).error, "table 0, point 10: 1e+39 cannot be sent as a single-precision number");
+  EXPECT_EQ(CompileRung(*state, 0, 1).error,
+            "table 0, point 10: 1e+39 cannot be sent as a single-precision number");
   EXPECT_EQ(state->Compiler.ImageRecordCount, 0);
   EXPECT_EQ(state->Compiler.ImageDataEnd, 100);
 }

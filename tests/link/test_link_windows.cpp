@@ -71,7 +71,8 @@ class TerminalFixture : public Base {
     state.Link.Connection.NodeAddress = 1;
     state.Link.Connection.TimeoutMs = 1000;
     link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui);
-    window = std::make_unique<frm_dialoga>(*link, state.Device.Registers, folder.path().toStdString(), state.Texts);
+    window = std::make_unique<frm_dialoga>(*link, state.Device.Registers, folder.path().toStdString(),
+                                           state.Texts);
   }
 
   ~TerminalFixture() override {

@@ -179,9 +179,9 @@ class Terminal : public ::testing::Test {
  protected:
   Terminal() : link(MemoryLink(state, ui, factory)) {
     LoadUiTexts(state, LangEnglish);
-    session = std::make_unique<TerminalSession>(*link, state.Device.Registers, view, folder.path().toStdString(),
-                                                state.Texts, [] { return std::string("03/12/2024 14:05:33"); },
-                                                [this] { return NextBit(); });
+    session = std::make_unique<TerminalSession>(
+        *link, state.Device.Registers, view, folder.path().toStdString(), state.Texts,
+        [] { return std::string("03/12/2024 14:05:33"); }, [this] { return NextBit(); });
     view.runaway = [this] { session->Stop(); };
   }
 
@@ -488,8 +488,9 @@ TEST_F(Terminal, TestRandomWithoutALinkGoesOnUntilStop) {
 }
 
 TEST_F(Terminal, TestRandomWithoutADataFolderWritesNoFile) {
-  TerminalSession noFolder(*link, state.Device.Registers, view, {}, state.Texts, [] { return std::string("d"); },
-                           [] { return 4; });
+  TerminalSession noFolder(
+      *link, state.Device.Registers, view, {}, state.Texts, [] { return std::string("d"); },
+      [] { return 4; });
   ui.onWait = [&] { noFolder.Stop(); };
   noFolder.TestRandom();
   EXPECT_EQ(ui.messages.size(), 2u);

@@ -24,7 +24,8 @@ inline QString WrappedEntry(const QStringList& rows, int at, int* taken = nullpt
   if (at < 0 || at >= rows.size()) return {};
   QString text = rows[at].mid(2);
   int next = at + 1;
-  for (; next < rows.size() && rows[next].startsWith("    ") && rows[next].size() > 4 && rows[next][4] != ' '; ++next) {
+  for (; next < rows.size() && rows[next].startsWith("    ") && rows[next].size() > 4 && rows[next][4] != ' ';
+       ++next) {
     text += " " + rows[next].mid(4);
   }
   if (taken) *taken = next - at;
@@ -36,7 +37,8 @@ inline QString WrappedEntry(const QStringList& rows, int at, int* taken = nullpt
 inline QStringList RowsWiderThanTheList(const Log& log) {
   const QAbstractItemView& list = *log.Testo();
   const QScrollBar* down = list.verticalScrollBar();
-  const int bar = down->isVisibleTo(&list) ? 0 : list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, down);
+  const int bar =
+      down->isVisibleTo(&list) ? 0 : list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, down);
   const int room = list.viewport()->width() - bar;
   QStringList wide;
   for (const QString& row : LogRows(log)) {

@@ -196,19 +196,23 @@ TEST_P(OtherTypeOpen, TheLogNamesBothTypes) {
 
   const QStringList rows = Log();
   const std::string all = rows.join("\n").toStdString();
-  const QStringList said = rows.filter(QRegularExpression(italian ? "^  Progetto salvato" : "^  Project saved"));
+  const QStringList said =
+      rows.filter(QRegularExpression(italian ? "^  Progetto salvato" : "^  Project saved"));
   ASSERT_EQ(said.size(), 1) << all;
-  EXPECT_EQ(test::WrappedEntry(rows, static_cast<int>(rows.indexOf(said.front()))).toStdString(),
-            italian ? "Progetto salvato per il tipo di dispositivo 9AB2 (ZLV9000-USB), letto per il tipo selezionato "
-                      "9040 (ZLV9000): ciò che ne supera i limiti è conservato e salvato, non scaricato"
-                    : "Project saved for device type 9AB2 (ZLV9000-USB), read for the selected 9040 (ZLV9000): what "
-                      "goes beyond its counts is kept and saved, not downloaded")
+  EXPECT_EQ(
+      test::WrappedEntry(rows, static_cast<int>(rows.indexOf(said.front()))).toStdString(),
+      italian
+          ? "Progetto salvato per il tipo di dispositivo 9AB2 (ZLV9000-USB), letto per il tipo selezionato "
+            "9040 (ZLV9000): ciò che ne supera i limiti è conservato e salvato, non scaricato"
+          : "Project saved for device type 9AB2 (ZLV9000-USB), read for the selected 9040 (ZLV9000): what "
+            "goes beyond its counts is kept and saved, not downloaded")
       << all;
   EXPECT_EQ(test::RowsWiderThanTheList(*program->frame().LogForm()), QStringList{}) << all;
 }
 
-INSTANTIATE_TEST_SUITE_P(, OtherTypeOpen, ::testing::Values(LangEnglish, LangItalian),
-                         [](const auto& p) { return std::string(p.param == LangItalian ? "italian" : "english"); });
+INSTANTIATE_TEST_SUITE_P(, OtherTypeOpen, ::testing::Values(LangEnglish, LangItalian), [](const auto& p) {
+  return std::string(p.param == LangItalian ? "italian" : "english");
+});
 
 // ---- Fewer strings or text blocks than the set holds.
 
