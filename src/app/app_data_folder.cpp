@@ -20,8 +20,11 @@ std::filesystem::path GetAppDataFolder(Ui* ui, std::string* why) {
     }
   }
   if (problem.empty()) return folder;
-  if (ui) ui->ShowMessage("The folder does not exist");
-  if (why) *why = problem;
+  if (why) {
+    *why = problem;
+  } else if (ui) {
+    ui->ShowMessage("The folder does not exist");
+  }
   return {};
 }
 

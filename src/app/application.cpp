@@ -94,6 +94,12 @@ Application::Application(AppState& state, const SettingsFolder& settingsFolder)
   LoadStartUpFiles(state_, settingsFolder_);
   FollowLanguageInQt(state_.Language);
   frame_.ApplyMenuCaptions();
+  if (!settingsFolderProblem_.empty()) {
+    // The start values hold: the user hears why the settings were not read, not just that a
+    // folder is missing.
+    ui_.ShowMessage(state_.Texts.UiText[kSettingsNotReadText] + "\n" + settingsFolderProblem_,
+                    MessageIcon::Exclamation, {});
+  }
   link_ = std::make_unique<ModbusLink>(state_.Link, state_.StopFlag, ui_);
   inputBox_ = new Input_Box(state_, *link_, &frame_);
   inputBox_->hide();
@@ -279,7 +285,9 @@ void Application::WireExport() {
 
 void Application::WireTerminals() {
   frame_.WireMenu("mnu_dialoga", [this] {
-    OpenLoaded(frame_, terminal_, [this] { return new frm_dialoga(*link_, state_.Device.Registers, settingsFolder_); });
+    OpenLoaded(frame_, terminal_, [this] {
+      return new frm_dialoga(*link_, state_.Device.Registers, settingsFolder_, state_.Texts);
+    });
   });
   frame_.WireMenu("mnu_MultiSock", [this] {
     OpenLoaded(frame_, multiConnection_, [this] { return new MultiSock(ui_); });

@@ -3,13 +3,52 @@
 #include <QDate>
 #include <QEvent>
 #include <QHeaderView>
-#include <QTableView>
 #include <QLocale>
+#include <QScrollBar>
 #include <QStyle>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 
 namespace qvr {
+namespace {
+
+constexpr const char* kEntryIndent = "  ";
+constexpr const char* kContinuationIndent = "    ";
+
+// `text` after `first`, broken into lines that `fits`, the later ones after `next`: between
+// words where a word ends in time, else inside the word; every line takes at least one
+// character, so a window narrower than one character still gets the whole text.
+QStringList WrapToFit(const QString& text, const QString& first, const QString& next,
+                      const std::function<bool(const QString&)>& fits) {
+  QStringList lines;
+  QString indent = first;
+  qsizetype pos = 0;
+  while (true) {
+    const QString rest = text.mid(pos);
+    if (rest.isEmpty() || fits(indent + rest)) {
+      lines << indent + rest;
+      return lines;
+    }
+    qsizetype room = 0;
+    while (room < rest.size() && fits(indent + rest.left(room + 1))) ++room;
+    qsizetype end = std::max<qsizetype>(room, 1);
+    if (room < rest.size() && rest[room] != ' ') {
+      const qsizetype space = rest.lastIndexOf(' ', room - 1);
+      if (space > 0 && !rest.left(space).trimmed().isEmpty()) end = space;
+    }
+    QString piece = rest.left(end);
+    while (piece.size() > 1 && piece.endsWith(' ')) piece.chop(1);
+    lines << indent + piece;
+    pos += end;
+    while (pos < text.size() && text[pos] == ' ') ++pos;
+    if (pos >= text.size()) return lines;
+    indent = next;
+  }
+}
+
+}  // namespace
 
 int LogLines::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(lines_.size());
@@ -84,10 +123,12 @@ void Log::Measure(const QString& line) {
   FitColumn();
 }
 
+int Log::CellMargin() const {
+  return 2 * (testo_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, testo_) + 1) + 2;
+}
+
 void Log::FitColumn() {
-  // The text margins of a cell, as the item delegate draws them.
-  const int margin = 2 * (testo_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, testo_) + 1) + 2;
-  const int width = std::max(testo_->viewport()->width(), widestLine_ + margin);
+  const int width = std::max(testo_->viewport()->width(), widestLine_ + CellMargin());
   if (testo_->columnWidth(0) != width) testo_->setColumnWidth(0, width);
 }
 
@@ -99,9 +140,31 @@ void Log::LogStart() {
 }
 
 void Log::LogWrite(const QString& text) {
-  const QString line = "  " + text;
+  const QString line = kEntryIndent + text;
   lines_->Append(line);
   Measure(line);
+  selectedRow_ = lines_->rowCount() - 1;
+  ScheduleShowSelected();
+}
+
+void Log::LogWriteWrapped(const QString& text) {
+  // The room a line has once the list scrolls down as well, so that a later line does not
+  // push it under the vertical scroll bar.
+  const QScrollBar* down = testo_->verticalScrollBar();
+  const int bar =
+      down->isVisibleTo(testo_) ? 0 : testo_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, down);
+  const int room = testo_->viewport()->width() - bar - CellMargin();
+  const QFontMetrics metrics = testo_->fontMetrics();
+  AppendEntry(WrapToFit(text, kEntryIndent, kContinuationIndent, [&metrics, room](const QString& line) {
+    return metrics.horizontalAdvance(line) <= room;
+  }));
+}
+
+void Log::AppendEntry(const QStringList& lines) {
+  for (const QString& line : lines) {
+    lines_->Append(line);
+    Measure(line);
+  }
   selectedRow_ = lines_->rowCount() - 1;
   ScheduleShowSelected();
 }

@@ -40,6 +40,9 @@ class Log : public QWidget {
   void LogStart();
   // Two blanks and the text; selected, so the newest entry is in view.
   void LogWrite(const QString& text);
+  // The same for a text to be read whole: where the window is too narrow for it, it goes on in
+  // the lines below, each further indented, broken between words where it can be.
+  void LogWriteWrapped(const QString& text);
   void LogClear();
 
   int LineCount() const { return lines_->rowCount(); }
@@ -54,6 +57,10 @@ class Log : public QWidget {
  private:
   // Widens the column when `line` is the widest so far.
   void Measure(const QString& line);
+  // Appends an entry's lines and selects the last one.
+  void AppendEntry(const QStringList& lines);
+  // The text margins of a cell, as the item delegate draws them.
+  int CellMargin() const;
   void FitColumn();
   void ScheduleShowSelected();
   void ShowSelected();

@@ -47,6 +47,10 @@ void QtUi::LogStart() { frame_.LogForm()->LogStart(); }
 
 void QtUi::LogWrite(const std::string& text) { frame_.LogForm()->LogWrite(QString::fromStdString(text)); }
 
+void QtUi::LogWriteWrapped(const std::string& text) {
+  frame_.LogForm()->LogWriteWrapped(QString::fromStdString(text));
+}
+
 void QtUi::ShowMessage(const std::string& text, MessageIcon icon, const std::string& title) {
   QMessageBox box(&frame_);
   box.setWindowTitle(BoxTitle(title));

@@ -21,6 +21,7 @@ class QtUi : public Ui {
 
   void LogStart() override;
   void LogWrite(const std::string& text) override;
+  void LogWriteWrapped(const std::string& text) override;
   void ShowMessage(const std::string& text, MessageIcon icon, const std::string& title) override;
   Answer Ask(const std::string& text, Buttons buttons, const std::string& title = {}) override;
   void SetStatusPanel(int panel, const std::string& text) override;

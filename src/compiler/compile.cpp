@@ -102,8 +102,9 @@ int FindLabelRung(const ProjectTables& project, int program, const std::string& 
 RungResult ResolveRungLabels(ProjectTables& project, const LanguageTexts& texts, int program,
                              int rung) {
   RungResult result;
-  const auto refuse = [&] {
-    result.error = Text(texts, kTextError);
+  // `why` names the fault where the rung has one; a rung that is no rung gets "Error".
+  const auto refuse = [&](std::string why = {}) {
+    result.error = why.empty() ? Text(texts, kTextError) : std::move(why);
     result.refused = true;
     return result;
   };
@@ -142,7 +143,10 @@ RungResult ResolveRungLabels(ProjectTables& project, const LanguageTexts& texts,
       if (r.Sottofunzione != DisplayCallPage) break;
       // One target slot per page program: slots 1..4 are all there are.
       const int pages = project.DisplayPageCount;
-      if (pages < 1 || pages > kMaxDisplayPages) return refuse();
+      if (pages < 1 || pages > kMaxDisplayPages) {
+        return refuse(FillIn(Text(texts, kTextRefusedPages),
+                             {std::to_string(pages), std::to_string(kMaxDisplayPages)}));
+      }
       r.Params[0][0] = DisplayCallPage;
       r.Params[0][3] = static_cast<std::uint8_t>(pages - 1);
       for (int page = 1; page <= pages; ++page) {
@@ -178,11 +182,12 @@ std::int32_t CompileProject(AppState& state, Ui& ui) {
   const auto failed = [&](const std::string& reason = {}) -> std::int32_t {
     ui.LogWrite(Text(texts, kTextErrorCheck) + " : " + Text(texts, kTextError));
     ui.LogWrite(Text(texts, kTextCannotCompile));
-    if (!reason.empty()) ui.LogWrite(" - " + reason);
+    // The reasons are read whole in the narrow Log window.
+    if (!reason.empty()) ui.LogWriteWrapped(" - " + reason);
     for (int i = 0; i < c.CompileErrorCount; ++i) {
       const CompileError& e = c.CompileErrors[static_cast<std::size_t>(i)];
-      ui.LogWrite((e.Task ? " - Task " : " - Function Block ") + std::to_string(e.Rung) + " : " +
-                  e.Message);
+      ui.LogWriteWrapped((e.Task ? " - Task " : " - Function Block ") + std::to_string(e.Rung) + " : " +
+                         e.Message);
     }
     return 0;
   };
@@ -216,7 +221,7 @@ std::int32_t CompileProject(AppState& state, Ui& ui) {
 
   ProgramSlot& mainProgram = project.Programs[0];
   if (mainProgram.RungCount < 1) {
-    ui.LogWrite(Text(texts, kTextErrorCheck) + " : " + Text(texts, kTextNoBlocks));
+    ui.LogWriteWrapped(Text(texts, kTextErrorCheck) + " : " + Text(texts, kTextNoBlocks));
     ui.LogWrite(Text(texts, kTextCannotCompile));
     return 0;
   }
@@ -233,7 +238,7 @@ std::int32_t CompileProject(AppState& state, Ui& ui) {
   }
   if (project.TaskCount > device.MaxTasks) {
     taskError(std::max<int>(device.MaxTasks, 0) + 1,
-              "more tasks than the device type takes (" + std::to_string(device.MaxTasks) + ")");
+              FillIn(Text(texts, kTextTooManyTasksForType), {std::to_string(device.MaxTasks)}));
   }
   int records = mainProgram.RungCount;
   if (display) {
@@ -309,8 +314,8 @@ std::int32_t CompileProject(AppState& state, Ui& ui) {
       const std::size_t length =
           Utf8ToCp1252(project.Tasks[static_cast<std::size_t>(t)].CsvHeader).size();
       if (length > static_cast<std::size_t>(kCsvHeaderAreaSize - 1)) {
-        taskError(t, "CSV header line of " + std::to_string(length) + " characters (at most " +
-                         std::to_string(kCsvHeaderAreaSize - 1) + ")");
+        taskError(t, FillIn(Text(texts, kTextCsvHeaderTooLong),
+                            {std::to_string(length), std::to_string(kCsvHeaderAreaSize - 1)}));
       }
     }
   }
@@ -342,9 +347,8 @@ std::int32_t CompileProject(AppState& state, Ui& ui) {
     const std::int32_t bitmapStart = maxSize - bitmapBytes;
     if (bitmapBytes > 0 && c.ImageDataEnd > bitmapStart) {
       failed();
-      ui.LogWrite(" - The function blocks would reach the display images: blocks end at " +
-                  std::to_string(c.ImageDataEnd) + ", images start at " +
-                  std::to_string(bitmapStart));
+      ui.LogWriteWrapped(" - " + FillIn(Text(texts, kTextBlocksReachImages),
+                                        {std::to_string(c.ImageDataEnd), std::to_string(bitmapStart)}));
       return 0;
     }
     return refused(kTextRefusedSize, {std::to_string(used), std::to_string(used - maxSize),

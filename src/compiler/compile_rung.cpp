@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <initializer_list>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "blocks/catalogue.h"
@@ -72,11 +75,30 @@ std::array<std::uint8_t, kRecordBytes> BlockRecord(std::uint8_t block, std::int3
   return record;
 }
 
-// A rung the image cannot take: it gets an error of its own unless it already has one.
-RungResult Refuse(const AppState& state, RungResult result = {}) {
+// A rung the image cannot take: it gets an error of its own unless it already has one, naming
+// its fault (`text` filled in with `values`) where it has one.
+RungResult Refuse(const AppState& state, RungResult result = {}, int text = kTextError,
+                  std::initializer_list<std::string> values = {}) {
   result.refused = true;
-  if (result.error.empty()) result.error = state.Texts.UiText[kTextError];
+  if (result.error.empty()) result.error = FillIn(state.Texts.UiText[static_cast<std::size_t>(text)], values);
   return result;
+}
+
+RungResult NoRecordLeft(const AppState& state, RungResult result = {}) {
+  return Refuse(state, std::move(result), kTextRungNoRecordLeft, {std::to_string(kMaxImageRecords)});
+}
+
+// A linearisation table as the rung names it: its name as chosen in the block, else its number.
+std::string TableNamed(const Rung& r, int table) {
+  const std::string& name = r.ArgTexts[1];
+  return name.empty() ? std::to_string(table) : "\"" + name + "\"";
+}
+
+// A point value in the shortest text that reads back the same, with a point whatever the locale.
+std::string PointText(double value) {
+  std::array<char, 32> text{};
+  const auto end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
+  return std::string(text.data(), end);
 }
 
 // A point as the controller reads it: IEEE single, least significant byte first.
@@ -89,7 +111,7 @@ std::optional<std::array<std::uint8_t, 4>> PointBytes(double value) {
 
 RungResult CompileModbusRecord(AppState& state, const Rung& r, bool alternate) {
   CompilerState& c = state.Compiler;
-  if (c.ImageRecordCount >= kMaxImageRecords) return Refuse(state);
+  if (c.ImageRecordCount >= kMaxImageRecords) return NoRecordLeft(state);
   const int k = ++c.ImageRecordCount;
   const auto cls = static_cast<std::uint8_t>(r.Funzione);
   const std::uint8_t brk = r.Breakpoint ? 1 : 0;
@@ -123,19 +145,28 @@ RungResult CompileLocalBlock(AppState& state, int program, int rung, Rung& r) {
   int points = 0;
   if (linearise) {
     const int t = Byte(r, 2, 0);
-    if (t >= state.Project.LinTableCount || t >= kLinTableSlots) return Refuse(state, labels);
+    if (t >= state.Project.LinTableCount || t >= kLinTableSlots) {
+      return Refuse(state, labels, kTextRungTableMissing, {TableNamed(r, t)});
+    }
     table = &state.Project.LinTables[static_cast<std::size_t>(t)];
     points = table->Npunti;
   }
   const int recordLength = length + (trigger ? kExtensionBytes : 0) + 8 * points;
-  if (length < 0 || recordLength > kMaxBlockLength || c.ImageRecordCount >= kMaxImageRecords) {
-    return Refuse(state, labels);
+  if (length < 0 || recordLength > kMaxBlockLength) {
+    return Refuse(state, labels, kTextRungBlockTooLong,
+                  {std::to_string(recordLength), std::to_string(kMaxBlockLength)});
   }
+  if (c.ImageRecordCount >= kMaxImageRecords) return NoRecordLeft(state, labels);
   std::array<std::array<std::uint8_t, 4>, 2 * kLinTablePointSlots> pointBytes{};
   for (int i = 0; i < points; ++i) {
-    const auto in = PointBytes(table->Ingresso[static_cast<std::size_t>(i)]);
-    const auto out = PointBytes(table->Uscita[static_cast<std::size_t>(i)]);
-    if (!in || !out) return Refuse(state, labels);
+    const double input = table->Ingresso[static_cast<std::size_t>(i)];
+    const double output = table->Uscita[static_cast<std::size_t>(i)];
+    const auto in = PointBytes(input);
+    const auto out = PointBytes(output);
+    if (!in || !out) {
+      return Refuse(state, labels, kTextRungPointNotSingle,
+                    {TableNamed(r, Byte(r, 2, 0)), std::to_string(i + 1), PointText(in ? output : input)});
+    }
     pointBytes[static_cast<std::size_t>(i)] = *in;
     pointBytes[static_cast<std::size_t>(points + i)] = *out;
   }

@@ -37,4 +37,19 @@ inline constexpr int kTextRefusedImageArea = 227;
 inline constexpr int kTextRefusedNoProgramArea = 228;
 inline constexpr int kTextRefusedErrorCount = 229;
 
+// Errors of one task: more tasks than the device type takes ("%1" its count), a CSV header
+// line longer than its area ("%1" its characters, "%2" the most).
+inline constexpr int kTextTooManyTasksForType = 241;
+inline constexpr int kTextCsvHeaderTooLong = 242;
+// The function blocks would overwrite the display images ("%1" their end, "%2" the images' start).
+inline constexpr int kTextBlocksReachImages = 243;
+// Why one rung cannot go into the image: its linearisation table is missing ("%1" the table),
+// its block is longer than a record can say ("%1" its bytes, "%2" the most), a point of its
+// table is no single ("%1" the table, "%2" the point, "%3" its value), no record is left ("%1"
+// the most).
+inline constexpr int kTextRungTableMissing = 245;
+inline constexpr int kTextRungBlockTooLong = 246;
+inline constexpr int kTextRungPointNotSingle = 247;
+inline constexpr int kTextRungNoRecordLeft = 249;
+
 }  // namespace qvr

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <random>
 
 #include "link/device_access.h"
 #include "link/modbus_frame.h"
+#include "util/atomic_files.h"
 #include "util/convert.h"
 
 namespace qvr {
@@ -115,13 +115,12 @@ std::string EventLogLine(std::string_view dateTime, int bit) {
   return std::string(dateTime) + ";" + std::to_string(bit) + "\r\n";
 }
 
-bool AppendEventLog(const std::filesystem::path& folder, std::string_view line) {
+bool AppendEventLog(const std::filesystem::path& folder, std::string_view line, std::string* reason) {
   if (folder.empty()) return false;
-  std::ofstream file(folder / kEventLogFileName, std::ios::binary | std::ios::app);
-  if (!file) return false;
-  file.write(line.data(), static_cast<std::streamsize>(line.size()));
-  file.close();
-  return !file.fail();
+  std::string why;
+  if (AppendWhole((folder / kEventLogFileName).string(), line, why)) return true;
+  if (reason) *reason = why;
+  return false;
 }
 
 SteadyClock::duration IdlePassPause(const LinkState& link) {
@@ -133,9 +132,10 @@ SteadyClock::duration IdlePassPause(const LinkState& link) {
 }
 
 TerminalSession::TerminalSession(ModbusLink& link, RegisterTable& registers, TerminalView& view,
-                                 std::filesystem::path dataFolder, DateTimeText now, RandomBit random)
-    : link_(link), registers_(registers), view_(view), dataFolder_(std::move(dataFolder)), now_(std::move(now)),
-      random_(std::move(random)) {
+                                 std::filesystem::path dataFolder, const LanguageTexts& texts,
+                                 DateTimeText now, RandomBit random)
+    : link_(link), registers_(registers), view_(view), dataFolder_(std::move(dataFolder)), texts_(texts),
+      now_(std::move(now)), random_(std::move(random)) {
   if (!random_) {
     auto engine = std::make_shared<std::mt19937>(
         static_cast<std::mt19937::result_type>(SteadyClock::now().time_since_epoch().count()));
@@ -222,7 +222,14 @@ void TerminalSession::TestRandom() {
     double value = static_cast<double>(1 << bit);
     WriteRegister(link_, registers_, kTestRandomNode, kTestRandomRegister, value);
     if (!*alive) return;
-    AppendEventLog(dataFolder_, EventLogLine(now_ ? now_() : std::string{}, bit));
+    std::string reason;
+    if (!dataFolder_.empty() &&
+        !AppendEventLog(dataFolder_, EventLogLine(now_ ? now_() : std::string{}, bit), &reason)) {
+      Ui& ui = link_.GetUi();
+      ui.LogStart();
+      ui.LogWriteWrapped(
+          FillIn(texts_.UiText[kEventNotLoggedText], {(dataFolder_ / kEventLogFileName).string(), reason}));
+    }
     // Stop or a failed write cuts the pauses short, but the bit is still cleared.
     if (!Pause(kTestRandomBitSeconds, stopped)) return;
     double zero = 0;

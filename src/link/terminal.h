@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "link/modbus_link.h"
+#include "model/language_texts.h"
 
 // The raw Modbus terminal (frm_dialoga): a request typed byte by byte, sent once ("Send") or
 // repeatedly ("Loop", "Cont") through the one exchange with messages off, and "Test Random",
@@ -55,12 +56,16 @@ inline constexpr std::uint16_t kTestRandomRegister = 26;
 inline constexpr double kTestRandomBitSeconds = 10;   // the bit stays set this long
 inline constexpr double kTestRandomClearSeconds = 15;  // then cleared this long
 inline constexpr const char* kEventLogFileName = "log_eventi.csv";
+// UiText of the log line for an event line that could not be appended ("%1" the file, "%2" why).
+inline constexpr int kEventNotLoggedText = 240;
 
 // "date and time;bit" ended by CR LF.
 std::string EventLogLine(std::string_view dateTime, int bit);
 // Appends one line to log_eventi.csv in `folder`, opening and closing the file. False (and
-// nothing written) when the folder is empty or the file cannot be written.
-bool AppendEventLog(const std::filesystem::path& folder, std::string_view line);
+// nothing written) when the folder is empty or the line cannot be written whole; `reason`,
+// when given, then says why the file refused it (left alone for an empty folder).
+bool AppendEventLog(const std::filesystem::path& folder, std::string_view line,
+                    std::string* reason = nullptr);
 
 // A repeat pass that sent nothing (link not connected or busy, a field refused, a port that
 // refused the request at once) is followed by this pause: the reply time-out of the current
@@ -86,10 +91,12 @@ class TerminalSession {
   using DateTimeText = std::function<std::string()>;
   using RandomBit = std::function<int()>;  // 0..7
 
-  // `dataFolder` holds log_eventi.csv (empty: no file); `now` gives the date and time of its
-  // lines; `random` the bits of Test Random (default: seeded from the clock).
-  TerminalSession(ModbusLink& link, RegisterTable& registers, TerminalView& view, std::filesystem::path dataFolder,
-                  DateTimeText now, RandomBit random = {});
+  // `dataFolder` holds log_eventi.csv (empty: no file); `texts`, in the user's language, say
+  // when a line of it is lost; `now` gives the date and time of its lines; `random` the bits of
+  // Test Random (default: seeded from the clock).
+  TerminalSession(ModbusLink& link, RegisterTable& registers, TerminalView& view,
+                  std::filesystem::path dataFolder, const LanguageTexts& texts, DateTimeText now,
+                  RandomBit random = {});
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
@@ -104,7 +111,8 @@ class TerminalSession {
   // "Stop": raises StopFlag and ends the repeats of this window.
   void Stop();
   // "Test Random": until StopFlag, writes a random bit to register 26 of node 128, logs it,
-  // waits, clears it and waits.
+  // waits, clears it and waits. A line the event log cannot take is said in the Log window,
+  // and the cycle goes on.
   void TestRandom();
 
   // True while a repeat of this window runs.
@@ -137,6 +145,7 @@ class TerminalSession {
   RegisterTable& registers_;
   TerminalView& view_;
   std::filesystem::path dataFolder_;
+  const LanguageTexts& texts_;
   DateTimeText now_;
   RandomBit random_;
   int terminalLoop_ = -1;

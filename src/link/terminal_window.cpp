@@ -45,7 +45,7 @@ QPushButton* Button(QWidget* parent, const char* caption, const char* name) {
 }  // namespace
 
 frm_dialoga::frm_dialoga(ModbusLink& link, RegisterTable& registers, std::filesystem::path dataFolder,
-                         QWidget* parent)
+                         const LanguageTexts& texts, QWidget* parent)
     : QWidget(parent) {
   setObjectName("frm_dialoga");
   setWindowTitle("Terminal");
@@ -112,8 +112,8 @@ frm_dialoga::frm_dialoga(ModbusLink& link, RegisterTable& registers, std::filesy
   layout->addLayout(reply);
   layout->addLayout(buttons);
 
-  session_ = std::make_unique<TerminalSession>(link, registers, static_cast<TerminalView&>(*this), std::move(dataFolder),
-                                               GeneralDateTimeText);
+  session_ = std::make_unique<TerminalSession>(link, registers, static_cast<TerminalView&>(*this),
+                                               std::move(dataFolder), texts, GeneralDateTimeText);
   close_ = new DeferredClose(
       *this, &link.StopFlag(), [this] { return handlers_ > 0; }, [this] { session_->Stop(); });
 

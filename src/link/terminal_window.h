@@ -26,9 +26,10 @@ class frm_dialoga : public QWidget, private TerminalView {
   Q_OBJECT
  public:
   // `dataFolder`: the user's data folder, where "Test Random" keeps log_eventi.csv (empty: no
-  // file). The link outlives the window.
+  // file); `texts`, in the user's language, say when a line of it is lost. The link and the
+  // texts outlive the window.
   frm_dialoga(ModbusLink& link, RegisterTable& registers, std::filesystem::path dataFolder,
-              QWidget* parent = nullptr);
+              const LanguageTexts& texts, QWidget* parent = nullptr);
   ~frm_dialoga() override;
 
   // The buttons' handlers.

@@ -16,11 +16,13 @@ namespace qvr {
 enum UiLanguage : std::uint8_t { LangItalian = 0, LangEnglish = 1 };
 
 // Offsets 0..211 as the table has always had them, then the program's own texts from 212 on, in
-// both languages alike: the compile log's (compiler/compile_texts.h), the project open
-// report's (project/project_lifecycle.h) and the download's (transfer/memory_images.h).
-inline constexpr int kUiTextCount = 235;
-// Offsets of the program's own texts that hold none in either language: texts no longer said.
-inline constexpr std::array<int, 1> kUnusedUiTexts = {230};
+// both languages alike: the compile log's (compiler/compile_texts.h), the project's
+// (project/project_lifecycle.h), the download's (transfer/memory_images.h), the terminal's
+// (link/terminal.h) and the start's (app/app_data_folder.h).
+inline constexpr int kUiTextCount = 250;
+// Offsets of the program's own texts that hold none in either language: texts no longer said,
+// and room not taken.
+inline constexpr std::array<int, 6> kUnusedUiTexts = {230, 235, 236, 237, 238, 239};
 inline constexpr int kFbNameCount = 71;   // codes 0..70; 69 and 70 stay empty
 inline constexpr int kFbCodes = 69;
 

@@ -27,6 +27,9 @@ class Ui : public EventWait {
   virtual void LogStart() = 0;
   // A log line, shown after two spaces.
   virtual void LogWrite(const std::string& text) = 0;
+  // A log line to be read whole, such as the reason for a refusal: where the log window is too
+  // narrow for it, it goes on in the lines below. Anything else sees one line.
+  virtual void LogWriteWrapped(const std::string& text) { LogWrite(text); }
   // A message box with an OK button only; an empty title is the program's default title.
   virtual void ShowMessage(const std::string& text, MessageIcon icon = MessageIcon::None,
                            const std::string& title = {}) = 0;

@@ -428,9 +428,9 @@ void ProjectLifecycle::LogOtherDeviceType(const ProgramFileInfo& program) {
   const std::string savedName =
       saved ? " (" + state_.Device.DeviceTypes[static_cast<std::size_t>(*saved)].Name + ")" : "";
   ui_.LogStart();
-  ui_.LogWrite("Project saved for device type " + program.deviceCode.substr(0, 16) + savedName +
-               ", read for the selected " + current.Code + " (" + current.Name +
-               "): what goes beyond its counts is kept and saved, not downloaded");
+  ui_.LogWriteWrapped(
+      FillIn(state_.Texts.UiText[kOtherDeviceTypeText],
+             {program.deviceCode.substr(0, 16) + savedName, current.Code + " (" + current.Name + ")"}));
 }
 
 void ProjectLifecycle::FinishOpen(const OpenedParts& read) {

@@ -26,6 +26,9 @@ inline constexpr int kSaveChangesText = 172;  // UiText: "Do you want to save yo
 inline constexpr int kOpenProblemsText = 231;
 inline constexpr int kOpenDamagedText = 232;
 inline constexpr int kOpenMoreProblemsText = 233;
+// UiText of the log line after opening a project saved for another device type than the one
+// selected ("%1" the saved type, "%2" the selected one).
+inline constexpr int kOtherDeviceTypeText = 244;
 
 // Which files an open read, for what must be worked out again from them.
 struct OpenedParts {

@@ -189,7 +189,7 @@ DownloadStep RunDownloadSequence(ModbusLink& link, AppState& state, const Downlo
     if (!DownloadVariables(link, project, type, memory, true, view)) return DownloadStep::Variables;
     // The device got what its table holds; the user hears that the project holds more.
     if (const std::string line = VariablesLeftOutLine(project, type, state.Texts); !line.empty())
-      ui.LogWrite(line);
+      ui.LogWriteWrapped(line);
   }
   if (TakesTextTables(state.CurrentDeviceType())) {
     if (!DownloadStrings(link, project, state.CurrentDeviceType(), memory, true, view)) {

@@ -118,9 +118,11 @@ void frm_Download::CloseFrame() {
 }
 
 void frm_Download::closeEvent(QCloseEvent* event) {
-  // The sequence runs on this dialog's stack: it closes itself at the end.
+  // The sequence runs on this dialog's stack: it closes itself at the end. The user who asked
+  // for the close hears why it does not come.
   if (running_) {
     event->ignore();
+    link_.GetUi().ShowMessage(kDownloadRunningCloseText, MessageIcon::Exclamation);
     return;
   }
   QWidget::closeEvent(event);

@@ -12,12 +12,14 @@ class QPushButton;
 
 namespace qvr {
 
-// Said when the program is to end while the sequence runs: it cannot stop half way.
+// Said when the dialog or the program is to close while the sequence runs: it cannot stop half
+// way.
 inline constexpr const char* kDownloadRunningCloseText = "Download in progress: close after it has ended";
 
 // frm_Download: the boxes of the download steps, the progress bar and "Download". Not modal;
 // the sequence runs on the user-interface thread with window events running, and the dialog
-// closes itself (and is deleted) at its end. Closing it without "Download" does nothing else.
+// closes itself (and is deleted) at its end. Closing it without "Download" does nothing else;
+// a close while the sequence runs does not come, and says why.
 class frm_Download : public QWidget {
   Q_OBJECT
  public:

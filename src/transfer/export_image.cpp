@@ -148,7 +148,7 @@ bool ExportVariables(ModbusLink& link, const AppState& state, const DeviceType& 
                      std::span<std::uint8_t> memory, Ui& ui) {
   const bool serialised = DownloadVariables(link, state.Project, type, memory, false);
   const std::string line = VariablesLeftOutLine(state.Project, type, state.Texts);
-  if (serialised && !line.empty()) ui.LogWrite(line);
+  if (serialised && !line.empty()) ui.LogWriteWrapped(line);
   return serialised;
 }
 

@@ -177,4 +177,31 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string
   return WriteAll({FileContent{path, std::string(bytes)}}, error, reason);
 }
 
+bool AppendWhole(const std::string& path, std::string_view bytes, std::string& reason) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    reason = Reason(errno);
+    return false;
+  }
+  int failure = 0;
+  struct stat before {};
+  if (::fstat(fd, &before) != 0) failure = errno;
+  std::size_t done = 0;
+  while (done < bytes.size() && failure == 0) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno != EINTR) {
+      failure = errno;
+    } else if (n == 0) {
+      failure = EIO;
+    }
+  }
+  if (failure != 0 && done > 0) static_cast<void>(::ftruncate(fd, before.st_size));
+  if (::close(fd) != 0 && failure == 0) failure = errno;
+  if (failure == 0) return true;
+  reason = Reason(failure);
+  return false;
+}
+
 }  // namespace qvr

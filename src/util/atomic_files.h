@@ -34,4 +34,9 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
 // `reason` is the cause alone, as the system words it ("No space left on device").
 bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& reason);
 
+// Appends `bytes` to the file (made when missing) whole or not at all: a write that stops part
+// way (a full disk) is cut off again, so the next append does not run on from half a line.
+// False with `reason`, the cause as the system words it, when it could not be appended.
+bool AppendWhole(const std::string& path, std::string_view bytes, std::string& reason);
+
 }  // namespace qvr

@@ -392,10 +392,10 @@ struct UserDataHome {
   bool wasSet;
 };
 
-// The program's data folder cannot be made: a file stands where it goes. The start says the
-// folder does not exist; OK in Settings > Controller then says that the settings were not saved
-// and why, in a message and in the log, as for a file that cannot be written, and the values it
-// took hold for this run.
+// The program's data folder cannot be made: a file stands where it goes. The start says that
+// the settings were not read and why; OK in Settings > Controller then says that the settings
+// were not saved and why, in a message and in the log, as for a file that cannot be written, and
+// the values it took hold for this run.
 TEST(SettingsFolderInTheWay, OkSaysTheSettingsWereNotSaved) {
   const UserDataHome dataHome;
   ASSERT_TRUE(dataHome.dir.isValid());
@@ -412,8 +412,10 @@ TEST(SettingsFolderInTheWay, OkSaysTheSettingsWereNotSaved) {
   SetStartValues(state, BuildSwitches{});
   Application program(state, [](Ui& ui, std::string& why) { return GetAppDataFolder(&ui, &why); });
   program.frame().show();
+  const std::string reason =
+      "cannot create the folder " + folder.string() + ": a file of that name is in the way";
   ASSERT_EQ(boxes.seen.size(), 1u);
-  EXPECT_EQ(boxes.seen[0].text, "The folder does not exist");
+  EXPECT_EQ(boxes.seen[0].text.toStdString(), "The settings were not read.\n" + reason);
 
   program.frame().MenuItem("mnu_controller")->trigger();
   frm_Settings& dialog = program.settingsDialog();
@@ -424,7 +426,6 @@ TEST(SettingsFolderInTheWay, OkSaysTheSettingsWereNotSaved) {
   dialog.TxtTimeout()->setText("1500");
   dialog.OkButton()->click();
 
-  const std::string reason = "cannot create the folder " + folder.string() + ": a file of that name is in the way";
   ASSERT_EQ(boxes.seen.size(), 2u);
   EXPECT_EQ(boxes.seen[1].text.toStdString(), "The settings were not saved.\n" + reason);
   const Log& log = *program.frame().LogForm();

@@ -296,7 +296,7 @@ const std::vector<CloseCase>& Cases() {
        },
        .start = [](QWidget& w, Rig&) { As<frm_LettMAC>(w).Command1_Click(); }},
       {.name = "TerminalLoop", .closeAt = 3,
-       .open = [](Rig& r) { return new frm_dialoga(*r.link, r.state.Device.Registers, r.dir.path().toStdString()); },
+       .open = [](Rig& r) { return new frm_dialoga(*r.link, r.state.Device.Registers, r.dir.path().toStdString(), r.state.Texts); },
        .start = [](QWidget& w, Rig&) { As<frm_dialoga>(w).Loop(); }},
       {.name = "MultiConnectionStart", .closeAt = 10,
        .open = [](Rig& r) {

@@ -3,7 +3,7 @@
 // while the work goes on, and a Cancel leaves it all as it was; then each window closes through
 // its own close and its put-off close, and the program's event loop ends once their work has.
 // And the Program view closed by the user, whose close follows the answer to the project's save
-// question.
+// question, and the download dialog closed by the user while it works.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -307,6 +307,45 @@ TEST(ExitDuringDownload, TheDialogSaysSoAndNothingCloses) {
   EXPECT_TRUE(rig.Frame().isVisible());
   EXPECT_TRUE(ShownInFrame(log));
   EXPECT_TRUE(ShownInFrame(registers));
+}
+
+// The download dialog's own close button while the download writes the program: the close does
+// not come and the dialog says why, as Exit does; the download runs to its end, and the dialog
+// closes then.
+TEST(CloseDuringDownload, TheDialogSaysWhyAndClosesAtTheEnd) {
+  EndRig rig;
+  ASSERT_TRUE(rig.program) << "the simulator did not start";
+  rig.ChangedProject();
+  rig.Frame().Toolbar1_ButtonClick("connect");
+  ASSERT_TRUE(rig.state.Link.Connection.DebugMode);
+  rig.Frame().Toolbar1_ButtonClick("download");
+  QPointer<frm_Download> dialog = rig.program->downloadDialog();
+  ASSERT_TRUE(dialog);
+  dialog->chk_var()->setChecked(false);  // the program's frames are enough, and quicker
+  QPointer<QMdiSubWindow> frame = qobject_cast<QMdiSubWindow*>(dialog->parentWidget());
+  ASSERT_TRUE(frame);
+  rig.sim->SetFault(SimFault::Slow, kLateReplyMs, 4);
+  const long before = rig.sim->RequestCount();
+
+  ModalAnswers answers;
+  bool runningAtClose = false;
+  bool shownAfterClose = false;
+  WhenReady when(5);
+  when([&] { return dialog && dialog->Running() && rig.sim->RequestCount() >= before + 3; },
+       [&] {
+         runningAtClose = true;
+         frame->close();
+         shownAfterClose = ShownInFrame(dialog);
+       });
+  dialog->cmdDownload()->click();
+  when.Clear();
+
+  ASSERT_TRUE(runningAtClose) << "the download ended before the close came";
+  EXPECT_EQ(answers.asked, std::vector<std::string>{kDownloadRunningCloseText});
+  EXPECT_TRUE(shownAfterClose);
+  EXPECT_TRUE(LogSays(*rig.Frame().LogForm(), "Download Successful"));
+  EXPECT_TRUE(WaitFor([&] { return !ShownInFrame(dialog); }));
+  EXPECT_TRUE(rig.Frame().isVisible());
 }
 
 // Project > Exit with a window open that stores its work into the project as it closes: it has

@@ -13,21 +13,12 @@
 #include "compiler/compile.h"
 #include "compiler/compile_rung.h"
 #include "support/recording_ui.h"
+#include "support/ui_texts.h"
 
 namespace qvr::test {
 
 inline constexpr std::uint16_t kProgramMax = 5634;
 inline constexpr std::uint16_t kProgramBase = 512;
-
-// The English (or Italian) language texts of the string table.
-inline void LoadUiTexts(AppState& state, std::uint8_t language) {
-  const StringTable& table = StringTable::BuiltIn();
-  for (int k = 0; k < kUiTextCount; ++k) {
-    const auto text = table.Find(2000 + 1000 * language + k);
-    state.Texts.UiText[static_cast<std::size_t>(k)] = text ? *text : std::string();
-  }
-  state.Language = language;
-}
 
 // A controller without display, enable flag or USB: 5634 bytes of program from address 512,
 // room for every task.

@@ -293,11 +293,11 @@ TEST(CompileProject, PageCountAboveTheSlots) {
   RecordingUi callPage;
   EXPECT_EQ(CompileProject(*state, callPage), 0);
   EXPECT_EQ(callPage.log,
-            FailureLog({"-- start --", "Compiling"}, {" - Function Block 2 : Error"}));
+            FailureLog({"-- start --", "Compiling"}, {" - Function Block 2 : 5 display pages, at most 4"}));
 }
 
 // A rung the image cannot take is an error of that rung: the compile does not report
-// "Compiled" and names the rung.
+// "Compiled" and names the rung and its fault.
 TEST(CompileProject, RungThatCannotBeEncoded) {
   auto state = MakeCompileState();
   state->Project.LinTableCount = 1;
@@ -307,9 +307,10 @@ TEST(CompileProject, RungThatCannotBeEncoded) {
   SetSlot(AppendLocal(*state, OpArith, 34, ArithLinearize), 2, {0});
   RecordingUi ui;
   EXPECT_EQ(CompileProject(*state, ui), 0);
-  EXPECT_EQ(ui.log, FailureLog({"-- start --", "Compiling"}, {" - Function Block 2 : Error"}));
+  EXPECT_EQ(ui.log, FailureLog({"-- start --", "Compiling"},
+                               {" - Function Block 2 : table 1 is not in the project"}));
   ASSERT_EQ(state->Compiler.CompileErrorCount, 1);
-  EXPECT_EQ(state->Compiler.CompileErrors[0].Message, "Error");
+  EXPECT_EQ(state->Compiler.CompileErrors[0].Message, "table 1 is not in the project");
 }
 
 // Up to 21 errors are listed; the 22nd ends the compile there.

@@ -269,13 +269,13 @@ struct RefusedCase {
   std::uint8_t table;
   std::uint8_t points;
   bool trigger;
-  bool refused;
+  const char* error;  // the rung's fault; null: encoded
 };
 
 class LinearisationLimitTest : public ::testing::TestWithParam<RefusedCase> {};
 
 // A table the project does not hold, or a block the record's length byte cannot describe,
-// is an error of the rung with nothing written.
+// is an error of the rung that names it, with nothing written.
 TEST_P(LinearisationLimitTest, RefusedOrEncoded) {
   const RefusedCase& c = GetParam();
   auto state = MakeCompileState();
@@ -287,8 +287,8 @@ TEST_P(LinearisationLimitTest, RefusedOrEncoded) {
   const Rung before = rung;
   StartImage(*state, 100);
   const RungResult result = CompileRung(*state, 0, 1);
-  if (c.refused) {
-    EXPECT_EQ(result.error, "Error");
+  if (c.error) {
+    EXPECT_EQ(result.error, c.error);
     EXPECT_EQ(state->Compiler.ImageRecordCount, 0);
     EXPECT_EQ(state->Compiler.ImageBlockCount, 0);
     EXPECT_EQ(state->Compiler.ImageDataEnd, 100);
@@ -302,11 +302,11 @@ TEST_P(LinearisationLimitTest, RefusedOrEncoded) {
 }
 
 const RefusedCase kLinearisationCases[] = {
-    {"last_table_of_the_project", 3, 2, 10, false, false},
-    {"table_not_in_the_project", 2, 2, 10, false, true},
-    {"table_past_the_nine", 9, 9, 10, false, true},
-    {"twenty_seven_points_with_trigger", 1, 0, 27, true, false},  // 34 + 4 + 216 = 254
-    {"twenty_eight_points", 1, 0, 28, false, true},               // 34 + 224 = 258
+    {"last_table_of_the_project", 3, 2, 10, false, nullptr},
+    {"table_not_in_the_project", 2, 2, 10, false, "table 2 is not in the project"},
+    {"table_past_the_nine", 9, 9, 10, false, "table 9 is not in the project"},
+    {"twenty_seven_points_with_trigger", 1, 0, 27, true, nullptr},                // 34 + 4 + 216 = 254
+    {"twenty_eight_points", 1, 0, 28, false, "block of 258 bytes, at most 255"},  // 34 + 224 = 258
 };
 INSTANTIATE_TEST_SUITE_P(Cases, LinearisationLimitTest, ::testing::ValuesIn(kLinearisationCases),
                          ByName());
@@ -316,7 +316,8 @@ TEST(CompileRung, PointOutsideSinglePrecisionIsAnError) {
   TenPointTable(*state).Uscita[9] = 1e39;
   LinearRung(*state, 0);
   StartImage(*state, 100);
-  EXPECT_EQ(CompileRung(*state, 0, 1).error, "Error");
+  EXPECT_EQ(CompileRung(*state, 0, 1).error,
+            "table 0, point 10: 1e+39 cannot be sent as a single-precision number");
   EXPECT_EQ(state->Compiler.ImageRecordCount, 0);
   EXPECT_EQ(state->Compiler.ImageDataEnd, 100);
 }
@@ -325,7 +326,7 @@ struct LengthCase {
   const char* name;
   std::int16_t length;
   bool trigger;
-  bool refused;
+  const char* error;  // null: encoded
 };
 
 class BlockLengthTest : public ::testing::TestWithParam<LengthCase> {};
@@ -337,17 +338,17 @@ TEST_P(BlockLengthTest, LengthByteLimit) {
   Rung& rung = AppendLocal(*state, OpCompare, c.length);
   rung.TriggerEnabled = c.trigger;
   StartImage(*state, 14);
-  EXPECT_EQ(CompileRung(*state, 0, 1).error, c.refused ? "Error" : "");
-  EXPECT_EQ(state->Compiler.ImageRecordCount, c.refused ? 0 : 1);
+  EXPECT_EQ(CompileRung(*state, 0, 1).error, c.error ? c.error : "");
+  EXPECT_EQ(state->Compiler.ImageRecordCount, c.error ? 0 : 1);
 }
 
 const LengthCase kLengthCases[] = {
-    {"zero", 0, false, false},
-    {"most", 255, false, false},
-    {"most_with_trigger", 251, true, false},
-    {"one_past", 256, false, true},
-    {"one_past_with_trigger", 252, true, true},
-    {"negative", -2, false, true},
+    {"zero", 0, false, nullptr},
+    {"most", 255, false, nullptr},
+    {"most_with_trigger", 251, true, nullptr},
+    {"one_past", 256, false, "block of 256 bytes, at most 255"},
+    {"one_past_with_trigger", 252, true, "block of 256 bytes, at most 255"},
+    {"negative", -2, false, "block of -2 bytes, at most 255"},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, BlockLengthTest, ::testing::ValuesIn(kLengthCases), ByName());
 
@@ -357,8 +358,8 @@ TEST(CompileRung, NoRecordPastTheHeaderCount) {
   AppendRung(*state).Funzione = ClassWriteSingle;
   StartImage(*state, 3000);
   state->Compiler.ImageRecordCount = 255;
-  EXPECT_EQ(CompileRung(*state, 0, 1).error, "Error");
-  EXPECT_EQ(CompileRung(*state, 0, 2).error, "Error");
+  EXPECT_EQ(CompileRung(*state, 0, 1).error, "the image has no record left (at most 255)");
+  EXPECT_EQ(CompileRung(*state, 0, 2).error, "the image has no record left (at most 255)");
   EXPECT_EQ(state->Compiler.ImageRecordCount, 255);
   EXPECT_EQ(state->Compiler.ImageDataEnd, 3000);
 }
@@ -526,12 +527,13 @@ TEST(ResolveRungLabels, CallPageWithoutRoomForThePages) {
     state->Project.DisplayPageCount = static_cast<std::uint8_t>(pages);
     const Rung before = rung;
     const RungResult labels = ResolveRungLabels(state->Project, state->Texts, 0, 1);
+    const std::string fault = std::to_string(pages) + " display pages, at most 4";
     EXPECT_TRUE(labels.refused);
-    EXPECT_EQ(labels.error, "Error");
+    EXPECT_EQ(labels.error, fault);
     EXPECT_EQ(rung, before);
 
     StartImage(*state, 114);
-    EXPECT_EQ(CompileRung(*state, 0, 1).error, "Error");
+    EXPECT_EQ(CompileRung(*state, 0, 1).error, fault);
     EXPECT_EQ(state->Compiler.ImageRecordCount, 0);
   }
 }

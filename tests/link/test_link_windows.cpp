@@ -71,7 +71,8 @@ class TerminalFixture : public Base {
     state.Link.Connection.NodeAddress = 1;
     state.Link.Connection.TimeoutMs = 1000;
     link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui);
-    window = std::make_unique<frm_dialoga>(*link, state.Device.Registers, folder.path().toStdString());
+    window = std::make_unique<frm_dialoga>(*link, state.Device.Registers, folder.path().toStdString(),
+                                           state.Texts);
   }
 
   ~TerminalFixture() override {
@@ -227,7 +228,7 @@ TEST_F(TerminalWindowTest, WithoutALinkContIsPacedByTheReplyTimeout) {
 
 TEST_F(TerminalWindowTest, HidingTheFrameAroundItEndsARepeat) {
   QWidget frame;
-  auto* inside = new frm_dialoga(*link, state.Device.Registers, {}, &frame);
+  auto* inside = new frm_dialoga(*link, state.Device.Registers, {}, state.Texts, &frame);
   frame.show();
   state.Link.Connection.Connected = false;
   // Hidden once the first pass has logged its lines, inside the pause after it.

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 #include <deque>
 
 #include "link/terminal.h"
 #include "link_fixture.h"
 #include "support/file_bytes.h"
+#include "support/file_size_limit.h"
+#include "support/ui_texts.h"
 
 // The Modbus terminal without its window: the request its fields give, the reply and time it
 // shows, how "Loop" and "Cont" end, their pace without a link, and "Test Random"'s writes and
@@ -174,9 +178,10 @@ class ClockedUi : public RecordingUi {
 class Terminal : public ::testing::Test {
  protected:
   Terminal() : link(MemoryLink(state, ui, factory)) {
-    session = std::make_unique<TerminalSession>(*link, state.Device.Registers, view, folder.path().toStdString(),
-                                                [] { return std::string("03/12/2024 14:05:33"); },
-                                                [this] { return NextBit(); });
+    LoadUiTexts(state, LangEnglish);
+    session = std::make_unique<TerminalSession>(
+        *link, state.Device.Registers, view, folder.path().toStdString(), state.Texts,
+        [] { return std::string("03/12/2024 14:05:33"); }, [this] { return NextBit(); });
     view.runaway = [this] { session->Stop(); };
   }
 
@@ -483,11 +488,48 @@ TEST_F(Terminal, TestRandomWithoutALinkGoesOnUntilStop) {
 }
 
 TEST_F(Terminal, TestRandomWithoutADataFolderWritesNoFile) {
-  TerminalSession noFolder(*link, state.Device.Registers, view, {}, [] { return std::string("d"); }, [] { return 4; });
+  TerminalSession noFolder(
+      *link, state.Device.Registers, view, {}, state.Texts, [] { return std::string("d"); },
+      [] { return 4; });
   ui.onWait = [&] { noFolder.Stop(); };
   noFolder.TestRandom();
   EXPECT_EQ(ui.messages.size(), 2u);
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(folder.path().toStdString()) / "log_eventi.csv"));
+}
+
+// On a full disk the file takes no event line: each cycle says so in the Log window with the
+// file and why, leaves no part of its line in the file (the next would run on from it), and
+// the cycles go on writing to the device.
+TEST_F(Terminal, TestRandomOnAFullDiskSaysEachLostLineAndGoesOn) {
+  MemoryTransport& socket = Connect(LinkEthernet);
+  for (const char* value : {"00 04", "00 00", "00 40", "00 00"}) {
+    socket.QueueReply(WithHeader(Hex(std::string("80 06 00 1A ") + value)));
+  }
+  bits = {2, 6};
+  ui.onWait = [&] {
+    if (ui.waits == 4) session->Stop();  // in the second cycle's last pause
+  };
+  {
+    FileSizeLimit full(8);  // room for a part of a line only
+    ASSERT_TRUE(full.IsSet());
+    session->TestRandom();
+  }
+  EXPECT_EQ(socket.written, (std::vector<Bytes>{
+                                Hex("00 00 00 00 00 06 80 06 00 1A 00 04"),
+                                Hex("00 00 00 00 00 06 80 06 00 1A 00 00"),
+                                Hex("00 00 00 00 00 06 80 06 00 1A 00 40"),
+                                Hex("00 00 00 00 00 06 80 06 00 1A 00 00"),
+                            }));
+  const std::string file = (std::filesystem::path(folder.path().toStdString()) / "log_eventi.csv").string();
+  const std::string lost = "Test Random: event not logged in " + file + ": " + std::strerror(EFBIG);
+  EXPECT_EQ(ui.log, (Strings{"-- start --", lost, "-- start --", lost}));
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(EventLog(), "");
+  EXPECT_FALSE(session->Running());
+
+  // With room again the next line is whole, at the start of the file.
+  EXPECT_TRUE(AppendEventLog(folder.path().toStdString(), "a;1\r\n"));
+  EXPECT_EQ(EventLog(), "a;1\r\n");
 }
 
 TEST_F(Terminal, TheEventLogAppends) {

@@ -32,6 +32,7 @@
 #include "project/program_view.h"
 #include "project/project_lifecycle.h"
 #include "support/file_bytes.h"
+#include "support/log_rows.h"
 #include "support/message_box_watch.h"
 #include "support/print_dialog_watch.h"
 #include "support/text_tables.h"
@@ -490,10 +491,12 @@ TEST_F(ProjectCommands, RegisterLabelsBeyondASmallerTypeAreSavedBack) {
   state->Link.Connection.DeviceIndex = row("9040");
   openName = Path("full.prj");
   program->frame().MenuItem("mnu_openProj")->trigger();
-  QStringList logged;
-  for (int i = 0; i < program->frame().LogForm()->LineCount(); ++i)
-    logged << program->frame().LogForm()->Line(i);
-  EXPECT_EQ(logged.filter("what goes beyond its counts is kept and saved").size(), 1)
+  // The line that says what becomes of it, read whole across the rows the window gives it.
+  const QStringList logged = test::LogRows(*program->frame().LogForm());
+  const QStringList starts = logged.filter("Project saved for device type");
+  ASSERT_EQ(starts.size(), 1) << logged.join("\n").toStdString();
+  EXPECT_TRUE(test::WrappedEntry(logged, static_cast<int>(logged.indexOf(starts.front())))
+                  .contains("what goes beyond its counts is kept and saved"))
       << logged.join("\n").toStdString();
   EXPECT_EQ(state->Device.Registers[500].Label, "Flow");
   saveName = Path("small.prj");

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -33,6 +34,7 @@
 #include "support/factory_program.h"
 #include "support/file_bytes.h"
 #include "support/language_cases.h"
+#include "support/log_rows.h"
 #include "support/simulator.h"
 #include "support/text_tables.h"
 #include "transfer/download_dialog.h"
@@ -229,7 +231,13 @@ TEST_P(MoreVariablesThanTheType, TheTypesCountIsSentAndNothingIsRefused) {
           ? "Variabili: il tipo di dispositivo ne accetta 32 delle 255 del progetto; le altre "
             "sono tralasciate"
           : "Variables: the device type takes 32 of the project's 255; the others are left out";
-  EXPECT_EQ(log.filter(line).size(), c.sent ? 1 : 0) << log.join("\n").toStdString();
+  // Read whole in the narrow window, on as many rows as it takes.
+  const QStringList starts = log.filter(line.left(10));
+  ASSERT_EQ(starts.size(), c.sent ? 1 : 0) << log.join("\n").toStdString();
+  if (c.sent) {
+    EXPECT_EQ(test::WrappedEntry(log, static_cast<int>(log.indexOf(starts.front()))), line);
+  }
+  EXPECT_TRUE(test::RowsWiderThanTheList(*program->frame().LogForm()).isEmpty());
   // Nor is anything refused: no compile line counts the variables.
   EXPECT_EQ(log.filter("variabili").size() + log.filter("variables").size(), 0);
   EXPECT_EQ(FirstWritten(0x2000, 0x3000), std::nullopt) << "nothing at or past the table's end";
@@ -260,6 +268,39 @@ const VariablesCase kVariablesCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(, MoreVariablesThanTheType, test::InEachLanguage(kVariablesCases),
                          test::CaseInLanguageName<VariablesCase>);
+
+// ---- The set opened for another type: the Log says so, in the user's language, whole in the
+// narrow window.
+
+class OtherTypeOpen : public SmallerTypeDownload, public ::testing::WithParamInterface<std::uint8_t> {};
+
+TEST_P(OtherTypeOpen, TheLogNamesBothTypes) {
+  const bool italian = GetParam() == LangItalian;
+  Start("9040");
+  SetLanguage(*state, program->frame(), GetParam());
+  SaveFullSet();
+  Select("9040");
+  OpenFullSet();
+
+  const QStringList rows = Log();
+  const std::string all = rows.join("\n").toStdString();
+  const QStringList said =
+      rows.filter(QRegularExpression(italian ? "^  Progetto salvato" : "^  Project saved"));
+  ASSERT_EQ(said.size(), 1) << all;
+  EXPECT_EQ(
+      test::WrappedEntry(rows, static_cast<int>(rows.indexOf(said.front()))).toStdString(),
+      italian
+          ? "Progetto salvato per il tipo di dispositivo 9AB2 (ZLV9000-USB), letto per il tipo selezionato "
+            "9040 (ZLV9000): ciò che ne supera i limiti è conservato e salvato, non scaricato"
+          : "Project saved for device type 9AB2 (ZLV9000-USB), read for the selected 9040 (ZLV9000): what "
+            "goes beyond its counts is kept and saved, not downloaded")
+      << all;
+  EXPECT_EQ(test::RowsWiderThanTheList(*program->frame().LogForm()), QStringList{}) << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(, OtherTypeOpen, ::testing::Values(LangEnglish, LangItalian), [](const auto& p) {
+  return std::string(p.param == LangItalian ? "italian" : "english");
+});
 
 // ---- Fewer strings or text blocks than the set holds.
 

@@ -196,6 +196,29 @@ TEST_F(AtomicFiles, AWriteThatFailsPartWayKeepsTheOldFiles) {
   EXPECT_EQ(reason, std::strerror(ENOENT));
 }
 
+// An append goes on the end whole or not at all: one that the disk stops part way is cut off
+// again, so the file keeps its lines and the next append starts a line of its own.
+TEST_F(AtomicFiles, AppendIsWholeOrNothing) {
+  const std::string path = Path("events.csv").string();
+  std::string reason;
+  EXPECT_TRUE(AppendWhole(path, "a;1\r\n", reason)) << reason;  // made when missing
+  EXPECT_TRUE(AppendWhole(path, "b;2\r\n", reason)) << reason;
+  bool appended = true;
+  {
+    test::FileSizeLimit full(14);  // room for 4 of the next 5 bytes
+    ASSERT_TRUE(full.IsSet());
+    appended = AppendWhole(path, "c;3\r\n", reason);
+  }
+  EXPECT_FALSE(appended);
+  EXPECT_EQ(reason, std::strerror(EFBIG));
+  EXPECT_EQ(test::ReadFileBytes(path), "a;1\r\nb;2\r\n");
+  EXPECT_TRUE(AppendWhole(path, "d;4\r\n", reason)) << reason;
+  EXPECT_EQ(test::ReadFileBytes(path), "a;1\r\nb;2\r\nd;4\r\n");
+
+  EXPECT_FALSE(AppendWhole(Path("no-such-folder/x.csv").string(), "x", reason));
+  EXPECT_EQ(reason, std::strerror(ENOENT));
+}
+
 TEST_F(AtomicFiles, MissingFolderIsReportedWithTheFileName) {
   std::string error;
   EXPECT_FALSE(WriteFileAtomically(Path("no-such-folder/x.dat").string(), "x", error));
