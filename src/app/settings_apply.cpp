@@ -133,8 +133,8 @@ void ApplySettingsForm(AppState& state, ModbusLink& link, const SettingsForm& fo
     // The values hold for this run only: the user must hear it now, not at the next start.
     Ui& ui = link.GetUi();
     ui.LogStart();
-    ui.LogWrite("Settings not saved: " + error);
-    ui.ShowMessage("The settings were not saved.\n" + error, MessageIcon::Exclamation);
+    ui.LogWriteWrapped(FillIn(state.Texts.UiText[kSettingsNotSavedLogText], {error}));
+    ui.ShowMessage(state.Texts.UiText[kSettingsNotSavedText] + "\n" + error, MessageIcon::Exclamation);
   }
 
   DisconnectLink(link);

@@ -18,11 +18,12 @@ enum UiLanguage : std::uint8_t { LangItalian = 0, LangEnglish = 1 };
 // Offsets 0..211 as the table has always had them, then the program's own texts from 212 on, in
 // both languages alike: the compile log's (compiler/compile_texts.h), the project's
 // (project/project_lifecycle.h), the download's (transfer/memory_images.h), the terminal's
-// (link/terminal.h) and the start's (app/app_data_folder.h).
+// (link/terminal.h), the start's (app/app_data_folder.h), the settings dialog's
+// (app/settings_apply.h) and the download dialog's (transfer/download_dialog.h).
 inline constexpr int kUiTextCount = 250;
 // Offsets of the program's own texts that hold none in either language: texts no longer said,
 // and room not taken.
-inline constexpr std::array<int, 6> kUnusedUiTexts = {230, 235, 236, 237, 238, 239};
+inline constexpr std::array<int, 3> kUnusedUiTexts = {230, 238, 239};
 inline constexpr int kFbNameCount = 71;   // codes 0..70; 69 and 70 stay empty
 inline constexpr int kFbCodes = 69;
 

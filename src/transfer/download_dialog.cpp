@@ -65,7 +65,7 @@ frm_Download::frm_Download(ModbusLink& link, AppState& state, DownloadHooks hook
   };
   connect(cmdDownload_, &QPushButton::clicked, this, [this] { Download(); });
   new CloseQuestion(*this, [this] {
-    if (running_) link_.GetUi().ShowMessage(kDownloadRunningCloseText, MessageIcon::Exclamation);
+    if (running_) link_.GetUi().ShowMessage(state_.Texts.UiText[kDownloadRunningCloseText], MessageIcon::Exclamation);
     return !running_;
   });
   FormLoad();
@@ -122,7 +122,7 @@ void frm_Download::closeEvent(QCloseEvent* event) {
   // for the close hears why it does not come.
   if (running_) {
     event->ignore();
-    link_.GetUi().ShowMessage(kDownloadRunningCloseText, MessageIcon::Exclamation);
+    link_.GetUi().ShowMessage(state_.Texts.UiText[kDownloadRunningCloseText], MessageIcon::Exclamation);
     return;
   }
   QWidget::closeEvent(event);

@@ -12,9 +12,9 @@ class QPushButton;
 
 namespace qvr {
 
-// Said when the dialog or the program is to close while the sequence runs: it cannot stop half
-// way.
-inline constexpr const char* kDownloadRunningCloseText = "Download in progress: close after it has ended";
+// UiText said when the dialog or the program is to close while the sequence runs: it cannot
+// stop half way.
+inline constexpr int kDownloadRunningCloseText = 237;
 
 // frm_Download: the boxes of the download steps, the progress bar and "Download". Not modal;
 // the sequence runs on the user-interface thread with window events running, and the dialog

@@ -42,6 +42,7 @@
 #include "registers/variables_editor.h"
 #include "registers/watch_window.h"
 #include "support/factory_program.h"
+#include "support/log_rows.h"
 #include "support/message_box_watch.h"
 #include "support/simulator.h"
 #include "transfer/download_dialog.h"
@@ -428,10 +429,15 @@ TEST(SettingsFolderInTheWay, OkSaysTheSettingsWereNotSaved) {
 
   ASSERT_EQ(boxes.seen.size(), 2u);
   EXPECT_EQ(boxes.seen[1].text.toStdString(), "The settings were not saved.\n" + reason);
+  // The log line read whole across the rows the window gives it.
   const Log& log = *program.frame().LogForm();
-  QStringList lines;
-  for (int row = 0; row < log.LineCount(); ++row) lines << log.Line(row).trimmed();
-  EXPECT_TRUE(lines.contains(QString::fromStdString("Settings not saved: " + reason))) << lines.join("\n").toStdString();
+  const QStringList rows = test::LogRows(log);
+  const QStringList starts = rows.filter("Settings not saved: ");
+  ASSERT_EQ(starts.size(), 1) << rows.join("\n").toStdString();
+  // The folder's path may break inside itself: compared without blanks.
+  EXPECT_EQ(test::WrappedEntry(rows, static_cast<int>(rows.indexOf(starts.front()))).remove(' '),
+            QString::fromStdString("Settings not saved: " + reason).remove(' '));
+  EXPECT_TRUE(test::RowsWiderThanTheList(log).isEmpty());
   // OK did the rest of its work all the same, and left the file in the way as it was.
   EXPECT_EQ(state.Link.Connection.Port, sim->Port());
   EXPECT_EQ(state.Link.Connection.TimeoutMs, 1500);

@@ -299,7 +299,7 @@ TEST(ExitDuringDownload, TheDialogSaysSoAndNothingCloses) {
   when.Clear();
 
   ASSERT_TRUE(runningAtExit) << "the download ended before the exit came";
-  EXPECT_EQ(answers.asked, std::vector<std::string>{kDownloadRunningCloseText});
+  EXPECT_EQ(answers.asked, std::vector<std::string>{"Download in progress: close after it has ended"});
   EXPECT_TRUE(allShownAfterExit);
   ASSERT_TRUE(log);
   EXPECT_TRUE(LogSays(*log, "Download Successful"));
@@ -310,11 +310,12 @@ TEST(ExitDuringDownload, TheDialogSaysSoAndNothingCloses) {
 }
 
 // The download dialog's own close button while the download writes the program: the close does
-// not come and the dialog says why, as Exit does; the download runs to its end, and the dialog
-// closes then.
+// not come and the dialog says why, as Exit does, in the user's language; the download runs to
+// its end, and the dialog closes then.
 TEST(CloseDuringDownload, TheDialogSaysWhyAndClosesAtTheEnd) {
   EndRig rig;
   ASSERT_TRUE(rig.program) << "the simulator did not start";
+  SetLanguage(rig.state, rig.Frame(), LangItalian);
   rig.ChangedProject();
   rig.Frame().Toolbar1_ButtonClick("connect");
   ASSERT_TRUE(rig.state.Link.Connection.DebugMode);
@@ -341,7 +342,7 @@ TEST(CloseDuringDownload, TheDialogSaysWhyAndClosesAtTheEnd) {
   when.Clear();
 
   ASSERT_TRUE(runningAtClose) << "the download ended before the close came";
-  EXPECT_EQ(answers.asked, std::vector<std::string>{kDownloadRunningCloseText});
+  EXPECT_EQ(answers.asked, std::vector<std::string>{"Download in corso: chiudere dopo la fine"});
   EXPECT_TRUE(shownAfterClose);
   EXPECT_TRUE(LogSays(*rig.Frame().LogForm(), "Download Successful"));
   EXPECT_TRUE(WaitFor([&] { return !ShownInFrame(dialog); }));
