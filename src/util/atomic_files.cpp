@@ -27,6 +27,21 @@ std::string Folder(const std::string& path) {
 
 std::string Reason(int error) { return std::strerror(error); }
 
+// Writes `bytes` to `fd`, `done` counting what went; 0, or the errno that stopped it.
+int WriteBytes(int fd, std::string_view bytes, std::size_t& done) {
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno != EINTR) {
+      return errno;
+    } else if (n == 0) {
+      return EIO;
+    }
+  }
+  return 0;
+}
+
 // The longest file name the folder takes.
 std::size_t NameLimit(const std::string& folder) {
   const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
@@ -75,21 +90,11 @@ int WriteSynced(const std::string& final, std::string_view bytes, std::string& t
     temp.clear();
     return openError;
   }
-  int failure = 0;
   // The new file keeps the permissions the old one had.
   struct stat old {};
   if (::stat(final.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
   std::size_t done = 0;
-  while (done < bytes.size() && failure == 0) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno != EINTR) {
-      failure = errno;
-    } else if (n == 0) {
-      failure = EIO;
-    }
-  }
+  int failure = WriteBytes(fd, bytes, done);
   if (failure == 0 && ::fsync(fd) != 0) failure = errno;
   if (::close(fd) != 0 && failure == 0) failure = errno;
   if (failure != 0) {
@@ -187,16 +192,7 @@ bool AppendWhole(const std::string& path, std::string_view bytes, std::string& r
   struct stat before {};
   if (::fstat(fd, &before) != 0) failure = errno;
   std::size_t done = 0;
-  while (done < bytes.size() && failure == 0) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno != EINTR) {
-      failure = errno;
-    } else if (n == 0) {
-      failure = EIO;
-    }
-  }
+  if (failure == 0) failure = WriteBytes(fd, bytes, done);
   if (failure != 0 && done > 0) static_cast<void>(::ftruncate(fd, before.st_size));
   if (::close(fd) != 0 && failure == 0) failure = errno;
   if (failure == 0) return true;

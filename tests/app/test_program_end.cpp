@@ -75,6 +75,17 @@ struct EndRig : FactoryOnSimulator {
     Menu("mnu_new");
     Frame().Toolbar1_ButtonClick("rung_add_after");
   }
+  // A changed project, connected in debug mode, and the download dialog opened with only the
+  // program's frames to send (enough, and quicker); null when it did not open.
+  QPointer<frm_Download> DownloadDialog() {
+    ChangedProject();
+    Frame().Toolbar1_ButtonClick("connect");
+    EXPECT_TRUE(state.Link.Connection.DebugMode);
+    Frame().Toolbar1_ButtonClick("download");
+    QPointer<frm_Download> dialog = program->downloadDialog();
+    if (dialog) dialog->chk_var()->setChecked(false);
+    return dialog;
+  }
   template <class Window>
   Window* Shown() {
     for (QMdiSubWindow* sub : Frame().mdiArea()->subWindowList()) {
@@ -268,13 +279,8 @@ TEST(ExitCancelled, AChangedMacListAnsweredNoStaysAndIsAskedAgain) {
 TEST(ExitDuringDownload, TheDialogSaysSoAndNothingCloses) {
   EndRig rig;
   ASSERT_TRUE(rig.program) << "the simulator did not start";
-  rig.ChangedProject();
-  rig.Frame().Toolbar1_ButtonClick("connect");
-  ASSERT_TRUE(rig.state.Link.Connection.DebugMode);
-  rig.Frame().Toolbar1_ButtonClick("download");
-  QPointer<frm_Download> dialog = rig.program->downloadDialog();
+  QPointer<frm_Download> dialog = rig.DownloadDialog();
   ASSERT_TRUE(dialog);
-  dialog->chk_var()->setChecked(false);  // the program's frames are enough, and quicker
   QPointer<Log> log = rig.Frame().LogForm();
   QPointer<Registri> registers = rig.Shown<Registri>();
   ASSERT_TRUE(registers);
@@ -316,13 +322,8 @@ TEST(CloseDuringDownload, TheDialogSaysWhyAndClosesAtTheEnd) {
   EndRig rig;
   ASSERT_TRUE(rig.program) << "the simulator did not start";
   SetLanguage(rig.state, rig.Frame(), LangItalian);
-  rig.ChangedProject();
-  rig.Frame().Toolbar1_ButtonClick("connect");
-  ASSERT_TRUE(rig.state.Link.Connection.DebugMode);
-  rig.Frame().Toolbar1_ButtonClick("download");
-  QPointer<frm_Download> dialog = rig.program->downloadDialog();
+  QPointer<frm_Download> dialog = rig.DownloadDialog();
   ASSERT_TRUE(dialog);
-  dialog->chk_var()->setChecked(false);  // the program's frames are enough, and quicker
   QPointer<QMdiSubWindow> frame = qobject_cast<QMdiSubWindow*>(dialog->parentWidget());
   ASSERT_TRUE(frame);
   rig.sim->SetFault(SimFault::Slow, kLateReplyMs, 4);
