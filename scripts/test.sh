@@ -46,8 +46,10 @@ run_edition() {
     [ "$tier" = unit ] || parallel=$((jobs * 4))
     phase "tier $tier" ctest --test-dir "$dir" --output-on-failure -j "$parallel" --timeout 300 -L "^${tier}\$"
   done
+  # The project files' fuzz tests, which read no number text that a locale could change and take
+  # most of their program's time, run under C only.
   echo "-- the tests that read or show numbers, under an Italian locale"
-  phase "italian locale" env LOCPATH="$italian" LC_ALL=it_IT.UTF-8 LANG=it_IT.UTF-8 \
+  phase "italian locale" env LOCPATH="$italian" LC_ALL=it_IT.UTF-8 LANG=it_IT.UTF-8 GTEST_FILTER='-ProjectFileFuzz.*' \
     ctest --test-dir "$dir" --output-on-failure -j $((jobs * 4)) --timeout 300 -L '^locales$'
 }
 
