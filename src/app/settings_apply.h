@@ -21,11 +21,11 @@ inline constexpr const char* kDefaultDialogIp = "192.168.1.172";
 inline constexpr const char* kDefaultDialogPort = "502";
 inline constexpr const char* kDefaultDialogNode = "9";
 inline constexpr int kAnimateMinSeconds = 1;
+inline constexpr int kAnimateMaxSeconds = 10;
 // UiTexts of an OK whose settings file could not be written: the log line ("%1" why) and the
 // message's first line, the reason following on the next.
 inline constexpr int kSettingsNotSavedLogText = 235;
 inline constexpr int kSettingsNotSavedText = 236;
-inline constexpr int kAnimateMaxSeconds = 10;
 
 // Baud texts offered for a serial line (no 4800).
 inline constexpr std::array<const char*, 7> kBaudChoices = {"1200",  "2400",  "9600",  "19200",

@@ -1,8 +1,11 @@
 #include "blocks/number_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
+
+#include "util/number_text.h"
 
 namespace qvr {
 namespace {
@@ -94,13 +97,9 @@ std::optional<double> ReadLeadingNumber(std::string_view text) {
 
 namespace {
 
-// A number as to_chars wrote it, with `decimalSeparator` and a capital exponent letter.
-std::string Shown(const char* begin, const char* end, char decimalSeparator) {
-  std::string text(begin, end);
-  for (char& c : text) {
-    if (c == '.') c = decimalSeparator;
-    if (c == 'e') c = 'E';
-  }
+// The exponent letter as the block editor writes it.
+std::string CapitalExponent(std::string text) {
+  std::replace(text.begin(), text.end(), 'e', 'E');
   return text;
 }
 
@@ -108,25 +107,19 @@ std::string Shown(const char* begin, const char* end, char decimalSeparator) {
 
 std::string NumberText(double value, char decimalSeparator) {
   if (value == 0.0) return "0";  // also for -0
-  char buffer[64];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                       std::chars_format::general, 15);
-  if (ec != std::errc()) return "0";
-  return Shown(buffer, end, decimalSeparator);
+  return CapitalExponent(SignificantText(value, 15, decimalSeparator));
 }
 
 std::string ExactNumberText(double value, char decimalSeparator) {
   if (value == 0.0) return "0";
-  char buffer[64];
   // Fifteen significant digits, or the fewest beyond that which read back as the value itself.
-  for (int digits = 15; digits <= 17; ++digits) {
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
-    if (ec != std::errc()) return "0";
+  for (int digits = 15; digits < 17; ++digits) {
+    const std::string text = SignificantText(value, digits);
     double back = 0.0;
-    std::from_chars(buffer, end, back);
-    if (back == value || digits == 17) return Shown(buffer, end, decimalSeparator);
+    std::from_chars(text.data(), text.data() + text.size(), back);
+    if (back == value) return CapitalExponent(SignificantText(value, digits, decimalSeparator));
   }
-  return "0";
+  return CapitalExponent(SignificantText(value, 17, decimalSeparator));
 }
 
 std::optional<std::int16_t> RoundToInt16(double value) {

@@ -220,7 +220,6 @@ double PotExpected(double point) {
   return point;
 }
 
-
 void BenchProcedures::Pause(double seconds) { PauseSeconds(Link().GetUi(), seconds); }
 
 void BenchProcedures::GoOn() {

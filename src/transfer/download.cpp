@@ -184,12 +184,9 @@ DownloadStep RunDownloadSequence(ModbusLink& link, AppState& state, const Downlo
                                               view, hooks.framePauseSeconds)) {
     return DownloadStep::Application;
   }
-  if (choices.variables) {
-    const DeviceType& type = state.CurrentDeviceType();
-    if (!DownloadVariables(link, project, type, memory, true, view)) return DownloadStep::Variables;
-    // The device got what its table holds; the user hears that the project holds more.
-    if (const std::string line = VariablesLeftOutLine(project, type, state.Texts); !line.empty())
-      ui.LogWriteWrapped(line);
+  if (choices.variables &&
+      !DownloadVariables(link, project, state.CurrentDeviceType(), state.Texts, memory, true, view)) {
+    return DownloadStep::Variables;
   }
   if (TakesTextTables(state.CurrentDeviceType())) {
     if (!DownloadStrings(link, project, state.CurrentDeviceType(), memory, true, view)) {

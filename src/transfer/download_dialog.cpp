@@ -64,10 +64,7 @@ frm_Download::frm_Download(ModbusLink& link, AppState& state, DownloadHooks hook
     if (outer) outer(value);
   };
   connect(cmdDownload_, &QPushButton::clicked, this, [this] { Download(); });
-  new CloseQuestion(*this, [this] {
-    if (running_) link_.GetUi().ShowMessage(state_.Texts.UiText[kDownloadRunningCloseText], MessageIcon::Exclamation);
-    return !running_;
-  });
+  new CloseQuestion(*this, [this] { return MayClose(); });
   FormLoad();
 }
 
@@ -117,12 +114,16 @@ void frm_Download::CloseFrame() {
   CloseWithFrame(*this);
 }
 
-void frm_Download::closeEvent(QCloseEvent* event) {
+bool frm_Download::MayClose() {
   // The sequence runs on this dialog's stack: it closes itself at the end. The user who asked
   // for the close hears why it does not come.
-  if (running_) {
+  if (running_) link_.GetUi().ShowMessage(state_.Texts.UiText[kDownloadRunningCloseText], MessageIcon::Exclamation);
+  return !running_;
+}
+
+void frm_Download::closeEvent(QCloseEvent* event) {
+  if (!MayClose()) {
     event->ignore();
-    link_.GetUi().ShowMessage(state_.Texts.UiText[kDownloadRunningCloseText], MessageIcon::Exclamation);
     return;
   }
   QWidget::closeEvent(event);

@@ -63,6 +63,8 @@ class frm_Download : public QWidget {
 
  private:
   void CloseFrame();
+  // True when no sequence runs; otherwise the user is told why the dialog stays.
+  bool MayClose();
 
   ModbusLink& link_;
   AppState& state_;

@@ -142,16 +142,6 @@ void LogLeftOut(AppState& state, Ui& ui, const Coverage& file, ExportLayout layo
   report("text blocks", blocks);
 }
 
-// The variables step of the export: the type's count of them, and a line when the project
-// holds more.
-bool ExportVariables(ModbusLink& link, const AppState& state, const DeviceType& type,
-                     std::span<std::uint8_t> memory, Ui& ui) {
-  const bool serialised = DownloadVariables(link, state.Project, type, memory, false);
-  const std::string line = VariablesLeftOutLine(state.Project, type, state.Texts);
-  if (serialised && !line.empty()) ui.LogWriteWrapped(line);
-  return serialised;
-}
-
 }  // namespace
 
 void ExportFile::Put(std::size_t offset, std::uint8_t value) {
@@ -270,14 +260,14 @@ std::optional<std::vector<std::uint8_t>> BuildExportFile(ModbusLink& link, AppSt
       ui.LogWrite("The variables cover the top of the program in the file: " + Hex4(variables.Start) + ".." +
                   Hex4(programTop));
     }
-    serialised = ExportVariables(link, state, type, memory, ui) && serialised;
+    serialised = DownloadVariables(link, state.Project, type, state.Texts, memory, false) && serialised;
     data(2);
     serialised =
         DownloadTextBlocks(link, state.Project, type, state.Build.Switches, memory, false) && serialised;
     data(6);
   } else {
     zeros(1);
-    serialised = ExportVariables(link, state, type, memory, ui) && serialised;
+    serialised = DownloadVariables(link, state.Project, type, state.Texts, memory, false) && serialised;
     data(2);
     zeros(3);
     serialised = DownloadStrings(link, state.Project, type, memory, false) && serialised;

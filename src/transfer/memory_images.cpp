@@ -123,14 +123,6 @@ int SentVariableCount(const ProjectTables& project, const DeviceType& type) {
   return std::clamp<int>(project.VariableCount, 0, std::max<int>(type.MaxVariables, 0));
 }
 
-std::string VariablesLeftOutLine(const ProjectTables& project, const DeviceType& type,
-                                 const LanguageTexts& texts) {
-  const int sent = SentVariableCount(project, type);
-  if (sent >= project.VariableCount) return {};
-  return FillIn(texts.UiText[kTextVariablesLeftOut],
-                {std::to_string(sent), std::to_string(project.VariableCount)});
-}
-
 bool DownloadVariables(ModbusLink& link, const ProjectTables& project, const DeviceType& type,
                        std::span<std::uint8_t> memory, bool download, const TransferView& view) {
   Step step(link, download, view, "ing Variables...");
@@ -161,6 +153,19 @@ bool DownloadVariables(ModbusLink& link, const ProjectTables& project, const Dev
     view.Progress(1 + 100 * (i + 1) / count);
   }
   return step.End(true);
+}
+
+bool DownloadVariables(ModbusLink& link, const ProjectTables& project, const DeviceType& type,
+                       const LanguageTexts& texts, std::span<std::uint8_t> memory, bool download,
+                       const TransferView& view) {
+  if (!DownloadVariables(link, project, type, memory, download, view)) return false;
+  // The device got what its table holds; the user hears that the project holds more.
+  const int sent = SentVariableCount(project, type);
+  if (sent < project.VariableCount) {
+    link.GetUi().LogWriteWrapped(FillIn(texts.UiText[kTextVariablesLeftOut],
+                                        {std::to_string(sent), std::to_string(project.VariableCount)}));
+  }
+  return true;
 }
 
 bool DownloadStrings(ModbusLink& link, const ProjectTables& project, const DeviceType& type,

@@ -49,9 +49,6 @@ inline constexpr int kTextVariablesLeftOut = 234;
 
 // How many of the project's variables go to a device of `type`: no more than its table holds.
 int SentVariableCount(const ProjectTables& project, const DeviceType& type);
-// The line that says the project holds more variables than `type` takes; empty when it does not.
-std::string VariablesLeftOutLine(const ProjectTables& project, const DeviceType& type,
-                                 const LanguageTexts& texts);
 
 // The four steps of the download dialog: the tables of `project` laid out in `memory` (the
 // device-memory mirror) as `type` places them. `download` false builds the mirror only (the
@@ -60,6 +57,11 @@ std::string VariablesLeftOutLine(const ProjectTables& project, const DeviceType&
 // The variables step takes the first SentVariableCount of the project's variables.
 bool DownloadVariables(ModbusLink& link, const ProjectTables& project, const DeviceType& type,
                        std::span<std::uint8_t> memory, bool download, const TransferView& view = {});
+// The same step, and after it, when it went well and the project holds more variables than
+// `type` takes, one line in the user's language (`texts`) that says how many the device takes.
+bool DownloadVariables(ModbusLink& link, const ProjectTables& project, const DeviceType& type,
+                       const LanguageTexts& texts, std::span<std::uint8_t> memory, bool download,
+                       const TransferView& view = {});
 bool DownloadStrings(ModbusLink& link, const ProjectTables& project, const DeviceType& type,
                      std::span<std::uint8_t> memory, bool download, const TransferView& view = {});
 bool DownloadCsvHeaders(ModbusLink& link, const ProjectTables& project, std::span<std::uint8_t> memory,
