@@ -247,6 +247,8 @@ void MakeNewProject(AppState& state, Ui& ui) {
   p.DisplayPageCount = 1;
   p.DisplayPages[0].ObjectCount = 0;
 
+  // Records past the count as well: the meter preset counts records it fills only in part.
+  p.Variables.fill(VariableRecord{});
   const int variables = std::clamp<int>(state.CurrentDeviceType().MaxVariables, 0, kMaxVariableCount);
   for (int i = 0; i < variables; ++i) {
     VariableRecord v;
@@ -259,13 +261,7 @@ void MakeNewProject(AppState& state, Ui& ui) {
   }
   p.VariableCount = static_cast<std::uint8_t>(variables);
 
-  BuildRegisterMap(state, true);
-  const int strings = StringRecordCount(state);
-  for (int s = 0; s < strings; ++s) p.StringTable[static_cast<std::size_t>(s)].Text.clear();
-  // What an earlier project held beyond the type's counts is not this project's.
-  p.KeptStringCount = 0;
-  p.KeptTextBlockCount = 0;
-  p.KeptRegisterRecords = 0;
+  ClearProjectTables(state);
 
   if (slot && AddRungRow(state, ui)) {
     state.Editor.CurrentRung = slot->RungCount;
@@ -290,13 +286,26 @@ void ClearCurrentProgram(AppState& state) {
   WithdrawUndo(state);
 }
 
-void ClearOpenedParts(AppState& state) {
+void ClearProjectTables(AppState& state) {
   ProjectTables& p = state.Project;
+  // Every entry, not the type's count: a change to a larger type would show the rest again.
+  p.StringTable.fill(StringEntry{});
+  p.TextBlocks.fill(TextBlock{});
+  p.KeptStringCount = 0;
+  p.KeptTextBlockCount = 0;
+  p.KeptRegisterRecords = 0;
   p.LinTables.fill(LinTable{});
   p.LinTableCount = 0;
   p.WatchList.fill(0);
-  p.TextBlocks.fill(TextBlock{});
-  p.KeptTextBlockCount = 0;
+
+  // Registers past the type's map hold what a larger type's project gave them; they are reset
+  // as the map resets a user register.
+  const int mapEnd = std::clamp<int>(state.CurrentDeviceType().RegisterCount, 0, kRegisterEntries);
+  for (int n = mapEnd; n < kRegisterEntries; ++n) {
+    RegisterRecord& r = state.Device.Registers[static_cast<std::size_t>(n)];
+    r.Label.clear();
+    r.Format = FmtInt;
+  }
   BuildRegisterMap(state, false);
 }
 
@@ -374,11 +383,10 @@ bool ProjectLifecycle::OpenProject() {
 
 bool ProjectLifecycle::OpenProjectFrom(const std::string& chosen) {
   if (!CloseProject()) return false;
+  // Nothing of the previous project stays: a file missing from the set leaves its part empty.
   MakeNewProject(state_, ui_);
   EnableProjectButtons(ui_, true);
   SetBasePath(ProjectBasePath(chosen));
-  // What the set holds replaces the previous project's, file or no file.
-  ClearOpenedParts(state_);
 
   reports_.clear();
   reports_.reserve(kProjectExtensions.size());

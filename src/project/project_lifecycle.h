@@ -114,17 +114,19 @@ std::string ProjectBasePath(const std::string& chosen);
 std::vector<FileContent> ProjectFileSet(const AppState& state, const std::string& basePath);
 
 // A fresh project in the shared tables: one empty selected rung, one page without objects,
-// every variable of the device type at its defaults, empty strings; the register map keeps
-// its user labels. Windows and toolbar are the caller's.
+// every variable of the device type at its defaults and nothing else of an earlier project
+// (ClearProjectTables). Windows and toolbar are the caller's.
 void MakeNewProject(AppState& state, Ui& ui);
 
 // Empties the current program (rung records and rows, not the copy buffer) and the task list,
 // and withdraws the undo of the last delete or paste: its rung belongs to this program.
 void ClearCurrentProgram(AppState& state);
 
-// The parts an opened set replaces whether or not their file is there: linearisation tables,
-// watch list, text blocks, and the user registers' labels and formats.
-void ClearOpenedParts(AppState& state);
+// Empties what a project holds besides its program, pages and variables, whatever device type
+// it was shown on: every string and text block, the kept counts, the linearisation tables, the
+// watch list, and the labels and formats of the user registers and of every register past the
+// type's map. Images and the copy buffer are not the project's and stay.
+void ClearProjectTables(AppState& state);
 
 // What the lifecycle asks of the windows. Any member may be left empty (a test); the program
 // wires them all.

@@ -142,7 +142,28 @@ TEST_F(LifecycleTest, AStoredRegisterTextWithoutANumberOpensAsBefore) {
 
 TEST_F(LifecycleTest, NewProjectValues) {
   state->Project.Programs[0].ViewFormat = 1;
-  state->Device.Registers[35].Label = "kept";
+  // What an earlier project left, on this type and past its counts (shown on a larger type).
+  ProjectTables& old = state->Project;
+  for (const int reg : {35, 2000}) {
+    state->Device.Registers[static_cast<std::size_t>(reg)].Label = "old";
+    state->Device.Registers[static_cast<std::size_t>(reg)].Format = FmtFloat;
+  }
+  old.StringTable[1].Text = "old";
+  old.StringTable[100].Text = "old";
+  old.TextBlocks[1] = {"old", "old"};
+  old.TextBlocks[20] = {"old", "old"};
+  old.KeptStringCount = 128;
+  old.KeptTextBlockCount = 32;
+  old.KeptRegisterRecords = 2049;
+  old.LinTables[0].Nome = "old";
+  old.LinTableCount = 1;
+  old.WatchList[0] = 1;
+  old.WatchList[1] = 35;
+  old.Variables[10].Label = "old";
+  // Not the project's: images and the copy buffer.
+  old.Images[0].Name = "logo";
+  old.ImageCount = 1;
+  old.Programs[0].Rungs[0].Label = "copied";
   ASSERT_TRUE(lifecycle->NewProject());
   const ProgramSlot& slot = state->Project.Programs[0];
   EXPECT_EQ(slot.RungCount, 1);
@@ -160,7 +181,23 @@ TEST_F(LifecycleTest, NewProjectValues) {
     EXPECT_EQ(v.Label, "Var" + std::to_string(i));
     EXPECT_EQ(v.CsvHeader, v.Label);
   }
-  EXPECT_EQ(state->Device.Registers[35].Label, "kept") << "the register map keeps user labels";
+  const ProjectTables& p = state->Project;
+  for (const int reg : {35, 2000}) {
+    EXPECT_EQ(state->Device.Registers[static_cast<std::size_t>(reg)].Label, "") << reg;
+    EXPECT_EQ(state->Device.Registers[static_cast<std::size_t>(reg)].Format, FmtInt) << reg;
+  }
+  EXPECT_EQ(p.StringTable[1].Text, "");
+  EXPECT_EQ(p.StringTable[100].Text, "");
+  EXPECT_EQ(p.TextBlocks[1], TextBlock{});
+  EXPECT_EQ(p.TextBlocks[20], TextBlock{});
+  EXPECT_EQ(p.KeptStringCount + p.KeptTextBlockCount + p.KeptRegisterRecords, 0);
+  EXPECT_EQ(p.LinTableCount, 0);
+  EXPECT_EQ(p.LinTables[0], LinTable{});
+  EXPECT_EQ(p.WatchList[0], 0);
+  EXPECT_EQ(p.Variables[10], VariableRecord{});
+  EXPECT_EQ(p.ImageCount, 1);
+  EXPECT_EQ(p.Images[0].Name, "logo");
+  EXPECT_EQ(p.Programs[0].Rungs[0].Label, "copied");
   EXPECT_EQ(caption, "Project");
   EXPECT_EQ(lifecycle->BasePath(), "Project");
   EXPECT_EQ(programShown, 1);

@@ -1,7 +1,8 @@
 // A project made for one device type downloaded, through the running program's windows, to a
 // controller of a type with smaller tables (the device simulator over TCP): what lies beyond
 // the type's tables in device memory is never written, and nothing of the set is lost, neither
-// at the download nor when the type becomes the smaller one.
+// at the download nor when the type becomes the smaller one; a new project made after such a
+// change holds nothing of the set.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -469,6 +471,86 @@ TEST_F(SmallerTypeDownload, ALoggersItemsBeyondTheTypeStayInTheProject) {
   saveName = Path("after.prj");
   Menu("mnu_saveAs");
   EXPECT_EQ(test::ReadFileBytes(Path("after.skd")), test::ReadFileBytes(Path("before.skd")));
+}
+
+// ---- A new project after a type change starts empty.
+
+// A full "9AB2" set opened: 128 strings, 32 text blocks, labels on user registers below and
+// beyond the "9040"'s 1024, a watched register and a table. The controller turns out to be a
+// "9040" and the user takes the change, starts a new project, and the controller is a "9AB2"
+// again: the new project shows, saves and downloads nothing of the set.
+TEST_F(SmallerTypeDownload, ANewProjectAfterATypeChangeStartsEmpty) {
+  Start("9040");
+  Select("9AB2");
+  Menu("mnu_new");
+  test::FillTextTables(state->Project, 128, 32);
+  const int labelled[] = {500, 1100, 1250};
+  for (const int reg : labelled) {
+    state->Device.Registers[static_cast<std::size_t>(reg)].Label = "Old " + std::to_string(reg);
+    state->Device.Registers[static_cast<std::size_t>(reg)].Format = FmtFloat;
+  }
+  state->Project.WatchList[0] = 1;
+  state->Project.WatchList[1] = 1100;
+  state->Project.LinTables[0].Nome = "Probe";
+  state->Project.LinTables[0].Npunti = 2;
+  state->Project.LinTableCount = 1;
+  saveName = Path("full.prj");
+  Menu("mnu_saveAs");
+  OpenFullSet();
+  ASSERT_EQ(state->Project.StringTable[1].Text, "Alarm 1, high");
+
+  EXPECT_TRUE(ConnectAnswering(QMessageBox::Yes).contains("Change to"));
+  ASSERT_EQ(state->CurrentDeviceType().Code, "9040");
+  Menu("mnu_new");
+  Click("disconnect");
+  // The type code "9AB2", one hex digit to a byte, in input registers 1 and 2.
+  sim->SetInput(1, 0x090A);
+  sim->SetInput(2, 0x0B02);
+  EXPECT_TRUE(ConnectAnswering(QMessageBox::Yes).contains("Change to"));
+  ASSERT_EQ(state->CurrentDeviceType().Code, "9AB2");
+
+  Menu("mnu_Format");
+  auto* editor = program->frame().findChild<frm_variabili*>();
+  ASSERT_NE(editor, nullptr);
+  editor->TabStrip1()->setCurrentIndex(1);
+  ASSERT_EQ(editor->LstStrings()->topLevelItemCount(), 128);
+  QStringList shown;
+  for (int i = 0; i < 128; ++i) {
+    const QString text = editor->LstStrings()->topLevelItem(i)->text(1);
+    if (!text.isEmpty()) shown << text;
+  }
+  EXPECT_EQ(shown.join(" | ").toStdString(), "");
+  editor->CmdOk()->click();
+
+  saveName = Path("new.prj");
+  Menu("mnu_saveAs");
+  std::string strings;
+  for (int i = 0; i < 128; ++i) strings += "\r\n";
+  EXPECT_EQ(test::ReadFileBytes(Path("new.str")), strings);
+  std::string blocks;
+  for (int b = 0; b < 32; ++b) blocks += "<TEXT>\r\n\r\n</TEXT>\r\n";
+  EXPECT_EQ(test::ReadFileBytes(Path("new.blk")), blocks);
+  EXPECT_EQ(test::ReadFileBytes(Path("new.wtc")), " 0 \r\n");
+  EXPECT_EQ(test::ReadFileBytes(Path("new.ptb")), " 0 \r\n");
+  // Registers 0..1280, a label line and a format line each: a user register of a new project
+  // has no label and the format "Int" (1).
+  const QStringList lst = QString::fromStdString(test::ReadFileBytes(Path("new.lst"))).split("\r\n");
+  ASSERT_EQ(lst.size(), 2 * 1281 + 1);
+  for (const int reg : labelled) {
+    EXPECT_EQ(lst[2 * reg].toStdString(), "") << reg;
+    EXPECT_EQ(lst[2 * reg + 1].toStdString(), " 1 ") << reg;
+  }
+
+  // Strings 0..128 of 32 bytes from 0x8C00 and blocks 0..31 of 512 bytes from 0xB000, all empty.
+  if (!state->Link.Connection.DebugMode) Click("debug");
+  Paint(0x8C00, 0x8C00 + 129 * 32);
+  Paint(0xB000, 0xB000 + 32 * 512);
+  Download();
+  for (const auto& [first, size] : {std::pair{0x8C00, 129 * 32}, std::pair{0xB000, 32 * 512}}) {
+    const Bytes sent = sim->ReadMemory(first, size);
+    const auto set = std::find_if(sent.begin(), sent.end(), [](std::uint8_t b) { return b != 0; });
+    EXPECT_EQ(set - sent.begin(), size) << std::string(set, std::min(set + 32, sent.end()));
+  }
 }
 
 }  // namespace
