@@ -298,15 +298,16 @@ void ClearProjectTables(AppState& state) {
   p.LinTableCount = 0;
   p.WatchList.fill(0);
 
-  // Registers past the type's map hold what a larger type's project gave them; they are reset
-  // as the map resets a user register.
-  const int mapEnd = std::clamp<int>(state.CurrentDeviceType().RegisterCount, 0, kRegisterEntries);
-  for (int n = mapEnd; n < kRegisterEntries; ++n) {
-    RegisterRecord& r = state.Device.Registers[static_cast<std::size_t>(n)];
+  // Every register as the program starts, past the type's map too, where a larger type's
+  // project left its labels; the map then names them for the type in force. The values are
+  // the device's, not the project's.
+  for (RegisterRecord& r : state.Device.Registers) {
+    r.Name.clear();
     r.Label.clear();
-    r.Format = FmtInt;
+    r.Class = RegisterRecord{}.Class;
+    r.Format = RegisterRecord{}.Format;
   }
-  BuildRegisterMap(state, false);
+  BuildRegisterMap(state, true);
 }
 
 ProjectLifecycle::ProjectLifecycle(AppState& state, Ui& ui, ProjectStorage& storage, ProjectWindowHooks hooks)
@@ -385,6 +386,8 @@ bool ProjectLifecycle::OpenProjectFrom(const std::string& chosen) {
   if (!CloseProject()) return false;
   // Nothing of the previous project stays: a file missing from the set leaves its part empty.
   MakeNewProject(state_, ui_);
+  // The register file's records replace the user registers' labels and formats, file or no file.
+  BuildRegisterMap(state_, false);
   EnableProjectButtons(ui_, true);
   SetBasePath(ProjectBasePath(chosen));
 

@@ -124,8 +124,8 @@ void ClearCurrentProgram(AppState& state);
 
 // Empties what a project holds besides its program, pages and variables, whatever device type
 // it was shown on: every string and text block, the kept counts, the linearisation tables, the
-// watch list, and the labels and formats of the user registers and of every register past the
-// type's map. Images and the copy buffer are not the project's and stay.
+// watch list, and every register's label and format, which are left as the program starts them
+// for the type in force. Images and the copy buffer are not the project's and stay.
 void ClearProjectTables(AppState& state);
 
 // What the lifecycle asks of the windows. Any member may be left empty (a test); the program

@@ -184,7 +184,7 @@ TEST_F(LifecycleTest, NewProjectValues) {
   const ProjectTables& p = state->Project;
   for (const int reg : {35, 2000}) {
     EXPECT_EQ(state->Device.Registers[static_cast<std::size_t>(reg)].Label, "") << reg;
-    EXPECT_EQ(state->Device.Registers[static_cast<std::size_t>(reg)].Format, FmtInt) << reg;
+    EXPECT_EQ(state->Device.Registers[static_cast<std::size_t>(reg)].Format, FmtUInt) << reg;
   }
   EXPECT_EQ(p.StringTable[1].Text, "");
   EXPECT_EQ(p.StringTable[100].Text, "");

@@ -533,12 +533,12 @@ TEST_F(SmallerTypeDownload, ANewProjectAfterATypeChangeStartsEmpty) {
   EXPECT_EQ(test::ReadFileBytes(Path("new.wtc")), " 0 \r\n");
   EXPECT_EQ(test::ReadFileBytes(Path("new.ptb")), " 0 \r\n");
   // Registers 0..1280, a label line and a format line each: a user register of a new project
-  // has no label and the format "Int" (1).
+  // has no label and the format it has when the program starts, "uInt" (0).
   const QStringList lst = QString::fromStdString(test::ReadFileBytes(Path("new.lst"))).split("\r\n");
   ASSERT_EQ(lst.size(), 2 * 1281 + 1);
   for (const int reg : labelled) {
     EXPECT_EQ(lst[2 * reg].toStdString(), "") << reg;
-    EXPECT_EQ(lst[2 * reg + 1].toStdString(), " 1 ") << reg;
+    EXPECT_EQ(lst[2 * reg + 1].toStdString(), " 0 ") << reg;
   }
 
   // Strings 0..128 of 32 bytes from 0x8C00 and blocks 0..31 of 512 bytes from 0xB000, all empty.
