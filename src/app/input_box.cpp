@@ -140,7 +140,7 @@ bool Input_Box::EditRegister(int indice, std::function<void()> closed) {
   if (indice < 0 || indice >= kRegisterEntries || !EndOpenRequest()) return false;
   closedCallback_ = std::move(closed);
   valueCallback_ = nullptr;
-  Begin(InputBoxModel::ForRegister(state_, indice, UserDecimalPoint()));
+  Begin(InputBoxModel::ForRegister(state_, indice, UserDecimalPoint(), UserGroupMark()));
   return true;
 }
 
@@ -149,7 +149,7 @@ bool Input_Box::EditValue(const std::string& text, std::function<void(const std:
   valueIn_ = text;
   valueCallback_ = std::move(done);
   closedCallback_ = nullptr;
-  Begin(InputBoxModel::ForValue(text, UserDecimalPoint()));
+  Begin(InputBoxModel::ForValue(text, UserDecimalPoint(), UserGroupMark()));
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 #include "util/convert.h"
 #include "util/number_text.h"
@@ -17,7 +18,7 @@ std::uint16_t Word(const AppState& state, int reg) {
 
 }  // namespace
 
-std::optional<double> LeadingNumber(const std::string& text, char point) {
+std::optional<double> LeadingNumber(const std::string& text, char point, std::string_view group) {
   std::string number = WithDecimalPoint(text, point);
   std::size_t i = 0;
   while (i < number.size() && (number[i] == ' ' || number[i] == '\t')) ++i;
@@ -27,13 +28,16 @@ std::optional<double> LeadingNumber(const std::string& text, char point) {
   double v = 0;
   const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), v);
   if (ec != std::errc{} || end == number.data() || !std::isfinite(v)) return std::nullopt;
+  const std::string_view rest(end, static_cast<std::size_t>(number.data() + number.size() - end));
+  if (SeparatorAndDigitFollow(rest, group)) return std::nullopt;
   return v;
 }
 
-InputBoxModel InputBoxModel::ForRegister(const AppState& state, int indice, char point) {
+InputBoxModel InputBoxModel::ForRegister(const AppState& state, int indice, char point, std::string group) {
   InputBoxModel m;
   m.state_ = &state;
   m.point_ = point;
+  m.group_ = std::move(group);
   m.mode_ = Mode::RegisterEdit;
   m.indice_ = indice;
   const RegisterRecord& r = state.Device.Registers[static_cast<std::size_t>(indice)];
@@ -46,9 +50,10 @@ InputBoxModel InputBoxModel::ForRegister(const AppState& state, int indice, char
   return m;
 }
 
-InputBoxModel InputBoxModel::ForValue(const std::string& text, char point) {
+InputBoxModel InputBoxModel::ForValue(const std::string& text, char point, std::string group) {
   InputBoxModel m;
   m.point_ = point;
+  m.group_ = std::move(group);
   m.mode_ = Mode::ValueInput;
   m.value_ = text;
   m.ShowValueInput();
@@ -98,7 +103,7 @@ void InputBoxModel::ShowRegisterValue() {
 void InputBoxModel::ShowValueInput() {
   lowBitsVisible_ = true;
   highBitsVisible_ = true;
-  const double n = LeadingNumber(value_, point_).value_or(0.0);
+  const double n = LeadingNumber(value_, point_, group_).value_or(0.0);
   const auto bytes = LongToBytes(std::floor(n), false);
   std::uint32_t v = 0;
   if (bytes) {
@@ -135,7 +140,7 @@ InputBoxModel::Write InputBoxModel::OkWrite() const {
   // A field without a number would be written as 0 ("abc", or "inf" and "NaN" that no register
   // holds): refused like a number past the type's range.
   const auto number = [this, &w](Write::Kind kind) {
-    const std::optional<double> n = LeadingNumber(value_, point_);
+    const std::optional<double> n = LeadingNumber(value_, point_, group_);
     w.kind = n ? kind : Write::Kind::OutOfRange;
     w.number = n.value_or(0.0);
   };

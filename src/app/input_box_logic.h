@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "model/app_state.h"
 
@@ -21,10 +22,11 @@ class InputBoxModel {
   enum class Mode { RegisterEdit, ValueInput };
 
   // Register edit of register `indice` (0..2047; the pair reads `indice` + 1). Numbers are
-  // shown with `point`, the user's decimal separator, and read back with it or a point.
-  static InputBoxModel ForRegister(const AppState& state, int indice, char point);
+  // shown with `point`, the user's decimal separator, and read back with it or a point;
+  // `group` is the user's grouping mark (LeadingNumber).
+  static InputBoxModel ForRegister(const AppState& state, int indice, char point, std::string group = {});
   // Value input of a number text, with the bits as a pattern editor.
-  static InputBoxModel ForValue(const std::string& text, char point);
+  static InputBoxModel ForValue(const std::string& text, char point, std::string group = {});
 
   Mode mode() const { return mode_; }
   int indice() const { return indice_; }
@@ -64,6 +66,7 @@ class InputBoxModel {
 
   const AppState* state_ = nullptr;
   char point_ = '.';
+  std::string group_;
   Mode mode_ = Mode::ValueInput;
   int indice_ = 0;
   std::uint8_t format_ = 0;
@@ -77,7 +80,8 @@ class InputBoxModel {
 };
 
 // Leading number of a text ("12abc" gives 12); its decimal point is "." or the user's separator
-// `point`. Nothing when the text does not start with a finite number.
-std::optional<double> LeadingNumber(const std::string& text, char point);
+// `point`. Nothing when the text does not start with a finite number, or when the number goes
+// on with another separator or the grouping mark `group` and a digit ("1.234,5").
+std::optional<double> LeadingNumber(const std::string& text, char point, std::string_view group = {});
 
 }  // namespace qvr

@@ -50,20 +50,23 @@ ProgramSlot* ProgramOf(ProjectTables& project, RungAt at) {
 namespace {
 
 // An argument text as the encoder reads it: `readable` is false for a register text that
-// cannot be read, `number` empty when the text holds no number.
+// cannot be read, `number` empty when the text holds no number; `goesOn` when the number goes
+// on with a separator and a digit.
 struct ArgumentReading {
   bool readable = true;
   std::optional<double> number;
+  bool goesOn = false;
 };
 
 ArgumentReading ReadArgument(const std::string& text) {
   if (!text.empty() && text[0] == '%') {
     if (text.size() < 2 || text.size() > kMaxRegisterText) return {false, std::nullopt};
-    return {true, ReadLeadingNumber(std::string_view(text).substr(2))};
+    const std::string_view number = std::string_view(text).substr(2);
+    return {true, ReadLeadingNumber(number), LeadingNumberGoesOn(number)};
   }
   std::string plain = text;
   CommaToDot(plain);
-  return {true, ReadLeadingNumber(plain)};
+  return {true, ReadLeadingNumber(plain), LeadingNumberGoesOn(plain)};
 }
 
 }  // namespace
@@ -80,13 +83,15 @@ std::optional<int> ArgumentWithoutNumber(const BlockForm& form) {
     if (!row.ValueVisible || row.Text.empty() || TakesName(form, i)) continue;
     const ArgumentReading reading = ReadArgument(row.Text);
     // An unreadable register text has its own refusal in the encoder.
-    if (reading.readable && !reading.number) return i;
+    if (reading.readable && (!reading.number || reading.goesOn)) return i;
   }
   return std::nullopt;
 }
 
 bool DelayOrTriggerWithoutNumber(const BlockForm& form) {
-  const auto withoutNumber = [](const std::string& text) { return !text.empty() && !ReadLeadingNumber(text); };
+  const auto withoutNumber = [](const std::string& text) {
+    return !text.empty() && (!ReadLeadingNumber(text) || LeadingNumberGoesOn(text));
+  };
   if (form.DelayVisible && withoutNumber(form.DelayText)) return true;
   return form.TriggerChecked && (withoutNumber(form.TriggerReg) || withoutNumber(form.TriggerMask));
 }

@@ -48,12 +48,13 @@ EncodeStatus ReencodeStoredRung(BlockForm& form, AppState& state, RungAt at,
 std::optional<double> ArgumentValue(const std::string& text);
 
 // The first shown, non-empty number row of the form (a register or a constant, not a name)
-// whose text holds no number, which the encoder would read as 0 ("%Rxyz" as register 0).
+// whose text holds no number, which the encoder would read as 0 ("%Rxyz" as register 0), or
+// whose number goes on with a separator and a digit ("1.234,5" read as 1.234).
 // The dialog's OK refuses such a form; the project loader encodes stored texts as they are.
 std::optional<int> ArgumentWithoutNumber(const BlockForm& form);
 
 // The same for the shown delay box and the ticked trigger's two boxes, which the encoder would
-// also read as 0 (a delay of 10 saved as 0).
+// also read as 0 (a delay of 10 saved as 0), or as the number before a comma ("1,000" as 1).
 bool DelayOrTriggerWithoutNumber(const BlockForm& form);
 
 }  // namespace qvr

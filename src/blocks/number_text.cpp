@@ -12,8 +12,14 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// A leading number and where it ends in its text.
+struct Leading {
+  std::optional<double> value;
+  std::size_t end = 0;
+};
+
 // Digits of a "&H" or "&O" number; blanks between them are skipped like the decimal reader's.
-std::optional<double> ReadRadix(std::string_view text, std::size_t i, int radix) {
+Leading ReadRadix(std::string_view text, std::size_t i, int radix) {
   double value = 0.0;
   bool digits = false;
   for (; i < text.size(); ++i) {
@@ -27,22 +33,18 @@ std::optional<double> ReadRadix(std::string_view text, std::size_t i, int radix)
     value = value * radix + digit;
     digits = true;
   }
-  if (!digits) return std::nullopt;
-  return value;
+  if (!digits) return {std::nullopt, i};
+  return {value, i};
 }
 
-}  // namespace
-
-double ReadNumber(std::string_view text) { return ReadLeadingNumber(text).value_or(0.0); }
-
-std::optional<double> ReadLeadingNumber(std::string_view text) {
+Leading ReadLeading(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && IsBlank(text[i])) ++i;
   if (i + 1 < text.size() && text[i] == '&') {
     const char kind = text[i + 1];
     if (kind == 'H' || kind == 'h') return ReadRadix(text, i + 2, 16);
     if (kind == 'O' || kind == 'o') return ReadRadix(text, i + 2, 8);
-    return std::nullopt;
+    return {std::nullopt, i};
   }
 
   // Gather the number without its blanks, then convert it in one go.
@@ -67,7 +69,7 @@ std::optional<double> ReadLeadingNumber(std::string_view text) {
       break;
     }
   }
-  if (!digits) return std::nullopt;
+  if (!digits) return {std::nullopt, i};
 
   bool expNegative = false;
   if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
@@ -83,7 +85,10 @@ std::optional<double> ReadLeadingNumber(std::string_view text) {
       if (text[j] < '0' || text[j] > '9') break;
       exponent += text[j];
     }
-    if (!exponent.empty()) clean += (expNegative ? "e-" : "e+") + exponent;
+    if (!exponent.empty()) {
+      clean += (expNegative ? "e-" : "e+") + exponent;
+      i = j;
+    }
   }
 
   double value = 0.0;
@@ -92,7 +97,18 @@ std::optional<double> ReadLeadingNumber(std::string_view text) {
   if (ec == std::errc::result_out_of_range) {
     value = expNegative ? 0.0 : std::numeric_limits<double>::infinity();
   }
-  return negative ? -value : value;
+  return {negative ? -value : value, i};
+}
+
+}  // namespace
+
+double ReadNumber(std::string_view text) { return ReadLeadingNumber(text).value_or(0.0); }
+
+std::optional<double> ReadLeadingNumber(std::string_view text) { return ReadLeading(text).value; }
+
+bool LeadingNumberGoesOn(std::string_view text) {
+  const Leading leading = ReadLeading(text);
+  return leading.value && SeparatorAndDigitFollow(text.substr(leading.end));
 }
 
 namespace {

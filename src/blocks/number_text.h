@@ -16,6 +16,10 @@ double ReadNumber(std::string_view text);
 // The same number, or nothing when the text does not start with one (no digit before the
 // first other character), where ReadNumber gives 0.
 std::optional<double> ReadLeadingNumber(std::string_view text);
+// True when the leading number goes on with a point or a comma and a digit ("1.234.5", or
+// "10,5" where a comma ends the number): which number the user meant cannot be known, and a
+// box that takes the text refuses it.
+bool LeadingNumberGoesOn(std::string_view text);
 
 // The plain decimal text of a number (up to 15 significant digits, no trailing zeros), with
 // `decimalSeparator` in place of the point.

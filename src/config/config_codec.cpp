@@ -86,9 +86,13 @@ std::optional<std::uint8_t> NodeFromText(std::string_view text) {
   return RoundedByte(value);
 }
 
-std::optional<std::uint8_t> ByteField(std::string_view text) { return RoundedByte(ReadNumber(text)); }
+std::optional<std::uint8_t> ByteField(std::string_view text) {
+  if (LeadingNumberGoesOn(text)) return std::nullopt;
+  return RoundedByte(ReadNumber(text));
+}
 
 std::optional<std::uint8_t> NewAddressField(std::string_view text) {
+  if (LeadingNumberGoesOn(text)) return std::nullopt;
   const double value = ReadNumber(text);
   if (!(value >= 1.0 && value <= 247.0)) return std::nullopt;
   return RoundedByte(value);

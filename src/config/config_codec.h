@@ -58,9 +58,11 @@ std::uint8_t EventMask(const std::array<bool, 3>& flags);
 // The node typed in the address box: a whole decimal number (a fraction rounds, halves to
 // even) from 0 to 255; nothing for any other text.
 std::optional<std::uint8_t> NodeFromText(std::string_view text);
-// A numeric field read as a byte: its leading number (none reads 0), rounded, 0 to 255.
+// A numeric field read as a byte: its leading number (none reads 0), rounded, 0 to 255; nothing
+// when the number goes on with a separator and a digit ("2,5" is no 2).
 std::optional<std::uint8_t> ByteField(std::string_view text);
-// The new node address: its leading number must lie from 1 to 247 before rounding.
+// The new node address: its leading number must lie from 1 to 247 before rounding, and end
+// as ByteField's does.
 std::optional<std::uint8_t> NewAddressField(std::string_view text);
 
 // "yyyy-mm-dd hh:mm:ss" of `seconds` after 1970-01-01 00:00, no time zone.

@@ -86,9 +86,17 @@ std::optional<std::int16_t> WholeInt16(const std::string& text) {
   return static_cast<std::int16_t>(*value);
 }
 
+// The leading number; nothing when it goes on with a separator and a digit ("1,000" is no 1).
+std::optional<double> Leading(const std::string& text) {
+  if (LeadingNumberGoesOn(text)) return std::nullopt;
+  return ReadNumber(text);
+}
+
 // The leading number, halves to the even neighbour.
 std::optional<std::int16_t> LeadingInt16(const std::string& text) {
-  return RoundToInt16(ReadNumber(text));
+  const auto value = Leading(text);
+  if (!value) return std::nullopt;
+  return RoundToInt16(*value);
 }
 
 std::optional<std::uint8_t> LeadingByte(const std::string& text) {
@@ -116,6 +124,8 @@ std::string PanelFieldCaption(PanelField field, const LanguageTexts& texts) {
     case PanelField::Bit: return Text(texts, kTextBit);
     case PanelField::Text: return Text(texts, kTextLabel);
     case PanelField::AltText: return Text(texts, kTextAlternative);
+    case PanelField::Max: return "MAX";
+    case PanelField::Min: return "MIN";
   }
   return {};
 }
@@ -130,6 +140,8 @@ std::string RefusalMessage(PanelField field, const ParameterPanel& panel, const 
     case PanelField::LineWidth: return named + panel.LineWidth;
     case PanelField::Register: return named + panel.Register;
     case PanelField::Bit: return named + panel.Bit;
+    case PanelField::Max: return named + panel.Max;
+    case PanelField::Min: return named + panel.Min;
     case PanelField::Text:
     case PanelField::AltText: {
       const int entry = field == PanelField::Text ? 0 : 1;
@@ -266,6 +278,8 @@ std::optional<PanelField> StorePanel(const ParameterPanel& panel, DisplayObject&
   std::optional<std::int16_t> reg;
   std::optional<std::int16_t> bit;
   std::optional<std::uint8_t> border;
+  std::optional<double> max;
+  std::optional<double> min;
   if (family) switch (*family) {
     case DisplayFamily::Label:
     case DisplayFamily::Picture:
@@ -281,6 +295,10 @@ std::optional<PanelField> StorePanel(const ParameterPanel& panel, DisplayObject&
     case DisplayFamily::ProgressBar:
       reg = LeadingInt16(panel.Register);
       if (!reg) return PanelField::Register;
+      max = Leading(panel.Max);
+      if (!max) return PanelField::Max;
+      min = Leading(panel.Min);
+      if (!min) return PanelField::Min;
       break;
     case DisplayFamily::Rectangle:
       border = LeadingByte(panel.LineWidth);
@@ -342,8 +360,8 @@ std::optional<PanelField> StorePanel(const ParameterPanel& panel, DisplayObject&
     case DisplayFamily::ProgressBar:
       object.Register = *reg;
       if (typed) object.RegisterType = static_cast<std::uint8_t>(panel.RegisterTypePosition);
-      object.Max = ReadNumber(panel.Max);
-      object.Min = ReadNumber(panel.Min);
+      object.Max = *max;
+      object.Min = *min;
       break;
     case DisplayFamily::Rectangle:
       object.Border = *border;

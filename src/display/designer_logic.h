@@ -63,7 +63,19 @@ struct ParameterPanel {
 };
 
 // The panel's fields that input can be refused in.
-enum class PanelField : std::uint8_t { X, Y, Width, Height, LineWidth, Register, Bit, Text, AltText };
+enum class PanelField : std::uint8_t {
+  X,
+  Y,
+  Width,
+  Height,
+  LineWidth,
+  Register,
+  Bit,
+  Text,
+  AltText,
+  Max,
+  Min
+};
 
 // The caption of a field as the panel shows it, to name it when it is refused.
 std::string PanelFieldCaption(PanelField field, const LanguageTexts& texts);

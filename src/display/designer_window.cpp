@@ -563,6 +563,8 @@ QLineEdit* frm_display::FieldBox(PanelField field) const {
     case PanelField::Bit: return bit_;
     case PanelField::Text: return texts_[0];
     case PanelField::AltText: return texts_[1];
+    case PanelField::Max: return max_;
+    case PanelField::Min: return min_;
   }
   return posX_;
 }

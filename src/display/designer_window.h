@@ -64,6 +64,8 @@ class frm_display : public QWidget, public LanguageAware {
   QLineEdit* txt_PosY() const { return posY_; }
   QLineEdit* txt_reg() const { return register_; }
   QLineEdit* txt_bit() const { return bit_; }
+  QLineEdit* txt_max() const { return max_; }
+  QLineEdit* txt_min() const { return min_; }
   QLineEdit* txt_format(int index) const { return texts_[static_cast<std::size_t>(index)]; }
   QComboBox* cmb_Type() const { return sizeList_; }
   QCheckBox* chk_altern() const { return altText_; }

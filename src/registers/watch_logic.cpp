@@ -8,6 +8,7 @@
 
 #include "model/value_format.h"
 #include "util/convert.h"
+#include "util/number_text.h"
 #include "util/wait.h"
 
 namespace qvr {
@@ -18,8 +19,9 @@ constexpr int kBlockCount = (kRegisterEntries + kRegisterBlockSize - 1) / kRegis
 bool Digit(char c) { return c >= '0' && c <= '9'; }
 
 // The number at the start of `text` (blanks skipped, "." as the decimal point), as a whole
-// number toward minus infinity; nothing when the text does not begin with one.
-std::optional<int> LeadingWhole(std::string_view text) {
+// number toward minus infinity; nothing when the text does not begin with one. `goesOn` tells
+// whether the number goes on with a separator and a digit.
+std::optional<int> LeadingWhole(std::string_view text, bool& goesOn) {
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
   const std::size_t begin = i;
@@ -40,6 +42,7 @@ std::optional<int> LeadingWhole(std::string_view text) {
     while (j < text.size() && Digit(text[j])) ++j;
     if (j > expFrom) i = j;
   }
+  goesOn = SeparatorAndDigitFollow(text.substr(i));
   std::string_view number = text.substr(begin, i - begin);
   if (!number.empty() && number.front() == '+') number.remove_prefix(1);
   double value = 0;
@@ -73,11 +76,17 @@ std::vector<WatchChooserEntry> WatchChooserEntries(const AppState& state) {
 }
 
 std::optional<int> WatchTextRegister(std::string_view text, std::optional<int> entryRegister) {
-  if (!text.empty() && text.front() == '%') {
-    return LeadingWhole(text.size() > 2 ? text.substr(2) : std::string_view{});
-  }
   if (!text.empty() && text.front() == '[') return entryRegister;
-  return LeadingWhole(text).value_or(0);
+  bool goesOn = false;
+  std::optional<int> reg;
+  if (!text.empty() && text.front() == '%') {
+    reg = LeadingWhole(text.size() > 2 ? text.substr(2) : std::string_view{}, goesOn);
+  } else {
+    reg = LeadingWhole(text, goesOn).value_or(0);
+  }
+  // "1,000" would watch register 1: it names none, and the add refuses it.
+  if (goesOn) return kNoWatchRegister;
+  return reg;
 }
 
 WatchAdd AddWatched(AppState& state, int reg) {

@@ -33,7 +33,9 @@ std::vector<WatchChooserEntry> WatchChooserEntries(const AppState& state);
 // The register the chooser's text names: "%R26" by the number from its third character on;
 // "[..." by `entryRegister`, the register of the chooser entry with exactly that text; any
 // other text by its leading number, whole part toward minus infinity, 0 when it has none.
-// Nothing when a "%" text has no number or a "[" text is no entry.
+// Nothing when a "%" text has no number or a "[" text is no entry; kNoWatchRegister when the
+// number goes on with a separator and a digit ("1,000"), which cannot say which it names.
+inline constexpr int kNoWatchRegister = -1;
 std::optional<int> WatchTextRegister(std::string_view text, std::optional<int> entryRegister);
 
 enum class WatchAdd { Added, ListFull, OutOfRange };

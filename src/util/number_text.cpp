@@ -37,4 +37,14 @@ std::string WithDecimalPoint(std::string_view text, char point) {
   return s;
 }
 
+bool SeparatorAndDigitFollow(std::string_view rest, std::string_view group) {
+  std::size_t mark = 0;
+  if (!rest.empty() && (rest.front() == '.' || rest.front() == ',')) {
+    mark = 1;
+  } else if (!group.empty() && rest.starts_with(group)) {
+    mark = group.size();
+  }
+  return mark > 0 && rest.size() > mark && rest[mark] >= '0' && rest[mark] <= '9';
+}
+
 }  // namespace qvr

@@ -16,5 +16,10 @@ std::string SignificantText(double value, int digits, char point = '.');
 // `text` with the user's decimal separator `point` turned into a point, so that a box reads
 // back what it shows, and a point typed in it is a decimal point all the same.
 std::string WithDecimalPoint(std::string_view text, char point);
+// True when `rest`, what follows the number a box has read, starts with a point, a comma or
+// the user's grouping mark `group`, and then a digit: "0,75" read as 0 where the decimal point
+// is a point, "1.234,5" read as 1.234 where it is a comma. Which number the user meant cannot
+// be known, so the box refuses the text. A separator without a digit after it ends the number.
+bool SeparatorAndDigitFollow(std::string_view rest, std::string_view group = {});
 
 }  // namespace qvr

@@ -10,4 +10,6 @@ char UserDecimalPoint() {
   return '.';
 }
 
+std::string UserGroupMark() { return QLocale().groupSeparator().toStdString(); }
+
 }  // namespace qvr

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "app/input_box_logic.h"
 #include "app/startup.h"
@@ -189,6 +190,76 @@ TEST_F(InputBox, FloatReadsBackWhatItShowsWithTheUsersSeparator) {
   }
 }
 
+// A number that goes on with another separator and a digit cannot be told apart: "0,75" where
+// the decimal point is a point would write 0, "1.234,5" where it is a comma 1.234. OK refuses
+// it; a number followed by letters, or by a separator and no digit, is that number.
+TEST_F(InputBox, ANumberGoingOnWithAnotherSeparatorIsRefused) {
+  using Kind = InputBoxModel::Write::Kind;
+  struct Case {
+    char point;
+    std::uint8_t format;
+    const char* text;
+    Kind kind;
+    double number;
+  } cases[] = {
+      {'.', FmtFloat, "0,75", Kind::OutOfRange, 0},
+      {'.', FmtFloat, "1,5e3", Kind::OutOfRange, 0},
+      {'.', FmtFloat, "1,234", Kind::OutOfRange, 0},
+      {'.', FmtFloat, "1e3,5", Kind::OutOfRange, 0},
+      {'.', FmtFloat, "12.5.3", Kind::OutOfRange, 0},
+      {'.', FmtFloat, "12,5abc", Kind::OutOfRange, 0},
+      {'.', FmtInt, "1,000", Kind::OutOfRange, 0},
+      {'.', FmtLong, "-70,000", Kind::OutOfRange, 0},
+      {'.', FmtFloat, "0.75", Kind::Float, 0.75},
+      {'.', FmtFloat, "12abc", Kind::Float, 12},
+      {'.', FmtFloat, "12.", Kind::Float, 12},
+      {'.', FmtFloat, "12,", Kind::Float, 12},
+      {'.', FmtFloat, "1e3", Kind::Float, 1000},
+      {',', FmtFloat, "1.234,5", Kind::OutOfRange, 0},
+      {',', FmtFloat, "1,234.5", Kind::OutOfRange, 0},
+      {',', FmtFloat, "1.234.567", Kind::OutOfRange, 0},
+      {',', FmtUInt, "1.000,0", Kind::OutOfRange, 0},
+      {',', FmtFloat, "12,5", Kind::Float, 12.5},
+      {',', FmtFloat, "12.5", Kind::Float, 12.5},
+      {',', FmtFloat, "12,5abc", Kind::Float, 12.5},
+      {',', FmtFloat, "12,5.", Kind::Float, 12.5},
+      {',', FmtFloat, "1.234", Kind::Float, 1.234},  // a point is a decimal point here too
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("'") + c.point + "' " + c.text);
+    SetRegister(110, 0, c.format);
+    auto m = InputBoxModel::ForRegister(*state, 110, c.point);
+    m.SetValueText(c.text);
+    const auto w = m.OkWrite();
+    EXPECT_EQ(w.kind, c.kind);
+    EXPECT_EQ(w.number, c.number);
+  }
+}
+
+// The user's grouping mark before a digit goes on with the number as a point or a comma does:
+// on a Swiss desktop "1’234.5" would write 1.
+TEST_F(InputBox, TheUsersGroupingMarkBeforeADigitIsRefusedToo) {
+  using Kind = InputBoxModel::Write::Kind;
+  struct Case {
+    char point;
+    const char* group;
+    const char* text;
+    Kind kind;
+  } cases[] = {
+      {'.', "\u2019", "1\u2019234.5", Kind::OutOfRange},
+      {',', "\u202F", "1\u202F234,5", Kind::OutOfRange},
+      {'.', "\u2019", "12\u2019s", Kind::Float},
+      {'.', "\u2019", "1\u202F234", Kind::Float},  // not this desktop's mark
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    SetRegister(110, 0, FmtFloat);
+    auto m = InputBoxModel::ForRegister(*state, 110, c.point, c.group);
+    m.SetValueText(c.text);
+    EXPECT_EQ(m.OkWrite().kind, c.kind);
+  }
+}
+
 TEST_F(InputBox, FormatNotOfferedSelectsNothingAndIsKept) {
   SetRegister(80, 7, FmtDate);
   const auto m = InputBoxModel::ForRegister(*state, 80, '.');
@@ -213,6 +284,25 @@ TEST(InputBoxValue, BitPatternEditor) {
   big.ToggleBit(31);
   EXPECT_EQ(big.value(), "2147549186");
   EXPECT_EQ(InputBoxModel::ForValue("junk", '.').value(), "junk");
+}
+
+// The bits show the number the text holds: none for a number that goes on with another
+// separator and a digit, as for a text without a number.
+TEST(InputBoxValue, BitsOfANumberGoingOnWithAnotherSeparator) {
+  struct Case {
+    const char* text;
+    char point;
+    std::uint32_t bits;
+  } cases[] = {
+      {"1,234", '.', 0},     {"3.5.1", '.', 0},     {"1.234,5", ',', 0},
+      {"12,5", ',', 0b1100}, {"12.5", ',', 0b1100}, {"7,", '.', 0b111},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto m = InputBoxModel::ForValue(c.text, c.point);
+    EXPECT_EQ(m.value(), c.text);
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(m.bit(i), ((c.bits >> i) & 1u) != 0) << "bit " << i;
+  }
 }
 
 }  // namespace

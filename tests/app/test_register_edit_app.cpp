@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -162,6 +163,53 @@ TEST_F(RegisterEditApp, AFloatIsWrittenBackAsShownAndAsTyped) {
     EXPECT_EQ(sim->Holding(kEditedRegister + 1), c.high);
   }
   EXPECT_TRUE(boxes.Texts().empty());
+}
+
+// A number that goes on with another separator and a digit is no number the box can know:
+// "0,75" on a desktop whose decimal point is a point would be written as 0, "1.234,5" on an
+// Italian one as 1.234. OK says "Value out of range" and sends nothing. A point stays a decimal
+// point on either desktop, and letters or a lone separator after the number end it.
+TEST_F(RegisterEditApp, ANumberGoingOnWithAnotherSeparatorIsRefused) {
+  constexpr std::uint16_t kUntouchedLow = 0x1234;
+  constexpr std::uint16_t kUntouchedHigh = 0x5678;
+  const bool decimalComma = QLocale().decimalPoint() == QLatin1String(",");
+  struct Case {
+    QString text;
+    bool refused;
+    std::uint16_t low, high;  // the pair on the device afterwards
+  };
+  std::vector<Case> cases = {
+      {"1.234,5", true, kUntouchedLow, kUntouchedHigh},
+      {"1,234.5", true, kUntouchedLow, kUntouchedHigh},
+      {"2.5.1", true, kUntouchedLow, kUntouchedHigh},
+      {test::UserNumber("12.5") + "abc", false, 0x0000, 0x4148},
+      {test::UserNumber("12.5") + ".", false, 0x0000, 0x4148},
+      // 1.234 = 0x3F9DF3B6: 1.234 x 2^23 = 10351542.27, the mantissa 0x1DF3B6 under exponent 127.
+      {"1.234", false, 0xF3B6, 0x3F9D},
+  };
+  if (!decimalComma) cases.push_back({"0,75", true, kUntouchedLow, kUntouchedHigh});
+  test::MessageBoxWatch boxes{QMessageBox::Ok, QMessageBox::Cancel};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.toStdString());
+    boxes.Clear();
+    sim->SetHolding(kEditedRegister, kUntouchedLow);
+    sim->SetHolding(kEditedRegister + 1, kUntouchedHigh);
+    Input_Box& box = EditRegister(kEditedRegister, FmtFloat, c.text);
+    const long before = sim->RequestCount();
+
+    QTest::mouseClick(box.OkButton(), Qt::LeftButton);
+
+    EXPECT_FALSE(box.IsActive());
+    if (c.refused) {
+      EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Value out of range"});
+      EXPECT_EQ(sim->RequestCount(), before);
+    } else {
+      EXPECT_TRUE(boxes.Texts().empty());
+      EXPECT_EQ(sim->RequestCount(), before + 2);
+    }
+    EXPECT_EQ(sim->Holding(kEditedRegister), c.low);
+    EXPECT_EQ(sim->Holding(kEditedRegister + 1), c.high);
+  }
 }
 
 }  // namespace

@@ -51,8 +51,10 @@ TEST(BlockDialogPalette, EveryTabIsShownWhole) {
 }
 
 // OK refuses a register or constant typed without a number in it, which would be read as 0
-// (register 0 is the controller's command register, node 0 no device of its own); an empty
-// box, a number with letters after it and the names a row takes (rung labels) go through.
+// (register 0 is the controller's command register, node 0 no device of its own), and one whose
+// number goes on with another separator and a digit ("1.234,5" is 1.234 once its comma is a
+// point); an empty box, a number with letters or a lone separator after it and the names a row
+// takes (rung labels) go through.
 TEST(BlockDialogOk, ArgumentsWithoutANumberAreRefused) {
   constexpr int kReadInput = 0;  // rows: Address 0, Register 1, Number 2, Dest 4
   constexpr int kGoto = 11;      // row 4: the target rung's label
@@ -70,12 +72,18 @@ TEST(BlockDialogOk, ArgumentsWithoutANumberAreRefused) {
       {kReadInput, 4, "%R", false, -1, {}},
       {kReadInput, 1, "&H", false, -1, {}},
       {kReadInput, 1, "-", false, -1, {}},
+      {kReadInput, 1, "1.234,5", false, -1, {}},
+      {kReadInput, 1, "1,234.5", false, -1, {}},
+      {kReadInput, 0, "1,2,3", false, -1, {}},
+      {kReadInput, 4, "%R1,000", false, -1, {}},
+      {kReadInput, 4, "%R12.5.1", false, -1, {}},
       {kReadInput, 4, "", true, 3, {0, 0, 0, 0}},
       {kReadInput, 0, "12abc", true, 0, {12, 0, 0, 0}},
       {kReadInput, 4, "%R12", true, 3, {12, 0, 0, 0}},
       {kReadInput, 4, "%R 300", true, 3, {44, 1, 0, 0}},
       {kReadInput, 1, "&H1F", true, 1, {31, 0, 0, 0}},
       {kReadInput, 1, ",5e1", true, 1, {5, 0, 0, 0}},
+      {kReadInput, 1, "7,5.", true, 1, {8, 0, 0, 0}},  // 7.5 to the even 8
       {kGoto, 4, "loop", true, -1, {}},
   };
   for (const Case& c : cases) {

@@ -35,6 +35,24 @@ TEST(ReadNumberTest, MagnitudePastTheDoubleRangeIsInfinite) {
   EXPECT_EQ(ReadNumber("-1e400"), -std::numeric_limits<double>::infinity());
 }
 
+// The number read goes on with a point or a comma and a digit: a second number the reader
+// cannot tell from the first. Blanks inside a number are skipped as the reader skips them.
+TEST(ReadNumberTest, ANumberGoingOnWithAnotherSeparator) {
+  struct Case {
+    const char* text;
+    bool goesOn;
+  } cases[] = {
+      {"1.2.3", true},  {"3,5", true},    {"1.234.5", true}, {"12 ,5", true},  {"1e3,5", true},
+      {"2D-1.5", true}, {"&H1F,5", true}, {"&O17.1", true},  {"1 2,3", true},  {"12", false},
+      {"12abc", false}, {"12,", false},   {"12.5.", false},  {"12, 5", false}, {",5", false},
+      {"abc,5", false}, {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(LeadingNumberGoesOn(c.text), c.goesOn);
+  }
+}
+
 TEST(NumberTextTest, PlainDecimalWithTheUsersSeparator) {
   EXPECT_EQ(NumberText(0.5), "0.5");
   EXPECT_EQ(NumberText(0.5, ','), "0,5");

@@ -86,6 +86,30 @@ TEST(ConfigFields, ByteAndAddressFields) {
   EXPECT_EQ(NewAddressField("1"), 1);
 }
 
+// A number that goes on with a separator and a digit is none the field can know: "2,5" would be
+// 2, "1.000,5" 1. A separator without a digit after it ends the number as letters do.
+TEST(ConfigFields, ANumberGoingOnWithAnotherSeparatorIsRefused) {
+  struct Case {
+    const char* text;
+    std::optional<std::uint8_t> byte, address;
+  } cases[] = {
+      {"2,5", std::nullopt, std::nullopt},
+      {"1.000,5", std::nullopt, std::nullopt},
+      {"12.5.1", std::nullopt, std::nullopt},
+      {"1,000", std::nullopt, std::nullopt},
+      {"&H1F,5", std::nullopt, std::nullopt},
+      {"1e1,5", std::nullopt, std::nullopt},
+      {"12,", 12, 12},
+      {"12.5.", 12, 12},
+      {"12,abc", 12, 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ByteField(c.text), c.byte);
+    EXPECT_EQ(NewAddressField(c.text), c.address);
+  }
+}
+
 TEST(ConfigDates, DateToSTD) {
   EXPECT_EQ(DateToSTD(0), "1970-01-01 00:00:00");
   EXPECT_EQ(DateToSTD(86400), "1970-01-02 00:00:00");

@@ -9,7 +9,10 @@
 #include <QTabWidget>
 #include <QtTest/QTest>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "config/config_device.h"
 #include "config/config_window.h"
 #include "link/link_connection.h"
 #include "support/live_ui.h"
@@ -138,6 +141,41 @@ TEST_F(ConfigWindow, ReadWriteAndReadBackOverTcp) {
   d.cmd_read_Click(0);
   EXPECT_EQ(d.cmb_baud(0)->currentText(), "19200");
   EXPECT_TRUE(ui.messages.empty());
+}
+
+// A number that goes on with a separator and a digit is refused with the box's message and
+// nothing is sent: "1,5" would make node 1 of the module, "2,5" a watchdog of 2. The boxes
+// hold three characters.
+TEST_F(ConfigWindow, ANumberGoingOnWithAnotherSeparatorIsRefusedAndNotSent) {
+  Connect(Simulator::StartTcp());
+  frm_Config2& d = Open();
+  d.cmd_read_Click(0);
+  ASSERT_TRUE(ui.messages.empty());
+  struct Case {
+    QLineEdit* box;
+    const char* text;
+    int button;
+    std::uint16_t reg;
+    std::string message;
+  } cases[] = {
+      {d.txt_add(), "1,5", 2, kRegNodeAddress, kAddressRangeText},
+      {d.txt_wdt(), "2,5", 9, kRegWatchdog, "Error: Check Values (Timeout)"},
+      {d.txt_delay(0), "9,9", 3, kRegPort0, "Error: Check Values (Delay)"},
+      {d.txt_delay(1), "7,5", 8, kRegPort1Delay, "Error: Check Values (Timeout (ms))"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ui.messages.clear();
+    const QString shown = c.box->text();
+    const std::uint16_t held = sim->Holding(c.reg);
+    const long before = sim->RequestCount();
+    c.box->setText(c.text);
+    d.cmd_Invia_Click(c.button);
+    EXPECT_EQ(ui.messages, std::vector<std::string>{c.message});
+    EXPECT_EQ(sim->RequestCount(), before);
+    EXPECT_EQ(sim->Holding(c.reg), held);
+    c.box->setText(shown);
+  }
 }
 
 // A TCP time-out: the exchange reopens the connection, and the dialog's box says what failed

@@ -111,6 +111,31 @@ const StoreCase kStoreCases[] = {
      {}, [](auto& o) { o.Register = 14; }},
     {"LabelNonNumericIsZero", NewObject(ObjectButton::Label), [](auto& p) { p.Register = "abc"; },
      {}, [](auto& o) { o.Register = 0; }},
+    // A number that goes on with another separator and a digit: which one was meant is unknown.
+    {"LabelRefusesRegisterGoingOn", NewObject(ObjectButton::Label),
+     [](auto& p) { p.Register = "1,000"; }, PanelField::Register, Keep},
+    {"BarRefusesRegisterGoingOn", NewObject(ObjectButton::ProgressBar),
+     [](auto& p) { p.Register = "1.000,5"; }, PanelField::Register, Keep},
+    {"PictureRefusesBitGoingOn", NewObject(ObjectButton::Picture), [](auto& p) { p.Bit = "1.5.1"; },
+     PanelField::Bit, Keep},
+    {"RectangleRefusesLineWidthGoingOn", NewObject(ObjectButton::Rectangle),
+     [](auto& p) { p.LineWidth = "2,5"; }, PanelField::LineWidth, Keep},
+    {"LabelRegisterEndsAtALoneSeparator", NewObject(ObjectButton::Label),
+     [](auto& p) { p.Register = "12,"; }, {}, [](auto& o) { o.Register = 12; }},
+    {"BarRefusesMaxGoingOn", NewObject(ObjectButton::ProgressBar), [](auto& p) { p.Max = "0,75"; },
+     PanelField::Max, Keep},
+    {"BarRefusesMinGoingOn", NewObject(ObjectButton::ProgressBar),
+     [](auto& p) { p.Min = "-1.234,5"; }, PanelField::Min, Keep},
+    {"BarMaxAndMinLeadingNumbers", NewObject(ObjectButton::ProgressBar),
+     [](auto& p) {
+       p.Max = "1.5e2,";
+       p.Min = "-2.5 V";
+     },
+     {},
+     [](auto& o) {
+       o.Max = 150;
+       o.Min = -2.5;
+     }},
 
     // Bit.
     {"LabelBit15", NewObject(ObjectButton::Label), [](auto& p) { p.Bit = "15"; }, {},
@@ -340,6 +365,8 @@ TEST(StoreRules, RefusalCaptions) {
   EXPECT_EQ(PanelFieldCaption(PanelField::Bit, texts), "Bit [0÷15]");
   EXPECT_EQ(PanelFieldCaption(PanelField::Text, texts), "Label");
   EXPECT_EQ(PanelFieldCaption(PanelField::AltText, texts), "Alternative");
+  EXPECT_EQ(PanelFieldCaption(PanelField::Max, texts), "MAX");
+  EXPECT_EQ(PanelFieldCaption(PanelField::Min, texts), "MIN");
 }
 
 // Every default object comes back unchanged from its own panel.

@@ -121,6 +121,13 @@ TEST_F(DesignerFixture, RefusedFieldIsNamedAndNothingIsStored) {
       {"bit 16", ObjectButton::Label, &frm_display::txt_bit, "16", "Bit [0\u00F715]: 16"},
       {"number register with letters", ObjectButton::Number, &frm_display::txt_reg, "12abc", "Reg: 12abc"},
       {"label register past 16 bits", ObjectButton::Label, &frm_display::txt_reg, "70000", "Reg: 70000"},
+      {"label register going on with a comma", ObjectButton::Label, &frm_display::txt_reg, "1,000",
+       "Reg: 1,000"},
+      {"bit going on with a point", ObjectButton::Label, &frm_display::txt_bit, "1.5.1",
+       "Bit [0\u00F715]: 1.5.1"},
+      {"bar maximum going on with a comma", ObjectButton::ProgressBar, &frm_display::txt_max, "0,75",
+       "MAX: 0,75"},
+      {"bar minimum going on", ObjectButton::ProgressBar, &frm_display::txt_min, "1.000,5", "MIN: 1.000,5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -355,9 +355,10 @@ TEST_F(ProjectCommands, InsertingARungHidesTheUndoKey) {
   EXPECT_EQ(boxes.Texts().size(), 4u);
 }
 
-// A Modbus block's delay and the trigger's two boxes typed without a number are refused at OK
-// with "Error: Check Values", as the arguments are: the dialog stays open with the entry and
-// the rung keeps its delay and trigger. Numbers go through.
+// A Modbus block's delay and the trigger's two boxes typed without a number, or with one that
+// goes on with a separator and a digit ("1,000" would be a delay of 1), are refused at OK with
+// "Error: Check Values", as the arguments are: the dialog stays open with the entry and the rung
+// keeps its delay and trigger. Numbers go through.
 TEST_F(ProjectCommands, BlockDialogRefusesADelayOrTriggerWithoutANumber) {
   state->Link.Connection.DeviceIndex = 35;  // "1340", whose blocks have a trigger
   Principale& frame = program->frame();
@@ -399,7 +400,8 @@ TEST_F(ProjectCommands, BlockDialogRefusesADelayOrTriggerWithoutANumber) {
     const char* box;
     const char* text;
   } refused[] = {
-      {"txt_delay", "abc"}, {"txt_delay", "x10"}, {"txt_Var_8", "abc"}, {"txt_Opt_8", "abc"},
+      {"txt_delay", "abc"},   {"txt_delay", "x10"},   {"txt_Var_8", "abc"},     {"txt_Opt_8", "abc"},
+      {"txt_delay", "1,000"}, {"txt_delay", "2.5.0"}, {"txt_Var_8", "1.000,5"}, {"txt_Opt_8", "2,55"},
   };
   for (const Case& c : refused) {
     SCOPED_TRACE(std::string(c.box) + " \"" + c.text + "\"");

@@ -55,6 +55,12 @@ TEST(WatchText, NamesTheRegister) {
       {"%", std::nullopt, std::nullopt},
       {"[%R26] Level", std::nullopt, std::nullopt},  // typed, not chosen
       {"99999999999", std::nullopt, 2147483647},
+      // A number going on with another separator and a digit names no register.
+      {"1,000", std::nullopt, kNoWatchRegister},
+      {"26.9.1", std::nullopt, kNoWatchRegister},
+      {"%R1,000", std::nullopt, kNoWatchRegister},
+      {"26,", std::nullopt, 26},
+      {"26.9.", std::nullopt, 26},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -134,6 +134,23 @@ TEST_F(WatchWindow, RefusesAHundredAndFirstRegisterAndOneOutsideTheDeviceType) {
   EXPECT_EQ(ui.messages, (std::vector<std::string>{"Watch list full"}));
 }
 
+// "1,000" would watch register 1 and "%R26.5.1" register 26: which register was meant is
+// unknown, and the add says so rather than store one in the project.
+TEST_F(WatchWindow, RefusesANumberGoingOnWithAnotherSeparator) {
+  Open();
+  for (const char* text : {"1,000", "%R26.5.1", "2.6,5"}) {
+    SCOPED_TRACE(text);
+    ui.messages.clear();
+    Add(text);
+    EXPECT_TRUE(List().empty());
+    EXPECT_EQ(ui.messages, (std::vector<std::string>{"Register out of range"}));
+  }
+  ui.messages.clear();
+  Add("26,");
+  EXPECT_EQ(List(), (std::vector<int>{26}));
+  EXPECT_TRUE(ui.messages.empty());
+}
+
 TEST_F(WatchWindow, RemovingRowTwoOfThreeKeepsTheOthersInOrder) {
   SetList({5, 40, 41});
   Open();

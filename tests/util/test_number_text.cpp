@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "util/number_text.h"
 
 namespace qvr {
@@ -49,6 +51,38 @@ TEST(NumberText, TheUsersSeparatorReadsAsAPoint) {
   EXPECT_EQ(WithDecimalPoint("1.5", ','), "1.5");
   EXPECT_EQ(WithDecimalPoint("1,5", '.'), "1,5");  // no decimal comma where the user has a point
   EXPECT_EQ(WithDecimalPoint("", ','), "");
+}
+
+// What follows a number read from a box: a point, a comma or the user's grouping mark, then a
+// digit, is a second number the box cannot tell from the first.
+TEST(NumberText, ASeparatorAndADigitAfterTheNumberAreAnotherNumber) {
+  struct Case {
+    const char* rest;
+    const char* group;
+    bool follows;
+  } cases[] = {
+      {",75", "", true},
+      {".5", "", true},
+      {",5e3", ",", true},
+      {",", "", false},
+      {".", "", false},
+      {".e", "", false},
+      {"", "", false},
+      {"abc", "", false},
+      {", 5", "", false},
+      {"'234", "'", true},
+      {"'234", "", false},
+      {"\u2019234.5", "\u2019", true},  // the Swiss mark
+      {"\u202F234,5", "\u202F", true},  // the French narrow blank
+      {"\u202Fx", "\u202F", false},
+      {"\u202F", "\u202F", false},
+      {" 234", " ", true},
+      {" V", " ", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.rest + "\" group \"" + c.group + "\"");
+    EXPECT_EQ(SeparatorAndDigitFollow(c.rest, c.group), c.follows);
+  }
 }
 
 }  // namespace
