@@ -40,7 +40,7 @@ std::unique_ptr<AppState> FullProgramState() {
   device.ProgramMaxSize = 5634;
   device.Programmable = true;
   device.HasEnableFlag = true;
-  state->Link.Connection.DeviceIndex = kBenchDevice;
+  SetStartUpDeviceType(*state, kBenchDevice);
 
   LinTable& table = state->Project.LinTables[0];
   table.Npunti = 26;
@@ -136,7 +136,7 @@ void BM_DownloadTcp(benchmark::State& bench) {
   state.Texts.ModelNames = test::Block600Names();
   state.Device.DeviceTypes = BuildDeviceTable(state.Texts.ModelNames, BuildSwitches{});
   ConnectionRecord& c = state.Link.Connection;
-  c.DeviceIndex = 32;  // "9AB2", the simulator's type
+  SetStartUpDeviceType(state, 32);  // "9AB2", the simulator's type
   c.NodeAddress = 1;
   c.TimeoutMs = 1000;
   sim->PointAt(c);

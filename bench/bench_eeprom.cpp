@@ -32,7 +32,7 @@ struct SimulatorLink {
     state.Texts.ModelNames = test::Block600Names();
     state.Device.DeviceTypes = BuildDeviceTable(state.Texts.ModelNames, BuildSwitches{});
     ConnectionRecord& c = state.Link.Connection;
-    c.DeviceIndex = 32;  // "9AB2", the simulator's type
+    SetStartUpDeviceType(state, 32);  // "9AB2", the simulator's type
     c.NodeAddress = 1;
     c.TimeoutMs = 1000;
     sim->PointAt(c);

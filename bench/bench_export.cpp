@@ -32,7 +32,7 @@ std::unique_ptr<AppState> FullExportState() {
   }
   state->Texts.ModelNames = test::Block600Names();
   state->Device.DeviceTypes = BuildDeviceTable(state->Texts.ModelNames, BuildSwitches{});
-  state->Link.Connection.DeviceIndex = kUsbController;
+  SetStartUpDeviceType(*state, kUsbController);
   state->Build.AppVersion = "1.8";
   state->Build.BuildLetter = "l";
 

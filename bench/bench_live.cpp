@@ -50,7 +50,7 @@ void BM_RegisterWindowRefresh(benchmark::State& bench, test::Simulator* sim) {
   const int registers = static_cast<int>(bench.range(0));
   auto state = std::make_unique<AppState>();
   LoadLanguage(*state, LangEnglish);
-  state->Link.Connection.DeviceIndex = 0;
+  SetStartUpDeviceType(*state, 0);
   state->Device.DeviceTypes[0].RegisterCount = static_cast<std::int16_t>(registers);
   BuildRegisterMap(*state, false);
   test::LiveUi ui;
@@ -92,7 +92,7 @@ void BM_LiveLoop(benchmark::State& bench, test::Simulator* sim) {
   const double seconds = static_cast<double>(bench.range(0));
   auto state = std::make_unique<AppState>();
   LoadLanguage(*state, LangEnglish);
-  state->Link.Connection.DeviceIndex = 32;
+  SetStartUpDeviceType(*state, 32);
   BuildRegisterMap(*state, false);
   state->Editor.RuntimeRegisterUpdate = true;
   test::LiveUi ui;

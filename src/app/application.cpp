@@ -36,6 +36,7 @@
 #include "project/project_lifecycle.h"
 #include "project/project_storage.h"
 #include "project/rung_commands.h"
+#include "registers/device_type_change.h"
 #include "registers/register_window.h"
 #include "registers/variable_presets.h"
 #include "registers/variables_editor.h"
@@ -60,6 +61,12 @@ std::function<bool()> Refreshing(std::function<void()> command) {
     command();
     return true;
   };
+}
+
+// The factory tools' identifications change the type through its one owner, which keeps the
+// project through the change.
+ApplyDeviceType ChangesTypeOf(AppState& state) {
+  return [&state](int row) { ChangeDeviceType(state, row); };
 }
 
 // Tool windows loaded on first use and kept while they stay open. One whose close waits for
@@ -449,7 +456,8 @@ ConfZLV3011* Application::module3011Dialog() { return module3011_; }
 void Application::WireBench() {
   frame_.WireMenu("mnu_coll_3011", [this] {
     if (!benchSession_) {
-      benchSession_ = std::make_unique<BenchSession>(*link_, state_.Device, state_.Texts, settingsFolder_);
+      benchSession_ = std::make_unique<BenchSession>(*link_, state_.Device, state_.Texts, settingsFolder_,
+                                                     ChangesTypeOf(state_));
     }
     OpenLoaded(frame_, benchWindow_, [this] { return new coll3011(benchSession_->Bench); });
   });
@@ -459,8 +467,9 @@ coll3011* Application::benchWindow() { return benchWindow_; }
 
 void Application::WireControllerTest() {
   frame_.WireMenu("mnu_coll", [this] {
-    OpenLoaded(frame_, controllerTestWindow_,
-               [this] { return new frm_collaudo(*link_, state_.Device, state_.Texts, settingsFolder_); });
+    OpenLoaded(frame_, controllerTestWindow_, [this] {
+      return new frm_collaudo(*link_, state_.Device, state_.Texts, settingsFolder_, ChangesTypeOf(state_));
+    });
   });
 }
 

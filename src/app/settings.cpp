@@ -75,9 +75,8 @@ void ParseSettings(AppState& state, std::string_view fileBytes) {
   }
   if (auto l = line(2)) {
     if (auto code = ReadText(*l)) {
-      if (auto row = FindDeviceTypeByCode(state.Device.DeviceTypes, *code)) {
-        c.DeviceIndex = static_cast<std::uint8_t>(*row);
-      }
+      // Read at start-up only, before any project: no change of a project's type.
+      if (auto row = FindDeviceTypeByCode(state.Device.DeviceTypes, *code)) SetStartUpDeviceType(state, *row);
     }
   }
   if (auto l = line(3)) {

@@ -7,7 +7,7 @@
 #include "app/settings.h"
 #include "link/identification.h"
 #include "link/link_connection.h"
-#include "registers/register_map.h"
+#include "registers/device_type_change.h"
 
 namespace qvr {
 namespace {
@@ -72,12 +72,12 @@ SettingsForm SettingsFormFromState(const AppState& state) {
   // The one type offered, and the current one beside it so that OK does not change the
   // type the user works with.
   f.deviceTypes.push_back({kQvr500Name, kQvr500Row});
-  if (c.DeviceIndex != kQvr500Row && c.DeviceIndex < kFilledDeviceTypes) {
-    const DeviceType& t = state.Device.DeviceTypes[c.DeviceIndex];
-    f.deviceTypes.push_back({t.Name.empty() ? t.Code : t.Name, c.DeviceIndex});
+  if (c.DeviceIndex() != kQvr500Row && c.DeviceIndex() < kFilledDeviceTypes) {
+    const DeviceType& t = state.Device.DeviceTypes[c.DeviceIndex()];
+    f.deviceTypes.push_back({t.Name.empty() ? t.Code : t.Name, c.DeviceIndex()});
   }
   for (std::size_t i = 0; i < f.deviceTypes.size(); ++i) {
-    if (f.deviceTypes[i].row == c.DeviceIndex) f.deviceTypeEntry = static_cast<int>(i);
+    if (f.deviceTypes[i].row == c.DeviceIndex()) f.deviceTypeEntry = static_cast<int>(i);
   }
   f.nodeAddress = std::to_string(c.NodeAddress);
   f.ethernet = c.LinkType == LinkEthernet;
@@ -104,7 +104,6 @@ void ApplySettingsForm(AppState& state, ModbusLink& link, const SettingsForm& fo
                        const std::filesystem::path& folder, const SettingsHooks& hooks,
                        const std::string& folderProblem) {
   ConnectionRecord& c = state.Link.Connection;
-  const std::uint8_t typeBefore = c.DeviceIndex;
 
   // A text that is not a number in range leaves its value as it was.
   if (form.ethernet) {
@@ -140,17 +139,16 @@ void ApplySettingsForm(AppState& state, ModbusLink& link, const SettingsForm& fo
   DisconnectLink(link);
   ConnectLink(link);
 
+  int chosen = c.DeviceIndex();
   if (form.deviceTypeEntry && *form.deviceTypeEntry >= 0 &&
       *form.deviceTypeEntry < static_cast<int>(form.deviceTypes.size())) {
     const int row = form.deviceTypes[static_cast<std::size_t>(*form.deviceTypeEntry)].row;
-    if (row >= 0 && row < kFilledDeviceTypes) c.DeviceIndex = static_cast<std::uint8_t>(row);
+    if (row >= 0 && row < kFilledDeviceTypes) chosen = row;
   }
-  CheckDeviceType(link, state.Device.DeviceTypes);
-  KeepThroughTypeChange(state, typeBefore);
   // The identified type's names, before anything else reads the device. The labels and
   // formats the user gave are the project's: a full rebuild would wipe them, whatever type
   // the device is.
-  BuildRegisterMap(state, true);
+  ChangeDeviceType(state, CheckDeviceType(link, state.Device.DeviceTypes, chosen).row);
 
   if (hooks.readDebugMode && ReadsDebugMode(state)) c.DebugMode = hooks.readDebugMode();
   if (hooks.redraw) hooks.redraw();

@@ -33,7 +33,7 @@ void SetStartValues(AppState& state, const BuildSwitches& switches) {
   c.IpAddress = "192.168.1.100";
   c.Port = 502;
   c.NodeAddress = 10;
-  c.DeviceIndex = kFallbackDeviceIndex;
+  SetStartUpDeviceType(state, kFallbackDeviceIndex);
   c.TimeoutMs = 1000;
   state.Link.Protocol = ProtoTcp;
   state.Language = LangEnglish;

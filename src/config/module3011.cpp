@@ -328,7 +328,7 @@ bool Module3011Commands::WriteDefault() {
   const auto image = BuildImage3011(form_);
   if (!image) return Refuse();
   const std::uint8_t node = link_.Node();
-  const int base = device_.TypeAt(link_.Settings().Connection.DeviceIndex).ConfigBase;
+  const int base = device_.TypeAt(link_.Settings().Connection.DeviceIndex()).ConfigBase;
   static constexpr struct {
     int offset, index, count;
   } kBlocks[] = {{32, 9, 2}, {34, 11, 16}, {50, 27, 16}};

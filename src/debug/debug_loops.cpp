@@ -5,7 +5,7 @@
 #include "link/device_access.h"
 #include "link/identification.h"
 #include "link/link_connection.h"
-#include "registers/register_map.h"
+#include "registers/device_type_change.h"
 
 namespace qvr {
 
@@ -17,9 +17,7 @@ bool Debugger::Connect() {
   ConnectLink(link_);
   ConnectionRecord& c = state_.Link.Connection;
   if (!c.Connected) return true;
-  const DeviceTypeFound found = CheckDeviceType(link_, state_.Device.DeviceTypes);
-  KeepThroughTypeChange(state_, found.before);
-  BuildRegisterMap(state_, true);
+  ChangeDeviceType(state_, CheckDeviceType(link_, state_.Device.DeviceTypes, c.DeviceIndex()).row);
   if (state_.CurrentDeviceType().Programmable) c.DebugMode = ReadDebugMode(link_);
   return true;
 }

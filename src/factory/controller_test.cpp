@@ -99,8 +99,10 @@ bool UnitSupply::SetPowerSupply(bool on, const std::string& volts) {
 }
 
 ControllerTest::ControllerTest(ModbusLink& link, DeviceModel& device, const FactorySettings& settings,
-                               InstrumentTransportFactory& supplyFactory, std::filesystem::path appDataFolder)
+                               InstrumentTransportFactory& supplyFactory, std::filesystem::path appDataFolder,
+                               ApplyDeviceType applyDeviceType)
     : link_(link), device_(device), settings_(settings), folder_(std::move(appDataFolder)),
+      applyDeviceType_(std::move(applyDeviceType)),
       supply_(link.GetUi(), supplyFactory), unitAddress_(settings.Value(kControllerTestAddressKey)) {
   stepColours_.fill(kTestUnset);
   ledColours_.fill(kTestUnset);
@@ -245,7 +247,8 @@ bool ControllerTest::IdentifyUnitUnderTest() {
   ReadInputRegister(link_, kUnitNode, 0);
   std::optional<std::uint16_t> v;
   if (c.Connected) {
-    IdentifyDevice(link_, device_.DeviceTypes, c.DeviceIndex);
+    const DeviceTypeFound found = IdentifyDevice(link_, device_.DeviceTypes, c.DeviceIndex());
+    if (found.changed && applyDeviceType_) applyDeviceType_(found.row);
     v = ReadInputRegister(link_, kUnitNode, 1);
   }
   // A failed read is no answer from the unit, not a unit of another kind.

@@ -12,6 +12,7 @@
 #include "factory/bench_instruments.h"
 #include "factory/factory_settings.h"
 #include "factory/instrument_port.h"
+#include "link/identification.h"
 #include "link/modbus_link.h"
 #include "transfer/hex_list.h"
 
@@ -98,9 +99,11 @@ class ControllerTest {
  public:
   // `appDataFolder` is where the test program is looked for; `settings` names the COM entries'
   // devices and the unit's TCP address. `device` gives the type table the identification reads
-  // and the register table the writes keep.
+  // and the register table the writes keep; `applyDeviceType` makes the type the unit reports
+  // the one in force.
   ControllerTest(ModbusLink& link, DeviceModel& device, const FactorySettings& settings,
-                 InstrumentTransportFactory& supplyFactory, std::filesystem::path appDataFolder);
+                 InstrumentTransportFactory& supplyFactory, std::filesystem::path appDataFolder,
+                 ApplyDeviceType applyDeviceType);
   ~ControllerTest();
 
   // The window's choices.
@@ -165,6 +168,7 @@ class ControllerTest {
   DeviceModel& device_;
   const FactorySettings& settings_;
   std::filesystem::path folder_;
+  ApplyDeviceType applyDeviceType_;
   UnitSupply supply_;
   HexImage image_;
   std::string unitAddress_;

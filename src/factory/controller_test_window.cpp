@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "util/child_frame.h"
 #include "util/deferred_close.h"
@@ -51,9 +52,11 @@ QColor frm_collaudo::FromBgr(std::uint32_t bgr) {
 }
 
 frm_collaudo::frm_collaudo(ModbusLink& link, DeviceModel& device, const LanguageTexts& texts,
-                           const std::filesystem::path& appDataFolder, QWidget* parent)
+                           const std::filesystem::path& appDataFolder, ApplyDeviceType applyDeviceType,
+                           QWidget* parent)
     : QWidget(parent), link_(link), settings_(appDataFolder), ports_(MakeSerialInstrumentFactory()),
-      test_(std::make_unique<ControllerTest>(link, device, settings_, *ports_, appDataFolder)) {
+      test_(std::make_unique<ControllerTest>(link, device, settings_, *ports_, appDataFolder,
+                                             std::move(applyDeviceType))) {
   setWindowTitle("COLLAUDO");
   // Taller than a small screen's client area: the controls scroll there.
   auto* layout = new QVBoxLayout(ScrollingContents(*this));

@@ -27,7 +27,8 @@ class frm_collaudo : public QWidget {
   Q_OBJECT
  public:
   frm_collaudo(ModbusLink& link, DeviceModel& device, const LanguageTexts& texts,
-               const std::filesystem::path& appDataFolder, QWidget* parent = nullptr);
+               const std::filesystem::path& appDataFolder, ApplyDeviceType applyDeviceType,
+               QWidget* parent = nullptr);
   ~frm_collaudo() override;
 
   void cmd_start_Click();

@@ -1,6 +1,7 @@
 #include "factory/io_module_bench.h"
 
 #include <cmath>
+#include <utility>
 
 #include "debug/plc_commands.h"
 #include "factory/link_repoint.h"
@@ -94,9 +95,9 @@ void BenchInstruments::OpenPorts() {
 
 IoModuleBench::IoModuleBench(ModbusLink& link, DeviceModel& device, const LanguageTexts& texts,
                              const FactorySettings& settings, BenchInstruments& instruments,
-                             BenchStepRunner& steps)
+                             BenchStepRunner& steps, ApplyDeviceType applyDeviceType)
     : link_(link), device_(device), texts_(texts), settings_(settings), instruments_(instruments),
-      steps_(steps) {
+      steps_(steps), applyDeviceType_(std::move(applyDeviceType)) {
   for (int r = 0; r < kBenchRows; ++r) {
     for (int c = 0; c < kBenchCellKinds; ++c) {
       const auto cell = static_cast<BenchCell>(c);
@@ -178,11 +179,12 @@ void IoModuleBench::PointLinkAtModule() {
   target.NodeAddress = moduleNode_;
   target.DeviceName = texts_.ModelNames[modelIndex_ == 3 ? ModelId::Model5028 : ModelId::Model3011];
   const ConnectionRecord before = RepointLink(link_, target);
-  if (!linkBefore_) linkBefore_ = before;
+  if (!linkBefore_) linkBefore_.emplace(before);
   ConnectionRecord& c = link_.Settings().Connection;
   if (modelIndex_ != 3 && c.Connected) {
-    CheckDeviceType(link_, device_.DeviceTypes);
-    if (device_.TypeAt(c.DeviceIndex).Programmable) c.DebugMode = ReadDebugMode(link_);
+    const DeviceTypeFound found = CheckDeviceType(link_, device_.DeviceTypes, c.DeviceIndex());
+    if (applyDeviceType_) applyDeviceType_(found.row);
+    if (device_.TypeAt(c.DeviceIndex()).Programmable) c.DebugMode = ReadDebugMode(link_);
   }
   ConnectLink(link_);
 }

@@ -10,6 +10,7 @@
 
 #include "factory/bench_instruments.h"
 #include "factory/factory_settings.h"
+#include "link/identification.h"
 #include "link/modbus_link.h"
 
 namespace qvr {
@@ -94,9 +95,11 @@ struct BenchInstruments {
 class IoModuleBench {
  public:
   // `device` gives the type table the identification reads and the register table the writes
-  // keep; `texts` the model names the re-pointed link shows.
+  // keep; `texts` the model names the re-pointed link shows; `applyDeviceType` makes the type
+  // the user settles on at the identification the one in force.
   IoModuleBench(ModbusLink& link, DeviceModel& device, const LanguageTexts& texts,
-                const FactorySettings& settings, BenchInstruments& instruments, BenchStepRunner& steps);
+                const FactorySettings& settings, BenchInstruments& instruments, BenchStepRunner& steps,
+                ApplyDeviceType applyDeviceType);
 
   void ChooseModel(int modelIndex);
   void SetTicked(int row, bool ticked);
@@ -158,6 +161,7 @@ class IoModuleBench {
   const FactorySettings& settings_;
   BenchInstruments& instruments_;
   BenchStepRunner& steps_;
+  ApplyDeviceType applyDeviceType_;
   std::array<BenchRow, kBenchRows> rows_;
   int modelIndex_ = 0;
   bool modelChosen_ = false;

@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "util/child_frame.h"
 #include "util/deferred_close.h"
@@ -44,10 +45,10 @@ void Paint(QWidget* w, const QColor& colour) {
 }  // namespace
 
 BenchSession::BenchSession(ModbusLink& link, DeviceModel& device, const LanguageTexts& texts,
-                           const std::filesystem::path& appDataFolder)
+                           const std::filesystem::path& appDataFolder, ApplyDeviceType applyDeviceType)
     : Settings(appDataFolder), Ports(MakeSerialInstrumentFactory()),
       Instruments(link.GetUi(), *Ports, Settings), Steps(MakeSteps()),
-      Bench(link, device, texts, Settings, Instruments, *Steps) {}
+      Bench(link, device, texts, Settings, Instruments, *Steps, std::move(applyDeviceType)) {}
 
 QColor coll3011::FromBgr(std::uint32_t bgr) {
   return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF), static_cast<int>((bgr >> 16) & 0xFF));

@@ -20,7 +20,7 @@ namespace qvr {
 // open once opened), logic and step procedures.
 struct BenchSession {
   BenchSession(ModbusLink& link, DeviceModel& device, const LanguageTexts& texts,
-               const std::filesystem::path& appDataFolder);
+               const std::filesystem::path& appDataFolder, ApplyDeviceType applyDeviceType);
   FactorySettings Settings;
   std::unique_ptr<InstrumentTransportFactory> Ports;
   BenchInstruments Instruments;

@@ -18,8 +18,8 @@ std::string DeviceTypeCode(std::span<const std::uint8_t, 4> bytes) {
 }
 
 DeviceTypeFound IdentifyDevice(ModbusLink& link, const DeviceTypeTable& table, int row) {
-  ConnectionRecord& c = link.Settings().Connection;
-  const int before = c.DeviceIndex;
+  const ConnectionRecord& c = link.Settings().Connection;
+  int found = row;
   std::string code = row >= 0 && row < kDeviceTypeRows ? table[static_cast<std::size_t>(row)].Code : "";
   // The exchange shows and logs its own failure; no "Error" line here.
   const Exchange e = SendRequest(link, ReadRequest(c.NodeAddress, FnReadInputRegisters, 1, 2), false);
@@ -27,28 +27,27 @@ DeviceTypeFound IdentifyDevice(ModbusLink& link, const DeviceTypeTable& table, i
     const auto reply = ReplyBytes(e, 7);
     code = DeviceTypeCode(std::span<const std::uint8_t, 4>(reply.data() + 3, 4));
   }
-  if (const auto found = FindDeviceTypeByCode(table, code)) c.DeviceIndex = static_cast<std::uint8_t>(*found);
-  if (c.DeviceIndex >= kFilledDeviceTypes) {
+  if (const auto match = FindDeviceTypeByCode(table, code)) found = *match;
+  if (found < 0 || found >= kFilledDeviceTypes) {
     link.GetUi().ShowMessage("Device not compatible with this software version. Please check for updates.",
                              MessageIcon::Critical, "DevZR");
-    c.DeviceIndex = kFallbackDeviceIndex;
+    found = kFallbackDeviceIndex;
   }
-  return {before, c.DeviceIndex, c.DeviceIndex != before};
+  return {row, found, found != row};
 }
 
-DeviceTypeFound CheckDeviceType(ModbusLink& link, const DeviceTypeTable& table) {
-  ConnectionRecord& c = link.Settings().Connection;
-  const std::uint8_t old = c.DeviceIndex;
-  IdentifyDevice(link, table, old);
-  if (c.DeviceIndex != old && old < kFilledDeviceTypes) {
-    const DeviceType& was = table[old];
-    const DeviceType& found = table[c.DeviceIndex];
+DeviceTypeFound CheckDeviceType(ModbusLink& link, const DeviceTypeTable& table, int configuredRow) {
+  const int old = configuredRow;
+  int row = IdentifyDevice(link, table, old).row;
+  if (row != old && old >= 0 && old < kFilledDeviceTypes) {
+    const DeviceType& was = table[static_cast<std::size_t>(old)];
+    const DeviceType& found = table[static_cast<std::size_t>(row)];
     const std::string text = "Expected:" + was.Name + " (Fw:" + was.Code + ")\r" +
                              "Found: " + found.Name + " (Fw:" + found.Code + ")\r" +
                              "Change to " + found.Name + " (Fw:" + found.Code + ")" + " ?";
-    if (link.GetUi().Ask(text, Buttons::YesNo, "DevZR") != Answer::Yes) c.DeviceIndex = old;
+    if (link.GetUi().Ask(text, Buttons::YesNo, "DevZR") != Answer::Yes) row = old;
   }
-  return {old, c.DeviceIndex, c.DeviceIndex != old};
+  return {old, row, row != old};
 }
 
 }  // namespace qvr

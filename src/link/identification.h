@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -12,21 +13,26 @@ namespace qvr {
 // upper-case hexadecimal without a leading zero (9, 0, 4, 0 give "9040").
 std::string DeviceTypeCode(std::span<const std::uint8_t, 4> bytes);
 
-// The device-type row selected before and after an identification.
+// The device-type row an identification started from and the one it found or the user chose.
 struct DeviceTypeFound {
   int before = 0;
   int row = 0;
   bool changed = false;
 };
 
-// Reads the device's type code and selects the device-type row that carries it (the last one
-// when several do). A failed read or an unknown code leaves the selection as it is; a
-// selection past the filled rows falls back to the default row with a message. `row` is the
-// row whose code stands when the read fails.
+// Makes a row that an identification found the device type in force. The program's is
+// ChangeDeviceType, which keeps the project through the change.
+using ApplyDeviceType = std::function<void(int row)>;
+
+// Reads the device's type code and finds the device-type row that carries it (the last one
+// when several do). A failed read or an unknown code keeps `row`, whose code stands when the
+// read fails; a row past the filled ones falls back to the default row with a message. The
+// row in force is left as it is: the caller applies `row` (ChangeDeviceType).
 DeviceTypeFound IdentifyDevice(ModbusLink& link, const DeviceTypeTable& table, int row);
 
-// Identifies the device; when it names another device type, asks whether to change to it.
-// The caller rebuilds the register map for the type finally selected.
-DeviceTypeFound CheckDeviceType(ModbusLink& link, const DeviceTypeTable& table);
+// Identifies the device; when it names another type than `configuredRow`, asks whether to change
+// to it. `row` is the type the user settled on; the caller applies it, which rebuilds the
+// register map for it.
+DeviceTypeFound CheckDeviceType(ModbusLink& link, const DeviceTypeTable& table, int configuredRow);
 
 }  // namespace qvr

@@ -92,7 +92,7 @@ struct AppState {
   ProjectTables Project;
   CompilerState Compiler;
 
-  const DeviceType& CurrentDeviceType() const { return Device.TypeAt(Link.Connection.DeviceIndex); }
+  const DeviceType& CurrentDeviceType() const { return Device.TypeAt(Link.Connection.DeviceIndex()); }
 };
 
 // How many entries of the project's tables a device type shows: its strings and text blocks,
@@ -107,19 +107,10 @@ inline int RegisterRecordsOf(const DeviceType& type) {
   return type.RegisterCount < 0 ? 0 : std::min<int>(type.RegisterCount, kRegisterEntries - 1) + 1;
 }
 
-// The device type has become another one (the type question at connect, the settings dialog);
-// `rowBefore` is the one the project was shown on. A smaller type shows and downloads fewer
-// strings, text blocks and registers, but what the project held stays the project's: the save
-// writes it all back.
-inline void KeepThroughTypeChange(AppState& state, int rowBefore) {
-  if (rowBefore == state.Link.Connection.DeviceIndex) return;
-  const DeviceType& before = state.Device.TypeAt(rowBefore);
-  ProjectTables& p = state.Project;
-  p.KeptStringCount = static_cast<std::uint8_t>(std::max<int>(p.KeptStringCount, StringRecordsOf(before)));
-  p.KeptTextBlockCount =
-      static_cast<std::uint8_t>(std::max<int>(p.KeptTextBlockCount, TextBlockRecordsOf(before)));
-  p.KeptRegisterRecords =
-      static_cast<std::uint16_t>(std::max<int>(p.KeptRegisterRecords, RegisterRecordsOf(before)));
+// The device type a fresh state starts with, before a project holds anything: the default and
+// the settings file's at start-up. Every later change goes through ChangeDeviceType.
+inline void SetStartUpDeviceType(AppState& state, int row) {
+  if (row >= 0 && row < kDeviceTypeRows) state.Link.Connection.deviceIndex_ = static_cast<std::uint8_t>(row);
 }
 
 }  // namespace qvr

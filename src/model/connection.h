@@ -29,9 +29,20 @@ inline constexpr std::uint8_t kDebugFlagDebug = 0x56;
 inline constexpr std::uint8_t kDebugFlagRelease = 0x55;
 inline constexpr std::uint16_t kDebugFlagAddress = 0x0013;
 
+struct AppState;
+
 // A device and the link to it.
 struct ConnectionRecord {
-  std::uint8_t DeviceIndex = 0;
+  ConnectionRecord() = default;
+  ConnectionRecord(const ConnectionRecord&) = default;
+  // Assigned over whole, a record would carry its device type past ChangeDeviceType: a record is
+  // copied into a new one, or field by field.
+  ConnectionRecord& operator=(const ConnectionRecord&) = delete;
+
+  // The device-type row in force. ChangeDeviceType changes it and keeps the project through the
+  // change; SetStartUpDeviceType sets it on a fresh state.
+  std::uint8_t DeviceIndex() const { return deviceIndex_; }
+
   std::uint8_t LinkType = LinkEthernet;
   std::string Baud;
   bool TwoStopBits = false;
@@ -52,6 +63,11 @@ struct ConnectionRecord {
   bool EchoRemove = false;
   std::uint8_t RunState = 0;
   std::string DeviceName;
+
+ private:
+  friend void ChangeDeviceType(AppState& state, int row);
+  friend void SetStartUpDeviceType(AppState& state, int row);
+  std::uint8_t deviceIndex_ = 0;
 };
 
 inline constexpr int kModbusBufferSize = 1001;

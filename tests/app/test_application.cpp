@@ -87,7 +87,7 @@ TEST_F(ApplicationFixture, ConnectKeyIdentifiesTheSimulatedController) {
   state->Link.Connection.IpAddress = "127.0.0.1";
   state->Link.Connection.Port = sim->Port();
   state->Link.Connection.NodeAddress = 10;
-  state->Link.Connection.DeviceIndex = 9;  // "9550", so no change of type is offered
+  SetStartUpDeviceType(*state, 9);  // "9550", so no change of type is offered
 
   program->frame().Toolbar1_ButtonClick("connect");
   EXPECT_TRUE(state->Link.Connection.Connected);
@@ -106,7 +106,7 @@ TEST_F(ApplicationFixture, ConnectKeyIdentifiesTheSimulatedController) {
 TEST_F(ApplicationFixture, TypeChangeOnSettingsOkRefreshesStatusAndMenus) {
   auto sim = test::Simulator::StartTcp({"--type", "9550"});
   ASSERT_NE(sim, nullptr);
-  state->Link.Connection.DeviceIndex = 0;  // "9040": no display
+  SetStartUpDeviceType(*state, 0);  // "9040": no display
   program->frame().AggiornaStato();
   ASSERT_FALSE(program->frame().MenuItem("mnu_display")->isVisible());
 
@@ -140,7 +140,7 @@ TEST_F(ApplicationFixture, ConfigEntriesOpenTheDialogAndToolsReads) {
   state->Link.Connection.IpAddress = "127.0.0.1";
   state->Link.Connection.Port = sim->Port();
   state->Link.Connection.NodeAddress = 10;
-  state->Link.Connection.DeviceIndex = 9;  // "9550", so no change of type is offered
+  SetStartUpDeviceType(*state, 9);  // "9550", so no change of type is offered
   program->frame().Toolbar1_ButtonClick("connect");
   ASSERT_TRUE(state->Link.Connection.Connected);
 
@@ -184,7 +184,7 @@ TEST_F(ApplicationFixture, ViewVariablesOpensTheEditor) {
 // The preset buttons of the editor opened from the menu fill the table, and the list follows.
 TEST_F(ApplicationFixture, PresetButtonsFillTheVariableTable) {
   constexpr int kRowWith255Variables = 32;
-  state->Link.Connection.DeviceIndex = kRowWith255Variables;
+  SetStartUpDeviceType(*state, kRowWith255Variables);
   state->Project.VariableCount = 10;
   state->Editor.ProjectModified = false;
   program->frame().MenuItem("mnu_Format")->trigger();

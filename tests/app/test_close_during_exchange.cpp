@@ -53,6 +53,7 @@
 #include "support/factory_program.h"
 #include "support/live_ui.h"
 #include "support/simulator.h"
+#include "support/type_change.h"
 #include "support/when_ready.h"
 #include "transfer/download_dialog.h"
 #include "transfer/eeprom_dialog.h"
@@ -470,7 +471,7 @@ TEST(CloseDuringExchangeControllerTest, TheDownloadEndsAtTheBlockInFlight) {
   link.SetTcpPreSendDelay({});
   QMdiArea area;
   area.show();
-  auto* window = new frm_collaudo(link, state.Device, state.Texts, folder);
+  auto* window = new frm_collaudo(link, state.Device, state.Texts, folder, ChangesTypeOf(state));
   window->chk_controlli(0)->setChecked(true);
   for (int s : {5, 6}) window->chk_collaudo(s)->setChecked(true);
   FrameClose frame(area, window);
@@ -506,7 +507,8 @@ TEST_F(CloseDuringExchangeBench, TheImageDownloadEndsAtTheBlockInFlight) {
     for (std::size_t i = 0; i < kModuleImageValues; ++i)
       file.write((std::to_string(i % 250 + 1) + "\r\n").c_str());
   }
-  IoModuleBench run(*link, state.Device, state.Texts, *settings, *instruments, procedures);
+  IoModuleBench run(*link, state.Device, state.Texts, *settings, *instruments, procedures,
+                    ChangesTypeOf(state));
   run.ChooseModel(0);
   for (int r = 0; r < kBenchRows; ++r) run.SetTicked(r, r == 0);
   QMdiArea area;

@@ -45,7 +45,7 @@ struct DebugAppFixture : ::testing::Test {
     c.IpAddress = "127.0.0.1";
     c.Port = sim->Port();
     c.NodeAddress = 10;
-    c.DeviceIndex = 32;  // "9AB2", what the simulator reports
+    SetStartUpDeviceType(*state, 32);  // "9AB2", what the simulator reports
     state->Editor.AnimatePeriodMs = 200;
   }
 

@@ -88,7 +88,7 @@ TEST_P(EnableRules, GroupsMenusAndPanels) {
   switches.EditionFactory = c.factory;
   StartUpState(*state, switches, {});
   ConnectionRecord& link = state->Link.Connection;
-  link.DeviceIndex = static_cast<std::uint8_t>(c.deviceRow);
+  SetStartUpDeviceType(*state, c.deviceRow);
   link.LinkType = c.linkType;
   link.Connected = c.connected;
   link.DebugMode = c.debug;
@@ -152,7 +152,7 @@ TEST(EnableRulesPanels, TheRowDecidesNotItsShownName) {
   StartUpState(*state, BuildSwitches{.EditionBrandC = true}, {});
   ConnectionRecord& link = state->Link.Connection;
   link.Connected = true;
-  link.DeviceIndex = 6;  // "9044"
+  SetStartUpDeviceType(*state, 6);  // "9044"
   ASSERT_EQ(state->CurrentDeviceType().Name, state->Texts.ModelNames[ModelId::Model3011]);
   const auto debugRelease = [&state] {
     std::map<std::string, bool> last;
@@ -160,7 +160,7 @@ TEST(EnableRulesPanels, TheRowDecidesNotItsShownName) {
     return last.at("Puls_DebugRelease");
   };
   EXPECT_TRUE(debugRelease());
-  link.DeviceIndex = 10;  // "1330", a ZLV3011
+  SetStartUpDeviceType(*state, 10);  // "1330", a ZLV3011
   EXPECT_FALSE(debugRelease());
 }
 

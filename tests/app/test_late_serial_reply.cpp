@@ -63,7 +63,7 @@ class LateSerialReply : public ::testing::Test {
     c.NodeAddress = 10;
     c.TimeoutMs = 1000;
     for (std::size_t row = 0; row < state.Device.DeviceTypes.size(); ++row) {
-      if (state.Device.DeviceTypes[row].Code == "9AB2") c.DeviceIndex = static_cast<std::uint8_t>(row);
+      if (state.Device.DeviceTypes[row].Code == "9AB2") SetStartUpDeviceType(state, static_cast<int>(row));
     }
     QObject::connect(&answer, &QTimer::timeout, [this] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());

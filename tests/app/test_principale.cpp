@@ -216,13 +216,13 @@ TEST(FrameEditions, FactoryMenusAndDeviceTypeItems) {
     EXPECT_EQ(f.Shown("mnu_display"), factory);
     EXPECT_EQ(f.Shown("mnu_images"), factory);
     // Row 9: a controller with a display, whether connected or not.
-    f.state->Link.Connection.DeviceIndex = 9;
+    SetStartUpDeviceType(*f.state, 9);
     f.frame->AggiornaStato();
     EXPECT_TRUE(f.Shown("mnu_program"));
     EXPECT_TRUE(f.Shown("mnu_display"));
     EXPECT_TRUE(f.Shown("mnu_images"));
     // Row 0: programmable, no display.
-    f.state->Link.Connection.DeviceIndex = 0;
+    SetStartUpDeviceType(*f.state, 0);
     f.frame->AggiornaStato();
     EXPECT_TRUE(f.Shown("mnu_program"));
     EXPECT_EQ(f.Shown("mnu_display"), factory);
@@ -373,7 +373,7 @@ TEST_F(FrameFixture, SixEqualPanelsAndTheExchangePanel) {
   QtUi ui(*f.frame);
   ui.SetStatusPanel(4, "Com TimeOut");
   f.state->Link.Connection.Connected = true;
-  f.state->Link.Connection.DeviceIndex = 0;
+  SetStartUpDeviceType(*f.state, 0);
   ui.AggiornaStato();
   EXPECT_EQ(f.frame->StatusPanel(1), "Connected");
   EXPECT_EQ(f.frame->StatusPanel(2), "Release Mode");

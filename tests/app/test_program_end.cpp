@@ -364,7 +364,7 @@ void PrintTo(const StoringWindowCase& c, std::ostream* out) { *out << c.name; }
 
 // The scheduler with an e-mail task whose trigger bit is typed but not stored yet.
 QWidget* SchedulerWithTriggerBit(FactoryProgram& f, const char* bit) {
-  f.state.Device.DeviceTypes[f.state.Link.Connection.DeviceIndex].MaxTasks = 16;
+  f.state.Device.DeviceTypes[f.state.Link.Connection.DeviceIndex()].MaxTasks = 16;
   f.MenuItem("mnu_scheduler")->trigger();
   frm_scheduler* w = f.program->scheduler();
   if (!w) return nullptr;

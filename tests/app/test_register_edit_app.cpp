@@ -35,7 +35,7 @@ struct RegisterEditApp : ::testing::Test {
     ConnectionRecord& c = state->Link.Connection;
     sim->PointAt(c);
     c.NodeAddress = 10;
-    c.DeviceIndex = 32;  // "9AB2", what the simulator reports
+    SetStartUpDeviceType(*state, 32);  // "9AB2", what the simulator reports
     program->frame().Toolbar1_ButtonClick("connect");
     ASSERT_TRUE(c.Connected);
   }

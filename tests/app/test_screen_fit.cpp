@@ -261,7 +261,7 @@ class LaptopScreen : public ::testing::Test {
     QGuiApplication::setQuitOnLastWindowClosed(false);
     state = std::make_unique<AppState>();
     SetStartValues(*state, kThisBuild);
-    state->Link.Connection.DeviceIndex = DeviceTypeWithMost(*state, MenuScore);
+    SetStartUpDeviceType(*state, DeviceTypeWithMost(*state, MenuScore));
     program = std::make_unique<Application>(*state, Application::SettingsFolder{});
     program->SetExportFileChooser([] { return std::string(); });
     program->frame().show();
@@ -382,7 +382,7 @@ TEST_F(LaptopScreen, MessageBoxesShowTheirTitleAndTextWhole) {
 
 // The task panel, as each kind of task shows it, in the window that opened it.
 TEST_F(LaptopScreen, SchedulerShowsEachTaskKindWhole) {
-  state->Link.Connection.DeviceIndex = DeviceTypeWithMost(*state, SchedulerScore);
+  SetStartUpDeviceType(*state, DeviceTypeWithMost(*state, SchedulerScore));
   ASSERT_TRUE(state->CurrentDeviceType().HasSchedule);
   Frame().MenuItem("mnu_scheduler")->trigger();
   frm_scheduler* scheduler = program->scheduler();

@@ -39,7 +39,7 @@ TEST(SettingsFile, WritesTenCrLfLinesAndReadsThemBack) {
   auto state = FreshState();
   ConnectionRecord& c = state->Link.Connection;
   state->Language = LangItalian;
-  c.DeviceIndex = 9;  // "9550"
+  SetStartUpDeviceType(*state, 9);  // "9550"
   c.LinkType = LinkSerial;
   c.NodeAddress = 247;
   c.IpAddress = "10.0.0.7";
@@ -60,7 +60,7 @@ TEST(SettingsFile, WritesTenCrLfLinesAndReadsThemBack) {
   ASSERT_TRUE(LoadSettings(*loaded, folder));
   const ConnectionRecord& l = loaded->Link.Connection;
   EXPECT_EQ(loaded->Language, LangItalian);
-  EXPECT_EQ(l.DeviceIndex, 9);
+  EXPECT_EQ(l.DeviceIndex(), 9);
   EXPECT_EQ(l.LinkType, LinkSerial);
   EXPECT_EQ(l.NodeAddress, 247);
   EXPECT_EQ(l.IpAddress, "10.0.0.7");
@@ -76,7 +76,7 @@ TEST(SettingsFile, MissingFileLeavesTheDefaults) {
   auto state = FreshState();
   EXPECT_FALSE(LoadSettings(*state, dir.path().toStdString()));
   EXPECT_EQ(state->Link.Connection.IpAddress, "192.168.1.100");
-  EXPECT_EQ(state->Link.Connection.DeviceIndex, 48);
+  EXPECT_EQ(state->Link.Connection.DeviceIndex(), 48);
 }
 
 TEST(SettingsFile, FailedSaveKeepsThePreviousFile) {
@@ -160,7 +160,7 @@ TEST(SettingsFile, DamagedFilesNeverLoadValuesOutsideTheirRange) {
     ParseSettings(*state, c.bytes);
     const ConnectionRecord& l = state->Link.Connection;
     EXPECT_EQ(state->Language, c.expect.language);
-    EXPECT_EQ(l.DeviceIndex, c.expect.deviceIndex);
+    EXPECT_EQ(l.DeviceIndex(), c.expect.deviceIndex);
     EXPECT_EQ(l.LinkType, c.expect.linkType);
     EXPECT_EQ(l.NodeAddress, c.expect.node);
     EXPECT_EQ(l.IpAddress, c.expect.ip);

@@ -129,7 +129,7 @@ TEST_F(SettingsApply, DialogShowsTheWorkspaceValues) {
 }
 
 TEST_F(SettingsApply, TypeListOffersQvr500AndTheCurrentType) {
-  state.Link.Connection.DeviceIndex = kRowZlv8011;
+  SetStartUpDeviceType(state, kRowZlv8011);
   SettingsForm f = SettingsFormFromState(state);
   ASSERT_EQ(f.deviceTypes.size(), 2u);
   EXPECT_EQ(f.deviceTypes[0].text, "QVR500");
@@ -138,12 +138,12 @@ TEST_F(SettingsApply, TypeListOffersQvr500AndTheCurrentType) {
   EXPECT_EQ(f.deviceTypes[1].row, kRowZlv8011);
   EXPECT_EQ(f.deviceTypeEntry, 1);
 
-  state.Link.Connection.DeviceIndex = 9;
+  SetStartUpDeviceType(state, 9);
   f = SettingsFormFromState(state);
   ASSERT_EQ(f.deviceTypes.size(), 1u);
   EXPECT_EQ(f.deviceTypeEntry, 0);
 
-  state.Link.Connection.DeviceIndex = 50;  // past the filled rows: nothing selected
+  SetStartUpDeviceType(state, 50);  // past the filled rows: nothing selected
   f = SettingsFormFromState(state);
   EXPECT_EQ(f.deviceTypes.size(), 1u);
   EXPECT_FALSE(f.deviceTypeEntry.has_value());
@@ -229,7 +229,7 @@ TEST_F(SettingsApply, OkOnEthernetStoresSavesReconnectsAndIdentifies) {
   EXPECT_TRUE(c.Connected);
   ASSERT_EQ(socket.written.size(), 1u);
   EXPECT_EQ(socket.written[0], Hex("00 00 00 00 00 06 07 04 00 01 00 02"));
-  EXPECT_EQ(c.DeviceIndex, kRowZlv8011);
+  EXPECT_EQ(c.DeviceIndex(), kRowZlv8011);
   EXPECT_TRUE(ui.questions.empty());
   const Strings expectedLog = {"-- start --", "Disconnect [127.0.0.1]", "-- start --", "Connected  [127.0.0.1]"};
   EXPECT_EQ(ui.log, expectedLog);
@@ -324,7 +324,7 @@ TEST_F(SettingsApply, UserLabelsSurviveWhateverTheDeviceType) {
   f.animateSeconds = 5;
   NextTransport("08 0C 00 00");
   Apply(f);
-  EXPECT_EQ(state.Link.Connection.DeviceIndex, kRowZlv8011);
+  EXPECT_EQ(state.Link.Connection.DeviceIndex(), kRowZlv8011);
   EXPECT_EQ(Reg(user).Label, "Pump speed");
   EXPECT_EQ(Reg(user).Format, FmtHex);
 
@@ -334,7 +334,7 @@ TEST_F(SettingsApply, UserLabelsSurviveWhateverTheDeviceType) {
   NextTransport("09 00 04 00");
   Apply(SettingsFormFromState(state));
   ASSERT_EQ(ui.questions.size(), 1u);
-  EXPECT_EQ(state.Link.Connection.DeviceIndex, kRowZlv9000);
+  EXPECT_EQ(state.Link.Connection.DeviceIndex(), kRowZlv9000);
   EXPECT_EQ(Reg(user).Label, "Pump speed");
   EXPECT_EQ(Reg(user).Format, FmtHex);
 
@@ -345,7 +345,7 @@ TEST_F(SettingsApply, UserLabelsSurviveWhateverTheDeviceType) {
   NextTransport("08 0C 00 00");
   Apply(SettingsFormFromState(state));
   ASSERT_EQ(ui.questions.size(), 1u);
-  EXPECT_EQ(state.Link.Connection.DeviceIndex, kRowZlv9000);
+  EXPECT_EQ(state.Link.Connection.DeviceIndex(), kRowZlv9000);
   EXPECT_EQ(Reg(user).Label, "Pump speed");
 }
 
@@ -358,7 +358,7 @@ TEST_F(SettingsApply, PickingQvr500WithoutADevice) {
   factory->next->refusesOpen = true;
   Apply(f);
   EXPECT_FALSE(state.Link.Connection.Connected);
-  EXPECT_EQ(state.Link.Connection.DeviceIndex, 9);
+  EXPECT_EQ(state.Link.Connection.DeviceIndex(), 9);
   EXPECT_EQ(state.CurrentDeviceType().Code, "9550");
   EXPECT_EQ(Reg(100).Label, "Pump speed");  // the type did change, the project's label stays
   // The identification found no device.

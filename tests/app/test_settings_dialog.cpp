@@ -244,7 +244,7 @@ TEST_F(SettingsWindow, HandEditedValuesOpenWithoutFailing) {
   c.LinkType = LinkSerial;
   c.Port = 40;
   c.Baud = "4800";
-  c.DeviceIndex = 50;
+  SetStartUpDeviceType(state, 50);
   Open();
   EXPECT_FALSE(dialog->OptLang(0)->isChecked());
   EXPECT_FALSE(dialog->OptLang(1)->isChecked());
@@ -257,7 +257,7 @@ TEST_F(SettingsWindow, HandEditedValuesOpenWithoutFailing) {
   EXPECT_EQ(c.Port, 40);
   EXPECT_EQ(c.Baud, "4800");
   EXPECT_EQ(state.Language, 7);
-  EXPECT_EQ(c.DeviceIndex, kFallbackDeviceIndex);
+  EXPECT_EQ(c.DeviceIndex(), kFallbackDeviceIndex);
   EXPECT_TRUE(Closed());
 }
 
@@ -431,7 +431,7 @@ TEST_F(SettingsWindow, OkAsksInTheProgramsBoxWhenTheDeviceIsAnotherType) {
   factory = f.get();
   link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, programUi, std::move(f));
   link->SetTcpPreSendDelay({});
-  const std::uint8_t before = state.Link.Connection.DeviceIndex;
+  const std::uint8_t before = state.Link.Connection.DeviceIndex();
   const DeviceType& was = state.CurrentDeviceType();
   Open();
   // Keep the current type in the list: only the device's answer names another one.
@@ -456,7 +456,7 @@ TEST_F(SettingsWindow, OkAsksInTheProgramsBoxWhenTheDeviceIsAnotherType) {
   EXPECT_EQ(title, "DevZR");
   EXPECT_EQ(text.toStdString(), "Expected:" + was.Name + " (Fw:" + was.Code + ")\nFound: QVR500 (Fw:9550)\n" +
                                     "Change to QVR500 (Fw:9550) ?");
-  EXPECT_EQ(state.Link.Connection.DeviceIndex, before);
+  EXPECT_EQ(state.Link.Connection.DeviceIndex(), before);
   EXPECT_TRUE(Closed());
   state.StopFlag = true;
   DisconnectLink(*link);

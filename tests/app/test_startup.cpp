@@ -26,7 +26,7 @@ TEST(StartUp, FirstStartWithoutSettingsFile) {
   EXPECT_EQ(c.Port, 502);
   EXPECT_EQ(c.NodeAddress, 10);
   EXPECT_EQ(c.TimeoutMs, 1000);
-  EXPECT_EQ(c.DeviceIndex, 48);
+  EXPECT_EQ(c.DeviceIndex(), 48);
   EXPECT_FALSE(c.Connected);
   EXPECT_EQ(state->CurrentDeviceType().Code, "8C00");
   EXPECT_EQ(state->CurrentDeviceType().Name, "ZLV8011");

@@ -37,7 +37,7 @@ inline std::unique_ptr<AppState> MakeBlockState() {
   device.Name = "TEST";
   device.FirstUserRegister = kTestFirstRegister;
   device.Programmable = true;
-  state->Link.Connection.DeviceIndex = kTestDeviceIndex;
+  SetStartUpDeviceType(*state, kTestDeviceIndex);
   return state;
 }
 

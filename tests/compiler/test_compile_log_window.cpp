@@ -94,7 +94,7 @@ const CompileKeyCase kCompileKeyCases[] = {
     // Two CSV loggers where the type takes one.
     {"tasks_for_the_type",
      [](Application&, AppState& state) {
-       DeviceType& type = state.Device.DeviceTypes[state.Link.Connection.DeviceIndex];
+       DeviceType& type = state.Device.DeviceTypes[state.Link.Connection.DeviceIndex()];
        for (int i = 0; i < 2; ++i) ASSERT_EQ(AddTask(state.Project, type, TaskButton::LoggerCsv), i + 1);
        type.MaxTasks = 1;
      },
@@ -122,7 +122,7 @@ const CompileKeyCase kCompileKeyCases[] = {
     // 118 blocks of 34 and the closing rung's 2 end at 1204 + 4012 + 2 = 5218.
     {"blocks_reach_images",
      [](Application&, AppState& state) {
-       state.Device.DeviceTypes[state.Link.Connection.DeviceIndex].HasDisplay = true;
+       state.Device.DeviceTypes[state.Link.Connection.DeviceIndex()].HasDisplay = true;
        state.Project.ImageCount = 1;
        state.Project.Images[0].ByteCount = 500;
        for (int n = 2; n <= 119; ++n) PutBlock(state, n, OpCompare, 34);
@@ -146,7 +146,7 @@ TEST_P(CompileKeyRefusal, LogNamesTheReason) {
   const auto type =
       std::find_if(types.begin(), types.end(), [](const DeviceType& t) { return t.Code == "9AB2"; });
   ASSERT_NE(type, types.end());
-  state->Link.Connection.DeviceIndex = static_cast<std::uint8_t>(type - types.begin());
+  SetStartUpDeviceType(*state, static_cast<std::uint8_t>(type - types.begin()));
   // The language first: loading its texts builds the device-type table afresh.
   SetLanguage(*state, program->frame(), language);
   c.setup(*program, *state);

@@ -72,7 +72,7 @@ inline std::unique_ptr<ModbusLink> SerialLinkTo(AppState& state, Ui& ui, std::un
   c.Port = 1;
   c.Baud = "19200";
   c.NodeAddress = kNode;
-  c.DeviceIndex = kRowUsb32;
+  SetStartUpDeviceType(state, kRowUsb32);
   state.Link.SerialTimeoutSec = 1;
   state.Link.ExpectReply = true;
   return link;

@@ -281,7 +281,7 @@ TEST_F(DebugFixture, ConnectReadsNoDebugModeOfAnIoModule) {
   const auto row = FindDeviceTypeByCode(state.Device.DeviceTypes, "8010");
   ASSERT_TRUE(row);
   ASSERT_FALSE(state.Device.DeviceTypes[static_cast<std::size_t>(*row)].Programmable);
-  state.Link.Connection.DeviceIndex = static_cast<std::uint8_t>(*row);
+  SetStartUpDeviceType(state, static_cast<std::uint8_t>(*row));
   device->slave.SetInput(1, 0x0800);  // the device reports 8010: no question
   device->slave.SetInput(2, 0x0100);
   debugger->Connect();
@@ -298,12 +298,12 @@ TEST_F(DebugFixture, ConnectRebuildsTheRegisterMapKeepingUserRegisters) {
   const DeviceTypeTable& types = state.Device.DeviceTypes;
   const auto user = static_cast<std::size_t>(
       std::max(types[static_cast<std::size_t>(*row9040)].FirstUserRegister, types[kRowUsb32].FirstUserRegister) + 1);
-  state.Link.Connection.DeviceIndex = static_cast<std::uint8_t>(*row9040);
+  SetStartUpDeviceType(state, static_cast<std::uint8_t>(*row9040));
   state.Device.Registers[user].Label = "kept";
   ui.answers = {Answer::Yes};  // the controller reports 9AB2
   debugger->Connect();
   ASSERT_EQ(ui.questions.size(), 1u);
-  EXPECT_EQ(state.Link.Connection.DeviceIndex, kRowUsb32);
+  EXPECT_EQ(state.Link.Connection.DeviceIndex(), kRowUsb32);
   auto expected = std::make_unique<AppState>(state);
   BuildRegisterMap(*expected, true);
   for (std::size_t i = 0; i < state.Device.Registers.size(); ++i) {
@@ -317,7 +317,7 @@ TEST_F(DebugFixture, ConnectOfTheSelectedTypeRebuildsTheRegisterMapAllTheSame) {
   state.Device.Registers[0].Name.clear();
   debugger->Connect();
   EXPECT_TRUE(ui.questions.empty());
-  EXPECT_EQ(state.Link.Connection.DeviceIndex, kRowUsb32);
+  EXPECT_EQ(state.Link.Connection.DeviceIndex(), kRowUsb32);
   EXPECT_FALSE(state.Device.Registers[0].Name.empty());
 }
 

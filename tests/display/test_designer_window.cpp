@@ -310,7 +310,7 @@ TEST_F(DisplayMenuFixture, CompileKeyNamesACutTextInTheLogInTheUsersLanguage) {
   ASSERT_NE(display, types.end());
   ASSERT_TRUE(display->HasDisplay);
   // The project is made on the display type, with the variables it takes.
-  state->Link.Connection.DeviceIndex = static_cast<std::uint8_t>(display - types.begin());
+  SetStartUpDeviceType(*state, static_cast<std::uint8_t>(display - types.begin()));
   ASSERT_TRUE(program->projectLifecycle().NewProject());
   program->frame().Toolbar1_ButtonClick("rung_add_after");
   DisplayPage& page = state->Project.DisplayPages[0];

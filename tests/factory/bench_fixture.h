@@ -11,6 +11,7 @@
 #include "instrument_sim.h"
 #include "link/link_connection.h"
 #include "support/live_fixture.h"
+#include "support/type_change.h"
 
 namespace qvr::test {
 
@@ -54,7 +55,8 @@ class BenchOnSimulators : public ::testing::Test {
     link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui);
     factory = MakeSerialInstrumentFactory();
     instruments = std::make_unique<BenchInstruments>(ui, *factory, *settings);
-    bench = std::make_unique<IoModuleBench>(*link, state.Device, state.Texts, *settings, *instruments, steps);
+    bench = std::make_unique<IoModuleBench>(*link, state.Device, state.Texts, *settings, *instruments, steps,
+                                            ChangesTypeOf(state));
   }
 
   void TearDown() override {

@@ -128,7 +128,7 @@ class BenchModelRun : public BenchOnSimulators {
     link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, fast);
     instruments = std::make_unique<BenchInstruments>(fast, *factory, *settings);
     bench = std::make_unique<IoModuleBench>(*link, state.Device, state.Texts, *settings, *instruments,
-                                            procedures);
+                                            procedures, ChangesTypeOf(state));
     procedures.ImageFolder = dir.path().toStdString();
   }
 

@@ -21,6 +21,7 @@
 #include "model/device_table.h"
 #include "support/block600_names.h"
 #include "support/recording_ui.h"
+#include "support/type_change.h"
 
 namespace qvr {
 namespace {
@@ -208,7 +209,7 @@ class Procedures : public ::testing::Test {
  protected:
   Procedures() {
     state.Device.DeviceTypes = BuildDeviceTable(test::Block600Names(), BuildSwitches{});
-    state.Link.Connection.DeviceIndex = kFallbackDeviceIndex;
+    SetStartUpDeviceType(state, kFallbackDeviceIndex);
     state.Link.SerialTimeoutSec = 1;
     state.Link.ExpectReply = true;
     state.Link.Connection.TimeoutMs = 1000;
@@ -281,7 +282,8 @@ class Procedures : public ::testing::Test {
   InstrumentLines lines;
   BenchInstruments instruments{ui, lines, settings};
   BenchProcedures procs;
-  IoModuleBench bench{link, state.Device, state.Texts, settings, instruments, procs};
+  IoModuleBench bench{link, state.Device, state.Texts, settings, instruments, procs,
+                      test::ChangesTypeOf(state)};
 };
 
 TEST_F(Procedures, GainConstantAndOutputCalibrationFrames) {

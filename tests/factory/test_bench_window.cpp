@@ -16,6 +16,7 @@
 #include "memory_instruments.h"
 #include "support/factory_program.h"
 #include "support/recording_ui.h"
+#include "support/type_change.h"
 
 namespace qvr {
 namespace {
@@ -37,7 +38,8 @@ class BenchWindow : public ::testing::Test {
   test::MemoryInstrumentFactory ports;
   BenchInstruments instruments{ui, ports, settings};
   ScriptedSteps steps;
-  IoModuleBench bench{link, state.Device, state.Texts, settings, instruments, steps};
+  IoModuleBench bench{link, state.Device, state.Texts, settings, instruments, steps,
+                      test::ChangesTypeOf(state)};
   coll3011 window{bench};
 };
 

@@ -13,6 +13,7 @@
 #include "instrument_sim.h"
 #include "link/link_connection.h"
 #include "support/live_fixture.h"
+#include "support/type_change.h"
 
 namespace qvr::test {
 namespace {
@@ -87,7 +88,7 @@ class ControllerBenchLive : public ::testing::Test {
   ModbusLink link{state.Link, state.StopFlag, ui};
   FactorySettings settings{Folder()};
   std::unique_ptr<InstrumentTransportFactory> supplyPorts = MakeSerialInstrumentFactory();
-  ControllerTest test{link, state.Device, settings, *supplyPorts, Folder()};
+  ControllerTest test{link, state.Device, settings, *supplyPorts, Folder(), ChangesTypeOf(state)};
 };
 
 TEST_F(ControllerBenchLive, InitOverRtuThenTcpPassesItsSteps) {

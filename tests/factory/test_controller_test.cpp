@@ -14,6 +14,7 @@
 #include "model/device_table.h"
 #include "support/block600_names.h"
 #include "support/recording_ui.h"
+#include "support/type_change.h"
 
 // The controller production test against the unit and bench controller in memory, on a fake
 // clock: the clock frame, the supply, the loopback table, the RS-485 count, the test program
@@ -33,7 +34,7 @@ class ControllerTestFixture : public ::testing::Test {
     settings->Set(kControllerTestAddressKey, "127.0.0.1");
     settings->Set(kControllerTestTcpPortKey, "1502");
     state.Device.DeviceTypes = BuildDeviceTable(Block600Names(), BuildSwitches{});
-    state.Link.Connection.DeviceIndex = kFallbackDeviceIndex;
+    SetStartUpDeviceType(state, kFallbackDeviceIndex);
     state.Link.SerialTimeoutSec = 1;
     state.Link.ExpectReply = true;
     state.Link.Connection.TimeoutMs = 1000;
@@ -41,7 +42,8 @@ class ControllerTestFixture : public ::testing::Test {
     factory = f.get();
     link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui, std::move(f));
     link->SetTcpPreSendDelay({});
-    test = std::make_unique<ControllerTest>(*link, state.Device, *settings, supplyFactory, Folder());
+    test = std::make_unique<ControllerTest>(*link, state.Device, *settings, supplyFactory, Folder(),
+                                            test::ChangesTypeOf(state));
   }
 
   std::filesystem::path Folder() const { return dir.path().toStdString(); }
@@ -386,7 +388,7 @@ class BrokenSupplyPorts : public InstrumentTransportFactory {
 // still gets its verdict, and the Log window says why.
 TEST_F(ControllerRun, SupplyPortThatDoesNotOpenEndsTheRunBeforeTheLink) {
   BrokenSupplyPorts refusing(false);
-  ControllerTest run(*link, state.Device, *settings, refusing, Folder());
+  ControllerTest run(*link, state.Device, *settings, refusing, Folder(), test::ChangesTypeOf(state));
   run.initTicked = true;
   run.ticked[1] = true;
   run.baseTicked = true;
@@ -405,7 +407,7 @@ TEST_F(ControllerRun, SupplyPortThatDoesNotOpenEndsTheRunBeforeTheLink) {
 
 TEST_F(ControllerRun, SupplyThatRefusesACommandEndsTheRunWithEveryTickedStepRed) {
   BrokenSupplyPorts deaf(true);
-  ControllerTest run(*link, state.Device, *settings, deaf, Folder());
+  ControllerTest run(*link, state.Device, *settings, deaf, Folder(), test::ChangesTypeOf(state));
   run.initTicked = true;
   run.ticked[1] = true;
   run.ticked[5] = true;

@@ -30,6 +30,7 @@
 #include "support/live_ui.h"
 #include "support/recording_ui.h"
 #include "support/simulator.h"
+#include "support/type_change.h"
 
 namespace qvr {
 namespace {
@@ -43,7 +44,7 @@ class ControllerTestWindow : public ::testing::Test {
     settings.Set(kControllerTestAddressKey, "127.0.0.1");
     settings.Set(kControllerTestTcpPortKey, "1502");
     state.Device.DeviceTypes = BuildDeviceTable(test::Block600Names(), BuildSwitches{});
-    state.Link.Connection.DeviceIndex = kFallbackDeviceIndex;
+    SetStartUpDeviceType(state, kFallbackDeviceIndex);
     state.Link.SerialTimeoutSec = 1;
     state.Link.ExpectReply = true;
     state.Link.Connection.TimeoutMs = 1000;
@@ -56,7 +57,7 @@ class ControllerTestWindow : public ::testing::Test {
     factory = f.get();
     link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui, std::move(f));
     link->SetTcpPreSendDelay({});
-    window = new frm_collaudo(*link, state.Device, state.Texts, Folder());
+    window = new frm_collaudo(*link, state.Device, state.Texts, Folder(), test::ChangesTypeOf(state));
   }
   ~ControllerTestWindow() override { delete window.data(); }
 
@@ -185,7 +186,7 @@ class ControllerTestWindowLive : public ::testing::Test {
   ControllerTestWindowLive() {
     EXPECT_TRUE(dir.isValid());
     state.Device.DeviceTypes = BuildDeviceTable(test::Block600Names(), BuildSwitches{});
-    state.Link.Connection.DeviceIndex = kFallbackDeviceIndex;
+    SetStartUpDeviceType(state, kFallbackDeviceIndex);
     state.Link.SerialTimeoutSec = 1;
     state.Link.ExpectReply = true;
     state.Link.Connection.TimeoutMs = 1000;
@@ -211,7 +212,7 @@ class ControllerTestWindowLive : public ::testing::Test {
   }
   // The window with both sequences and `steps` ticked.
   frm_collaudo& Open(std::initializer_list<int> steps) {
-    window = new frm_collaudo(link, state.Device, state.Texts, Folder());
+    window = new frm_collaudo(link, state.Device, state.Texts, Folder(), test::ChangesTypeOf(state));
     window->chk_controlli(0)->setChecked(true);
     window->chk_controlli(1)->setChecked(true);
     for (int s : steps) window->chk_collaudo(s)->setChecked(true);

@@ -7,6 +7,7 @@
 #include "link/memory_transport.h"
 #include "memory_instruments.h"
 #include "support/recording_ui.h"
+#include "support/type_change.h"
 
 namespace qvr {
 namespace {
@@ -37,7 +38,8 @@ class BenchInMemory : public ::testing::Test {
   MemoryInstrumentFactory ports;
   BenchInstruments instruments{ui, ports, settings};
   ScriptedSteps steps;
-  IoModuleBench bench{link, state.Device, state.Texts, settings, instruments, steps};
+  IoModuleBench bench{link, state.Device, state.Texts, settings, instruments, steps,
+                      test::ChangesTypeOf(state)};
 };
 
 std::set<int> TickedRows(const IoModuleBench& bench) {

@@ -48,7 +48,7 @@ class LinkFixture : public ::testing::Test {
  protected:
   LinkFixture() : link(MemoryLink(state, ui, factory)) {
     state.Device.DeviceTypes = BuildDeviceTable(Block600Names(), BuildSwitches{});
-    state.Link.Connection.DeviceIndex = kFallbackDeviceIndex;
+    SetStartUpDeviceType(state, kFallbackDeviceIndex);
   }
 
   // Connects through ConnectLink and forgets what the connect logged.

@@ -36,60 +36,65 @@ TEST(DeviceTypeCode, OneHexTextPerByteWithoutLeadingZero) {
   }
 }
 
-TEST_F(Identification, SelectsTheReportedTypeSilently) {
+// The identification reports rows; the row in force is the caller's to change.
+TEST_F(Identification, FindsTheReportedTypeSilently) {
   Reports("09 05 05 00");
-  const int before = state.Link.Connection.DeviceIndex;
+  const int before = state.Link.Connection.DeviceIndex();
   const DeviceTypeFound found = IdentifyDevice(*link, state.Device.DeviceTypes, before);
   EXPECT_EQ(found.before, before);
   EXPECT_EQ(found.row, Row(state, "9550"));
   EXPECT_TRUE(found.changed);
   EXPECT_EQ(socket->written.at(0), Hex("00 00 00 00 00 06 01 04 00 01 00 02"));
-  EXPECT_EQ(state.Link.Connection.DeviceIndex, Row(state, "9550"));
+  EXPECT_EQ(state.Link.Connection.DeviceIndex(), before);
   EXPECT_TRUE(ui.questions.empty());
   EXPECT_TRUE(ui.messages.empty());
 }
 
 TEST_F(Identification, UnknownCodeOrNoReplyKeepsTheType) {
-  const std::uint8_t before = state.Link.Connection.DeviceIndex;
+  const std::uint8_t before = state.Link.Connection.DeviceIndex();
   Reports("90 40 00 00");  // six characters: no row
-  EXPECT_FALSE(IdentifyDevice(*link, state.Device.DeviceTypes, before).changed);
-  EXPECT_EQ(state.Link.Connection.DeviceIndex, before);
+  DeviceTypeFound found = IdentifyDevice(*link, state.Device.DeviceTypes, before);
+  EXPECT_FALSE(found.changed);
+  EXPECT_EQ(found.row, before);
   EXPECT_TRUE(ui.messages.empty());
 
-  EXPECT_FALSE(IdentifyDevice(*link, state.Device.DeviceTypes, before).changed);  // no reply
-  EXPECT_EQ(state.Link.Connection.DeviceIndex, before);
+  found = IdentifyDevice(*link, state.Device.DeviceTypes, before);  // no reply
+  EXPECT_FALSE(found.changed);
+  EXPECT_EQ(found.row, before);
+  EXPECT_EQ(state.Link.Connection.DeviceIndex(), before);
   // the exchange's lines only
   EXPECT_EQ(ui.log, (Strings{"-- start --", "Com Timeout", "Reconnected after a time-out  [127.0.0.1]"}));
 }
 
 TEST_F(Identification, FailedReadFallsBackToTheRowGiven) {
-  state.Link.Connection.DeviceIndex = 3;
-  IdentifyDevice(*link, state.Device.DeviceTypes, Row(state, "9040"));  // no reply: the code of the row given stands
-  EXPECT_EQ(state.Link.Connection.DeviceIndex, Row(state, "9040"));
+  SetStartUpDeviceType(state, 3);
+  // no reply: the code of the row given stands
+  const DeviceTypeFound found = IdentifyDevice(*link, state.Device.DeviceTypes, Row(state, "9040"));
+  EXPECT_EQ(found.row, Row(state, "9040"));
+  EXPECT_EQ(state.Link.Connection.DeviceIndex(), 3);
 }
 
 TEST_F(Identification, LastOfTwoEqualCodesWins) {
   state.Device.DeviceTypes[5].Code = "ABCD";
   state.Device.DeviceTypes[20].Code = "ABCD";
   Reports("0A 0B 0C 0D");
-  IdentifyDevice(*link, state.Device.DeviceTypes, state.Link.Connection.DeviceIndex);
-  EXPECT_EQ(state.Link.Connection.DeviceIndex, 20);
+  EXPECT_EQ(IdentifyDevice(*link, state.Device.DeviceTypes, state.Link.Connection.DeviceIndex()).row, 20);
 }
 
 TEST_F(Identification, SelectionPastTheFilledRowsFallsBack) {
-  state.Link.Connection.DeviceIndex = 49;
+  SetStartUpDeviceType(state, 49);
   Reports("90 40 00 00");
   const DeviceTypeFound found = IdentifyDevice(*link, state.Device.DeviceTypes, 49);
-  EXPECT_EQ(state.Link.Connection.DeviceIndex, kFallbackDeviceIndex);
   EXPECT_EQ(found.row, kFallbackDeviceIndex);
   EXPECT_TRUE(found.changed);
+  EXPECT_EQ(state.Link.Connection.DeviceIndex(), 49);
   EXPECT_EQ(ui.messages, Strings{"Device not compatible with this software version. Please check for updates."});
   EXPECT_EQ(ui.lastTitle, "DevZR");
   EXPECT_EQ(ui.lastIcon, MessageIcon::Critical);
 }
 
 TEST_F(Identification, CheckOffersTheChange) {
-  const int old = state.Link.Connection.DeviceIndex;  // the default type, 8C00
+  const int old = state.Link.Connection.DeviceIndex();  // the default type, 8C00
   const int found = Row(state, "9550");
   const DeviceType& was = state.Device.DeviceTypes[static_cast<std::size_t>(old)];
   ASSERT_EQ(was.Code, "8C00");
@@ -97,29 +102,44 @@ TEST_F(Identification, CheckOffersTheChange) {
                                "Change to QVR500 (Fw:9550) ?";
   for (Answer answer : {Answer::Yes, Answer::No}) {
     SCOPED_TRACE(answer == Answer::Yes ? "yes" : "no");
-    state.Link.Connection.DeviceIndex = static_cast<std::uint8_t>(old);
     ui.questions.clear();
     ui.answers = {answer};
     Reports("09 05 05 00");
-    const DeviceTypeFound result = CheckDeviceType(*link, state.Device.DeviceTypes);
+    const DeviceTypeFound result = CheckDeviceType(*link, state.Device.DeviceTypes, old);
     EXPECT_EQ(ui.questions, Strings{question});
     EXPECT_EQ(ui.lastQuestionTitle, "DevZR");
-    EXPECT_EQ(state.Link.Connection.DeviceIndex, answer == Answer::Yes ? found : old);
     EXPECT_EQ(result.before, old);
-    EXPECT_EQ(result.row, state.Link.Connection.DeviceIndex);
+    EXPECT_EQ(result.row, answer == Answer::Yes ? found : old);
     EXPECT_EQ(result.changed, answer == Answer::Yes);
+    EXPECT_EQ(state.Link.Connection.DeviceIndex(), old);
   }
+}
+
+// The question names the row it is given, which need not be the one in force: the settings
+// dialog checks the device against the type chosen in it.
+TEST_F(Identification, CheckAsksAboutTheConfiguredRow) {
+  ui.answers = {Answer::No};
+  Reports("09 05 05 00");
+  const DeviceTypeFound result = CheckDeviceType(*link, state.Device.DeviceTypes, Row(state, "9040"));
+  ASSERT_EQ(ui.questions.size(), 1u);
+  EXPECT_EQ(ui.questions[0].rfind("Expected:", 0), 0u);
+  EXPECT_NE(ui.questions[0].find(" (Fw:9040)\rFound: QVR500 (Fw:9550)\r"), std::string::npos)
+      << ui.questions[0];
+  EXPECT_EQ(result.row, Row(state, "9040"));
+  EXPECT_FALSE(result.changed);
 }
 
 TEST_F(Identification, CheckAsksNothingWhenTheTypeStands) {
   Reports("08 0C 00 00");
-  EXPECT_FALSE(CheckDeviceType(*link, state.Device.DeviceTypes).changed);
+  const int configured = state.Link.Connection.DeviceIndex();
+  EXPECT_FALSE(CheckDeviceType(*link, state.Device.DeviceTypes, configured).changed);
   EXPECT_TRUE(ui.questions.empty());
-  EXPECT_EQ(state.Link.Connection.DeviceIndex, kFallbackDeviceIndex);
+  EXPECT_EQ(configured, kFallbackDeviceIndex);
 
-  EXPECT_FALSE(CheckDeviceType(*link, state.Device.DeviceTypes).changed);  // no reply
+  const DeviceTypeFound noReply = CheckDeviceType(*link, state.Device.DeviceTypes, configured);
+  EXPECT_FALSE(noReply.changed);
+  EXPECT_EQ(noReply.row, kFallbackDeviceIndex);
   EXPECT_TRUE(ui.questions.empty());
-  EXPECT_EQ(state.Link.Connection.DeviceIndex, kFallbackDeviceIndex);
 }
 
 }  // namespace

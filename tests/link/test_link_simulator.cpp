@@ -70,10 +70,11 @@ class AgainstSimulator : public ConnectedSimulatorLive {
 TEST_P(AgainstSimulator, IdentifiesTheDeviceAndOffersTheType) {
   const int expected = FindDeviceTypeByCode(state.Device.DeviceTypes, "9550").value();
   ui.answers = {Answer::Yes};
-  CheckDeviceType(*link, state.Device.DeviceTypes);
+  const DeviceTypeFound found =
+      CheckDeviceType(*link, state.Device.DeviceTypes, state.Link.Connection.DeviceIndex());
   ASSERT_EQ(ui.questions.size(), 1u);
   EXPECT_NE(ui.questions[0].find("Found: QVR500 (Fw:9550)"), std::string::npos);
-  EXPECT_EQ(state.Link.Connection.DeviceIndex, expected);
+  EXPECT_EQ(found.row, expected);
   EXPECT_TRUE(ui.log.empty());
 }
 

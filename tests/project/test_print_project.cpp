@@ -74,7 +74,7 @@ Ops Slice(const Ops& ops, const std::string& first, const std::string& end) {
 struct PrintLayout : ::testing::Test {
   void SetUp() override {
     state = std::make_unique<AppState>();
-    state->Link.Connection.DeviceIndex = 0;
+    SetStartUpDeviceType(*state, 0);
     DeviceType& type = state->Device.DeviceTypes[0];
     type.Name = "ZLV9000";
     type.RegisterCount = 4;

@@ -31,6 +31,7 @@
 #include "project/program_rows.h"
 #include "project/program_view.h"
 #include "project/project_lifecycle.h"
+#include "registers/device_type_change.h"
 #include "support/file_bytes.h"
 #include "support/log_rows.h"
 #include "support/message_box_watch.h"
@@ -360,7 +361,7 @@ TEST_F(ProjectCommands, InsertingARungHidesTheUndoKey) {
 // "Error: Check Values", as the arguments are: the dialog stays open with the entry and the rung
 // keeps its delay and trigger. Numbers go through.
 TEST_F(ProjectCommands, BlockDialogRefusesADelayOrTriggerWithoutANumber) {
-  state->Link.Connection.DeviceIndex = 35;  // "1340", whose blocks have a trigger
+  SetStartUpDeviceType(*state, 35);  // "1340", whose blocks have a trigger
   Principale& frame = program->frame();
   test::MessageBoxWatch boxes{QMessageBox::Ok, QMessageBox::Cancel};
   frame.Toolbar1_ButtonClick("proj_new");
@@ -453,7 +454,7 @@ TEST_F(ProjectCommands, ASetOpenedForASmallerTypeIsSavedWhole) {
   const auto row = [this](const char* code) {
     return static_cast<std::uint8_t>(FindDeviceTypeByCode(state->Device.DeviceTypes, code).value());
   };
-  state->Link.Connection.DeviceIndex = row("9AB2");
+  ChangeDeviceType(*state, row("9AB2"));
   program->frame().MenuItem("mnu_new")->trigger();
   ASSERT_EQ(state->Project.VariableCount, 255);
   test::FillTextTables(state->Project, 128, 32);
@@ -461,7 +462,7 @@ TEST_F(ProjectCommands, ASetOpenedForASmallerTypeIsSavedWhole) {
   saveName = Path("full.prj");
   program->frame().MenuItem("mnu_saveAs")->trigger();
 
-  state->Link.Connection.DeviceIndex = row("9550");
+  ChangeDeviceType(*state, row("9550"));
   openName = Path("full.prj");
   program->frame().MenuItem("mnu_openProj")->trigger();
   ASSERT_EQ(state->Project.VariableCount, 255);
@@ -482,7 +483,7 @@ TEST_F(ProjectCommands, RegisterLabelsBeyondASmallerTypeAreSavedBack) {
   const auto row = [this](const char* code) {
     return static_cast<std::uint8_t>(FindDeviceTypeByCode(state->Device.DeviceTypes, code).value());
   };
-  state->Link.Connection.DeviceIndex = row("9AB2");
+  ChangeDeviceType(*state, row("9AB2"));
   program->frame().MenuItem("mnu_new")->trigger();
   const std::pair<int, const char*> labels[] = {{500, "Flow"}, {1100, "Heater"}, {1200, "Valve"}};
   for (const auto& [reg, label] : labels)
@@ -490,7 +491,7 @@ TEST_F(ProjectCommands, RegisterLabelsBeyondASmallerTypeAreSavedBack) {
   saveName = Path("full.prj");
   program->frame().MenuItem("mnu_saveAs")->trigger();
 
-  state->Link.Connection.DeviceIndex = row("9040");
+  ChangeDeviceType(*state, row("9040"));
   openName = Path("full.prj");
   program->frame().MenuItem("mnu_openProj")->trigger();
   // The line that says what becomes of it, read whole across the rows the window gives it.
@@ -509,7 +510,7 @@ TEST_F(ProjectCommands, RegisterLabelsBeyondASmallerTypeAreSavedBack) {
   ASSERT_EQ(lst.size(), 2 * 1281 + 1);
   for (const auto& [reg, label] : labels) EXPECT_EQ(lst[2 * reg], label) << reg;
 
-  state->Link.Connection.DeviceIndex = row("9AB2");
+  ChangeDeviceType(*state, row("9AB2"));
   openName = Path("small.prj");
   program->frame().MenuItem("mnu_openProj")->trigger();
   saveName = Path("again.prj");

@@ -543,9 +543,9 @@ TEST_F(LifecycleTest, ADeviceCodeThatDiffersIsLoggedNotApplied) {
   ASSERT_TRUE(lifecycle->SaveProjectAs(Path("d.prj").string()));
   std::string prj = ReadFileBytes(Path("d.prj"));
   WriteBytes(Path("d.prj"), "1.8\r\n8C00" + prj.substr(9));
-  const int index = state->Link.Connection.DeviceIndex;
+  const int index = state->Link.Connection.DeviceIndex();
   ASSERT_TRUE(lifecycle->OpenProjectFrom(Path("d.prj").string()));
-  EXPECT_EQ(state->Link.Connection.DeviceIndex, index);
+  EXPECT_EQ(state->Link.Connection.DeviceIndex(), index);
   bool logged = false;
   for (const std::string& line : ui.log) logged = logged || line.find("8C00") != std::string::npos;
   EXPECT_TRUE(logged);

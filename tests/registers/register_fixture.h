@@ -74,7 +74,7 @@ class RegisterFixture : public ::testing::Test {
     type.Name = "TEST";
     type.RegisterCount = static_cast<std::int16_t>(registerCount);
     type.FirstUserRegister = static_cast<std::int16_t>(firstUser);
-    state.Link.Connection.DeviceIndex = 0;
+    SetStartUpDeviceType(state, 0);
   }
 
   RegisterRecord& Reg(int r) { return state.Device.Registers[static_cast<std::size_t>(r)]; }

@@ -38,7 +38,7 @@ class RegisterMap : public ::testing::Test {
   void Select(int row, const BuildSwitches& switches = {}) {
     state->Build.Switches = switches;
     BuildDeviceTable(*state);
-    state->Link.Connection.DeviceIndex = static_cast<std::uint8_t>(row);
+    SetStartUpDeviceType(*state, static_cast<std::uint8_t>(row));
   }
 
   const RegisterRecord& Reg(int i) const {

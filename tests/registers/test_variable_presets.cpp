@@ -17,7 +17,7 @@ class VariablePresets : public ::testing::Test {
  protected:
   void SetUp() override {
     state = std::make_unique<AppState>();
-    state->Link.Connection.DeviceIndex = 0;
+    SetStartUpDeviceType(*state, 0);
     Limit(255);
     state->Device.DeviceTypes[0].FirstUserRegister = kFirstUserRegister;
     // Every record carries values a preset must keep where it names nothing.

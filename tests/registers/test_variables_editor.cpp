@@ -33,7 +33,7 @@ class VariablesEditorWindow : public ::testing::Test {
   void SetUp() override {
     state = std::make_unique<AppState>();
     LoadLanguage(*state, LangEnglish);
-    state->Link.Connection.DeviceIndex = kRowUsb32;
+    SetStartUpDeviceType(*state, kRowUsb32);
   }
 
   frm_variabili& Open() {
@@ -200,7 +200,7 @@ TEST_F(VariablesEditorWindow, ButtonsMoveAndRemove) {
 }
 
 TEST_F(VariablesEditorWindow, AddStopsAtTheDeviceTypesLimit) {
-  state->Link.Connection.DeviceIndex = kRowZlv9000;
+  SetStartUpDeviceType(*state, kRowZlv9000);
   frm_variabili& e = Open();
   for (int i = 0; i < 40; ++i) e.CmdAdd()->click();
   EXPECT_EQ(state->Project.VariableCount, 32);
@@ -240,12 +240,12 @@ TEST_F(VariablesEditorWindow, SetResInBothLanguages) {
 }
 
 TEST_F(VariablesEditorWindow, StringAndTextPagesOnlyOnTheUsbControllers) {
-  state->Link.Connection.DeviceIndex = kRowZlv9000;
+  SetStartUpDeviceType(*state, kRowZlv9000);
   frm_variabili& e = Open();
   EXPECT_TRUE(e.StringsPage()->isHidden());
   EXPECT_TRUE(e.TextPage()->isHidden());
 
-  state->Link.Connection.DeviceIndex = kRowZlv9000UsbB2;
+  SetStartUpDeviceType(*state, kRowZlv9000UsbB2);
   e.Refresh();
   EXPECT_FALSE(e.StringsPage()->isHidden());
   EXPECT_FALSE(e.TextPage()->isHidden());

@@ -29,7 +29,7 @@ class VariablesModel : public ::testing::Test {
     Select(kRowUsb32);
   }
 
-  void Select(int row) { state->Link.Connection.DeviceIndex = static_cast<std::uint8_t>(row); }
+  void Select(int row) { SetStartUpDeviceType(*state, static_cast<std::uint8_t>(row)); }
 
   VariableRecord& Var(int i) { return state->Project.Variables[static_cast<std::size_t>(i)]; }
 

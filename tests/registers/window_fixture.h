@@ -30,7 +30,7 @@ class WindowFixture : public ::testing::Test {
   }
 
   void SelectDeviceType(int row) {
-    state.Link.Connection.DeviceIndex = static_cast<std::uint8_t>(row);
+    SetStartUpDeviceType(state, static_cast<std::uint8_t>(row));
     BuildRegisterMap(state, false);
   }
 

@@ -44,7 +44,7 @@ QStringList Lines(const QListWidget* list) {
 
 // A device type that takes tasks and 255 logged variables, and `count` named variables.
 void PrepareProject(AppState& state, int count) {
-  DeviceType& device = state.Device.DeviceTypes[state.Link.Connection.DeviceIndex];
+  DeviceType& device = state.Device.DeviceTypes[state.Link.Connection.DeviceIndex()];
   device.MaxTasks = 16;
   device.MaxVariables = 255;
   state.Project.VariableCount = static_cast<std::uint8_t>(count);
@@ -134,7 +134,7 @@ TEST_F(SchedulerFixture, SetHandsTheValueToTheInputAndTakesItsAnswer) {
     handed.push_back(text);
     return answer;
   };
-  state->Device.DeviceTypes[state->Link.Connection.DeviceIndex].HasSchedule = true;
+  state->Device.DeviceTypes[state->Link.Connection.DeviceIndex()].HasSchedule = true;
   window = std::make_unique<frm_scheduler>(*state, ui, hooks);
   window->show();
   AddThroughButtons(*window, TaskButton::Schedule);
@@ -162,7 +162,7 @@ TEST_F(SchedulerFixture, SetHandsTheValueToTheInputAndTakesItsAnswer) {
 }
 
 TEST_F(SchedulerFixture, PanelShowsEachKindsFramesAndListOperationsKeepTheSelection) {
-  state->Device.DeviceTypes[state->Link.Connection.DeviceIndex].HasSchedule = true;
+  state->Device.DeviceTypes[state->Link.Connection.DeviceIndex()].HasSchedule = true;
   window = std::make_unique<frm_scheduler>(*state, ui, hooks);
   window->show();
   EXPECT_FALSE(window->frame2()->isVisible());

@@ -37,7 +37,7 @@ struct FactoryOnSimulator {
     sim->PointAt(link);
     link.NodeAddress = 10;
     link.TimeoutMs = 1000;
-    link.DeviceIndex = 32;  // what the simulator reports
+    SetStartUpDeviceType(state, 32);  // what the simulator reports
   }
   ~FactoryOnSimulator() {
     if (program) {

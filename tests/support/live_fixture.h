@@ -26,7 +26,7 @@ enum class Over { Tcp, Rtu };
 inline void PrepareLiveState(AppState& state, int deviceRow) {
   state.Texts.ModelNames = Block600Names();
   state.Device.DeviceTypes = BuildDeviceTable(state.Texts.ModelNames, BuildSwitches{});
-  state.Link.Connection.DeviceIndex = deviceRow;
+  SetStartUpDeviceType(state, deviceRow);
   state.Link.SerialTimeoutSec = 1;
   state.Link.ExpectReply = true;
 }

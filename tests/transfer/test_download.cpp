@@ -401,7 +401,7 @@ TEST(DownloadBoxes, FollowTheSelectedDeviceType) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
-    state.Link.Connection.DeviceIndex = static_cast<std::uint8_t>(c.row);
+    SetStartUpDeviceType(state, static_cast<std::uint8_t>(c.row));
     EXPECT_EQ(InitialDownloadBoxes(state), c.boxes);
   }
 }
@@ -413,10 +413,10 @@ TEST(DownloadBoxes, FollowTheRowNotItsShownName) {
   state.Texts.ModelNames = Block600Names();
   for (ModelId id : {ModelId::Model9011, ModelId::Model9011USB, ModelId::Model9550}) state.Texts.ModelNames[id] = "---";
   state.Device.DeviceTypes = BuildDeviceTable(state.Texts.ModelNames, BuildSwitches{});
-  state.Link.Connection.DeviceIndex = 6;  // "9044", a ZLV9011 without USB or display
+  SetStartUpDeviceType(state, 6);  // "9044", a ZLV9011 without USB or display
   EXPECT_EQ(InitialDownloadBoxes(state), (DownloadBoxes{true, true, false, false}));
   EXPECT_FALSE(TakesTextTables(state.CurrentDeviceType()));
-  state.Link.Connection.DeviceIndex = static_cast<std::uint8_t>(kRowZlv9011Usb);
+  SetStartUpDeviceType(state, static_cast<std::uint8_t>(kRowZlv9011Usb));
   EXPECT_TRUE(TakesTextTables(state.CurrentDeviceType()));
 }
 

@@ -31,6 +31,7 @@
 #include "app/startup.h"
 #include "model/device_table.h"
 #include "project/project_lifecycle.h"
+#include "registers/device_type_change.h"
 #include "registers/variables_editor.h"
 #include "scheduler/tasks.h"
 #include "support/factory_program.h"
@@ -73,8 +74,7 @@ struct SmallerTypeDownload : ::testing::Test {
 
   std::string Path(const std::string& name) const { return (std::filesystem::path(dir.path().toStdString()) / name).string(); }
   void Select(const char* code) {
-    state->Link.Connection.DeviceIndex =
-        static_cast<std::uint8_t>(FindDeviceTypeByCode(state->Device.DeviceTypes, code).value());
+    ChangeDeviceType(*state, FindDeviceTypeByCode(state->Device.DeviceTypes, code).value());
   }
   void Menu(const char* item) { program->frame().MenuItem(item)->trigger(); }
   void Click(const char* key) { program->frame().Toolbar1_ButtonClick(key); }

@@ -84,13 +84,13 @@ class TransferFixture : public ::testing::Test {
     state.Link.Connection.IpAddress = "127.0.0.1";
     state.Link.Connection.Port = 502;
     state.Link.Connection.LinkType = LinkEthernet;
-    state.Link.Connection.DeviceIndex = kRowUsb32;
+    SetStartUpDeviceType(state, kRowUsb32);
     ConnectLink(*link);
     EXPECT_TRUE(state.Link.Connection.Connected);
     ui.log.clear();
   }
 
-  void UseRow(int row) { state.Link.Connection.DeviceIndex = static_cast<std::uint8_t>(row); }
+  void UseRow(int row) { SetStartUpDeviceType(state, static_cast<std::uint8_t>(row)); }
   const DeviceType& Type() const { return state.CurrentDeviceType(); }
 
   // The log from the first line equal to `first` on.
