@@ -63,12 +63,6 @@ std::function<bool()> Refreshing(std::function<void()> command) {
   };
 }
 
-// The factory tools' identifications change the type through its one owner, which keeps the
-// project through the change.
-ApplyDeviceType ChangesTypeOf(AppState& state) {
-  return [&state](int row) { ChangeDeviceType(state, row); };
-}
-
 // Tool windows loaded on first use and kept while they stay open. One whose close waits for
 // the exchange in flight finishes it unseen and goes: the menu opens a fresh one meanwhile.
 // Should that close be refused in the end (its save question answered Cancel), the user keeps
@@ -457,7 +451,7 @@ void Application::WireBench() {
   frame_.WireMenu("mnu_coll_3011", [this] {
     if (!benchSession_) {
       benchSession_ = std::make_unique<BenchSession>(*link_, state_.Device, state_.Texts, settingsFolder_,
-                                                     ChangesTypeOf(state_));
+                                                     FactoryTypeChange());
     }
     OpenLoaded(frame_, benchWindow_, [this] { return new coll3011(benchSession_->Bench); });
   });
@@ -465,10 +459,21 @@ void Application::WireBench() {
 
 coll3011* Application::benchWindow() { return benchWindow_; }
 
+// The factory tools' identifications change the type through its one owner, which keeps the
+// project through the change; the register rows and the status bar follow the new type, as
+// after a connect.
+ApplyDeviceType Application::FactoryTypeChange() {
+  return [this](int row) {
+    ChangeDeviceType(state_, row);
+    registri_->Redraw();
+    frame_.AggiornaStato();
+  };
+}
+
 void Application::WireControllerTest() {
   frame_.WireMenu("mnu_coll", [this] {
     OpenLoaded(frame_, controllerTestWindow_, [this] {
-      return new frm_collaudo(*link_, state_.Device, state_.Texts, settingsFolder_, ChangesTypeOf(state_));
+      return new frm_collaudo(*link_, state_.Device, state_.Texts, settingsFolder_, FactoryTypeChange());
     });
   });
 }

@@ -11,6 +11,7 @@
 #include "app/principale.h"
 #include "app/qt_ui.h"
 #include "debug/debug_loops.h"
+#include "link/identification.h"
 #include "model/app_state.h"
 
 namespace qvr {
@@ -121,6 +122,7 @@ class Application {
   void WireModule7010();
   void WireBench();
   void WireControllerTest();
+  ApplyDeviceType FactoryTypeChange();
   void WireFactoryTools();
   void WireNetworkDeviceTest();
   MismatchAnswer AskProgramModified();

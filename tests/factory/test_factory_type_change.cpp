@@ -143,6 +143,8 @@ TEST_F(FactoryTypeChange, TheBenchTypeQuestionKeepsTheSet) {
     EXPECT_NE(asked[0].find("(Fw:1330) ?"), std::string::npos) << asked[0];
   }
   ASSERT_EQ(state.CurrentDeviceType().Code, "1330");
+  // The status bar names the type in force at once, as after a connect.
+  EXPECT_EQ(program->frame().StatusPanel(6), "ZLV3011");
 
   SaveAs("after.prj");
   ExpectFullSet("after");
@@ -182,6 +184,7 @@ TEST_F(FactoryTypeChange, TheControllerTestIdentificationKeepsTheSet) {
   }
   EXPECT_EQ(window->Test().StepColour(1), kTestGreen);
   ASSERT_EQ(state.CurrentDeviceType().Code, "9040");
+  EXPECT_EQ(program->frame().StatusPanel(6), "ZLV9000");
 
   SaveAs("after.prj");
   ExpectFullSet("after");
