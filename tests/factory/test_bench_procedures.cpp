@@ -21,6 +21,7 @@
 #include "model/device_table.h"
 #include "support/block600_names.h"
 #include "support/recording_ui.h"
+#include "support/ui_texts.h"
 
 namespace qvr {
 namespace {
@@ -207,6 +208,7 @@ class InstrumentLines : public InstrumentTransportFactory {
 class Procedures : public ::testing::Test {
  protected:
   Procedures() {
+    test::LoadUiTexts(state, LangEnglish);
     state.Device.DeviceTypes = BuildDeviceTable(test::Block600Names(), BuildSwitches{});
     state.Link.Connection.DeviceIndex = kFallbackDeviceIndex;
     state.Link.SerialTimeoutSec = 1;
@@ -275,7 +277,7 @@ class Procedures : public ::testing::Test {
   AppState state;
   TimelineUi ui;
   ModuleLines* transports = new ModuleLines;
-  ModbusLink link{state.Link, state.StopFlag, ui, std::unique_ptr<MemoryTransportFactory>(transports)};
+  ModbusLink link{state.Link, state.StopFlag, ui, state.Texts, std::unique_ptr<MemoryTransportFactory>(transports)};
   ModuleLine* module = nullptr;
   FactorySettings settings{{}};
   InstrumentLines lines;

@@ -14,6 +14,7 @@
 #include "model/device_table.h"
 #include "support/block600_names.h"
 #include "support/recording_ui.h"
+#include "support/ui_texts.h"
 
 // The controller production test against the unit and bench controller in memory, on a fake
 // clock: the clock frame, the supply, the loopback table, the RS-485 count, the test program
@@ -39,7 +40,8 @@ class ControllerTestFixture : public ::testing::Test {
     state.Link.Connection.TimeoutMs = 1000;
     auto f = std::make_unique<FakeBenchFactory>(bench);
     factory = f.get();
-    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui, std::move(f));
+    test::LoadUiTexts(state, LangEnglish);
+    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui, state.Texts, std::move(f));
     link->SetTcpPreSendDelay({});
     test = std::make_unique<ControllerTest>(*link, state.Device, *settings, supplyFactory, Folder());
   }

@@ -30,6 +30,7 @@
 #include "support/live_ui.h"
 #include "support/recording_ui.h"
 #include "support/simulator.h"
+#include "support/ui_texts.h"
 
 namespace qvr {
 namespace {
@@ -54,7 +55,8 @@ class ControllerTestWindow : public ::testing::Test {
     for (int m = 1; m <= 12; ++m) state.Texts.MonthNames[static_cast<std::size_t>(m)] = "M" + std::to_string(m);
     auto f = std::make_unique<test::FakeBenchFactory>(bench);
     factory = f.get();
-    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui, std::move(f));
+    test::LoadUiTexts(state, LangEnglish);
+    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui, state.Texts, std::move(f));
     link->SetTcpPreSendDelay({});
     window = new frm_collaudo(*link, state.Device, state.Texts, Folder());
   }
@@ -184,6 +186,7 @@ class ControllerTestWindowLive : public ::testing::Test {
  protected:
   ControllerTestWindowLive() {
     EXPECT_TRUE(dir.isValid());
+    test::LoadUiTexts(state, LangEnglish);
     state.Device.DeviceTypes = BuildDeviceTable(test::Block600Names(), BuildSwitches{});
     state.Link.Connection.DeviceIndex = kFallbackDeviceIndex;
     state.Link.SerialTimeoutSec = 1;
@@ -228,7 +231,7 @@ class ControllerTestWindowLive : public ::testing::Test {
   AppState state;
   // Answers every prompt of a run with OK as it comes.
   test::LiveUi ui;
-  ModbusLink link{state.Link, state.StopFlag, ui};
+  ModbusLink link{state.Link, state.StopFlag, ui, state.Texts};
   QPointer<frm_collaudo> window;
 };
 
@@ -330,7 +333,7 @@ TEST(ControllerTestMenu, TheWindowShowsTheConfiguredUnitAddress) {
   BuildSwitches factory;
   factory.EditionFactory = true;
   SetStartValues(state, factory);
-  Application program(state, [folder](Ui&, std::string&) { return folder; });
+  Application program(state, [folder](Ui&, AppDataFolderProblem&) { return folder; });
   program.frame().show();
   QAction* item = program.frame().MenuItem("mnu_coll");
   ASSERT_NE(item, nullptr);
