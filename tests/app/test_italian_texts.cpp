@@ -1,7 +1,8 @@
 // The program's own texts in the Italian interface, where the user meets them in the running
 // program: the register box's refusal against the device simulator, the tables window's
 // refusals and its file, the report of a damaged project set, a save that cannot be written,
-// and a settings folder with a file in its place.
+// the watch window's and the image dialog's refusals, and a settings folder with a file in its
+// place.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -28,9 +29,11 @@
 #include "app/log_window.h"
 #include "app/settings_dialog.h"
 #include "app/startup.h"
+#include "display/image_dialog.h"
 #include "model/value_format.h"
 #include "project/project_lifecycle.h"
 #include "registers/register_window.h"
+#include "registers/watch_window.h"
 #include "support/factory_program.h"
 #include "support/log_rows.h"
 #include "support/message_box_watch.h"
@@ -256,6 +259,30 @@ TEST_F(ItalianProgram, ASaveThatCannotBeWrittenIsSaidInItalian) {
 // The program's data folder has a file in its place. The start says so in the language of the
 // start (English, no settings read); once the user picks Italian, OK in Settings > Controller
 // says why the settings were not saved in Italian.
+// The watch window and the image dialog refuse in Italian: a register the device type lacks, a
+// full watch list, a file that holds no picture.
+TEST_F(ItalianProgram, ToolWindowsRefuseInItalian) {
+  test::MessageBoxWatch boxes;
+  program->frame().MenuItem("mnu_Watch")->trigger();
+  auto* watch = program->frame().findChild<frm_watch*>();
+  ASSERT_NE(watch, nullptr);
+  watch->cmb_reg()->setEditText("%R5000");
+  watch->cmd_Reg(0)->click();
+  state->Project.WatchList[0] = 100;
+  watch->cmb_reg()->setEditText("%R1");
+  watch->cmd_Reg(0)->click();
+  EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"Registro fuori intervallo", "Lista dei registri osservati piena"}));
+
+  boxes.Clear();
+  program->frame().MenuItem("mnu_images")->trigger();
+  auto* images = program->frame().findChild<Input_Img*>();
+  ASSERT_NE(images, nullptr);
+  Write("broken.bmp", "no picture");
+  images->SetFilePicker([this](QWidget*) { return Path("broken.bmp"); });
+  images->cmd_Load()->click();
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Il file dell'immagine non si può leggere."});
+}
+
 // The user's data folder moved under `home` for the life of the scope.
 struct DataHomeMoved {
   explicit DataHomeMoved(const QString& home)
