@@ -121,7 +121,7 @@ void ReopenTcpAfterTimeout(ModbusLink& link) {
   // replace or close the socket.
   socket->Close();
   if (socket->Open() && AwaitConnected(ui, *socket, c.TimeoutMs)) {
-    ui.LogWrite(FillIn(link.texts_.UiText[kReconnectedText], {c.IpAddress}));
+    ui.LogWrite(FillIn(link.Texts().UiText[kReconnectedText], {c.IpAddress}));
     return;
   }
   socket->Close();
