@@ -141,7 +141,7 @@ void BM_DownloadTcp(benchmark::State& bench) {
   c.TimeoutMs = 1000;
   sim->PointAt(c);
   state.Link.ExpectReply = true;
-  ModbusLink link(state.Link, state.StopFlag, ui);
+  ModbusLink link(state.Link, state.StopFlag, ui, state.Texts);
   ConnectLink(link);
   if (!c.Connected) {
     bench.SkipWithError("no connection to the simulator");

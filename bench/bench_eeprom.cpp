@@ -37,7 +37,7 @@ struct SimulatorLink {
     c.TimeoutMs = 1000;
     sim->PointAt(c);
     state.Link.ExpectReply = true;
-    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui);
+    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui, state.Texts);
     ConnectLink(*link);
   }
   ~SimulatorLink() {
@@ -128,8 +128,9 @@ void BM_HexParse(benchmark::State& bench) {
   const std::string text = HexByteListText(image.bytes);
   HexList list;
   std::string error;
+  const LanguageTexts texts;  // the texts name only a list that does not read
   for (auto _ : bench) {
-    if (!ReadHexByteList(text, "image.hex", list, error)) {
+    if (!ReadHexByteList(text, "image.hex", list, error, texts)) {
       bench.SkipWithError("the list did not read");
       break;
     }

@@ -70,7 +70,7 @@ std::unique_ptr<AppState> FullExportState() {
 void BM_ExportImage(benchmark::State& bench) {
   auto state = FullExportState();
   test::RecordingUi ui;
-  ModbusLink link(state->Link, state->StopFlag, ui, std::make_unique<MemoryTransportFactory>());
+  ModbusLink link(state->Link, state->StopFlag, ui, state->Texts, std::make_unique<MemoryTransportFactory>());
   QTemporaryDir dir;
   const std::string path = dir.filePath("plant.dzr").toStdString();
   const ChooseExportFile choose = [&path] { return path; };

@@ -61,7 +61,7 @@ void Ours(benchmark::State& bench, qvr::LinkType type) {
   c.Baud = "115200";
   state.Link.SerialTimeoutSec = 1;
   state.Link.ExpectReply = true;
-  qvr::ModbusLink link(state.Link, state.StopFlag, ui);
+  qvr::ModbusLink link(state.Link, state.StopFlag, ui, state.Texts);
   link.SetTcpPreSendDelay({});
   qvr::ConnectLink(link);
   if (!c.Connected) {

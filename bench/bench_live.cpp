@@ -54,7 +54,7 @@ void BM_RegisterWindowRefresh(benchmark::State& bench, test::Simulator* sim) {
   state->Device.DeviceTypes[0].RegisterCount = static_cast<std::int16_t>(registers);
   BuildRegisterMap(*state, false);
   test::LiveUi ui;
-  ModbusLink link(state->Link, state->StopFlag, ui);
+  ModbusLink link(state->Link, state->StopFlag, ui, state->Texts);
   // The fixed pause before each TCP request would hide what the refresh itself costs.
   link.SetTcpPreSendDelay({});
   if (!ConnectToSimulator(bench, sim, *state, link)) return;
@@ -96,7 +96,7 @@ void BM_LiveLoop(benchmark::State& bench, test::Simulator* sim) {
   BuildRegisterMap(*state, false);
   state->Editor.RuntimeRegisterUpdate = true;
   test::LiveUi ui;
-  ModbusLink link(state->Link, state->StopFlag, ui);  // the program's pause before each TCP request stays
+  ModbusLink link(state->Link, state->StopFlag, ui, state->Texts);  // the program's pause before each TCP request stays
   if (!ConnectToSimulator(bench, sim, *state, link)) return;
   Registri window(*state, link, {});
   window.resize(560, 700);

@@ -5,18 +5,30 @@
 
 namespace qvr {
 
-std::filesystem::path GetAppDataFolder(Ui* ui, std::string* why) {
+std::string AppDataFolderProblemText(const AppDataFolderProblem& problem, const LanguageTexts& texts) {
+  switch (problem.kind) {
+    case AppDataFolderProblem::Kind::None: return {};
+    case AppDataFolderProblem::Kind::NoLocation: return texts.UiText[kNoDataFolderText];
+    case AppDataFolderProblem::Kind::CannotCreate:
+      return FillIn(texts.UiText[kCannotCreateFolderText],
+                    {problem.folder, problem.reason.empty() ? texts.UiText[kFileInTheWayText] : problem.reason});
+  }
+  return {};
+}
+
+std::filesystem::path GetAppDataFolder(Ui* ui, AppDataFolderProblem* why) {
   const QString location = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
   const std::filesystem::path folder(location.toStdString());
-  std::string problem;
+  AppDataFolderProblem problem;
   if (location.isEmpty()) {
-    problem = "this system names no folder for the program's data";
+    problem.kind = AppDataFolderProblem::Kind::NoLocation;
   } else {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (!std::filesystem::is_directory(folder)) {
-      problem = "cannot create the folder " + folder.string() + ": " +
-                (std::filesystem::exists(folder) ? "a file of that name is in the way" : error.message());
+      problem.kind = AppDataFolderProblem::Kind::CannotCreate;
+      problem.folder = folder.string();
+      if (!std::filesystem::exists(folder)) problem.reason = error.message();
     }
   }
   if (problem.empty()) return folder;

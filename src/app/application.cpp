@@ -98,10 +98,11 @@ Application::Application(AppState& state, const SettingsFolder& settingsFolder)
   if (!settingsFolderProblem_.empty()) {
     // The start values hold: the user hears why the settings were not read, not just that a
     // folder is missing.
-    ui_.ShowMessage(state_.Texts.UiText[kSettingsNotReadText] + "\n" + settingsFolderProblem_,
+    ui_.ShowMessage(state_.Texts.UiText[kSettingsNotReadText] + "\n" +
+                        AppDataFolderProblemText(settingsFolderProblem_, state_.Texts),
                     MessageIcon::Exclamation, {});
   }
-  link_ = std::make_unique<ModbusLink>(state_.Link, state_.StopFlag, ui_);
+  link_ = std::make_unique<ModbusLink>(state_.Link, state_.StopFlag, ui_, state_.Texts);
   inputBox_ = new Input_Box(state_, *link_, &frame_);
   inputBox_->hide();
   WireRegisterWindows();
@@ -312,7 +313,7 @@ frm_variabili* Application::OpenVariablesEditor() {
 void Application::WireDisplayImages() {
   // Not waited for: the dialog works beside the other windows. A closed one opens afresh.
   frame_.WireMenu("mnu_images", [this] {
-    OpenLoaded(frame_, imageDialog_, [this] { return new Input_Img(state_.Project, ui_); });
+    OpenLoaded(frame_, imageDialog_, [this] { return new Input_Img(state_.Project, state_.Texts, ui_); });
   });
 }
 

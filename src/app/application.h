@@ -8,6 +8,7 @@
 
 #include <QPointer>
 
+#include "app/app_data_folder.h"
 #include "app/principale.h"
 #include "app/qt_ui.h"
 #include "debug/debug_loops.h"
@@ -52,7 +53,7 @@ class Application {
  public:
   // Where the settings file lives; asked once the frame can show a message. Returns an empty
   // path to skip the file (tests), with `why` said when the folder could not be had.
-  using SettingsFolder = std::function<std::filesystem::path(Ui&, std::string& why)>;
+  using SettingsFolder = std::function<std::filesystem::path(Ui&, AppDataFolderProblem& why)>;
 
   // Runs the start-up steps that need windows, after the state's start values.
   Application(AppState& state, const SettingsFolder& settingsFolder);
@@ -135,7 +136,7 @@ class Application {
 
   AppState& state_;
   std::filesystem::path settingsFolder_;
-  std::string settingsFolderProblem_;  // why there is no settings folder, when one was wanted
+  AppDataFolderProblem settingsFolderProblem_;  // why there is no settings folder, when one was wanted
   Principale frame_;
   QtUi ui_;
   std::unique_ptr<ModbusLink> link_;

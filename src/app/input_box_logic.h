@@ -10,7 +10,6 @@
 
 namespace qvr {
 
-inline constexpr const char* kValueOutOfRange = "Value out of range";
 inline constexpr double kULongMax = 4294967295.0;
 
 // What the register and value input dialog shows and what its OK writes, without widgets.

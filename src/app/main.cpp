@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
   auto state = std::make_unique<qvr::AppState>();
   qvr::SetStartValues(*state, qvr::kThisBuild);
   qvr::Application program(*state,
-                          [](qvr::Ui& ui, std::string& why) { return qvr::GetAppDataFolder(&ui, &why); });
+                          [](qvr::Ui& ui, qvr::AppDataFolderProblem& why) { return qvr::GetAppDataFolder(&ui, &why); });
   program.frame().show();
   return app.exec();
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/device_table.h"
+#include "model/write_failure_text.h"
 #include "util/atomic_files.h"
 #include "util/codepage.h"
 
@@ -140,7 +141,10 @@ bool LoadSettings(AppState& state, const std::filesystem::path& folder) {
 }
 
 bool SaveSettings(const AppState& state, const std::filesystem::path& folder, std::string& error) {
-  return WriteFileAtomically((folder / kSettingsFileName).string(), FormatSettings(state), error);
+  WriteFailure failure;
+  if (WriteFileAtomically((folder / kSettingsFileName).string(), FormatSettings(state), failure)) return true;
+  error = WriteFailureText(failure, state.Texts);
+  return false;
 }
 
 }  // namespace qvr

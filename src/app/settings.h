@@ -31,8 +31,8 @@ std::string FormatSettings(const AppState& state);
 bool LoadSettings(AppState& state, const std::filesystem::path& folder);
 
 // Writes the file whole and synced beside the old one and then renames it over, so a failed or
-// killed write never leaves a damaged file. Returns false, with `error` saying why, when
-// nothing was written.
+// killed write never leaves a damaged file. Returns false, with `error` saying why in the
+// user's language, when nothing was written.
 bool SaveSettings(const AppState& state, const std::filesystem::path& folder, std::string& error);
 
 }  // namespace qvr

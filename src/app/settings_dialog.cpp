@@ -302,7 +302,7 @@ void frm_Settings::Ok() {
   cmdOk_->setEnabled(false);
   cmdCancel_->setEnabled(false);
   QPointer<frm_Settings> self(this);
-  ApplySettingsForm(state_, link_, Form(), folder_, Hooks(), folderProblem);
+  ApplySettingsForm(state_, link_, Form(), folder_, Hooks(), AppDataFolderProblemText(folderProblem, state_.Texts));
   if (!self) return;
   applying_ = false;
   cmdOk_->setEnabled(true);

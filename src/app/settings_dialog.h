@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_data_folder.h"
 #include "app/settings_apply.h"
 #include "link/modbus_link.h"
 #include "model/app_state.h"
@@ -66,8 +67,8 @@ class frm_Settings : public QWidget, public LanguageAware {
   // What OK passes on to the settings.
   SettingsHooks Hooks() const { return {readDebugMode, redraw}; }
   // Why the program has no settings folder, when it could not be had: OK tells the user that
-  // the settings were not saved.
-  std::string folderProblem;
+  // the settings were not saved, and why in the language of that moment.
+  AppDataFolderProblem folderProblem;
   // The hooks the running program needs that are still empty, the language switch among them;
   // `applied` is for whoever waits on OK and may stay empty.
   std::vector<std::string> MissingHooks() const;

@@ -10,7 +10,8 @@ namespace qvr {
 namespace {
 
 constexpr const char* kFieldNode = "Address";
-constexpr const char* kWatchdogNotReadText = "WatchDog timeout not read: nothing written";
+// UiText of a port write that found no watchdog value to write back.
+constexpr int kWatchdogNotReadText = 378;
 
 // Device-memory blocks the DL-IO model reads first: address and byte count.
 struct MemoryBlock {
@@ -166,7 +167,7 @@ WriteOutcome WritePort0(ModbusLink& link, std::string_view nodeText, const Port0
     // it gets what the device holds rather than 0.
     const auto held = ReadInputRegister(link, *node, kRegWatchdog);
     if (!held) {
-      ui.ShowMessage(kWatchdogNotReadText, MessageIcon::Exclamation);
+      ui.ShowMessage(link.Texts().UiText[kWatchdogNotReadText], MessageIcon::Exclamation);
       return WriteOutcome::Failed;
     }
     watchdog = static_cast<std::uint8_t>(*held & 0xFF);

@@ -24,6 +24,8 @@ constexpr int kTextAlternative = 207;
 constexpr int kTextLength = 208;
 constexpr int kTextWidth = 209;
 constexpr int kTextLineWidth = 210;
+// A text longer than the page program carries ("%1" the text, "%2" the most).
+constexpr int kTextTooLongText = 338;
 
 constexpr int kGridCellWidth = 6;
 constexpr int kGridCellHeight = 8;
@@ -148,7 +150,7 @@ std::string RefusalMessage(PanelField field, const ParameterPanel& panel, const 
       const std::string& text = panel.Texts[static_cast<std::size_t>(entry)];
       const std::optional<int> room = CompiledTextRoom(panel.Kind, panel.AltText, entry);
       if (!room) return named + text;
-      return named + text + " is too long (at most " + std::to_string(*room) + " characters)";
+      return named + FillIn(Text(texts, kTextTooLongText), {text, std::to_string(*room)});
     }
   }
   return named;

@@ -35,9 +35,10 @@ QLineEdit* SizeBox(QWidget* parent) {
 
 }  // namespace
 
-Input_Img::Input_Img(ProjectTables& project, Ui& ui, QWidget* parent)
+Input_Img::Input_Img(ProjectTables& project, const LanguageTexts& texts, Ui& ui, QWidget* parent)
     : QWidget(parent),
       project_(project),
+      texts_(texts),
       ui_(ui),
       pickFile_(AskPictureFile),
       list_(new QListWidget(this)),
@@ -126,13 +127,13 @@ void Input_Img::cmd_Load_Click() {
   const std::string path = pickFile_(this);
   if (path.empty()) return;
   const QImage picture(QString::fromStdString(path));
-  if (const std::string refused = import_.Load(path, picture); !refused.empty()) {
+  if (const std::optional<int> refused = import_.Load(path, picture)) {
     // Nothing stays loaded: the view and ">>" no longer offer the picture before.
     view_->clear();
     width_->clear();
     height_->clear();
     insert_->setEnabled(import_.CanStore());
-    ui_.ShowMessage(refused, MessageIcon::Exclamation);
+    ui_.ShowMessage(texts_.UiText[static_cast<std::size_t>(*refused)], MessageIcon::Exclamation);
     return;
   }
   view_->setPixmap(QPixmap::fromImage(picture));
@@ -148,7 +149,7 @@ void Input_Img::cmd_Insert_Click() {
   const int selected = list_->currentRow();
   const ImageStoreResult stored = import_.Store(project_, selected, name_->currentText().toStdString());
   if (!stored.Ok()) {
-    ui_.ShowMessage(stored.Error, MessageIcon::Exclamation);
+    ui_.ShowMessage(texts_.UiText[static_cast<std::size_t>(*stored.Error)], MessageIcon::Exclamation);
     return;
   }
   FillList();

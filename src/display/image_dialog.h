@@ -5,6 +5,7 @@
 #include <string>
 
 #include "display/image_import.h"
+#include "model/language_texts.h"
 #include "model/project.h"
 #include "model/ui.h"
 
@@ -18,15 +19,16 @@ class QScrollArea;
 namespace qvr {
 
 // Input_Img: imports a picture file into the display images. Each ">>" changes the image list
-// at once; OK and Annulla only close. Its texts do not follow the language. A new window is
-// a new opening: nothing is loaded in it yet.
+// at once; OK and Annulla only close. Its captions do not follow the language; its messages
+// are worded with `texts`, which outlive it. A new window is a new opening: nothing is loaded
+// in it yet.
 class Input_Img : public QWidget {
   Q_OBJECT
  public:
   // Returns the chosen file, or "" when the user cancelled.
   using FilePicker = std::function<std::string(QWidget* parent)>;
 
-  Input_Img(ProjectTables& project, Ui& ui, QWidget* parent = nullptr);
+  Input_Img(ProjectTables& project, const LanguageTexts& texts, Ui& ui, QWidget* parent = nullptr);
 
   // Replaces the open dialog (tests give a path).
   void SetFilePicker(FilePicker picker) { pickFile_ = std::move(picker); }
@@ -50,6 +52,7 @@ class Input_Img : public QWidget {
   void FillList();
 
   ProjectTables& project_;
+  const LanguageTexts& texts_;
   Ui& ui_;
   ImageImport import_;
   FilePicker pickFile_;

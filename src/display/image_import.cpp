@@ -4,7 +4,7 @@
 
 namespace qvr {
 
-std::string ImageImport::Load(const std::string& path, const QImage& picture) {
+std::optional<int> ImageImport::Load(const std::string& path, const QImage& picture) {
   BitmapConversion conversion = ConvertPicture(picture);
   if (!conversion.Ok()) {
     *this = ImageImport{};
@@ -13,7 +13,7 @@ std::string ImageImport::Load(const std::string& path, const QImage& picture) {
   loaded_ = true;
   path_ = path;
   bitmap_ = std::move(conversion.Bitmap);
-  return {};
+  return std::nullopt;
 }
 
 ImageStoreResult ImageImport::Store(ProjectTables& project, int selected, const std::string& name) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "display/images.h"
@@ -9,17 +10,18 @@ class QImage;
 
 namespace qvr {
 
-// ">>" with no picture loaded in this opening of the dialog.
-inline constexpr const char* kImageNothingLoaded = "Load a picture first.";
+// UiText of ">>" with no picture loaded in this opening of the dialog.
+inline constexpr int kImageNothingLoaded = 337;
 
 // What the image dialog holds between "Load from File" and ">>" in one opening: the picture
 // converted at load time, so ">>" never converts an empty view.
 class ImageImport {
  public:
   // Converts `picture`, read from `path`. An accepted one replaces the loaded picture and
-  // returns ""; a refused one returns the message to show and leaves nothing loaded, so that
-  // ">>" cannot store the earlier picture under the name meant for this one.
-  std::string Load(const std::string& path, const QImage& picture);
+  // returns nothing; a refused one returns the UiText of the message to show and leaves
+  // nothing loaded, so that ">>" cannot store the earlier picture under the name meant for
+  // this one.
+  std::optional<int> Load(const std::string& path, const QImage& picture);
 
   // ">>" is offered only once a picture was loaded.
   bool CanStore() const { return loaded_; }

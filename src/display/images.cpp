@@ -15,10 +15,10 @@ bool IsBlack(QRgb pixel) {
 }
 
 // Why the image record cannot hold a bitmap of this size, or nothing.
-const char* SizeFault(long long width, long long height) {
+std::optional<int> SizeFault(long long width, long long height) {
   if (width > kMaxImageSide || height > kMaxImageSide) return kImageTooLarge;
   if (width * ((height + 7) / 8) > kImageDataBytes) return kImageTooManyBytes;
-  return nullptr;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -29,7 +29,7 @@ BitmapConversion ConvertPicture(const QImage& picture) {
     result.Error = kImageUnreadable;
     return result;
   }
-  if (const char* fault = SizeFault(picture.width(), picture.height())) {
+  if (const std::optional<int> fault = SizeFault(picture.width(), picture.height())) {
     result.Error = fault;
     return result;
   }
@@ -68,7 +68,7 @@ ImageStoreResult StoreImage(ProjectTables& project, int selected, const std::str
     result.Error = kImageTableFull;
     return result;
   }
-  const char* fault = SizeFault(bitmap.Width, bitmap.Height);
+  std::optional<int> fault = SizeFault(bitmap.Width, bitmap.Height);
   if (!fault && bitmap.Bytes.size() > static_cast<std::size_t>(kImageDataBytes)) fault = kImageTooManyBytes;
   if (fault) {
     result.Error = fault;

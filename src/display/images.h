@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,18 +22,19 @@ struct DisplayBitmap {
 // A conversion either gives a bitmap or says why the picture was refused.
 struct BitmapConversion {
   DisplayBitmap Bitmap;
-  std::string Error;  // empty on success
-  bool Ok() const { return Error.empty(); }
+  std::optional<int> Error;  // the UiText of why, none on success
+  bool Ok() const { return !Error; }
 };
 
 // The widest and tallest picture an image record holds: width and height are bytes.
 inline constexpr int kMaxImageSide = 255;
 
-// Messages of a refused picture or store; the image dialog shows them as they are.
-inline constexpr const char* kImageUnreadable = "The picture file cannot be read.";
-inline constexpr const char* kImageTooLarge = "The picture is wider or taller than 255 pixels.";
-inline constexpr const char* kImageTooManyBytes = "The picture takes more than 529 bytes.";
-inline constexpr const char* kImageTableFull = "The image list is full: it holds nine images.";
+// UiTexts of a refused picture or store, which the image dialog shows: a file no picture could
+// be read from, a side past 255 pixels, more bytes than a record holds, a full list.
+inline constexpr int kImageUnreadable = 333;
+inline constexpr int kImageTooLarge = 334;
+inline constexpr int kImageTooManyBytes = 335;
+inline constexpr int kImageTableFull = 336;
 
 // Width and height are the picture's own pixel size; a pixel is lit only when it is opaque
 // and exactly black. Refused are only pictures the image record cannot hold: a side past 255
@@ -45,8 +47,8 @@ BitmapConversion ConvertPictureFile(const std::string& path);
 // Where a store put the bitmap, or why it did not.
 struct ImageStoreResult {
   int Index = -1;
-  std::string Error;  // empty on success
-  bool Ok() const { return Error.empty(); }
+  std::optional<int> Error;  // the UiText of why, none on success
+  bool Ok() const { return !Error; }
 };
 
 // The image dialog's ">>": the entry `selected` (-1 for none) is replaced when its path is

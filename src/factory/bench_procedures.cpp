@@ -597,7 +597,7 @@ bool BenchProcedures::DownloadModuleImage() {
   CurrentFileName = path;
   HexList list;
   std::string error;
-  if (!ReadHexByteListFile(path, list, error)) {
+  if (!ReadHexByteListFile(path, list, error, Link().Texts())) {
     Tell(error, MessageIcon::Critical);
     return false;
   }

@@ -170,10 +170,13 @@ bool ControllerTest::LoadTestProgram(std::string& error) {
   image_.bytes.assign(HexImage::kSize, 0);
   const std::filesystem::path path = folder_ / kTestProgramFile;
   HexList list;
-  if (!ReadHexByteListFile(path.string(), list, error)) return false;
+  const LanguageTexts& texts = link_.Texts();
+  if (!ReadHexByteListFile(path.string(), list, error, texts)) return false;
   if (list.values.size() < static_cast<std::size_t>(kTestProgramValues)) {
-    error = path.string() + ", line " + std::to_string(list.lastLine + 1) + ": the test program holds " +
-            std::to_string(list.values.size()) + " values, " + std::to_string(kTestProgramValues) + " are needed";
+    error = FillIn(texts.UiText[kProblemAtLineText],
+                   {path.string(), std::to_string(list.lastLine + 1),
+                    FillIn(texts.UiText[kTestProgramShortText],
+                           {std::to_string(list.values.size()), std::to_string(kTestProgramValues)})});
     return false;
   }
   Ui& ui = link_.GetUi();
@@ -199,7 +202,7 @@ void ControllerTest::PointAtSerialUnit() {
   // The steps that need the line fail on their own; the Log window says which device it was.
   if (!link_.Settings().Connection.Connected) {
     link_.GetUi().LogStart();
-    link_.GetUi().LogWrite("The port of the unit under test does not open [" + ComEntryText(entry) + "]");
+    link_.GetUi().LogWrite(FillIn(link_.Texts().UiText[kUnitPortClosedText], {ComEntryText(entry)}));
   }
 }
 
@@ -220,7 +223,7 @@ void ControllerTest::PointAtTcpUnit() {
 
 bool ControllerTest::Supply(bool on, const std::string& volts) {
   if (supply_.SetPowerSupply(on, volts)) return true;
-  const std::string text = "The supply of the unit under test does not take the command";
+  const std::string text = link_.Texts().UiText[kSupplyRefusedText];
   link_.GetUi().ShowMessage(text, MessageIcon::Critical);
   FailUnreached(text);
   return false;
@@ -278,7 +281,7 @@ void ControllerTest::RunInit() {
   supply_.Choose(choice < kControllerTestComEntries ? settings_.Value(kControllerTestComKeys[choice]) : "",
                  settings_.Value(kControllerTestSupplySettingsKey));
   if (!supply_.Open()) {
-    const std::string text = "The supply port of the unit under test does not open";
+    const std::string text = link_.Texts().UiText[kSupplyPortClosedText];
     ui.ShowMessage(text, MessageIcon::Critical);
     FailUnreached(text + " [" + ComEntryText(choice) + "]");
     stopRequested_ = true;
@@ -412,7 +415,7 @@ void ControllerTest::RunBase() {
   if (!c.Connected) {
     // Every exchange of the steps would fail with a box of its own; the verdict is the same.
     const std::string address = c.IpAddress + ":" + std::to_string(c.Port);
-    if (!Stopped()) FailUnreached("The unit under test is not reached [" + address + "]");
+    if (!Stopped()) FailUnreached(FillIn(link_.Texts().UiText[kUnitNotReachedText], {address}));
     return;
   }
   if (!Pause(1.0)) return;

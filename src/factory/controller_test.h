@@ -41,6 +41,14 @@ inline constexpr double kRs485LimitSeconds = 30.0;
 // Values the test program fills, from address 0.
 inline constexpr int kTestProgramValues = 65001;
 inline constexpr const char* kTestProgramFile = "progetti/collaudo/9000.hex";
+// UiTexts of the run's own faults: a test program too short ("%1" its values, "%2" the most),
+// the unit's port that does not open ("%1" the entry), the supply that refuses the command, its
+// port that does not open, and the unit not reached over TCP ("%1" its address).
+inline constexpr int kTestProgramShortText = 379;
+inline constexpr int kUnitPortClosedText = 380;
+inline constexpr int kSupplyRefusedText = 381;
+inline constexpr int kSupplyPortClosedText = 382;
+inline constexpr int kUnitNotReachedText = 383;
 inline constexpr const char* kManualSupply = "MANUALE";
 
 inline constexpr const char* kCloseInitText = "Chiudere switch INIT";

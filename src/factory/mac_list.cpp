@@ -51,8 +51,13 @@ std::string FilterDescription(MacReportOption option, const MacEntry& entry) {
 }
 
 // Through the one writer: a write that fails, a full disk among others, keeps the old file.
+// The window speaks Italian whatever the language, and so does the cause it adds to the
+// system's.
 bool WriteWhole(const std::string& path, const std::string& utf8Text, std::string& reason) {
-  return WriteWholeFile(path, Utf8ToCp1252(utf8Text), reason);
+  WriteFailure failure;
+  if (WriteFileAtomically(path, Utf8ToCp1252(utf8Text), failure)) return true;
+  reason = failure.folderInTheWay ? "una cartella con lo stesso nome ne occupa il posto" : failure.reason;
+  return false;
 }
 
 }  // namespace

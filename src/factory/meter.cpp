@@ -79,13 +79,12 @@ std::string HexRegister(std::uint16_t reg) {
 
 // "Meter block 5 (C9D8) not read", and how many registers came when the meter answered the
 // request with fewer than it asked for.
-std::string BlockFailure(std::size_t b, std::optional<std::size_t> registersCame) {
+std::string BlockFailure(std::size_t b, std::optional<std::size_t> registersCame, const LanguageTexts& texts) {
   const MeterBlock& block = kMeterBlocks[b];
-  std::string text = "Meter block " + std::to_string(b + 1) + " (" + HexRegister(block.first) + ") not read";
-  if (registersCame) {
-    text += ": " + std::to_string(*registersCame) + " of " + std::to_string(block.registers) + " registers";
-  }
-  return text;
+  const std::string number = std::to_string(b + 1);
+  if (!registersCame) return FillIn(texts.UiText[kMeterBlockNotReadText], {number, HexRegister(block.first)});
+  return FillIn(texts.UiText[kMeterBlockShortText], {number, HexRegister(block.first), std::to_string(*registersCame),
+                                                     std::to_string(block.registers)});
 }
 
 }  // namespace
@@ -108,7 +107,7 @@ MeterUpdate UpdateMeter(ModbusLink& link, std::uint8_t node, MeterLists& lists,
   MeterUpdate update;
   Ui& ui = link.GetUi();
   const auto fail = [&](std::size_t b, std::optional<std::size_t> registersCame) {
-    update.failure = BlockFailure(b, registersCame);
+    update.failure = BlockFailure(b, registersCame, link.Texts());
     ui.LogStart();
     ui.LogWrite(update.failure);
     return update;
@@ -145,10 +144,10 @@ MeterUpdate UpdateMeter(ModbusLink& link, std::uint8_t node, MeterLists& lists,
   return update;
 }
 
-std::string MeterStaleNote(const MeterUpdate& update, const MeterLists& lists) {
+std::string MeterStaleNote(const MeterUpdate& update, const MeterLists& lists, const LanguageTexts& texts) {
   if (update.Complete()) return {};
   for (std::size_t b = update.blocksRead; b < lists.size(); ++b) {
-    if (!lists[b].empty()) return update.failure + "; the grey lists show an earlier update";
+    if (!lists[b].empty()) return FillIn(texts.UiText[kMeterListsStaleText], {update.failure});
   }
   return update.failure;
 }

@@ -55,6 +55,13 @@ std::string MeterRow(const MeterBlock& block, int k, std::int32_t value);
 // list is shorter.
 using MeterLists = std::array<std::vector<std::string>, kMeterBlockCount>;
 
+// UiTexts of a failed update: the block that did not come ("%1" its number, "%2" its first
+// register), the same with what came ("%3" registers of "%4"), and the note that the grey lists
+// are older ("%1" the failure).
+inline constexpr int kMeterBlockNotReadText = 384;
+inline constexpr int kMeterBlockShortText = 385;
+inline constexpr int kMeterListsStaleText = 386;
+
 // How an update ended. Blocks from `blocksRead` on did not come: their lists still hold the rows
 // of an earlier update. `failure` names the block that failed and why; empty when all six came.
 struct MeterUpdate {
@@ -74,8 +81,9 @@ MeterUpdate UpdateMeter(ModbusLink& link, std::uint8_t node, MeterLists& lists,
                         const std::function<bool()>& stopped = {});
 
 // What the window says under its lists after an update: the failure, and that the grey lists
-// show an earlier update when any of them holds rows. Empty after a complete update.
-std::string MeterStaleNote(const MeterUpdate& update, const MeterLists& lists);
+// show an earlier update when any of them holds rows, in the language of `texts`. Empty after a
+// complete update.
+std::string MeterStaleNote(const MeterUpdate& update, const MeterLists& lists, const LanguageTexts& texts);
 
 // "Start": the tool windows' exchange loop over `updateOnce`.
 using MeterLoopEnd = ExchangeLoopEnd;

@@ -85,7 +85,7 @@ void frm_MTR700::ShowStale(const MeterUpdate& update) {
                                                : palette().color(QPalette::Active, QPalette::Text));
     lists_[b]->setPalette(p);
   }
-  note_->setText(QString::fromStdString(MeterStaleNote(update, rows_)));
+  note_->setText(QString::fromStdString(MeterStaleNote(update, rows_, link_.Texts())));
 }
 
 bool frm_MTR700::UpdateOnce() {

@@ -17,8 +17,8 @@ void LogError(Ui& ui) {
   ui.LogWrite("Error");
 }
 
-bool Refuse(Ui& ui, const char* text) {
-  ui.ShowMessage(text, MessageIcon::Exclamation);
+bool Refuse(ModbusLink& link, int text) {
+  link.GetUi().ShowMessage(link.Texts().UiText[static_cast<std::size_t>(text)], MessageIcon::Exclamation);
   return false;
 }
 
@@ -66,7 +66,7 @@ std::optional<std::uint16_t> ReadInputRegister(ModbusLink& link, std::uint8_t no
 
 bool WriteRegister(ModbusLink& link, RegisterTable& registers, std::uint8_t node, std::uint16_t reg, double& value) {
   const double rounded = std::nearbyint(value);
-  if (!(rounded >= -32768.0 && rounded <= 65535.0)) return Refuse(link.GetUi(), "Value out of range");
+  if (!(rounded >= -32768.0 && rounded <= 65535.0)) return Refuse(link, kValueOutOfRangeText);
   value = rounded < 0 ? rounded + 65536.0 : rounded;
   const auto word = static_cast<std::uint16_t>(value);
   if (SendRequest(link, WriteSingleRegisterRequest(node, reg, word)).result != ComOk) return false;
@@ -79,10 +79,10 @@ bool WriteRegister(ModbusLink& link, RegisterTable& registers, std::uint8_t node
 bool WriteRegister32(ModbusLink& link, RegisterTable& registers, double& value, bool isSigned, std::uint16_t reg) {
   const double rounded = std::nearbyint(value);
   if (!(rounded >= -2147483648.0 && rounded <= 4294967295.0)) {
-    return Refuse(link.GetUi(), "Value out of range");
+    return Refuse(link, kValueOutOfRangeText);
   }
   const auto b = LongToBytes(rounded, true);
-  if (!b) return Refuse(link.GetUi(), "Value out of range");
+  if (!b) return Refuse(link, kValueOutOfRangeText);
   value = rounded < 0 ? rounded + 4294967296.0 : rounded;
   // LongToBytes: [0] high word low byte, [1] high word high byte, [2] low word low, [3] low word high.
   const std::uint8_t data[4] = {(*b)[1], (*b)[0], (*b)[3], (*b)[2]};
@@ -96,7 +96,7 @@ bool WriteRegister32(ModbusLink& link, RegisterTable& registers, double& value, 
 }
 
 bool WriteRegisterText(ModbusLink& link, RegisterTable& registers, std::string_view text, std::uint16_t reg) {
-  if (text.size() > kMaxRegisterText) return Refuse(link.GetUi(), "Text too long");
+  if (text.size() > kMaxRegisterText) return Refuse(link, kTextTooLongText);
   // The smallest even count above the text's length: at least one zero byte ends it.
   const std::size_t n = (text.size() / 2 + 1) * 2;
   std::vector<std::uint8_t> data(n, 0);
@@ -112,7 +112,7 @@ bool WriteRegisterText(ModbusLink& link, RegisterTable& registers, std::string_v
 
 bool WriteRegisterFloat(ModbusLink& link, RegisterTable& registers, double value, std::uint16_t reg) {
   const auto b = FloatToBytes(value);
-  if (!b || reg == std::numeric_limits<std::uint16_t>::max()) return Refuse(link.GetUi(), "Value out of range");
+  if (!b || reg == std::numeric_limits<std::uint16_t>::max()) return Refuse(link, kValueOutOfRangeText);
   const std::uint8_t node = link.Node();
   bool ok = true;
   // Low half to the lower register: the opposite word order of the 32-bit integer write.

@@ -15,6 +15,10 @@
 // not fit where it is written is refused with a message before anything is sent.
 namespace qvr {
 
+// UiTexts of a refused write: a value its place cannot hold, a text longer than 99 characters.
+inline constexpr int kValueOutOfRangeText = 327;
+inline constexpr int kTextTooLongText = 328;
+
 // Runs `request` (node, function, data) as one exchange with messages allowed; on a failure
 // logs "Error" after the exchange's own lines when `logFailure`. While another exchange is in
 // flight the nested exchange fails at once.

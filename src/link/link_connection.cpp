@@ -121,7 +121,7 @@ void ReopenTcpAfterTimeout(ModbusLink& link) {
   // replace or close the socket.
   socket->Close();
   if (socket->Open() && AwaitConnected(ui, *socket, c.TimeoutMs)) {
-    ui.LogWrite("Reconnected after a time-out  [" + c.IpAddress + "]");
+    ui.LogWrite(FillIn(link.Texts().UiText[kReconnectedText], {c.IpAddress}));
     return;
   }
   socket->Close();

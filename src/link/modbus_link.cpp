@@ -9,11 +9,12 @@
 
 namespace qvr {
 
-ModbusLink::ModbusLink(LinkState& settings, bool& stopFlag, Ui& ui)
-    : ModbusLink(settings, stopFlag, ui, std::make_unique<QtTransportFactory>()) {}
+ModbusLink::ModbusLink(LinkState& settings, bool& stopFlag, Ui& ui, const LanguageTexts& texts)
+    : ModbusLink(settings, stopFlag, ui, texts, std::make_unique<QtTransportFactory>()) {}
 
-ModbusLink::ModbusLink(LinkState& settings, bool& stopFlag, Ui& ui, std::unique_ptr<TransportFactory> factory)
-    : settings_(settings), stopFlag_(stopFlag), ui_(ui), factory_(std::move(factory)) {}
+ModbusLink::ModbusLink(LinkState& settings, bool& stopFlag, Ui& ui, const LanguageTexts& texts,
+                       std::unique_ptr<TransportFactory> factory)
+    : settings_(settings), stopFlag_(stopFlag), ui_(ui), texts_(texts), factory_(std::move(factory)) {}
 
 ModbusLink::~ModbusLink() = default;
 
@@ -36,11 +37,14 @@ Outcome Refused(std::string box = {}) { return {ComError, std::move(box)}; }
 Outcome Failed(std::string description) {
   return {ComTimeout, std::move(description), MessageIcon::Critical, "MOD-RTU"};
 }
+Outcome Failed(const LanguageTexts& texts, int offset) {
+  return Failed(texts.UiText[static_cast<std::size_t>(offset)]);
+}
 
 // A write the transport refused, in the transport's words; some transports have none.
-Outcome WriteRefused(const Transport& transport) {
+Outcome WriteRefused(const Transport& transport, const LanguageTexts& texts) {
   std::string description = transport.ErrorText();
-  return Failed(description.empty() ? "Request not sent" : std::move(description));
+  return description.empty() ? Failed(texts, kRequestNotSentText) : Failed(std::move(description));
 }
 
 SteadyClock::duration Seconds(double s) {
@@ -123,17 +127,18 @@ void LetLineFallQuiet(Ui& ui, Transport& port, SteadyClock::time_point until) {
 }
 
 // `quietUntil`: set after a reply that did not come in time; this request first waits for it.
-Outcome RtuExchange(const LinkState& settings, ModbusBuffers& link, Ui& ui, Transport* port,
-                    std::optional<SteadyClock::time_point>& quietUntil, std::optional<std::size_t> replyDataBytes) {
+Outcome RtuExchange(const LinkState& settings, ModbusBuffers& link, Ui& ui, const LanguageTexts& texts,
+                    Transport* port, std::optional<SteadyClock::time_point>& quietUntil,
+                    std::optional<std::size_t> replyDataBytes) {
   const auto n = static_cast<std::size_t>(std::max(link.ModbusTxLength, 0));
-  if (n < 2 || n + kCrcSize > link.ModbusTxBuffer.size()) return Failed("Request length out of range");
+  if (n < 2 || n + kCrcSize > link.ModbusTxBuffer.size()) return Failed(texts, kRequestLengthText);
   const std::vector<std::uint8_t> request(link.ModbusTxBuffer.begin(),
                                           link.ModbusTxBuffer.begin() + static_cast<std::ptrdiff_t>(n));
   const std::vector<std::uint8_t> frame = RtuFrame(request);
   std::copy(frame.begin(), frame.end(), link.ModbusTxBuffer.begin());
   link.ModbusTxLength = static_cast<int>(frame.size());
 
-  if (!port || !port->IsOpen()) return Failed("Port not open");
+  if (!port || !port->IsOpen()) return Failed(texts, kPortNotOpenText);
   // A device still busy with a late answer would not hear this request, and its answer would
   // be read as this one's.
   if (quietUntil) {
@@ -143,7 +148,7 @@ Outcome RtuExchange(const LinkState& settings, ModbusBuffers& link, Ui& ui, Tran
   // Bytes left from an earlier exchange must not be read as this reply.
   std::vector<std::uint8_t> stale;
   port->ReadArrived(stale);
-  if (!port->Write(frame)) return WriteRefused(*port);
+  if (!port->Write(frame)) return WriteRefused(*port, texts);
   if (!settings.ExpectReply) return Success();
 
   const bool echo = settings.Connection.EchoRemove;
@@ -153,9 +158,9 @@ Outcome RtuExchange(const LinkState& settings, ModbusBuffers& link, Ui& ui, Tran
   if (receipt.timedOut) quietUntil = ui.Now() + Seconds(settings.SerialTimeoutSec);
   const std::vector<std::uint8_t>& received = receipt.bytes;
   if (received.empty()) return TimedOut();
-  if (received.size() < skip) return Failed("Reply shorter than the echo of the request");
+  if (received.size() < skip) return Failed(texts, kReplyShorterThanEchoText);
   const auto reply = std::span(received).subspan(skip);
-  if (!StoreReply(link, reply)) return Failed("Reply longer than the receive buffer");
+  if (!StoreReply(link, reply)) return Failed(texts, kReplyTooLongText);
 
   // The CRC check speaks for itself whether or not this exchange may show messages.
   const bool crcOk = CheckRtuCrc(reply, [&ui](std::string_view text) { ui.ShowMessage(std::string(text)); });
@@ -164,10 +169,11 @@ Outcome RtuExchange(const LinkState& settings, ModbusBuffers& link, Ui& ui, Tran
   return Judge(request, reply.first(reply.size() - kCrcSize), true, replyDataBytes);
 }
 
-Outcome TcpExchange(const LinkState& settings, ModbusBuffers& link, Ui& ui, Transport* socket, SteadyClock::duration preSendDelay,
+Outcome TcpExchange(const LinkState& settings, ModbusBuffers& link, Ui& ui, const LanguageTexts& texts,
+                    Transport* socket, SteadyClock::duration preSendDelay,
                     std::optional<std::size_t> replyDataBytes) {
   const auto n = static_cast<std::size_t>(std::max(link.ModbusTxLength, 0));
-  if (n < 2 || n > kTcpMaxRequest) return Failed("Request length out of range");
+  if (n < 2 || n > kTcpMaxRequest) return Failed(texts, kRequestLengthText);
   const std::vector<std::uint8_t> request(link.ModbusTxBuffer.begin(),
                                           link.ModbusTxBuffer.begin() + static_cast<std::ptrdiff_t>(n));
   PauseSeconds(ui, std::chrono::duration<double>(preSendDelay).count());
@@ -177,7 +183,7 @@ Outcome TcpExchange(const LinkState& settings, ModbusBuffers& link, Ui& ui, Tran
     // A late reply to an earlier, timed-out request is not this reply.
     std::vector<std::uint8_t> stale;
     socket->ReadArrived(stale);
-    if (!socket->Write(TcpFrame(request))) return WriteRefused(*socket);
+    if (!socket->Write(TcpFrame(request))) return WriteRefused(*socket, texts);
   }
   if (!settings.ExpectReply) return Success();
 
@@ -198,7 +204,7 @@ Outcome TcpExchange(const LinkState& settings, ModbusBuffers& link, Ui& ui, Tran
   if (framed.status == TcpReply::Incomplete) {
     Outcome late = received.empty() || received.size() >= kTcpHeaderSize
                        ? TimedOut()
-                       : Failed("Reply shorter than its header");
+                       : Failed(texts, kReplyShorterThanHeaderText);
     late.replyMayComeLate = true;
     return late;
   }
@@ -275,8 +281,10 @@ Exchange ModbusTransact(ModbusLink& link, std::span<const std::uint8_t> request,
   } else {
     ui.SetStatusPanel(4, "");
     outcome = l.Protocol == ProtoRtu
-                  ? RtuExchange(l, buffers, ui, link.transport_.get(), link.rtuQuietUntil_, replyDataBytes)
-                  : TcpExchange(l, buffers, ui, link.transport_.get(), link.tcpPreSendDelay_, replyDataBytes);
+                  ? RtuExchange(l, buffers, ui, link.texts_, link.transport_.get(), link.rtuQuietUntil_,
+                                replyDataBytes)
+                  : TcpExchange(l, buffers, ui, link.texts_, link.transport_.get(), link.tcpPreSendDelay_,
+                                replyDataBytes);
   }
   Exchange exchange{outcome.result, std::vector<std::uint8_t>(buffers.ModbusRxBuffer.begin(),
                                                               buffers.ModbusRxBuffer.begin() + buffers.ModbusRxLength)};

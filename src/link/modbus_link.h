@@ -11,6 +11,7 @@
 
 #include "link/transport.h"
 #include "model/app_state.h"
+#include "model/language_texts.h"
 #include "model/ui.h"
 
 namespace qvr {
@@ -22,6 +23,17 @@ inline constexpr std::chrono::milliseconds kTcpPreSendDelay{10};
 
 // What an exchange says when the link is not open.
 inline constexpr const char* kNotConnectedText = "Controller not connected";
+// UiTexts of a failure of the link itself, in the "MOD-RTU" box: a request of a length the
+// frame cannot carry, a closed port, a reply shorter than the echo, longer than the buffer,
+// shorter than the TCP header, and a write the transport refused without words of its own.
+inline constexpr int kRequestLengthText = 320;
+inline constexpr int kPortNotOpenText = 321;
+inline constexpr int kReplyShorterThanEchoText = 322;
+inline constexpr int kReplyTooLongText = 323;
+inline constexpr int kReplyShorterThanHeaderText = 324;
+inline constexpr int kRequestNotSentText = 325;
+// UiText of the log line after a TCP link reopened in a time-out ("%1" the address).
+inline constexpr int kReconnectedText = 326;
 
 // The request and reply of the last exchange, as the link keeps them.
 struct ModbusBuffers {
@@ -40,12 +52,14 @@ struct Exchange {
 
 // The link to the device: the live transport and the one exchange in flight. The program owns
 // one for its lifetime; ConnectLink, DisconnectLink and ModbusTransact work on it. It connects
-// with `settings` and raises `stopFlag` when an exchange fails.
+// with `settings` and raises `stopFlag` when an exchange fails; what it and the procedures on it
+// say to the user is worded with `texts`, the user's language as loaded now.
 class ModbusLink {
  public:
   // The program's link: serial ports and sockets of Qt.
-  ModbusLink(LinkState& settings, bool& stopFlag, Ui& ui);
-  ModbusLink(LinkState& settings, bool& stopFlag, Ui& ui, std::unique_ptr<TransportFactory> factory);
+  ModbusLink(LinkState& settings, bool& stopFlag, Ui& ui, const LanguageTexts& texts);
+  ModbusLink(LinkState& settings, bool& stopFlag, Ui& ui, const LanguageTexts& texts,
+             std::unique_ptr<TransportFactory> factory);
   ~ModbusLink();
   ModbusLink(const ModbusLink&) = delete;
   ModbusLink& operator=(const ModbusLink&) = delete;
@@ -56,6 +70,7 @@ class ModbusLink {
   std::uint8_t Node() const { return settings_.Connection.NodeAddress; }
   bool& StopFlag() { return stopFlag_; }
   Ui& GetUi() { return ui_; }
+  const LanguageTexts& Texts() const { return texts_; }
   // The last request and reply as the exchange left them.
   ModbusBuffers& Buffers() { return buffers_; }
   const ModbusBuffers& Buffers() const { return buffers_; }
@@ -89,6 +104,7 @@ class ModbusLink {
   LinkState& settings_;
   bool& stopFlag_;
   Ui& ui_;
+  const LanguageTexts& texts_;
   ModbusBuffers buffers_;
   std::unique_ptr<TransportFactory> factory_;
   std::unique_ptr<Transport> transport_;

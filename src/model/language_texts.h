@@ -16,11 +16,12 @@ namespace qvr {
 enum UiLanguage : std::uint8_t { LangItalian = 0, LangEnglish = 1 };
 
 // Offsets 0..211 as the table has always had them, then the program's own texts from 212 on, in
-// both languages alike: the compile log's (compiler/compile_texts.h), the project's
-// (project/project_lifecycle.h), the download's (transfer/memory_images.h), the terminal's
-// (link/terminal.h), the start's (app/app_data_folder.h), the settings dialog's
-// (app/settings_apply.h) and the download dialog's (transfer/download_dialog.h).
-inline constexpr int kUiTextCount = 250;
+// both languages alike. Each of these is declared beside the code that says it, as a UiText
+// offset (the compile log's in compiler/compile_texts.h, the open report's in
+// project/project_files.h, and so on).
+inline constexpr int kUiTextCount = 388;
+// UiText of where a fault of a file is: "%1" the file, "%2" its line, "%3" what.
+inline constexpr int kProblemAtLineText = 271;
 // Offsets of the program's own texts that hold none in either language: texts no longer said,
 // and room not taken.
 inline constexpr std::array<int, 3> kUnusedUiTexts = {230, 238, 239};

@@ -70,29 +70,28 @@ void ReadTaggedPages(ValueReader& r, PageFile& file, FileReport& report) {
     stray.Structure();
     if (v->text == kPag) {
       if (open) {
-        report.Problem(openLine, "page " + std::to_string(pages) + " has no </PAG>");
+        report.Problem(openLine, FillIn(report.Text(kPageNotClosedText), {std::to_string(pages)}));
         closePage();
       }
       ++pages;
       objects = 0;
       open = true;
       openLine = v->line;
-      if (pages == kMaxDisplayPages + 1) report.Problem(v->line, "more than 4 pages: the rest are not read");
+      if (pages == kMaxDisplayPages + 1) report.Problem(v->line, report.Text(kTooManyPagesText));
     } else if (v->text == kEndPag) {
       if (open) {
         closePage();
       } else {
-        report.Problem(v->line, "</PAG> without <PAG>");
+        report.Problem(v->line, report.Text(kPageCloseWithoutOpenText));
       }
     } else if (v->text == kObj) {
       DisplayObject* target = &spare;
       if (!open) {
-        report.Problem(v->line, "an object outside a page is not read");
+        report.Problem(v->line, report.Text(kObjectOutsidePageText));
       } else {
         ++objects;
         if (objects == kMaxDisplayObjects + 1) {
-          report.Problem(
-              v->line, "page " + std::to_string(pages) + " has more than 32 objects: the rest are not read");
+          report.Problem(v->line, FillIn(report.Text(kTooManyObjectsText), {std::to_string(pages)}));
         }
         if (pages <= kMaxDisplayPages && objects <= kMaxDisplayObjects) {
           target =
@@ -101,14 +100,14 @@ void ReadTaggedPages(ValueReader& r, PageFile& file, FileReport& report) {
       }
       *target = DisplayObject{};
       if (!ReadObjectFields(r, *target, true))
-        report.Problem(r.Line(), "an object ends before its last line");
-      if (!SkipToClosingTag(r, kEndObj)) report.Problem(v->line, "an object has no </OBJ>");
+        report.Problem(r.Line(), report.Text(kObjectEndsEarlyText));
+      if (!SkipToClosingTag(r, kEndObj)) report.Problem(v->line, report.Text(kObjectNotClosedText));
     } else {
-      report.Problem(v->line, "</OBJ> without <OBJ>");
+      report.Problem(v->line, report.Text(kObjectCloseWithoutOpenText));
     }
   }
   if (open) {
-    report.Problem(openLine, "page " + std::to_string(pages) + " has no </PAG>");
+    report.Problem(openLine, FillIn(report.Text(kPageNotClosedText), {std::to_string(pages)}));
     closePage();
   }
   file.count = static_cast<std::uint8_t>(std::min(pages, kMaxDisplayPages));
@@ -117,21 +116,21 @@ void ReadTaggedPages(ValueReader& r, PageFile& file, FileReport& report) {
 void ReadOlderPages(ValueReader& r, const FileLayout& layout, PageFile& file) {
   const std::int64_t extra = layout.recordLength ? std::max<std::int64_t>(0, *layout.recordLength - 18) : 0;
   std::int64_t pages = 0;
-  if (!r.Count(pages, kMaxDisplayPages, "pages")) return;
+  if (!r.Count(pages, kMaxDisplayPages, r.Report().Text(kPagesText))) return;
   file.count = static_cast<std::uint8_t>(std::min<std::int64_t>(pages, kMaxDisplayPages));
   DisplayPage spare;
   for (std::int64_t page = 0; page < pages; ++page) {
-    if (r.AtEnd()) return EndsEarly(r, page, pages, "pages");
+    if (r.AtEnd()) return EndsEarly(r, page, pages, r.Report().Text(kPagesText));
     DisplayPage& target = page < kMaxDisplayPages ? file.pages[static_cast<std::size_t>(page)] : spare;
     std::int64_t objects = 0;
-    r.Count(objects, kMaxDisplayObjects, "objects");
+    r.Count(objects, kMaxDisplayObjects, r.Report().Text(kObjectsText));
     target.ObjectCount = static_cast<std::uint8_t>(std::min<std::int64_t>(objects, kMaxDisplayObjects));
     for (std::int64_t o = 1; o <= objects; ++o) {
-      if (r.AtEnd()) return EndsEarly(r, o - 1, objects, "objects");
+      if (r.AtEnd()) return EndsEarly(r, o - 1, objects, r.Report().Text(kObjectsText));
       DisplayObject dropped;
       DisplayObject& obj = o <= kMaxDisplayObjects ? target.Objects[static_cast<std::size_t>(o)] : dropped;
       obj = DisplayObject{};
-      if (!ReadObjectFields(r, obj, false)) return EndsEarly(r, o - 1, objects, "objects");
+      if (!ReadObjectFields(r, obj, false)) return EndsEarly(r, o - 1, objects, r.Report().Text(kObjectsText));
       SkipValues(r, extra);
     }
   }

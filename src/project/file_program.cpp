@@ -41,15 +41,15 @@ void ReadTaggedRungs(ValueReader& r, ProgramFile& file, FileReport& report) {
     }
     stray.Structure();
     if (file.rungs.size() >= kMaxRungs) {
-      report.Problem(v->line, "more than 256 rungs: the rest of the file is not read");
+      report.Problem(v->line, report.Text(kTooManyRungsText));
       return;
     }
     StoredRung& stored = file.rungs.emplace_back();
     stored.line = v->line;
     const std::string number = std::to_string(file.rungs.size());
     if (!ReadRungFields(r, stored.rung))
-      report.Problem(r.Line(), "rung " + number + " ends before its last line");
-    if (!SkipToClosingTag(r, kEndFunc)) report.Problem(v->line, "rung " + number + " has no </FUNC>");
+      report.Problem(r.Line(), FillIn(report.Text(kRungEndsEarlyText), {number}));
+    if (!SkipToClosingTag(r, kEndFunc)) report.Problem(v->line, FillIn(report.Text(kRungNotClosedText), {number}));
     stored.reportMark = report.ProblemCount();
   }
 }
@@ -58,24 +58,24 @@ void ReadOlderRungs(ValueReader& r, ProgramFile& file, FileReport& report) {
   r.Skip();  // a value the older layout never used
   std::int64_t length = 0;
   const int lengthLine = r.Line();
-  if (!r.Count(length, kMaxRecordLength, "lines per rung record")) return;
+  if (!r.Count(length, kMaxRecordLength, r.Report().Text(kRecordLinesText))) return;
   if (length < kRungFields || length > kMaxRecordLength) {
     if (length < kRungFields) {
-      report.Problem(lengthLine, "a rung record of " + std::to_string(length) + " lines is shorter than " +
-                                     std::to_string(kRungFields));
+      report.Problem(lengthLine,
+                     FillIn(report.Text(kRungRecordShortText), {std::to_string(length), std::to_string(kRungFields)}));
     }
     length = std::clamp<std::int64_t>(length, kRungFields, kMaxRecordLength);
   }
   file.info.layout.recordLength = length;
   std::int64_t count = 0;
-  if (!r.Count(count, kMaxRungs, "rungs")) return;
+  if (!r.Count(count, kMaxRungs, r.Report().Text(kRungsText))) return;
 
   for (std::int64_t i = 0; i < std::min<std::int64_t>(count, kMaxRungs); ++i) {
-    if (r.AtEnd()) return EndsEarly(r, i, count, "rungs");
+    if (r.AtEnd()) return EndsEarly(r, i, count, r.Report().Text(kRungsText));
     StoredRung& stored = file.rungs.emplace_back();
     stored.line = r.Line();
     if (!ReadRungFields(r, stored.rung)) {
-      report.Problem(r.Line(), "rung " + std::to_string(file.rungs.size()) + " ends before its last line");
+      report.Problem(r.Line(), FillIn(report.Text(kRungEndsEarlyText), {std::to_string(file.rungs.size())}));
     }
     SkipValues(r, length - kRungFields);
     stored.reportMark = report.ProblemCount();
@@ -112,7 +112,8 @@ std::string WriteProgramFile(const AppState& state) {
 }
 
 std::string ProgramFileVersion(std::string_view bytes) {
-  FileReport quiet("");
+  static const LanguageTexts kUnsaid;  // nothing of this read is shown
+  FileReport quiet("", kUnsaid);
   ValueReader r(bytes.substr(0, std::min<std::size_t>(bytes.size(), 4096)), quiet);
   auto v = r.Next();
   return v ? v->text : std::string();
@@ -127,7 +128,7 @@ ProgramFile ReadProgramFile(std::string_view bytes, FileReport& report) {
 
   if (info.layout.tagged) {
     r.SetStopTags({kFunc, kEndFunc});
-    if (!r.Text(info.deviceCode) && !r.AtEnd()) report.Problem(r.Line(), "the device-type line is missing");
+    if (!r.Text(info.deviceCode) && !r.AtEnd()) report.Problem(r.Line(), report.Text(kNoDeviceTypeLineText));
     ReadTaggedRungs(r, file, report);
   } else {
     ReadOlderRungs(r, file, report);

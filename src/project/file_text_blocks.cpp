@@ -50,7 +50,7 @@ void ReadTaggedBlocks(ValueReader& r, int limit, bool names, TextBlockFile& file
     if (!v->quoted && StartsWith(v->text, kText)) {
       stray.Structure();
       if (open) {
-        report.Problem(openLine, "text block " + std::to_string(index) + " has no </TEXT>");
+        report.Problem(openLine, FillIn(report.Text(kTextBlockNotClosedText), {std::to_string(index)}));
         close();
       }
       ++index;
@@ -72,7 +72,7 @@ void ReadTaggedBlocks(ValueReader& r, int limit, bool names, TextBlockFile& file
       if (open) {
         close();
       } else {
-        report.Problem(v->line, "</TEXT> without <TEXT>");
+        report.Problem(v->line, report.Text(kTextCloseWithoutOpenText));
       }
     } else if (open) {
       if (text) *text += v->text + std::string(kCrLf);
@@ -81,12 +81,11 @@ void ReadTaggedBlocks(ValueReader& r, int limit, bool names, TextBlockFile& file
     }
   }
   if (open) {
-    report.Problem(openLine, "text block " + std::to_string(index) + " has no </TEXT>");
+    report.Problem(openLine, FillIn(report.Text(kTextBlockNotClosedText), {std::to_string(index)}));
     close();
   }
   if (beyond > 0) {
-    report.Note(std::to_string(beyond) + " text blocks beyond the table's " + std::to_string(kTextBlocks) +
-                " were not read");
+    report.Note(FillIn(report.Text(kTextBlocksBeyondText), {std::to_string(beyond), std::to_string(kTextBlocks)}));
   }
 }
 

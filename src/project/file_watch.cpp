@@ -19,18 +19,18 @@ WatchFile ReadWatchFile(std::string_view bytes, FileReport& report) {
   ValueReader r(bytes, report);
   WatchListTable& list = file.list;
   std::int64_t count = 0;
-  if (!r.Count(count, kMaxWatched, "watched registers")) return file;
+  if (!r.Count(count, kMaxWatched, r.Report().Text(kWatchedRegistersText))) return file;
   int stored = 0;
   for (std::int64_t k = 0; k < count; ++k) {
     const int line = r.Line();
     std::int64_t reg = 0;
     if (!r.Integer(reg, INT64_MIN, INT64_MAX)) {
-      EndsEarly(r, k, count, "watched registers");
+      EndsEarly(r, k, count, r.Report().Text(kWatchedRegistersText));
       break;
     }
     if (stored == kMaxWatched) continue;
     if (reg < 0 || reg >= kRegisterEntries) {
-      report.Problem(line, "register " + std::to_string(reg) + " does not exist");
+      report.Problem(line, FillIn(report.Text(kNoSuchRegisterText), {std::to_string(reg)}));
       continue;
     }
     list[static_cast<std::size_t>(++stored)] = static_cast<std::int16_t>(reg);

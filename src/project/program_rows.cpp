@@ -19,7 +19,7 @@ bool AddRungRow(AppState& state, Ui& ui) {
   ProgramSlot* slot = CurrentProgramSlot(state);
   if (!slot) return false;
   if (slot->RungCount >= kMaxRungs) {
-    ui.ShowMessage(kProgramFullMessage, MessageIcon::Exclamation);
+    ui.ShowMessage(state.Texts.UiText[kProgramFullText], MessageIcon::Exclamation);
     return false;
   }
   slot->RungCount = static_cast<std::int16_t>(slot->RungCount + 1);

@@ -9,7 +9,8 @@
 // row in step. They work on the current program.
 namespace qvr {
 
-inline constexpr const char* kProgramFullMessage = "A program holds at most 256 rungs";
+// UiText of a rung refused by a full program.
+inline constexpr int kProgramFullText = 387;
 
 // Appends an empty rung (record and row cleared) to the current program. A full program is
 // refused with a message and nothing changes; the selection never changes.

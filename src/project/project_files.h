@@ -55,6 +55,50 @@ std::string WriteTextBlockFile(const AppState& state);
 std::string ProgramFileVersion(std::string_view bytes);
 
 // ---- Readers
+// UiTexts of what the readers report, in the report's language. What is counted: rungs, the
+// lines of a rung record, watched registers, pages, objects, variables, tasks, tables, points.
+inline constexpr int kRungsText = 281;
+inline constexpr int kRecordLinesText = 282;
+inline constexpr int kWatchedRegistersText = 291;
+inline constexpr int kPagesText = 301;
+inline constexpr int kObjectsText = 302;
+inline constexpr int kVariablesText = 304;
+inline constexpr int kTasksText = 308;
+inline constexpr int kTablesText = 309;
+inline constexpr int kPointsText = 310;
+// The program file: rungs past 256, a rung that ends early or is not closed ("%1" the rung), a
+// record shorter than its fields ("%1" its lines, "%2" the fields), no device-type line.
+inline constexpr int kTooManyRungsText = 283;
+inline constexpr int kRungEndsEarlyText = 284;
+inline constexpr int kRungNotClosedText = 285;
+inline constexpr int kRungRecordShortText = 286;
+inline constexpr int kNoDeviceTypeLineText = 287;
+// The text-block file: a block not closed ("%1" the block), a close without an open, blocks
+// past the table (a note: "%1" the blocks, "%2" the table's).
+inline constexpr int kTextBlockNotClosedText = 288;
+inline constexpr int kTextCloseWithoutOpenText = 289;
+inline constexpr int kTextBlocksBeyondText = 290;
+// The watch file: a register the device type lacks ("%1").
+inline constexpr int kNoSuchRegisterText = 292;
+// The page file: a page not closed ("%1"), pages past 4, a close without an open, an object
+// outside a page, objects past 32 ("%1" the page), an object that ends early, one not closed,
+// an object's close without an open.
+inline constexpr int kPageNotClosedText = 293;
+inline constexpr int kTooManyPagesText = 294;
+inline constexpr int kPageCloseWithoutOpenText = 295;
+inline constexpr int kObjectOutsidePageText = 296;
+inline constexpr int kTooManyObjectsText = 297;
+inline constexpr int kObjectEndsEarlyText = 298;
+inline constexpr int kObjectNotClosedText = 299;
+inline constexpr int kObjectCloseWithoutOpenText = 300;
+// The variable file: an alternate location part that is no number ("%1" the location, "%2"
+// the part).
+inline constexpr int kAltLocationText = 303;
+// The task file: tasks past 36, a task not closed or ending early ("%1" the task).
+inline constexpr int kTooManyTasksText = 305;
+inline constexpr int kTaskNotClosedText = 306;
+inline constexpr int kTaskEndsEarlyText = 307;
+
 // Each reader parses a file into a plain record and reports into `report` what it could not
 // take. Readers that take a state start their record from that state's tables: a value the
 // file lacks, or one out of range, keeps what the state held. None of them changes the state;

@@ -6,6 +6,7 @@
 #include "blocks/catalogue.h"
 #include "blocks/encoder.h"
 #include "model/device_table.h"
+#include "model/write_failure_text.h"
 #include "project/program_rows.h"
 #include "project/rung_commands.h"
 #include "registers/register_map.h"
@@ -22,8 +23,9 @@ std::string Leaf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string Where(const FileProblem& p) {
-  return p.line > 0 ? p.file + ", line " + std::to_string(p.line) + ": " + p.what : p.file + ": " + p.what;
+std::string Where(const FileProblem& p, const LanguageTexts& texts) {
+  return p.line > 0 ? FillIn(texts.UiText[kProblemAtLineText], {p.file, std::to_string(p.line), p.what})
+                    : p.file + ": " + p.what;
 }
 
 // The rung and compile buttons are there only while a project is open.
@@ -82,9 +84,9 @@ void EncodeAgain(AppState& state, BlockForm& form, bool tagged, int n, const Sto
     // another: both keep what the file holds and are not compiled.
     if (rung.Funzione != ClassNone) {
       report.ProblemAt(position, stored.line,
-                       "rung " + std::to_string(n) + ": class " + std::to_string(rung.Funzione) +
-                           ", opcode " + std::to_string(rung.TipoFunz) + ", sub-operation " +
-                           std::to_string(rung.Sottofunzione) + " name no function block");
+                       FillIn(report.Text(kRungNamesNoBlockText),
+                              {std::to_string(n), std::to_string(rung.Funzione), std::to_string(rung.TipoFunz),
+                               std::to_string(rung.Sottofunzione)}));
     }
     KeepAsStored(state, slot, n);
     return;
@@ -109,20 +111,18 @@ void EncodeAgain(AppState& state, BlockForm& form, bool tagged, int n, const Sto
     slot.Rows[static_cast<std::size_t>(n)] = fileRow;
     KeepAsStored(state, slot, n);
     report.ProblemAt(position, stored.line,
-                     "rung " + std::to_string(n) + " (" + BlockName(state, code) +
-                         "): its stored values do not fit the block named by class " +
-                         std::to_string(fromFile.Funzione) + ", opcode " + std::to_string(fromFile.TipoFunz) +
-                         ", sub-operation " + std::to_string(fromFile.Sottofunzione) +
-                         "; the rung keeps what the file holds");
+                     FillIn(report.Text(kRungValuesDoNotFitText),
+                            {std::to_string(n), BlockName(state, code), std::to_string(fromFile.Funzione),
+                             std::to_string(fromFile.TipoFunz), std::to_string(fromFile.Sottofunzione)}));
     return;
   }
-  std::string why = "its arguments cannot be encoded";
-  if (status == EncodeStatus::BadRegisterText) why = "a register argument cannot be read";
-  if (status == EncodeStatus::OutOfRange) why = "a value is out of range";
-  if (status == EncodeStatus::ChannelCheckFailed) why = "the channels are outside the module's range";
+  int why = kArgumentsNotEncodedText;
+  if (status == EncodeStatus::BadRegisterText) why = kRegisterArgumentUnreadText;
+  if (status == EncodeStatus::OutOfRange) why = kValueOutsideRangeText;
+  if (status == EncodeStatus::ChannelCheckFailed) why = kChannelsOutsideModuleText;
   report.ProblemAt(position, stored.line,
-                   "rung " + std::to_string(n) + " (" + BlockName(state, code) + "): " + why +
-                       "; the rung keeps the encoding stored in the file");
+                   FillIn(report.Text(kRungKeepsEncodingText),
+                          {std::to_string(n), BlockName(state, code), report.Text(why)}));
 }
 
 constexpr bool OpenPlacesAreAnOrder() {
@@ -357,18 +357,19 @@ bool ProjectLifecycle::SaveProject() {
 
 bool ProjectLifecycle::SaveProjectAs(const std::string& chosen) {
   const std::string base = ProjectBasePath(chosen);
-  std::string error;
+  WriteFailure failure;
   bool saved = false;
   {
     BusyScope busy(ui_);
     // Every file is put together in memory first, then written in one go: nothing else runs
     // in between.
-    saved = storage_.WriteAll(ProjectFileSet(state_, base), error);
+    saved = storage_.WriteAll(ProjectFileSet(state_, base), failure);
   }
   if (!saved) {
+    const std::string error = WriteFailureText(failure, state_.Texts);
     ui_.LogStart();
-    ui_.LogWrite("Project not saved: " + error);
-    ui_.ShowMessage("The project was not saved.\n" + error, MessageIcon::Exclamation);
+    ui_.LogWrite(FillIn(state_.Texts.UiText[kProjectNotSavedLogText], {error}));
+    ui_.ShowMessage(state_.Texts.UiText[kProjectNotSavedText] + "\n" + error, MessageIcon::Exclamation);
     return false;
   }
   SetBasePath(base);
@@ -401,9 +402,10 @@ bool ProjectLifecycle::OpenProjectFrom(const std::string& chosen) {
     const std::string path = basePath_ + extension;
     ReadResult result = storage_.Read(path);
     if (result.status == ReadStatus::Missing) return std::nullopt;
-    FileReport& report = reports_.emplace_back(Leaf(path));
+    FileReport& report = reports_.emplace_back(Leaf(path), state_.Texts);
     if (result.status == ReadStatus::Failed) {
-      report.Problem(0, "cannot be read: " + result.error);
+      report.Problem(0, FillIn(report.Text(kFileUnreadableText),
+                               {result.tooLarge ? report.Text(kFileTooLargeText) : result.error}));
       return std::nullopt;
     }
     return std::move(result.bytes);
@@ -470,10 +472,14 @@ void ProjectLifecycle::ReportOpen() {
   const auto& texts = state_.Texts.UiText;
   ui_.LogStart();
   ui_.LogWrite(FillIn(texts[kOpenProblemsText], {std::to_string(total)}));
-  for (std::size_t i = 0; i < problems.size() && i < kLoggedProblems; ++i) ui_.LogWrite(Where(*problems[i]));
+  for (std::size_t i = 0; i < problems.size() && i < kLoggedProblems; ++i) {
+    ui_.LogWrite(Where(*problems[i], state_.Texts));
+  }
 
   std::string text = texts[kOpenDamagedText] + "\n";
-  for (std::size_t i = 0; i < problems.size() && i < kShownProblems; ++i) text += "\n" + Where(*problems[i]);
+  for (std::size_t i = 0; i < problems.size() && i < kShownProblems; ++i) {
+    text += "\n" + Where(*problems[i], state_.Texts);
+  }
   const auto shown = static_cast<int>(std::min(problems.size(), kShownProblems));
   if (total > shown) text += "\n" + FillIn(texts[kOpenMoreProblemsText], {std::to_string(total - shown)});
   ui_.ShowMessage(text, MessageIcon::Exclamation);

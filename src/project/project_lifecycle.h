@@ -26,9 +26,28 @@ inline constexpr int kSaveChangesText = 172;  // UiText: "Do you want to save yo
 inline constexpr int kOpenProblemsText = 231;
 inline constexpr int kOpenDamagedText = 232;
 inline constexpr int kOpenMoreProblemsText = 233;
+// UiTexts of the open report's lines on a rung read again: its codes name no block ("%1" the
+// rung, "%2".."%4" class, opcode, sub-operation); its stored values do not fit the block ("%1"
+// the rung, "%2" the block, "%3".."%5" the codes); it cannot be encoded ("%1" the rung, "%2"
+// the block, "%3" why: one of the four that follow).
+inline constexpr int kRungNamesNoBlockText = 311;
+inline constexpr int kRungValuesDoNotFitText = 312;
+inline constexpr int kRungKeepsEncodingText = 313;
+inline constexpr int kArgumentsNotEncodedText = 314;
+inline constexpr int kRegisterArgumentUnreadText = 315;
+inline constexpr int kValueOutsideRangeText = 316;
+inline constexpr int kChannelsOutsideModuleText = 317;
+// UiTexts of a file of the set that could not be read ("%1" why), and that why for a file too
+// large to be a project file.
+inline constexpr int kFileUnreadableText = 318;
+inline constexpr int kFileTooLargeText = 319;
 // UiText of the log line after opening a project saved for another device type than the one
 // selected ("%1" the saved type, "%2" the selected one).
 inline constexpr int kOtherDeviceTypeText = 244;
+// UiTexts of a save that could not write the set: the log line ("%1" why) and the message's
+// first line, the reason following on the next.
+inline constexpr int kProjectNotSavedLogText = 256;
+inline constexpr int kProjectNotSavedText = 257;
 
 // Which files an open read, for what must be worked out again from them.
 struct OpenedParts {

@@ -13,7 +13,7 @@ ReadResult DiskProjectStorage::Read(const std::string& path) {
   if (!info.exists() || info.isDir()) return result;
   if (info.size() > kMaxProjectFileBytes) {
     result.status = ReadStatus::Failed;
-    result.error = "the file is too large for a project file";
+    result.tooLarge = true;
     return result;
   }
   QFile file(name);
@@ -25,8 +25,8 @@ ReadResult DiskProjectStorage::Read(const std::string& path) {
   const QByteArray bytes = file.read(kMaxProjectFileBytes + 1);
   if (file.error() != QFileDevice::NoError || bytes.size() > kMaxProjectFileBytes) {
     result.status = ReadStatus::Failed;
-    result.error = bytes.size() > kMaxProjectFileBytes ? "the file is too large for a project file"
-                                                       : file.errorString().toStdString();
+    result.tooLarge = bytes.size() > kMaxProjectFileBytes;
+    if (!result.tooLarge) result.error = file.errorString().toStdString();
     return result;
   }
   result.status = ReadStatus::Ok;
@@ -34,8 +34,8 @@ ReadResult DiskProjectStorage::Read(const std::string& path) {
   return result;
 }
 
-bool DiskProjectStorage::WriteAll(const std::vector<FileContent>& files, std::string& error) {
-  return WriteFilesAtomically(files, error);
+bool DiskProjectStorage::WriteAll(const std::vector<FileContent>& files, WriteFailure& failure) {
+  return WriteFilesAtomically(files, failure);
 }
 
 }  // namespace qvr

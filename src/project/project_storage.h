@@ -16,7 +16,8 @@ enum class ReadStatus { Ok, Missing, Failed };
 struct ReadResult {
   ReadStatus status = ReadStatus::Missing;
   std::string bytes;
-  std::string error;  // why it failed
+  std::string error;      // why it failed, as the system words it
+  bool tooLarge = false;  // failed for its size: no project file is near it
 };
 
 class ProjectStorage {
@@ -26,16 +27,16 @@ class ProjectStorage {
   virtual ReadResult Read(const std::string& path) = 0;
   // Writes the set: every file is first written whole and synced beside its final name and only
   // then, when all were written, they are renamed over the old ones back to back. False (with
-  // `error` naming the file) when a file could not be written; the old files are then untouched
-  // unless putting them in place itself failed part way.
-  virtual bool WriteAll(const std::vector<FileContent>& files, std::string& error) = 0;
+  // `failure` naming the file) when a file could not be written; the old files are then
+  // untouched unless putting them in place itself failed part way.
+  virtual bool WriteAll(const std::vector<FileContent>& files, WriteFailure& failure) = 0;
 };
 
 // The files on disk; the set is written through WriteFilesAtomically.
 class DiskProjectStorage : public ProjectStorage {
  public:
   ReadResult Read(const std::string& path) override;
-  bool WriteAll(const std::vector<FileContent>& files, std::string& error) override;
+  bool WriteAll(const std::vector<FileContent>& files, WriteFailure& failure) override;
 };
 
 }  // namespace qvr

@@ -257,7 +257,7 @@ bool ValueReader::EndOfLine() {
 
 void ValueReader::ReportCut(const FileValue& v) {
   if (cut_)
-    report_.Problem(v.line, "a line longer than " + std::to_string(kMaxValueLength) + " characters was cut");
+    report_.Problem(v.line, FillIn(report_.Text(kLineCutText), {std::to_string(kMaxValueLength)}));
   cut_ = false;
 }
 
@@ -270,7 +270,7 @@ FileValue ValueReader::Lex() {
   if (look < text_.size() && text_[look] == '"') {
     v.quoted = true;
     pos_ = look + 1;
-    if (!QuotedStretch(v)) report_.Problem(v.line, "a quoted text has no closing quote");
+    if (!QuotedStretch(v)) report_.Problem(v.line, report_.Text(kNoClosingQuoteText));
     // Whatever follows the closing quote is dropped, up to and with the next comma or line end.
     bool lineEnded = false;
     while (pos_ < text_.size() && text_[pos_] != ',' && !(lineEnded = EndOfLine())) ++pos_;
@@ -362,14 +362,14 @@ bool ValueReader::Integer(std::int64_t& field, std::int64_t min, std::int64_t ma
   }
   const std::optional<double> number = ParseNumber(v->text);
   if (!number) {
-    report_.Problem(v->line, "not a number: " + Shown(v->text));
+    report_.Problem(v->line, FillIn(report_.Text(kNotANumberText), {Shown(v->text)}));
     field = 0;
     return true;
   }
   const double r = std::nearbyint(*number);
   if (!(r >= static_cast<double>(min) && r <= static_cast<double>(max))) {
-    report_.Problem(v->line,
-                    Shown(v->text) + " is outside " + std::to_string(min) + ".." + std::to_string(max));
+    report_.Problem(v->line, FillIn(report_.Text(kOutsideRangeText),
+                                    {Shown(v->text), std::to_string(min), std::to_string(max)}));
     return true;
   }
   field = static_cast<std::int64_t>(r);
@@ -392,12 +392,12 @@ bool ValueReader::Decimal(double& field) {
   }
   const std::optional<double> number = ParseNumber(v->text);
   if (!number) {
-    report_.Problem(v->line, "not a number: " + Shown(v->text));
+    report_.Problem(v->line, FillIn(report_.Text(kNotANumberText), {Shown(v->text)}));
     field = 0.0;
     return true;
   }
   if (!std::isfinite(*number)) {
-    report_.Problem(v->line, Shown(v->text) + " is too large");
+    report_.Problem(v->line, FillIn(report_.Text(kTooLargeText), {Shown(v->text)}));
     return true;
   }
   field = *number;
@@ -409,12 +409,12 @@ bool ValueReader::Count(std::int64_t& count, std::int64_t max, std::string_view 
   std::int64_t n = 0;
   if (!Integer(n, -1000000000000LL, 1000000000000LL)) return false;
   if (n < 0) {
-    report_.Problem(line, "negative count of " + std::string(what));
+    report_.Problem(line, FillIn(report_.Text(kNegativeCountText), {std::string(what)}));
     n = 0;
   }
   if (n > max) {
-    report_.Problem(
-        line, std::to_string(n) + " " + std::string(what) + ": only " + std::to_string(max) + " are read");
+    report_.Problem(line, FillIn(report_.Text(kCountOverMaxText),
+                                 {std::to_string(n), std::string(what), std::to_string(max)}));
   }
   count = n;
   return true;
@@ -442,14 +442,14 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 
 void StrayValues::Found(const FileValue& v) {
   if (!inRun_)
-    r_.Report().Problem(v.line,
-                        "expected " + std::string(expected_) + ", found \"" + v.text.substr(0, 40) + "\"");
+    r_.Report().Problem(v.line, FillIn(r_.Report().Text(kExpectedTagText),
+                                       {std::string(expected_), v.text.substr(0, 40)}));
   inRun_ = true;
 }
 
 void EndsEarly(ValueReader& r, std::int64_t done, std::int64_t count, std::string_view what) {
-  r.Report().Problem(r.Line(), "the file ends after " + std::to_string(done) + " of " +
-                                   std::to_string(count) + " " + std::string(what));
+  r.Report().Problem(r.Line(), FillIn(r.Report().Text(kFileEndsEarlyText),
+                                      {std::to_string(done), std::to_string(count), std::string(what)}));
 }
 
 void SkipValues(ValueReader& r, std::int64_t count) {

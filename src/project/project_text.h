@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/language_texts.h"
+
 // The text rules every project file shares: one value per line, CR LF line ends, the 8-bit code
 // page, the number, flag and decimal line forms, and the value reader that takes the files
 // apart again. In memory texts are UTF-8; the bytes of a file are Windows-1252.
@@ -68,11 +70,30 @@ struct FileProblem {
   bool operator==(const FileProblem&) const = default;
 };
 
-// What reading one file found wrong. A hostile file can hold millions of faults: only the
-// first ones are kept, the rest are counted.
+// UiTexts of what a reader finds wrong, shared by every file (where it is: kProblemAtLineText):
+// a cut line ("%1" the length kept), an open quote, a value that is no
+// number ("%1" the value), one outside its range ("%1" the value, "%2".."%3" the range), one
+// too large ("%1"), a count below zero ("%1" what is counted), one above what is read ("%1" the
+// count, "%2" what, "%3" the most), a value where a tag belongs ("%1" the tag, "%2" the value),
+// and a file that ends early ("%1" read, "%2" of, "%3" what).
+inline constexpr int kLineCutText = 272;
+inline constexpr int kNoClosingQuoteText = 273;
+inline constexpr int kNotANumberText = 274;
+inline constexpr int kOutsideRangeText = 275;
+inline constexpr int kTooLargeText = 276;
+inline constexpr int kNegativeCountText = 277;
+inline constexpr int kCountOverMaxText = 278;
+inline constexpr int kExpectedTagText = 279;
+inline constexpr int kFileEndsEarlyText = 280;
+
+// What reading one file found wrong, worded in the user's language. A hostile file can hold
+// millions of faults: only the first ones are kept, the rest are counted.
 class FileReport {
  public:
-  explicit FileReport(std::string file) : file_(std::move(file)) {}
+  // `texts` outlive the report.
+  FileReport(std::string file, const LanguageTexts& texts) : file_(std::move(file)), texts_(&texts) {}
+  // UiText `offset` of the user's language, for the words of a problem.
+  const std::string& Text(int offset) const { return texts_->UiText[static_cast<std::size_t>(offset)]; }
   void Problem(int line, std::string what);
   // A problem that belongs before later ones: `position` counts every problem reported before
   // it, kept or not, so the report reads as if it had come in its turn.
@@ -86,6 +107,7 @@ class FileReport {
 
  private:
   std::string file_;
+  const LanguageTexts* texts_;
   std::vector<FileProblem> problems_;
   int count_ = 0;
   std::vector<std::string> notes_;
@@ -161,7 +183,8 @@ class ValueReader {
   bool Flag(bool& field);
   bool Decimal(double& field);
   // A count from the file: a non-number or negative count is 0; one above `max` is kept (it
-  // tells how many records follow) and reported, the caller storing no more than `max`.
+  // tells how many records follow) and reported, the caller storing no more than `max`. `what`
+  // is in the user's language.
   bool Count(std::int64_t& count, std::int64_t max, std::string_view what);
 
  private:
@@ -206,7 +229,8 @@ class StrayValues {
   bool inRun_ = false;
 };
 
-// "the file ends after `done` of `count` `what`", at the reader's line.
+// "the file ends after `done` of `count` `what`", at the reader's line; `what` in the user's
+// language.
 void EndsEarly(ValueReader& r, std::int64_t done, std::int64_t count, std::string_view what);
 
 // Passes over up to `count` values of a record (an older layout's lines past the known ones).

@@ -106,8 +106,7 @@ void SetSystemVar(AppState& state, Ui& ui) {
   if (!leftOut.empty()) {
     std::string names;
     for (int row : leftOut) names += (names.empty() ? "" : ", ") + RowName(row);
-    ui.ShowMessage("Variables " + names + " were not written: this device type allows " +
-                       std::to_string(limit) + " variables.",
+    ui.ShowMessage(FillIn(state.Texts.UiText[kSystemVariablesLeftOutText], {names, std::to_string(limit)}),
                    MessageIcon::Exclamation);
   }
 }
@@ -120,8 +119,8 @@ void AskSetSystemVar(AppState& state, Ui& ui) {
 void SetRQVar(AppState& state, Ui& ui) {
   const int limit = VariableLimit(state);
   if (limit < kMeterVariableCount) {
-    ui.ShowMessage("The meter variables need " + std::to_string(kMeterVariableCount) +
-                       " variables; this device type allows " + std::to_string(limit) + ".",
+    ui.ShowMessage(FillIn(state.Texts.UiText[kMeterVariablesTooManyText],
+                          {std::to_string(kMeterVariableCount), std::to_string(limit)}),
                    MessageIcon::Exclamation);
     return;
   }

@@ -10,6 +10,11 @@ namespace qvr {
 
 inline constexpr int kMeterVariableCount = 165;
 inline constexpr const char* kOverwriteSystemQuestion = "Overwrite system variables?";
+// UiTexts of what a preset could not write: system rows past the device type's count ("%1"
+// their names, "%2" the count), and a count too small for the meter's set ("%1" the set, "%2"
+// the count).
+inline constexpr int kSystemVariablesLeftOutText = 331;
+inline constexpr int kMeterVariablesTooManyText = 332;
 
 // "Set System Var": the controller's system variables in rows 24..38 (27 and 30..34 not
 // touched). Rows at or past the device type's maximum are not written and a message names

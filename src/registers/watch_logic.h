@@ -15,8 +15,9 @@
 namespace qvr {
 
 inline constexpr double kWatchPeriodSeconds = 0.2;
-inline constexpr const char* kWatchListFullText = "Watch list full";
-inline constexpr const char* kWatchOutOfRangeText = "Register out of range";
+// UiTexts of a register the list refuses: the list is full, the register is not the device's.
+inline constexpr int kWatchListFullText = 329;
+inline constexpr int kWatchOutOfRangeText = 330;
 
 // Watched registers: element 0 of the list, kept within 0..100 (a damaged file can say more).
 int WatchCount(const AppState& state);

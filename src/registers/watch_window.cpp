@@ -189,10 +189,10 @@ void frm_watch::cmd_Reg_Click(int index) {
       case WatchAdd::Added:
         break;
       case WatchAdd::ListFull:
-        link_.GetUi().ShowMessage(kWatchListFullText, MessageIcon::Exclamation);
+        link_.GetUi().ShowMessage(state_.Texts.UiText[kWatchListFullText], MessageIcon::Exclamation);
         return;
       case WatchAdd::OutOfRange:
-        link_.GetUi().ShowMessage(kWatchOutOfRangeText, MessageIcon::Exclamation);
+        link_.GetUi().ShowMessage(state_.Texts.UiText[kWatchOutOfRangeText], MessageIcon::Exclamation);
         return;
     }
     RefreshWatch();

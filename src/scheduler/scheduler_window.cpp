@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <array>
 #include <utility>
 
 #include "scheduler/task_compiler.h"
@@ -96,6 +97,16 @@ void FillList(QComboBox* list, const QStringList& entries) {
   list->addItems(entries);
   list->setCurrentIndex(entries.isEmpty() ? -1 : 0);
 }
+
+// UiTexts of the fields a store can refuse whose names the window words in the user's
+// language; the others are named by their fixed captions.
+constexpr std::array<std::pair<const char*, int>, 20> kRefusedFieldTexts = {{
+    {"From day", 339},          {"From month", 340},     {"From year", 341},   {"From hour", 342},
+    {"From minute", 343},       {"From second", 344},    {"To day", 345},      {"To month", 346},
+    {"To year", 347},           {"To hour", 348},        {"To minute", 349},   {"To second", 350},
+    {"Enable register", 351},   {"Enable bit", 352},     {"Period unit", 353}, {"Period", 354},
+    {"Trigger register", 355},  {"Trigger bit", 356},    {"New file", 357},    {"Trend register", 358},
+}};
 
 }  // namespace
 
@@ -564,8 +575,12 @@ bool frm_scheduler::cmd_Set_Click() {
   const SchedulerTask before = task;
   const std::string refused = StoreTask(p, task, selected_, UserDecimalPoint());
   if (!refused.empty()) {
+    std::string name = refused;
+    for (const auto& [field, text] : kRefusedFieldTexts) {
+      if (refused == field) name = state_.Texts.UiText[static_cast<std::size_t>(text)];
+    }
     const auto box = fieldBoxes_.find(refused);
-    ui_.ShowMessage(box == fieldBoxes_.end() ? refused : refused + ": " + S(box->second));
+    ui_.ShowMessage(box == fieldBoxes_.end() ? name : name + ": " + S(box->second));
     return false;
   }
   working_ = p;

@@ -237,9 +237,9 @@ std::vector<std::string> RecordLines(const std::vector<std::uint8_t>& items,
     if (v < choices.size()) {
       lines.push_back(choices[v]);
     } else {
-      char text[32];
-      std::snprintf(text, sizeof text, "[#%03d] ? (no variable)", v);
-      lines.push_back(text);
+      char number[8];
+      std::snprintf(number, sizeof number, "%03d", v);
+      lines.push_back(FillIn(texts.UiText[kNoVariableText], {number}));
     }
   }
   return lines;

@@ -69,6 +69,8 @@ std::string StoreTask(const TaskPanel& panel, SchedulerTask& task, int position,
 // times and firmware.
 std::vector<std::string> VariableChoices(const ProjectTables& project, const LanguageTexts& texts);
 
+// UiText of a record item that names no variable ("%1" its number in three digits).
+inline constexpr int kNoVariableText = 359;
 // Lines of the record list, one per working item; an item naming no variable is marked.
 std::vector<std::string> RecordLines(const std::vector<std::uint8_t>& items,
                                      const ProjectTables& project, const LanguageTexts& texts);

@@ -24,31 +24,32 @@ std::optional<LinTable> ReadTableText(std::string_view bytes, FileReport& report
   const auto damaged = [&report] { return report.ProblemCount() > 0; };
   LinTable table;
   if (!r.Text(table.Nome)) {
-    report.Problem(r.Line(), "the file ends before the table name");
+    report.Problem(r.Line(), report.Text(kEndsBeforeNameText));
     return std::nullopt;
   }
   const int countLine = r.Line();
   double count = 0.0;
   if (!r.Decimal(count)) {
-    report.Problem(r.Line(), "the file ends before N");
+    report.Problem(r.Line(), report.Text(kEndsBeforeCountText));
     return std::nullopt;
   }
   if (damaged()) return std::nullopt;
   if (count != std::floor(count) || count < kTableFileMinPoints || count > kTableFileMaxPoints) {
-    report.Problem(countLine, "N = " + DecimalText(count) + " is outside " + std::to_string(kTableFileMinPoints) +
-                                  ".." + std::to_string(kTableFileMaxPoints));
+    report.Problem(countLine, FillIn(report.Text(kCountOutsideText),
+                                     {DecimalText(count), std::to_string(kTableFileMinPoints),
+                                      std::to_string(kTableFileMaxPoints)}));
     return std::nullopt;
   }
   const int points = static_cast<int>(count);
   table.Npunti = static_cast<std::uint8_t>(points);
   struct Column {
     std::array<double, kLinTablePointSlots>& values;
-    const char* what;
+    int what;
   };
-  for (const Column& column : {Column{table.Ingresso, "inputs"}, Column{table.Uscita, "outputs"}}) {
+  for (const Column& column : {Column{table.Ingresso, kInputsText}, Column{table.Uscita, kOutputsText}}) {
     for (int i = 0; i < points; ++i) {
       if (!r.Decimal(column.values[static_cast<std::size_t>(i)])) {
-        EndsEarly(r, i, points, column.what);
+        EndsEarly(r, i, points, report.Text(column.what));
         return std::nullopt;
       }
       if (damaged()) return std::nullopt;
@@ -57,7 +58,7 @@ std::optional<LinTable> ReadTableText(std::string_view bytes, FileReport& report
   // Values past the outputs mean the lines were shifted (a comma inside a value).
   while (std::optional<FileValue> v = r.Next()) {
     if (v->text.find_first_not_of(' ') != std::string::npos) {
-      report.Problem(v->line, "more values than " + std::to_string(points) + " points hold");
+      report.Problem(v->line, FillIn(report.Text(kMoreValuesText), {std::to_string(points)}));
       return std::nullopt;
     }
   }
@@ -67,7 +68,8 @@ std::optional<LinTable> ReadTableText(std::string_view bytes, FileReport& report
 std::string TableFileFault(const FileReport& report) {
   if (report.Problems().empty()) return {};
   const FileProblem& p = report.Problems().front();
-  return p.line > 0 ? p.file + ", line " + std::to_string(p.line) + ": " + p.what : p.file + ": " + p.what;
+  return p.line > 0 ? FillIn(report.Text(kProblemAtLineText), {p.file, std::to_string(p.line), p.what})
+                    : p.file + ": " + p.what;
 }
 
 }  // namespace qvr

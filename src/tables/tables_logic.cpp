@@ -39,11 +39,14 @@ ShownRows RowWindow(int points, int scroll) {
   return {first, std::min(first + kTableRowsShown, rows) - 1};
 }
 
-TableCheck CheckTableInput(const TableFields& fields, char decimalSeparator) {
+TableCheck CheckTableInput(const TableFields& fields, char decimalSeparator, const LanguageTexts& texts) {
+  const auto said = [&texts](int offset, const std::string& value) {
+    return TableCheck{std::nullopt, FillIn(texts.UiText[static_cast<std::size_t>(offset)], {value})};
+  };
   if (fields.name.empty()) return {std::nullopt, kCheckTableName};
-  if (fields.name.find('"') != std::string::npos) return {std::nullopt, kTableNameQuote};
+  if (fields.name.find('"') != std::string::npos) return {std::nullopt, texts.UiText[kTableNameQuoteText]};
   const std::optional<int> points = PointCount(fields.count, decimalSeparator);
-  if (!points) return {std::nullopt, "N Points: \"" + fields.count + "\" is not a number"};
+  if (!points) return said(kCountNotANumberText, fields.count);
   if (!PointCountStorable(*points)) return {std::nullopt, kCheckPointCount};
 
   LinTable table;
@@ -52,9 +55,9 @@ TableCheck CheckTableInput(const TableFields& fields, char decimalSeparator) {
   for (int i = 0; i < *points; ++i) {
     const auto r = static_cast<std::size_t>(i);
     const std::optional<double> in = ReadFieldNumber(fields.inputs[r], decimalSeparator);
-    if (!in) return {std::nullopt, "Input of point " + std::to_string(i + 1) + " is not a number"};
+    if (!in) return said(kInputNotANumberText, std::to_string(i + 1));
     const std::optional<double> out = ReadFieldNumber(fields.outputs[r], decimalSeparator);
-    if (!out) return {std::nullopt, "Output of point " + std::to_string(i + 1) + " is not a number"};
+    if (!out) return said(kOutputNotANumberText, std::to_string(i + 1));
     table.Ingresso[r] = *in;
     table.Uscita[r] = *out;
   }
@@ -79,7 +82,7 @@ std::vector<std::string> TableNames(const ProjectTables& project) {
   return names;
 }
 
-TableStore StoreTable(ProjectTables& project, const LinTable& table, int selected) {
+TableStore StoreTable(ProjectTables& project, const LinTable& table, int selected, const LanguageTexts& texts) {
   const int count = std::min<int>(project.LinTableCount, kLinTableSlots);
   const bool overwrite =
       selected >= 0 && selected < count && project.LinTables[static_cast<std::size_t>(selected)].Nome == table.Nome;
@@ -87,7 +90,7 @@ TableStore StoreTable(ProjectTables& project, const LinTable& table, int selecte
   if (overwrite) {
     result.target = selected;
   } else {
-    if (count >= kLinTableSlots) return {-1, false, kTablesFull};
+    if (count >= kLinTableSlots) return {-1, false, texts.UiText[kTablesFullText]};
     result.target = count;
     result.added = true;
     project.LinTableCount = static_cast<std::uint8_t>(count + 1);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/display.h"
+#include "model/language_texts.h"
 #include "model/project.h"
 
 // What the linearisation-tables window does with its fields, without the window: reading and
@@ -17,9 +18,14 @@ namespace qvr {
 inline constexpr char kCheckTableName[] = "Check Table Name";
 inline constexpr char kCheckPointCount[] = "Check N points";
 inline constexpr char kPointCountRange[] = "N = 2 to 26";
-// The table file could not tell where such a name ends.
-inline constexpr char kTableNameQuote[] = "The table name must not contain a double quote (\")";
-inline constexpr char kTablesFull[] = "9 tables at most: choose a table to overwrite it";
+// UiTexts of a refused check or store: the count, an input and an output that are no number
+// ("%1" the count's text, the point), a name with a double quote (the table file could not
+// tell where it ends), and a tenth table.
+inline constexpr int kCountNotANumberText = 259;
+inline constexpr int kInputNotANumberText = 260;
+inline constexpr int kOutputNotANumberText = 261;
+inline constexpr int kTableNameQuoteText = 262;
+inline constexpr int kTablesFullText = 263;
 
 // Rows the window holds (every entry of a table record) and the rows it shows at once.
 inline constexpr int kTableRows = kLinTablePointSlots;
@@ -68,7 +74,7 @@ struct TableCheck {
   std::optional<LinTable> table;
   std::string message;
 };
-TableCheck CheckTableInput(const TableFields& fields, char decimalSeparator);
+TableCheck CheckTableInput(const TableFields& fields, char decimalSeparator, const LanguageTexts& texts);
 
 // The fields showing `table`: name, count and rows 0..N-1; later rows keep their texts.
 void ShowTable(TableFields& fields, const LinTable& table, char decimalSeparator);
@@ -81,9 +87,9 @@ std::vector<std::string> TableNames(const ProjectTables& project);
 struct TableStore {
   int target = -1;
   bool added = false;
-  std::string message;  // why nothing was stored
+  std::string message;  // why nothing was stored, in the user's language
   bool Ok() const { return target >= 0; }
 };
-TableStore StoreTable(ProjectTables& project, const LinTable& table, int selected);
+TableStore StoreTable(ProjectTables& project, const LinTable& table, int selected, const LanguageTexts& texts);
 
 }  // namespace qvr

@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "model/write_failure_text.h"
 #include "project/project_text.h"
 #include "tables/table_file.h"
 #include "util/atomic_files.h"
@@ -255,14 +256,14 @@ void Input_Tab::LayOutRows(int points, int scroll) {
 }
 
 bool Input_Tab::cmd_Insert_Click() {
-  const TableCheck check = CheckTableInput(Fields(), UserDecimalPoint());
+  const TableCheck check = CheckTableInput(Fields(), UserDecimalPoint(), texts_);
   if (!check.table) {
     ui_.ShowMessage(check.message);
     return false;
   }
   session_.EditBuffer = *check.table;
   const int selected = list_->currentRow();
-  const TableStore stored = StoreTable(project_, session_.EditBuffer, selected);
+  const TableStore stored = StoreTable(project_, session_.EditBuffer, selected, texts_);
   if (!stored.Ok()) {
     ui_.ShowMessage(stored.message, MessageIcon::Exclamation);
     return false;
@@ -283,7 +284,7 @@ void Input_Tab::cmd_ok_Click(int index) {
 }
 
 void Input_Tab::cmd_Save_Click() {
-  const TableCheck check = CheckTableInput(Fields(), UserDecimalPoint());
+  const TableCheck check = CheckTableInput(Fields(), UserDecimalPoint(), texts_);
   if (!check.table) {
     ui_.ShowMessage(check.message);
     return;
@@ -291,9 +292,9 @@ void Input_Tab::cmd_Save_Click() {
   session_.EditBuffer = *check.table;
   const std::string path = pickFile_(this, true);
   if (path.empty()) return;
-  std::string error;
-  if (!WriteFileAtomically(path, WriteTableText(session_.EditBuffer), error)) {
-    ui_.ShowMessage(error, MessageIcon::Exclamation);
+  WriteFailure failure;
+  if (!WriteFileAtomically(path, WriteTableText(session_.EditBuffer), failure)) {
+    ui_.ShowMessage(WriteFailureText(failure, texts_), MessageIcon::Exclamation);
   }
 }
 
@@ -303,12 +304,13 @@ void Input_Tab::cmd_Load_Click() {
   const QString file = QString::fromStdString(path);
   QFile in(file);
   if (!in.open(QIODevice::ReadOnly)) {
-    ui_.ShowMessage("cannot read " + QFileInfo(file).fileName().toStdString() + ": " + in.errorString().toStdString(),
+    ui_.ShowMessage(FillIn(texts_.UiText[kCannotReadText],
+                           {QFileInfo(file).fileName().toStdString(), in.errorString().toStdString()}),
                     MessageIcon::Exclamation);
     return;
   }
   const QByteArray bytes = in.readAll();
-  FileReport report(QFileInfo(file).fileName().toStdString());
+  FileReport report(QFileInfo(file).fileName().toStdString(), texts_);
   const std::optional<LinTable> table = ReadTableText(std::string_view(bytes.constData(), bytes.size()), report);
   if (!table) {
     ui_.ShowMessage(TableFileFault(report), MessageIcon::Exclamation);

@@ -137,8 +137,8 @@ bool VerifyProgram(ModbusLink& link, const DeviceType& type, std::span<std::uint
     } else {
       const auto offset = static_cast<int>(diff.first - compiled.begin());
       ui.LogWrite("The Program has changed !");
-      ui.LogWrite("First difference at offset " + std::to_string(offset) + " (address " +
-                  std::to_string(type.ProgramBase + offset) + ")");
+      ui.LogWrite(FillIn(link.Texts().UiText[kFirstDifferenceText],
+                         {std::to_string(offset), std::to_string(type.ProgramBase + offset)}));
     }
   }
   std::copy(compiled.begin(), compiled.end(), image.begin());

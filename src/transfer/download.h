@@ -13,6 +13,10 @@
 // Program download and read-back, verify, and the download dialog's whole sequence.
 namespace qvr {
 
+// UiText of the verify's line after "The Program has changed !" ("%1" the first differing
+// offset, "%2" its device address).
+inline constexpr int kFirstDifferenceText = 360;
+
 // Pause before every program frame: the controller stores each block in its program memory
 // before it takes the next, and the window keeps running meanwhile.
 inline constexpr double kProgramFramePauseSeconds = 0.1;

@@ -219,7 +219,7 @@ void frm_eeprom::Command1_Click() {
   const auto bytes = ReadMemoryValue(link_, address, Flash());
   // A failed read leaves the fields as they were: the mirror's old bytes are not the device's.
   if (!bytes) {
-    status_->setText("Read failed");
+    status_->setText(QString::fromStdString(link_.Texts().UiText[kReadFailedText]));
   } else {
     status_->clear();
     ShowValue(*bytes);
@@ -235,7 +235,7 @@ void frm_eeprom::Command4_Click() {
   for (int i = 0; i < 4; ++i) texts[static_cast<std::size_t>(i)] = bytes_[static_cast<std::size_t>(i)]->text().toStdString();
   std::string error;
   if (!ParseMemoryAddress(start_->text().toStdString(), false, address, error) ||
-      !CheckWriteFields(Format(), value_->text().toStdString(), texts, bytes, error)) {
+      !CheckWriteFields(Format(), value_->text().toStdString(), texts, bytes, error, link_.Texts())) {
     link_.GetUi().ShowMessage(error, MessageIcon::Exclamation);
     return;
   }
@@ -246,7 +246,9 @@ void frm_eeprom::Command4_Click() {
 
 bool frm_eeprom::FileRange(BlockRange& blocks) {
   std::string error;
-  if (ParseAddressRange(from_->text().toStdString(), to_->text().toStdString(), blocks, error)) return true;
+  if (ParseAddressRange(from_->text().toStdString(), to_->text().toStdString(), blocks, error, link_.Texts())) {
+    return true;
+  }
   link_.GetUi().ShowMessage(error, MessageIcon::Exclamation);
   return false;
 }

@@ -93,7 +93,7 @@ std::string DecimalOfBytes(MemoryFormat format, const FieldBytes& bytes) {
 }
 
 bool CheckWriteFields(MemoryFormat format, std::string_view decimal, const std::array<std::string, 4>& byteTexts,
-                      FieldBytes& bytes, std::string& error) {
+                      FieldBytes& bytes, std::string& error, const LanguageTexts& texts) {
   std::int64_t value = 0;
   switch (format) {
     case MemoryFormat::Byte:
@@ -105,7 +105,7 @@ bool CheckWriteFields(MemoryFormat format, std::string_view decimal, const std::
     case MemoryFormat::Long:
       if (!InRange(decimal, kDecimalField, 0, kLongMax, value, error)) return false;
       break;
-    case MemoryFormat::Float: error = "Float: no value of this format can be written"; return false;
+    case MemoryFormat::Float: error = texts.UiText[kFloatNotWrittenText]; return false;
   }
   bytes = {};
   for (int k = 0; k < FormatByteCount(format); ++k) {
@@ -124,12 +124,15 @@ bool ParseMemoryAddress(std::string_view text, bool flash, std::uint32_t& addres
   return true;
 }
 
-bool ParseAddressRange(std::string_view from, std::string_view to, BlockRange& blocks, std::string& error) {
+bool ParseAddressRange(std::string_view from, std::string_view to, BlockRange& blocks, std::string& error,
+                       const LanguageTexts& texts) {
   std::int64_t first = 0;
   std::int64_t last = 0;
   if (!InRange(from, kFromField, 0, kAddress16Max, first, error)) return false;
   if (!InRange(to, kToField, 0, kAddress16Max, last, error)) return false;
-  if (last < first) return Refuse(error, kToField, to, std::string("below ") + kFromField + " " + std::to_string(first));
+  if (last < first) {
+    return Refuse(error, kToField, to, FillIn(texts.UiText[kBelowFieldText], {kFromField, std::to_string(first)}));
+  }
   blocks = BlocksOfAddresses(static_cast<int>(first), static_cast<int>(last));
   return true;
 }

@@ -25,6 +25,12 @@ inline constexpr const char* kFromField = "da";
 inline constexpr const char* kToField = "a";
 inline constexpr std::array<const char*, 4> kByteFields = {"L", "H", "Exp", "Byte 3"};
 
+// UiTexts of a refusal the dialog words itself: Float chosen, "a" below "da" ("%1" the field,
+// "%2" its value), and a read that failed (its status line).
+inline constexpr int kFloatNotWrittenText = 369;
+inline constexpr int kBelowFieldText = 370;
+inline constexpr int kReadFailedText = 371;
+
 // Bytes a value of the format occupies (Float none).
 int FormatByteCount(MemoryFormat format);
 
@@ -44,15 +50,17 @@ std::string DecimalOfBytes(MemoryFormat format, const FieldBytes& bytes);
 
 // What "Scrivi" writes: the byte fields the format uses, after the decimal value is checked
 // against what the format carries (Byte -128..255, Int -32768..65535, Long 0..4294967295)
-// and each used byte field against 0..255. False with `error` naming the field.
+// and each used byte field against 0..255. False with `error` naming the field, in the
+// language of `texts`.
 bool CheckWriteFields(MemoryFormat format, std::string_view decimal, const std::array<std::string, 4>& byteTexts,
-                      FieldBytes& bytes, std::string& error);
+                      FieldBytes& bytes, std::string& error, const LanguageTexts& texts);
 
 // The "Registro" address: 0..65535, or 0..16777215 with Flash.
 bool ParseMemoryAddress(std::string_view text, bool flash, std::uint32_t& address, std::string& error);
 
 // The blocks of the file half's "da" and "a": both 0..65535, "a" not below "da".
-bool ParseAddressRange(std::string_view from, std::string_view to, BlockRange& blocks, std::string& error);
+bool ParseAddressRange(std::string_view from, std::string_view to, BlockRange& blocks, std::string& error,
+                       const LanguageTexts& texts);
 
 // "Leggi": four bytes at `address` of the current node (24-bit access with Flash); nullopt when
 // the read failed.

@@ -8,6 +8,7 @@
 #include "link/modbus_frame.h"
 #include "transfer/download.h"
 #include "transfer/export_image.h"
+#include "model/write_failure_text.h"
 #include "util/atomic_files.h"
 
 namespace qvr {
@@ -38,15 +39,16 @@ bool RefusedWhileRunning(ModbusLink& link) {
   if (!EepromTransferRunning(link)) return false;
   Ui& ui = link.GetUi();
   ui.LogStart();
-  ui.LogWrite("Transfer refused: another transfer is running");
+  ui.LogWrite(link.Texts().UiText[kTransferRunningText]);
   return true;
 }
 
-bool RefusedRange(Ui& ui, BlockRange range) {
+bool RefusedRange(ModbusLink& link, BlockRange range) {
   if (ValidBlockRange(range)) return false;
-  ui.ShowMessage("Blocks " + std::to_string(range.first) + ".." + std::to_string(range.end - 1) +
-                     " refused: the memory has blocks 0.." + std::to_string(kLastBlock),
-                 MessageIcon::Exclamation);
+  link.GetUi().ShowMessage(FillIn(link.Texts().UiText[kBlocksRefusedText],
+                                  {std::to_string(range.first), std::to_string(range.end - 1),
+                                   std::to_string(kLastBlock)}),
+                           MessageIcon::Exclamation);
   return true;
 }
 
@@ -110,7 +112,7 @@ int HexDownloadProgress(int block, int endBlock) {
 }
 
 bool PlaceListValues(const HexList& list, BlockRange range, const std::string& fileName, HexImage& image,
-                     std::string& error) {
+                     std::string& error, const LanguageTexts& texts) {
   const std::size_t count = list.values.size();
   const auto rangeBytes = static_cast<std::size_t>(range.Count() * kEepromBlockSize);
   const auto wholeBytes = static_cast<std::size_t>(range.end * kEepromBlockSize);
@@ -123,11 +125,12 @@ bool PlaceListValues(const HexList& list, BlockRange range, const std::string& f
   } else if (count >= wholeBytes) {
     take = wholeBytes;
   } else {
-    error = fileName + ", line " + std::to_string(list.lastLine) + ": " + std::to_string(count) + " values; ";
-    error += range.first == 0 ? std::to_string(rangeBytes) + " are needed"
-                              : std::to_string(rangeBytes) + " (from address " +
-                                    std::to_string(range.first * kEepromBlockSize) + ") or at least " +
-                                    std::to_string(wholeBytes) + " (from address 0) are needed";
+    const std::string what =
+        range.first == 0 ? FillIn(texts.UiText[kValuesNeededText], {std::to_string(count), std::to_string(rangeBytes)})
+                         : FillIn(texts.UiText[kValuesNeededFromText],
+                                  {std::to_string(count), std::to_string(rangeBytes),
+                                   std::to_string(range.first * kEepromBlockSize), std::to_string(wholeBytes)});
+    error = FillIn(texts.UiText[kProblemAtLineText], {fileName, std::to_string(list.lastLine), what});
     return false;
   }
   for (std::size_t i = 0; i < take; ++i) image.bytes[start + i] = list.values[i].value;
@@ -137,14 +140,15 @@ bool PlaceListValues(const HexList& list, BlockRange range, const std::string& f
 bool DownloadEepromImage(ModbusLink& link, HexImage& image, BlockRange range, const FileChoice& file,
                          const EepromProgress& progress, double pauseSeconds) {
   Ui& ui = link.GetUi();
-  if (RefusedWhileRunning(link) || RefusedRange(ui, range)) return false;
+  if (RefusedWhileRunning(link) || RefusedRange(link, range)) return false;
   TransferGuard guard(link);
   if (file) {
     const std::string path = file();
     if (path.empty() || Stopped(progress)) return false;
     HexList list;
     std::string error;
-    if (!ReadHexByteListFile(path, list, error) || !PlaceListValues(list, range, path, image, error)) {
+    if (!ReadHexByteListFile(path, list, error, link.Texts()) ||
+        !PlaceListValues(list, range, path, image, error, link.Texts())) {
       ui.ShowMessage(error, MessageIcon::Exclamation);
       return false;
     }
@@ -158,7 +162,7 @@ bool DownloadEepromImage(ModbusLink& link, HexImage& image, BlockRange range, co
 bool UploadEepromImage(ModbusLink& link, HexImage& image, BlockRange range, const FileChoice& file,
                        HexFileForm form, const EepromProgress& progress) {
   Ui& ui = link.GetUi();
-  if (RefusedWhileRunning(link) || RefusedRange(ui, range)) return false;
+  if (RefusedWhileRunning(link) || RefusedRange(link, range)) return false;
   TransferGuard guard(link);
   BusyScope busy(ui);
   ui.LogStart();
@@ -191,13 +195,14 @@ bool UploadEepromImage(ModbusLink& link, HexImage& image, BlockRange range, cons
   busy.Set(true);
   const auto bytes = std::span(image.bytes).subspan(static_cast<std::size_t>(range.first * kEepromBlockSize),
                                                     static_cast<std::size_t>(range.Count() * kEepromBlockSize));
-  std::string reason;
+  WriteFailure failure;
   // Written whole or not at all: where no temporary file can be made beside it, the upload
   // fails with the reason rather than write in place, where a kill would leave a torn file.
-  if (!WriteWholeFile(path, form == HexFileForm::Raw ? RawFileText(bytes) : HexByteListText(bytes), reason)) {
+  if (!WriteFileAtomically(path, form == HexFileForm::Raw ? RawFileText(bytes) : HexByteListText(bytes), failure)) {
     ui.LogWrite("Upload Failed");
     busy.Set(false);
-    ui.ShowMessage(kCannotWriteText + path + ": " + reason, MessageIcon::Critical);
+    ui.ShowMessage(FillIn(link.Texts().UiText[kCannotWritePathText], {path, WriteFailureReason(failure, link.Texts())}),
+                   MessageIcon::Critical);
     return false;
   }
   return succeeded();
@@ -206,7 +211,7 @@ bool UploadEepromImage(ModbusLink& link, HexImage& image, BlockRange range, cons
 bool ClearEepromRange(ModbusLink& link, HexImage& image, BlockRange range, const EepromProgress& progress,
                       double pauseSeconds) {
   Ui& ui = link.GetUi();
-  if (RefusedWhileRunning(link) || RefusedRange(ui, range)) return false;
+  if (RefusedWhileRunning(link) || RefusedRange(link, range)) return false;
   TransferGuard guard(link);
   std::fill(image.bytes.begin() + kClearFirstBlock * kEepromBlockSize, image.bytes.begin() + kClearLastAddress + 1,
             0xFF);
@@ -214,8 +219,8 @@ bool ClearEepromRange(ModbusLink& link, HexImage& image, BlockRange range, const
   BusyScope busy(ui);
   ui.LogStart();
   ui.LogWrite("Downloading ...");
-  if (plan.keepsLow) ui.LogWrite("Addresses 0..511 kept");
-  if (plan.keepsHigh) ui.LogWrite("Addresses 65526..65535 kept");
+  if (plan.keepsLow) ui.LogWrite(link.Texts().UiText[kLowAddressesKeptText]);
+  if (plan.keepsHigh) ui.LogWrite(link.Texts().UiText[kHighAddressesKeptText]);
   return WriteBlocks(link, image, plan.blocks, kClearLastAddress, progress, pauseSeconds);
 }
 

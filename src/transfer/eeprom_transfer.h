@@ -49,12 +49,23 @@ ClearPlan PlanClear(BlockRange range);
 // with halves to even.
 int HexDownloadProgress(int block, int endBlock);
 
+// UiTexts of a refused transfer and its lines: another transfer runs; blocks outside the memory
+// ("%1".."%2" the blocks, "%3" the last); a list of the wrong count ("%1" its values, "%2" the
+// range's bytes; with "%3" the range's first address and "%4" the bytes from address 0); the
+// ends a clear keeps.
+inline constexpr int kTransferRunningText = 361;
+inline constexpr int kBlocksRefusedText = 362;
+inline constexpr int kValuesNeededText = 363;
+inline constexpr int kValuesNeededFromText = 364;
+inline constexpr int kLowAddressesKeptText = 367;
+inline constexpr int kHighAddressesKeptText = 368;
+
 // Places the values of a list read from `fileName` for a download of `range`: a list of exactly
 // the range's bytes goes to its first address; one of at least 32 x range.end values is an
 // image from address 0 (its first 32 x range.end values are taken). Any other count is refused
-// with false and `error`, and the image is left as it was.
+// with false and `error`, in the language of `texts`, and the image is left as it was.
 bool PlaceListValues(const HexList& list, BlockRange range, const std::string& fileName, HexImage& image,
-                     std::string& error);
+                     std::string& error, const LanguageTexts& texts);
 
 // The chosen file of a transfer, asked when the transfer needs it; "" when the user chose none.
 using FileChoice = std::function<std::string()>;

@@ -5,6 +5,7 @@
 
 #include "compiler/compile.h"
 #include "transfer/memory_images.h"
+#include "model/write_failure_text.h"
 #include "util/atomic_files.h"
 #include "util/checksum.h"
 #include "util/codepage.h"
@@ -98,19 +99,22 @@ class Coverage {
 void LogLeftOut(AppState& state, Ui& ui, const Coverage& file, ExportLayout layout) {
   const DeviceType& type = state.CurrentDeviceType();
   const ProjectTables& p = state.Project;
-  const auto report = [&ui](const char* what, const std::vector<int>& missing) {
-    if (!missing.empty()) ui.LogWrite(std::string("Left out of the file: ") + what + " " + IndexRanges(missing));
+  const auto& texts = state.Texts.UiText;
+  const auto report = [&ui, &texts](int what, const std::vector<int>& missing) {
+    if (!missing.empty()) {
+      ui.LogWrite(FillIn(texts[kLeftOutText], {texts[static_cast<std::size_t>(what)], IndexRanges(missing)}));
+    }
   };
 
   // Variables past the type's count are never serialised; the variables step has said so.
   const int sent = SentVariableCount(p, type);
   if (sent > 0 && !file.Covers(type.VariableBase - 1, 1))
-    ui.LogWrite("Left out of the file: the variable count");
+    ui.LogWrite(texts[kVariableCountLeftOutText]);
   std::vector<int> variables;
   for (int i = 0; i < sent; ++i) {
     if (!file.Covers(type.VariableBase + i * type.VariableRecordSize, kVariableRecordBytes)) variables.push_back(i);
   }
-  report("variables", variables);
+  report(kLeftOutVariablesText, variables);
 
   if (layout == ExportLayout::B) {
     std::vector<int> strings;
@@ -120,7 +124,7 @@ void LogLeftOut(AppState& state, Ui& ui, const Coverage& file, ExportLayout layo
         strings.push_back(i);
       }
     }
-    report("strings", strings);
+    report(kLeftOutStringsText, strings);
 
     std::vector<int> headers;
     for (int t = 1; t <= std::min<int>(p.TaskCount, kCsvHeaderTasks); ++t) {
@@ -128,7 +132,7 @@ void LogLeftOut(AppState& state, Ui& ui, const Coverage& file, ExportLayout layo
       const int length = std::min<int>(static_cast<int>(Utf8ToCp1252(text).size()), kCsvHeaderAreaSize - 1) + 1;
       if (!text.empty() && !file.Covers(kCsvHeaderBase + kCsvHeaderAreaSize * (t - 1), length)) headers.push_back(t);
     }
-    report("CSV headers of tasks", headers);
+    report(kLeftOutCsvHeadersText, headers);
   }
 
   std::vector<int> blocks;
@@ -139,7 +143,7 @@ void LogLeftOut(AppState& state, Ui& ui, const Coverage& file, ExportLayout layo
     const int length = std::min<int>(static_cast<int>(Utf8ToCp1252(text).size()), type.BlockSize);
     if (!file.Covers(type.BlockBase + type.BlockSize * i, length)) blocks.push_back(i);
   }
-  report("text blocks", blocks);
+  report(kLeftOutTextBlocksText, blocks);
 }
 
 }  // namespace
@@ -257,8 +261,7 @@ std::optional<std::vector<std::uint8_t>> BuildExportFile(ModbusLink& link, AppSt
     const ExportRegion& variables = table[kVariableRegion];
     const std::int32_t programTop = type.ProgramBase + type.ProgramMaxSize - 1;
     if (programTop >= variables.Start) {
-      ui.LogWrite("The variables cover the top of the program in the file: " + Hex4(variables.Start) + ".." +
-                  Hex4(programTop));
+      ui.LogWrite(FillIn(state.Texts.UiText[kVariablesCoverProgramText], {Hex4(variables.Start), Hex4(programTop)}));
     }
     serialised = DownloadVariables(link, state.Project, type, state.Texts, memory, false) && serialised;
     data(2);
@@ -308,11 +311,12 @@ bool ExportImage(ModbusLink& link, AppState& state, bool header, bool regions, c
   }
   // Written whole or not at all: the old file stays until the new one is complete.
   const std::string_view content(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-  std::string reason;
-  if (!WriteWholeFile(path, content, reason)) {
+  WriteFailure failure;
+  if (!WriteFileAtomically(path, content, failure)) {
     ui.LogWrite("Export Failed");
     busy.Set(false);
-    ui.ShowMessage(kCannotWriteText + path + ": " + reason, MessageIcon::Critical);
+    ui.ShowMessage(FillIn(link.Texts().UiText[kCannotWritePathText], {path, WriteFailureReason(failure, link.Texts())}),
+                   MessageIcon::Critical);
     return false;
   }
   ui.LogWrite("Export Successful");

@@ -81,9 +81,20 @@ void BuildExportHeader(std::span<std::uint8_t> memory, const ExportFormat& forma
 std::optional<std::vector<std::uint8_t>> BuildExportFile(ModbusLink& link, AppState& state, bool header,
                                                          bool regions, const ExportFormat& format);
 
-// The message of a file the export or an EEPROM upload could not write, followed by its path,
-// ": " and the reason.
-inline constexpr const char* kCannotWriteText = "Cannot write ";
+// UiTexts of the export's lines on what its file leaves out ("%1" what, one of the four after
+// the variable count's own line, "%2" which), and on the variables over the program's top
+// ("%1".."%2" the addresses).
+inline constexpr int kLeftOutText = 372;
+inline constexpr int kVariableCountLeftOutText = 373;
+inline constexpr int kLeftOutVariablesText = 304;
+inline constexpr int kLeftOutStringsText = 374;
+inline constexpr int kLeftOutCsvHeadersText = 375;
+inline constexpr int kLeftOutTextBlocksText = 376;
+inline constexpr int kVariablesCoverProgramText = 377;
+
+// UiText of the message of a file the export or an EEPROM upload could not write ("%1" its
+// path, "%2" why).
+inline constexpr int kCannotWritePathText = 258;
 
 // The file name the user chose; empty when the dialog was cancelled.
 using ChooseExportFile = std::function<std::string()>;

@@ -30,7 +30,8 @@ std::string RawFileText(std::span<const std::uint8_t> bytes) {
   return text;
 }
 
-bool ReadHexByteList(std::string_view text, std::string_view fileName, HexList& list, std::string& error) {
+bool ReadHexByteList(std::string_view text, std::string_view fileName, HexList& list, std::string& error,
+                     const LanguageTexts& texts) {
   list = {};
   list.values.reserve(text.size() / 4);
   int line = 1;
@@ -54,8 +55,9 @@ bool ReadHexByteList(std::string_view text, std::string_view fileName, HexList& 
     unsigned value = 0;
     const auto [ptr, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
     if (ec != std::errc{} || ptr != token.data() + token.size() || token.front() == '+' || value > 255) {
-      error = std::string(fileName) + ", line " + std::to_string(line) + ": \"" + std::string(token) +
-              "\" is not a byte value (0..255)";
+      error = FillIn(texts.UiText[kProblemAtLineText],
+                     {std::string(fileName), std::to_string(line),
+                      FillIn(texts.UiText[kNotAByteText], {std::string(token)})});
       return false;
     }
     list.values.push_back({static_cast<std::uint8_t>(value), line});
@@ -65,19 +67,17 @@ bool ReadHexByteList(std::string_view text, std::string_view fileName, HexList& 
   return true;
 }
 
-bool ReadHexByteListFile(const std::string& path, HexList& list, std::string& error) {
+bool ReadHexByteListFile(const std::string& path, HexList& list, std::string& error, const LanguageTexts& texts) {
   QFile file(PathOf(path));
-  if (!file.open(QIODevice::ReadOnly)) {
-    error = path + ": cannot be read (" + file.errorString().toStdString() + ")";
+  const auto unread = [&] {
+    error = FillIn(texts.UiText[kListUnreadableText], {path, file.errorString().toStdString()});
     return false;
-  }
+  };
+  if (!file.open(QIODevice::ReadOnly)) return unread();
   const QByteArray content = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    error = path + ": cannot be read (" + file.errorString().toStdString() + ")";
-    return false;
-  }
+  if (file.error() != QFileDevice::NoError) return unread();
   return ReadHexByteList(std::string_view(content.constData(), static_cast<std::size_t>(content.size())), path,
-                         list, error);
+                         list, error, texts);
 }
 
 }  // namespace qvr

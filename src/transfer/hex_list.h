@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/language_texts.h"
+
 // The ".hex" byte list (one decimal byte value per line, not Intel HEX) and the raw file of the
 // EEPROM transfers: their texts and their reader. Both are saved whole (util/atomic_files.h).
 namespace qvr {
@@ -35,12 +37,19 @@ struct HexList {
   int lastLine = 0;  // the line of the last value; 0 for a list without values
 };
 
+// UiTexts of a bad list: a value that is no byte ("%1" the value), a file that cannot be read
+// ("%1" the file, "%2" why).
+inline constexpr int kNotAByteText = 365;
+inline constexpr int kListUnreadableText = 366;
+
 // Reads the numbers of `text`, separated by line ends, commas or blanks. A value that is not a
-// whole number 0..255 ends the reading with false and `error` naming `fileName` and its line.
-bool ReadHexByteList(std::string_view text, std::string_view fileName, HexList& list, std::string& error);
+// whole number 0..255 ends the reading with false and `error` naming `fileName` and its line,
+// in the language of `texts`.
+bool ReadHexByteList(std::string_view text, std::string_view fileName, HexList& list, std::string& error,
+                     const LanguageTexts& texts);
 
 // Reads the file at `path` (UTF-8) as a byte list; false with `error` naming the file when it
 // cannot be read or holds a bad value.
-bool ReadHexByteListFile(const std::string& path, HexList& list, std::string& error);
+bool ReadHexByteListFile(const std::string& path, HexList& list, std::string& error, const LanguageTexts& texts);
 
 }  // namespace qvr

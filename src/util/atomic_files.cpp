@@ -113,19 +113,18 @@ void SyncFolder(const std::string& folder) {
   ::close(fd);
 }
 
-// The save of WriteFilesAtomically; on failure `error` names the file and `reason` is the
-// cause alone.
-bool WriteAll(const std::vector<FileContent>& files, std::string& error, std::string& reason) {
+// The save of WriteFilesAtomically.
+bool WriteAll(const std::vector<FileContent>& files, WriteFailure& failure) {
   const auto fail = [&](const FileContent& f, std::string why) {
-    reason = std::move(why);
-    error = "cannot write " + Leaf(f.path) + ": " + reason;
+    failure = WriteFailure{Leaf(f.path), std::move(why)};
   };
   // A folder where a file goes, or a name longer than the folder takes, would only fail at
   // its rename, after other files had been replaced.
   for (const FileContent& f : files) {
     struct stat info {};
     if (::stat(f.path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-      fail(f, "a folder of that name is in the way");
+      fail(f, {});
+      failure.folderInTheWay = true;
       return false;
     }
     if (Leaf(f.path).size() > NameLimit(Folder(f.path))) {
@@ -141,10 +140,10 @@ bool WriteAll(const std::vector<FileContent>& files, std::string& error, std::st
   };
   for (const FileContent& f : files) {
     std::string temp;
-    const int failure = WriteSynced(f.path, f.bytes, temp);
-    if (failure != 0) {
+    const int error = WriteSynced(f.path, f.bytes, temp);
+    if (error != 0) {
       removeTemps(0);
-      fail(f, Reason(failure));
+      fail(f, Reason(error));
       return false;
     }
     temps.push_back(temp);
@@ -155,7 +154,7 @@ bool WriteAll(const std::vector<FileContent>& files, std::string& error, std::st
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (::rename(temps[i].c_str(), files[i].path.c_str()) != 0) {
       fail(files[i], Reason(errno));
-      if (i > 0) error += " (the files before it were already replaced)";
+      failure.earlierReplaced = i > 0;
       removeTemps(i);
       replaced = false;
       break;
@@ -168,18 +167,12 @@ bool WriteAll(const std::vector<FileContent>& files, std::string& error, std::st
 
 }  // namespace
 
-bool WriteFilesAtomically(const std::vector<FileContent>& files, std::string& error) {
-  std::string reason;
-  return WriteAll(files, error, reason);
+bool WriteFilesAtomically(const std::vector<FileContent>& files, WriteFailure& failure) {
+  return WriteAll(files, failure);
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error) {
-  return WriteFilesAtomically({FileContent{path, std::string(bytes)}}, error);
-}
-
-bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& reason) {
-  std::string error;
-  return WriteAll({FileContent{path, std::string(bytes)}}, error, reason);
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, WriteFailure& failure) {
+  return WriteAll({FileContent{path, std::string(bytes)}}, failure);
 }
 
 bool AppendWhole(const std::string& path, std::string_view bytes, std::string& reason) {

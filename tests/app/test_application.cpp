@@ -411,7 +411,7 @@ TEST(SettingsFolderInTheWay, OkSaysTheSettingsWereNotSaved) {
   test::MessageBoxWatch boxes;
   AppState state;
   SetStartValues(state, BuildSwitches{});
-  Application program(state, [](Ui& ui, std::string& why) { return GetAppDataFolder(&ui, &why); });
+  Application program(state, [](Ui& ui, AppDataFolderProblem& why) { return GetAppDataFolder(&ui, &why); });
   program.frame().show();
   const std::string reason =
       "cannot create the folder " + folder.string() + ": a file of that name is in the way";
@@ -472,7 +472,7 @@ TEST(QtTextsFollowTheLanguage, QuestionButtonsAtTheStartAndAfterEachSwitch) {
   test::MessageBoxWatch boxes;
   AppState state;
   SetStartValues(state, BuildSwitches{});
-  Application program(state, [folder](Ui&, std::string&) { return folder; });
+  Application program(state, [folder](Ui&, AppDataFolderProblem&) { return folder; });
   program.frame().show();
   ASSERT_EQ(state.Language, LangItalian);
   program.frame().MenuItem("mnu_new")->trigger();

@@ -118,7 +118,7 @@ struct Rig {
     StartUpState(state, factory, {});
     sim = Simulator::StartTcp(simArgs);
     if (!sim) return;
-    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui, std::make_unique<CountingTransports>(sent));
+    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui, state.Texts, std::make_unique<CountingTransports>(sent));
     link->SetTcpPreSendDelay({});
     ConnectionRecord& c = state.Link.Connection;
     sim->PointAt(c);
@@ -467,7 +467,7 @@ TEST(CloseDuringExchangeControllerTest, TheDownloadEndsAtTheBlockInFlight) {
   state.Link.SerialTimeoutSec = 1;
   LiveUi ui;
   long sent = 0;
-  ModbusLink link(state.Link, state.StopFlag, ui, std::make_unique<CountingTransports>(sent));
+  ModbusLink link(state.Link, state.StopFlag, ui, state.Texts, std::make_unique<CountingTransports>(sent));
   link.SetTcpPreSendDelay({});
   QMdiArea area;
   area.show();

@@ -35,7 +35,7 @@ class InputBoxWindow : public ::testing::Test {
     StartUpState(state, BuildSwitches{}, {});  // row 48: first user register 45, node 10
     auto f = std::make_unique<MemoryTransportFactory>();
     factory = f.get();
-    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui, std::move(f));
+    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui, state.Texts, std::move(f));
     link->SetTcpPreSendDelay({});
     frame = std::make_unique<Principale>(state);
     frame->show();

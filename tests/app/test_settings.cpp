@@ -18,6 +18,7 @@
 #include "app/startup.h"
 #include "support/file_bytes.h"
 #include "support/recording_ui.h"
+#include "support/ui_texts.h"
 
 namespace qvr {
 namespace {
@@ -25,6 +26,7 @@ namespace {
 std::unique_ptr<AppState> FreshState() {
   auto state = std::make_unique<AppState>();
   SetStartValues(*state, BuildSwitches{});
+  test::LoadUiTexts(*state, LangEnglish);
   return state;
 }
 

@@ -33,7 +33,7 @@ class SettingsApply : public ::testing::Test {
     state.Link.Connection.IpAddress = "127.0.0.1";
     auto f = std::make_unique<MemoryTransportFactory>();
     factory = f.get();
-    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui, std::move(f));
+    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui, state.Texts, std::move(f));
     link->SetTcpPreSendDelay({});
     folder = dir.path().toStdString();
   }

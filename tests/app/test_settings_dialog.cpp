@@ -66,7 +66,7 @@ class SettingsWindow : public ::testing::Test {
   void UseMemoryLink() {
     auto f = std::make_unique<MemoryTransportFactory>();
     factory = f.get();
-    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui, std::move(f));
+    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui, state.Texts, std::move(f));
     link->SetTcpPreSendDelay({});
   }
 
@@ -429,7 +429,7 @@ TEST_F(SettingsWindow, OkAsksInTheProgramsBoxWhenTheDeviceIsAnotherType) {
   QtUi programUi(*frame);
   auto f = std::make_unique<MemoryTransportFactory>();
   factory = f.get();
-  link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, programUi, std::move(f));
+  link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, programUi, state.Texts, std::move(f));
   link->SetTcpPreSendDelay({});
   const std::uint8_t before = state.Link.Connection.DeviceIndex();
   const DeviceType& was = state.CurrentDeviceType();
@@ -465,7 +465,7 @@ TEST_F(SettingsWindow, OkAsksInTheProgramsBoxWhenTheDeviceIsAnotherType) {
 TEST_F(SettingsWindow, OkAgainstTheSimulatorOverTcp) {
   auto sim = test::Simulator::StartTcp({"--node", "1", "--type", "8C00"});
   ASSERT_TRUE(sim);
-  link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, live);
+  link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, live, state.Texts);
   link->SetTcpPreSendDelay({});
   state.Device.Registers[100].Label = "Pump speed";
   state.Device.Registers[100].Format = FmtHex;

@@ -45,7 +45,7 @@ TEST_P(TestRandomOnAFullDisk, TheLogSaysTheLostLineAndTheCycleGoesOn) {
 
   AppState state;
   SetStartValues(state, BuildSwitches{});
-  Application program(state, [folder](Ui&, std::string&) { return folder; });
+  Application program(state, [folder](Ui&, AppDataFolderProblem&) { return folder; });
   program.frame().show();
   program.link().SetTcpPreSendDelay({});
   SetLanguage(state, program.frame(), GetParam());

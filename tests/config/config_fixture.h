@@ -47,7 +47,7 @@ class ConfigFixture : public ::testing::Test {
     auto t = std::make_unique<RtuSlaveTransport>();
     device = t.get();
     f->next = std::move(t);
-    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui, std::move(f));
+    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui, state.Texts, std::move(f));
     state.Link.SerialTimeoutSec = 1;
     state.Link.ExpectReply = true;
     state.Link.Connection.TimeoutMs = 1000;

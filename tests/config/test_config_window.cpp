@@ -29,7 +29,7 @@ class ConfigWindow : public ::testing::Test {
   void SetUp() override {
     QGuiApplication::setQuitOnLastWindowClosed(false);
     state.Link.Connection.NodeAddress = 10;
-    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui);
+    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui, state.Texts);
     link->SetTcpPreSendDelay({});
   }
   void TearDown() override {

@@ -21,6 +21,7 @@
 #include "support/block600_names.h"
 #include "support/device_rows.h"
 #include "support/recording_ui.h"
+#include "support/ui_texts.h"
 
 namespace qvr::test {
 
@@ -64,7 +65,8 @@ inline constexpr std::uint8_t kNode = 10;
 inline std::unique_ptr<ModbusLink> SerialLinkTo(AppState& state, Ui& ui, std::unique_ptr<RtuSlaveTransport> line) {
   auto f = std::make_unique<MemoryTransportFactory>();
   f->next = std::move(line);
-  auto link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui, std::move(f));
+  auto link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui, state.Texts, std::move(f));
+  LoadUiTexts(state, LangEnglish);
   state.Texts.ModelNames = Block600Names();
   state.Device.DeviceTypes = BuildDeviceTable(state.Texts.ModelNames, BuildSwitches{});
   ConnectionRecord& c = state.Link.Connection;

@@ -24,6 +24,7 @@
 #include "display/image_import.h"
 #include "support/message_box_watch.h"
 #include "support/recording_ui.h"
+#include "support/ui_texts.h"
 
 // The image dialog over the image list, and the Tools menu item that opens it.
 namespace qvr::test {
@@ -62,7 +63,7 @@ struct PictureFiles {
 struct ImageDialogFixture : ::testing::Test {
   // A dialog opening now, with the file chooser answering `chosen`.
   std::unique_ptr<Input_Img> Open() {
-    auto dialog = std::make_unique<Input_Img>(*project, ui);
+    auto dialog = std::make_unique<Input_Img>(*project, test::UiTextsOf(LangEnglish), ui);
     dialog->SetFilePicker([this](QWidget*) { return chosen; });
     return dialog;
   }
@@ -155,11 +156,15 @@ TEST_F(ImageDialogFixture, RefusalsGiveTheirMessageAndLeaveTheList) {
     const char* message;
   };
   const std::vector<Refusal> cases = {
-      {"wider than a byte", 1, false, files.Write("wide.bmp", 256, 8), true, kImageTooLarge},
-      {"more bytes than the record", 1, false, files.Write("big.bmp", 133, 32), true, kImageTooManyBytes},
-      {"not a picture", 1, false, files.Garbage("broken.bmp"), true, kImageUnreadable},
-      {"refused after a good load", 1, true, files.Write("big2.bmp", 200, 40), true, kImageTooManyBytes},
-      {"a tenth image", 9, false, files.Write("tenth.bmp", 8, 8), false, kImageTableFull},
+      {"wider than a byte", 1, false, files.Write("wide.bmp", 256, 8), true,
+       "The picture is wider or taller than 255 pixels."},
+      {"more bytes than the record", 1, false, files.Write("big.bmp", 133, 32), true,
+       "The picture takes more than 529 bytes."},
+      {"not a picture", 1, false, files.Garbage("broken.bmp"), true, "The picture file cannot be read."},
+      {"refused after a good load", 1, true, files.Write("big2.bmp", 200, 40), true,
+       "The picture takes more than 529 bytes."},
+      {"a tenth image", 9, false, files.Write("tenth.bmp", 8, 8), false,
+       "The image list is full: it holds nine images."},
   };
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.name);
@@ -260,8 +265,8 @@ TEST_F(ImagesMenuFixture, AfterARefusedPictureNothingIsStored) {
     const char* message;
   };
   const Refused cases[] = {
-      {"wider than a byte", files.Write("wide.bmp", 256, 8), kImageTooLarge},
-      {"more bytes than the record", files.Write("big.bmp", 133, 32), kImageTooManyBytes},
+      {"wider than a byte", files.Write("wide.bmp", 256, 8), "The picture is wider or taller than 255 pixels."},
+      {"more bytes than the record", files.Write("big.bmp", 133, 32), "The picture takes more than 529 bytes."},
   };
   for (const Refused& c : cases) {
     SCOPED_TRACE(c.name);

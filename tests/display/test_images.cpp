@@ -62,7 +62,7 @@ TEST(ConvertPicture, GivesTheDisplayLayoutOfThePicturesOwnPixelSize) {
   for (const ConversionCase& c : cases) {
     SCOPED_TRACE(c.name);
     const BitmapConversion result = ConvertPicture(c.picture);
-    ASSERT_TRUE(result.Ok()) << result.Error;
+    ASSERT_TRUE(result.Ok()) << result.Error.value_or(0);
     EXPECT_EQ(result.Bitmap.Width, c.width);
     EXPECT_EQ(result.Bitmap.Height, c.height);
     EXPECT_EQ(result.Bitmap.Bytes, c.expected);
@@ -91,7 +91,7 @@ TEST(ConvertPicture, ALitPixelIsOnlyOpaqueExactBlack) {
     QImage picture = WhitePicture(2, 1, c.format);
     picture.setPixel(0, 0, c.colour);
     const BitmapConversion result = ConvertPicture(picture);
-    ASSERT_TRUE(result.Ok()) << result.Error;
+    ASSERT_TRUE(result.Ok()) << result.Error.value_or(0);
     EXPECT_EQ(result.Bitmap.Bytes, (Bytes{c.expected, 0x00}));
   }
 }
@@ -103,7 +103,7 @@ TEST(ConvertPicture, AOneBitPictureConvertsByItsColours) {
   picture.fill(0);
   picture.setPixel(8, 1, 1);
   const BitmapConversion result = ConvertPicture(picture);
-  ASSERT_TRUE(result.Ok()) << result.Error;
+  ASSERT_TRUE(result.Ok()) << result.Error.value_or(0);
   EXPECT_EQ(result.Bitmap.Bytes, ZerosWith(9, 8, 0x02));
 }
 
@@ -111,7 +111,7 @@ TEST(ConvertPicture, AFullScreenTakes528Bytes) {
   QImage picture = WhitePicture(132, 32);
   picture.fill(Qt::black);
   const BitmapConversion result = ConvertPicture(picture);
-  ASSERT_TRUE(result.Ok()) << result.Error;
+  ASSERT_TRUE(result.Ok()) << result.Error.value_or(0);
   EXPECT_EQ(result.Bitmap.Width, 132);
   EXPECT_EQ(result.Bitmap.Height, 32);
   EXPECT_EQ(result.Bitmap.Bytes, Bytes(528, 0xFF));
@@ -129,7 +129,7 @@ TEST(ConvertPicture, LargerThanTheScreenButInsideTheRecord) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
     // Black only at the bottom right: the last byte's bit of the last row of its band.
     const BitmapConversion result = ConvertPicture(Picture(c.width, c.height, {{c.width - 1, c.height - 1}}));
-    ASSERT_TRUE(result.Ok()) << result.Error;
+    ASSERT_TRUE(result.Ok()) << result.Error.value_or(0);
     EXPECT_EQ(result.Bitmap.Width, c.width);
     EXPECT_EQ(result.Bitmap.Height, c.height);
     EXPECT_EQ(result.Bitmap.Bytes, ZerosWith(c.bytes, c.bytes - 1, static_cast<std::uint8_t>(1u << ((c.height - 1) % 8))));
@@ -137,7 +137,7 @@ TEST(ConvertPicture, LargerThanTheScreenButInsideTheRecord) {
 }
 
 TEST(ConvertPicture, RefusesWhatTheRecordCannotHold) {
-  const std::vector<std::pair<QImage, const char*>> cases = {
+  const std::vector<std::pair<QImage, int>> cases = {
       {WhitePicture(256, 1), kImageTooLarge},
       {WhitePicture(1, 256), kImageTooLarge},
       {WhitePicture(300, 300), kImageTooLarge},
@@ -161,7 +161,7 @@ TEST(ConvertPictureFile, ReadsABitmapFileAndRefusesAnUnreadableOne) {
   const QString bmp = dir.filePath("diagonal.bmp");
   ASSERT_TRUE(Picture(3, 9, {{0, 0}, {1, 1}, {2, 8}}).save(bmp, "BMP"));
   const BitmapConversion read = ConvertPictureFile(bmp.toStdString());
-  ASSERT_TRUE(read.Ok()) << read.Error;
+  ASSERT_TRUE(read.Ok()) << read.Error.value_or(0);
   EXPECT_EQ(read.Bitmap.Width, 3);
   EXPECT_EQ(read.Bitmap.Height, 9);
   EXPECT_EQ(read.Bitmap.Bytes, (Bytes{0x01, 0x02, 0x00, 0x00, 0x00, 0x01}));
@@ -224,7 +224,7 @@ TEST(StoreImage, AppendsOrReplacesByTheSelectedEntrysPath) {
     ProjectTables& project = *tables;
     const auto before = project.Images;
     const ImageStoreResult result = StoreImage(project, c.selected, "typed", c.path, Bitmap(4, 12, 0x5A));
-    ASSERT_TRUE(result.Ok()) << result.Error;
+    ASSERT_TRUE(result.Ok()) << result.Error.value_or(0);
     EXPECT_EQ(result.Index, c.index);
     EXPECT_EQ(project.ImageCount, c.count);
     const ImageRecord& entry = project.Images[static_cast<std::size_t>(c.index)];
@@ -268,7 +268,7 @@ TEST(StoreImage, ATenthImageIsRefusedAndTheListStaysAsItWas) {
   }
   // A full list still takes a new version of one of its own files.
   const ImageStoreResult replaced = StoreImage(project, 8, "", "/pics/8.bmp", Bitmap(8, 8, 0xFF));
-  ASSERT_TRUE(replaced.Ok()) << replaced.Error;
+  ASSERT_TRUE(replaced.Ok()) << replaced.Error.value_or(0);
   EXPECT_EQ(replaced.Index, 8);
   EXPECT_EQ(project.ImageCount, 9);
 }
@@ -282,7 +282,7 @@ TEST(StoreImage, RefusesOnlyABitmapTheRecordCannotHold) {
   EXPECT_EQ(project.Images, images);
 
   const ImageStoreResult wide = StoreImage(project, -1, "wide", "/pics/w.bmp", Bitmap(200, 8, 0x81));
-  ASSERT_TRUE(wide.Ok()) << wide.Error;
+  ASSERT_TRUE(wide.Ok()) << wide.Error.value_or(0);
   const ImageRecord& entry = project.Images[static_cast<std::size_t>(wide.Index)];
   EXPECT_EQ(entry.Width, 200);
   EXPECT_EQ(entry.Height, 8);

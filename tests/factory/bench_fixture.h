@@ -12,6 +12,7 @@
 #include "link/link_connection.h"
 #include "support/live_fixture.h"
 #include "support/type_change.h"
+#include "support/ui_texts.h"
 
 namespace qvr::test {
 
@@ -52,7 +53,8 @@ class BenchOnSimulators : public ::testing::Test {
 
     PrepareLiveState(state, kFallbackDeviceIndex);
     ui.defaultAnswer = Answer::No;  // keep the device type when identification offers another
-    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui);
+    test::LoadUiTexts(state, LangEnglish);
+    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui, state.Texts);
     factory = MakeSerialInstrumentFactory();
     instruments = std::make_unique<BenchInstruments>(ui, *factory, *settings);
     bench = std::make_unique<IoModuleBench>(*link, state.Device, state.Texts, *settings, *instruments, steps,

@@ -125,7 +125,8 @@ class BenchModelRun : public BenchOnSimulators {
     if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_EQ(calibratorSim->Command("temperature 0 0 9 96"), "ok");  // 24.00 degrees
     fast.defaultAnswer = Answer::No;  // keep the device type when identification offers another
-    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, fast);
+    test::LoadUiTexts(state, LangEnglish);
+    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, fast, state.Texts);
     instruments = std::make_unique<BenchInstruments>(fast, *factory, *settings);
     bench = std::make_unique<IoModuleBench>(*link, state.Device, state.Texts, *settings, *instruments,
                                             procedures, ChangesTypeOf(state));

@@ -22,6 +22,7 @@
 #include "support/block600_names.h"
 #include "support/recording_ui.h"
 #include "support/type_change.h"
+#include "support/ui_texts.h"
 
 namespace qvr {
 namespace {
@@ -208,6 +209,7 @@ class InstrumentLines : public InstrumentTransportFactory {
 class Procedures : public ::testing::Test {
  protected:
   Procedures() {
+    test::LoadUiTexts(state, LangEnglish);
     state.Device.DeviceTypes = BuildDeviceTable(test::Block600Names(), BuildSwitches{});
     SetStartUpDeviceType(state, kFallbackDeviceIndex);
     state.Link.SerialTimeoutSec = 1;
@@ -276,7 +278,7 @@ class Procedures : public ::testing::Test {
   AppState state;
   TimelineUi ui;
   ModuleLines* transports = new ModuleLines;
-  ModbusLink link{state.Link, state.StopFlag, ui, std::unique_ptr<MemoryTransportFactory>(transports)};
+  ModbusLink link{state.Link, state.StopFlag, ui, state.Texts, std::unique_ptr<MemoryTransportFactory>(transports)};
   ModuleLine* module = nullptr;
   FactorySettings settings{{}};
   InstrumentLines lines;

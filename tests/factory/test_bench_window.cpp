@@ -33,7 +33,7 @@ class BenchWindow : public ::testing::Test {
  protected:
   AppState state;
   test::RecordingUi ui;
-  ModbusLink link{state.Link, state.StopFlag, ui, std::make_unique<MemoryTransportFactory>()};
+  ModbusLink link{state.Link, state.StopFlag, ui, state.Texts, std::make_unique<MemoryTransportFactory>()};
   FactorySettings settings{{}};
   test::MemoryInstrumentFactory ports;
   BenchInstruments instruments{ui, ports, settings};

@@ -85,7 +85,7 @@ class ControllerBenchLive : public ::testing::Test {
   QTemporaryDir dir;
   AppState state;
   LiveUi ui;
-  ModbusLink link{state.Link, state.StopFlag, ui};
+  ModbusLink link{state.Link, state.StopFlag, ui, state.Texts};
   FactorySettings settings{Folder()};
   std::unique_ptr<InstrumentTransportFactory> supplyPorts = MakeSerialInstrumentFactory();
   ControllerTest test{link, state.Device, settings, *supplyPorts, Folder(), ChangesTypeOf(state)};

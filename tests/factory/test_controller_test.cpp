@@ -15,6 +15,7 @@
 #include "support/block600_names.h"
 #include "support/recording_ui.h"
 #include "support/type_change.h"
+#include "support/ui_texts.h"
 
 // The controller production test against the unit and bench controller in memory, on a fake
 // clock: the clock frame, the supply, the loopback table, the RS-485 count, the test program
@@ -40,7 +41,8 @@ class ControllerTestFixture : public ::testing::Test {
     state.Link.Connection.TimeoutMs = 1000;
     auto f = std::make_unique<FakeBenchFactory>(bench);
     factory = f.get();
-    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui, std::move(f));
+    test::LoadUiTexts(state, LangEnglish);
+    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui, state.Texts, std::move(f));
     link->SetTcpPreSendDelay({});
     test = std::make_unique<ControllerTest>(*link, state.Device, *settings, supplyFactory, Folder(),
                                             test::ChangesTypeOf(state));

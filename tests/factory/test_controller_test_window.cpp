@@ -31,6 +31,7 @@
 #include "support/recording_ui.h"
 #include "support/simulator.h"
 #include "support/type_change.h"
+#include "support/ui_texts.h"
 
 namespace qvr {
 namespace {
@@ -55,7 +56,8 @@ class ControllerTestWindow : public ::testing::Test {
     for (int m = 1; m <= 12; ++m) state.Texts.MonthNames[static_cast<std::size_t>(m)] = "M" + std::to_string(m);
     auto f = std::make_unique<test::FakeBenchFactory>(bench);
     factory = f.get();
-    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui, std::move(f));
+    test::LoadUiTexts(state, LangEnglish);
+    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui, state.Texts, std::move(f));
     link->SetTcpPreSendDelay({});
     window = new frm_collaudo(*link, state.Device, state.Texts, Folder(), test::ChangesTypeOf(state));
   }
@@ -185,6 +187,7 @@ class ControllerTestWindowLive : public ::testing::Test {
  protected:
   ControllerTestWindowLive() {
     EXPECT_TRUE(dir.isValid());
+    test::LoadUiTexts(state, LangEnglish);
     state.Device.DeviceTypes = BuildDeviceTable(test::Block600Names(), BuildSwitches{});
     SetStartUpDeviceType(state, kFallbackDeviceIndex);
     state.Link.SerialTimeoutSec = 1;
@@ -229,7 +232,7 @@ class ControllerTestWindowLive : public ::testing::Test {
   AppState state;
   // Answers every prompt of a run with OK as it comes.
   test::LiveUi ui;
-  ModbusLink link{state.Link, state.StopFlag, ui};
+  ModbusLink link{state.Link, state.StopFlag, ui, state.Texts};
   QPointer<frm_collaudo> window;
 };
 
@@ -331,7 +334,7 @@ TEST(ControllerTestMenu, TheWindowShowsTheConfiguredUnitAddress) {
   BuildSwitches factory;
   factory.EditionFactory = true;
   SetStartValues(state, factory);
-  Application program(state, [folder](Ui&, std::string&) { return folder; });
+  Application program(state, [folder](Ui&, AppDataFolderProblem&) { return folder; });
   program.frame().show();
   QAction* item = program.frame().MenuItem("mnu_coll");
   ASSERT_NE(item, nullptr);

@@ -20,6 +20,7 @@
 #include "modbus_tcp_peer.h"
 #include "support/live_ui.h"
 #include "support/when_ready.h"
+#include "support/ui_texts.h"
 
 // The three factory-tool windows offscreen: the meter and the MAC list against a Modbus TCP
 // peer on 127.0.0.1, the FTP viewer against a scripted FTP server there, and the menu entries.
@@ -30,7 +31,8 @@ class FactoryWindows : public ::testing::Test {
  protected:
   void SetUp() override {
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui);
+    test::LoadUiTexts(state, LangEnglish);
+    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui, state.Texts);
     link->SetTcpPreSendDelay({});
   }
   void TearDown() override {

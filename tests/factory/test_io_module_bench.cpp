@@ -33,7 +33,7 @@ class BenchInMemory : public ::testing::Test {
   }
   AppState state;
   RecordingUi ui;
-  ModbusLink link{state.Link, state.StopFlag, ui, std::make_unique<MemoryTransportFactory>()};
+  ModbusLink link{state.Link, state.StopFlag, ui, state.Texts, std::make_unique<MemoryTransportFactory>()};
   FactorySettings settings{{}};
   MemoryInstrumentFactory ports;
   BenchInstruments instruments{ui, ports, settings};

@@ -158,15 +158,15 @@ TEST_F(Meter, AFailedBlockIsNamedAndTheListsFromItOnAreStale) {
       // The lists read show this update's values, the stale ones the earlier update's.
       EXPECT_EQ(lists[b] == before[b], b >= c.block) << "list " << b;
     }
-    EXPECT_EQ(MeterStaleNote(update, lists),
+    EXPECT_EQ(MeterStaleNote(update, lists, UiTextsOf(LangEnglish)),
               std::string(c.failure) + "; the grey lists show an earlier update");
     // Nothing was listed before: there is nothing grey to explain.
-    EXPECT_EQ(MeterStaleNote(update, MeterLists{}), c.failure);
+    EXPECT_EQ(MeterStaleNote(update, MeterLists{}, UiTextsOf(LangEnglish)), c.failure);
   }
   QueueAll(t, 3);
   const MeterUpdate full = UpdateMeter(*link, 5, lists);
   EXPECT_TRUE(full.Complete());
-  EXPECT_EQ(MeterStaleNote(full, lists), "");
+  EXPECT_EQ(MeterStaleNote(full, lists, UiTextsOf(LangEnglish)), "");
 }
 
 TEST_F(Meter, NodeTextMustBeZeroTo255) {

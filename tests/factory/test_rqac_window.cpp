@@ -21,6 +21,7 @@
 #include "modbus_tcp_peer.h"
 #include "support/live_ui.h"
 #include "support/when_ready.h"
+#include "support/ui_texts.h"
 
 // The network-device bench window offscreen against a Modbus TCP peer and an HTTP server on
 // 127.0.0.1 (bench and device both there), the launcher of "arp -d" and the web page, and the
@@ -37,7 +38,8 @@ class RqacWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui);
+    test::LoadUiTexts(state, LangEnglish);
+    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui, state.Texts);
     link->SetTcpPreSendDelay({});
     ConnectionRecord& c = state.Link.Connection;
     c.LinkType = LinkEthernet;

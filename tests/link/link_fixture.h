@@ -15,6 +15,7 @@
 #include "support/block600_names.h"
 #include "support/bytes.h"
 #include "support/recording_ui.h"
+#include "support/ui_texts.h"
 
 namespace qvr::test {
 
@@ -28,9 +29,10 @@ inline Bytes WithHeader(const Bytes& bytes) {
 // A link on `state` whose transports live in memory (`factory` then names their factory), with
 // the link settings the tests start from: node 1, replies awaited, no wait before a TCP request.
 inline std::unique_ptr<ModbusLink> MemoryLink(AppState& state, Ui& ui, MemoryTransportFactory*& factory) {
+  LoadUiTexts(state, LangEnglish);
   auto f = std::make_unique<MemoryTransportFactory>();
   factory = f.get();
-  auto link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui, std::move(f));
+  auto link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui, state.Texts, std::move(f));
   link->SetTcpPreSendDelay({});
   state.Link.SerialTimeoutSec = 2;
   state.Link.ExpectReply = true;

@@ -36,7 +36,7 @@ class Conformance : public ::testing::TestWithParam<Over> {
       c.SerialPortName = pty->A();
       c.Baud = "115200";
     }
-    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui);
+    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui, state.Texts);
     link->SetTcpPreSendDelay({});
     ConnectLink(*link);
     ASSERT_TRUE(c.Connected);

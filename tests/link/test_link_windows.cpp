@@ -20,6 +20,7 @@
 #include "link_fixture.h"
 #include "support/live_ui.h"
 #include "support/simulator.h"
+#include "support/ui_texts.h"
 #include "util/qt_event_wait.h"
 
 // The terminal and the multi-connection windows against the device simulator and a local
@@ -70,7 +71,8 @@ class TerminalFixture : public Base {
     state.Link.ExpectReply = true;
     state.Link.Connection.NodeAddress = 1;
     state.Link.Connection.TimeoutMs = 1000;
-    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui);
+    LoadUiTexts(state, LangEnglish);
+    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui, state.Texts);
     window = std::make_unique<frm_dialoga>(*link, state.Device.Registers, folder.path().toStdString(),
                                            state.Texts);
   }

@@ -515,7 +515,7 @@ TEST_F(Transact, SocketClosedAtSendTimeSendsNothingAndTimesOut) {
 }
 
 TEST_F(Transact, TcpRequestWaitsItsPreSendDelay) {
-  EXPECT_EQ(ModbusLink(state.Link, state.StopFlag, ui).TcpPreSendDelay(), kTcpPreSendDelay);
+  EXPECT_EQ(ModbusLink(state.Link, state.StopFlag, ui, state.Texts).TcpPreSendDelay(), kTcpPreSendDelay);
   link->SetTcpPreSendDelay(kTcpPreSendDelay);
   state.Link.ExpectReply = false;
   ConnectTcp();

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "model/write_failure_text.h"
 #include "project/project_lifecycle.h"
 #include "project/project_storage.h"
+#include "support/ui_texts.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
@@ -22,9 +24,10 @@ int main(int argc, char** argv) {
     files.push_back({base + ext, "generation " + generation + "\r\n" + ext + "\r\n" + std::string(4096, 'x')});
   }
   qvr::DiskProjectStorage storage;
-  std::string error;
-  if (!storage.WriteAll(files, error)) {
-    std::printf("%s\n", error.c_str());
+  qvr::WriteFailure failure;
+  if (!storage.WriteAll(files, failure)) {
+    // In English, as the program words it.
+    std::printf("%s\n", qvr::WriteFailureText(failure, qvr::test::UiTextsOf(qvr::LangEnglish)).c_str());
     return 1;
   }
   return 0;

@@ -45,7 +45,7 @@ TEST_F(ProgramRowsTest, TheTwoHundredFiftySeventhRungIsRefused) {
   Main().Rungs[256].Label = "LAST";
   const ProgramSlot before = Main();
   EXPECT_FALSE(AddRungRow(*state, ui));
-  EXPECT_EQ(ui.messages, std::vector<std::string>{kProgramFullMessage});
+  EXPECT_EQ(ui.messages, std::vector<std::string>{"A program holds at most 256 rungs"});
   EXPECT_EQ(Main().RungCount, 256);
   EXPECT_EQ(state->Editor.CurrentRung, 256);
   EXPECT_EQ(Main().Rungs, before.Rungs);

@@ -178,7 +178,7 @@ TEST_F(ProgramViewTest, AFullProgramRefusesTheNextRung) {
   AddRungs(kMaxRungs);
   EXPECT_EQ(view->List()->model()->rowCount(), 256);
   EXPECT_FALSE(AddRungRow(*state, ui));
-  EXPECT_EQ(ui.messages, std::vector<std::string>{kProgramFullMessage});
+  EXPECT_EQ(ui.messages, std::vector<std::string>{"A program holds at most 256 rungs"});
   editor->RowsChanged();
   EXPECT_EQ(view->List()->model()->rowCount(), 256);
 }

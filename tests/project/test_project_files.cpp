@@ -14,6 +14,7 @@
 #include "project/project_lifecycle.h"
 #include "project/project_storage.h"
 #include "support/recording_ui.h"
+#include "support/ui_texts.h"
 
 namespace qvr {
 namespace {
@@ -107,7 +108,7 @@ TEST(ProjectFileWriters, TableValuesReadBackEqual) {
   const std::string bytes = WriteTableFile(*state);
   EXPECT_EQ(bytes, " 1 \r\nLong\r\n 2 \r\n 2.147483647214748E+15\r\n .30000000000000004\r\n-.3333333333333333\r\n 7\r\n");
   auto back = MakeProjectState();
-  FileReport report("t");
+  FileReport report("t", test::UiTextsOf(LangEnglish));
   ApplyFile(ReadTableFile(bytes, *back, report), *back);
   EXPECT_EQ(report.ProblemCount(), 0);
   EXPECT_EQ(back->Project.LinTables[0].Ingresso, t.Ingresso);
@@ -211,7 +212,7 @@ TEST(ProjectFileWriters, VariableStringAndTextBlockFiles) {
 struct ReadAll {
   explicit ReadAll(AppState& s) : state(s) {}
   FileReport Run(const std::string& base) {
-    FileReport report(base);
+    FileReport report(base, test::UiTextsOf(LangEnglish));
     const std::string prj = Fixture(base + ".prj");
     LoadProgramFile(prj, info, state, report);
     ApplyFile(ReadRegisterFile(Fixture(base + ".lst"), state, report), state);
@@ -333,7 +334,7 @@ TEST(ProjectFileReaders, HandWrittenProject) {
 
 // The four files holding texts, read from `files` (by extension) into `state`.
 FileReport ReadTextFiles(const std::function<std::string(const std::string&)>& files, AppState& state) {
-  FileReport report("inch-mark-in-texts");
+  FileReport report("inch-mark-in-texts", test::UiTextsOf(LangEnglish));
   ProgramFileInfo info;
   LoadProgramFile(files(".prj"), info, state, report);
   ApplyFile(ReadRegisterFile(files(".lst"), state, report), state);
@@ -458,8 +459,8 @@ TEST(ProjectFileReaders, LfOnlyFilesReadTheSame) {
     }
     auto a = MakeProjectState();
     auto b = MakeProjectState();
-    FileReport ra("a");
-    FileReport rb("b");
+    FileReport ra("a", test::UiTextsOf(LangEnglish));
+    FileReport rb("b", test::UiTextsOf(LangEnglish));
     const FileLayout tagged{true, {}};
     const std::string e = ext;
     if (e == ".prj") {
@@ -507,7 +508,7 @@ TEST(ProjectFileReaders, ItemsAndClosingFieldsOfLongTasksSurvive) {
   }
   const std::string bytes = WriteTaskFile(*state);
   auto back = MakeProjectState();
-  FileReport report("t");
+  FileReport report("t", test::UiTextsOf(LangEnglish));
   ApplyFile(ReadTaskFile(bytes, {true, {}}, *back, report), *back);
   EXPECT_EQ(report.ProblemCount(), 0);
   ASSERT_EQ(back->Project.TaskCount, 2);
@@ -536,7 +537,7 @@ TEST(ProjectFileReaders, RepeatNumbersAreKeptAsStored) {
   };
   const std::string bytes = task(17) + task(5) + task(2) + task(0);
   auto state = MakeProjectState();
-  FileReport report("t");
+  FileReport report("t", test::UiTextsOf(LangEnglish));
   ApplyFile(ReadTaskFile(bytes, {true, {}}, *state, report), *state);
   EXPECT_EQ(report.ProblemCount(), 0);
   ASSERT_EQ(state->Project.TaskCount, 4);
@@ -550,7 +551,7 @@ TEST(ProjectFileReaders, RepeatNumbersAreKeptAsStored) {
   const std::string older =
       Lines({" 1 "}) + Repeat(" 0 \r\n", 25) + Lines({"", " 17 "}) + Repeat(" 0 \r\n", 4 + 64 + 3);
   auto opened = MakeProjectState();
-  FileReport olderReport("t");
+  FileReport olderReport("t", test::UiTextsOf(LangEnglish));
   ApplyFile(ReadTaskFile(older, {false, {}}, *opened, olderReport), *opened);
   EXPECT_EQ(olderReport.ProblemCount(), 0);
   ASSERT_EQ(opened->Project.TaskCount, 1);
@@ -565,7 +566,7 @@ TEST(ProjectFileReaders, RegisterRecordsBeyondTheDeviceTypeInForceAreKept) {
   auto state = MakeProjectState();
   std::string own;
   for (int n = 0; n < 41; ++n) own += Lines({"r" + std::to_string(n), " 1 "});
-  FileReport report("l");
+  FileReport report("l", test::UiTextsOf(LangEnglish));
   ApplyFile(ReadRegisterFile(own, *state, report), *state);
   const std::string written = WriteRegisterFile(*state);
   EXPECT_EQ(written.substr(written.find("r30\r\n")), own.substr(own.find("r30\r\n")))
@@ -593,7 +594,7 @@ TEST(ProjectFileReaders, EntriesBeyondTheCountsOfTheDeviceTypeInForceAreKept) {
     state->Project.StringTable[static_cast<std::size_t>(s)].Text = "s" + std::to_string(s);
   const std::string four = WriteStringFile(*state) + "extra\r\n";
   TestDevice(*state).StringCount = 2;
-  FileReport report("s");
+  FileReport report("s", test::UiTextsOf(LangEnglish));
   ApplyFile(ReadStringFile(four, *state, report), *state);
   EXPECT_EQ(state->Project.StringTable[2].Text, "s2");
   EXPECT_EQ(state->Project.StringTable[3].Text, "extra");
@@ -811,7 +812,7 @@ TEST(ProjectFileReaders, DamagedFiles) {
     SCOPED_TRACE(c.name);
     auto state = MakeProjectState();
     state->Project.Programs[0].RungCount = 1;  // a new project's empty rung
-    FileReport report("plant.x");
+    FileReport report("plant.x", test::UiTextsOf(LangEnglish));
     c.read(*state, report);
     ASSERT_GT(report.ProblemCount(), 0);
     EXPECT_EQ(report.Problems()[0].file, "plant.x");
@@ -829,7 +830,7 @@ TEST(ProjectFileReaders, EncodingProblemsStandInTheirTurn) {
   const std::string unknown = FuncRecord(" 3 ", " 999 ");
   {
     auto state = MakeProjectState();
-    FileReport report("p");
+    FileReport report("p", test::UiTextsOf(LangEnglish));
     ApplyFile(ReadProgramFile(head + unknown + "junk\r\n" + unknown, report), *state, report);
     ASSERT_EQ(report.ProblemCount(), 3);
     const std::vector<std::pair<int, const char*>> expected = {
@@ -844,7 +845,7 @@ TEST(ProjectFileReaders, EncodingProblemsStandInTheirTurn) {
     std::string bytes = head;
     for (int k = 0; k < 30; ++k) bytes += unknown + "junk\r\n";
     auto state = MakeProjectState();
-    FileReport report("p");
+    FileReport report("p", test::UiTextsOf(LangEnglish));
     ApplyFile(ReadProgramFile(bytes, report), *state, report);
     EXPECT_EQ(report.ProblemCount(), 60);
     ASSERT_EQ(report.Problems().size(), 50u);

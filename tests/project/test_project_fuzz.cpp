@@ -14,6 +14,7 @@
 #include "project/project_lifecycle.h"
 #include "project/project_storage.h"
 #include "support/recording_ui.h"
+#include "support/ui_texts.h"
 
 // Replays every reader over mutated copies of a seed corpus (the hand-written fixtures and the
 // files of a rich project) for a bounded time: no input may crash a reader or leave a count
@@ -124,7 +125,7 @@ TEST(ProjectFileFuzz, MutatedFilesNeverBreakTheReaders) {
     for (; runs < kMinRunsPerReader || (runs < kMaxRunsPerReader && std::chrono::steady_clock::now() < end);
          ++runs) {
       const std::string input = Mutate(seeds[rnd.Below(seeds.size())], rnd);
-      FileReport report("f");
+      FileReport report("f", test::UiTextsOf(LangEnglish));
       // A file that follows the program file's layout is taken in the tagged one, then the older.
       ProgramFileInfo program;
       program.layout = FileLayout{true, {}};
@@ -206,7 +207,7 @@ class MemoryStorage : public ProjectStorage {
     if (it == files.end()) return {};
     return {ReadStatus::Ok, it->second, {}};
   }
-  bool WriteAll(const std::vector<FileContent>& set, std::string&) override {
+  bool WriteAll(const std::vector<FileContent>& set, WriteFailure&) override {
     for (const FileContent& f : set) files[f.path] = f.bytes;
     return true;
   }

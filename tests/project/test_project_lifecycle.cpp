@@ -587,7 +587,7 @@ class RecordingStorage : public ProjectStorage {
     asked.push_back(path);
     return {ReadStatus::Missing, {}, {}};
   }
-  bool WriteAll(const std::vector<FileContent>&, std::string&) override { return false; }
+  bool WriteAll(const std::vector<FileContent>&, WriteFailure&) override { return false; }
   std::vector<std::string> asked;
 };
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "project/project_text.h"
+#include "support/ui_texts.h"
 
 namespace qvr {
 namespace {
@@ -90,7 +91,7 @@ TEST(ProjectLineForms, OnlyTextsThatWouldNotReadBackAreQuoted) {
     ProjectWriter w({"<FUNC>", "</FUNC>"});
     w.Text(c.text);
     w.Number(5);
-    FileReport report("t");
+    FileReport report("t", test::UiTextsOf(LangEnglish));
     ValueReader r(w.Bytes(), report);
     std::string back = "unread";
     ASSERT_TRUE(r.Text(back));
@@ -134,7 +135,7 @@ TEST(ProjectValueReader, TakesFilesApartIntoValues) {
       {"code page", "\xE9t\xE9\r\n", {"été"}, {1}},
   };
   for (const ValuesCase& c : cases) {
-    FileReport report("f");
+    FileReport report("f", test::UiTextsOf(LangEnglish));
     ValueReader r(c.bytes, report);
     std::vector<std::string> texts;
     std::vector<int> lines;
@@ -169,7 +170,7 @@ TEST(ProjectValueReader, HeadLinesTakeAQuotedRestThatEndsTheLine) {
       {"another line", "\"<TEXT>x\"\r\nplain\r\n", {"<TEXT>x", "plain"}, {1, 2}},
   };
   for (const PrefixCase& c : cases) {
-    FileReport report("f");
+    FileReport report("f", test::UiTextsOf(LangEnglish));
     ValueReader r(c.bytes, report);
     std::vector<std::string> texts;
     std::vector<int> lines;
@@ -185,7 +186,7 @@ TEST(ProjectValueReader, HeadLinesTakeAQuotedRestThatEndsTheLine) {
 }
 
 TEST(ProjectValueReader, UnclosedQuoteAndLongLinesAreReported) {
-  FileReport report("plant.str");
+  FileReport report("plant.str", test::UiTextsOf(LangEnglish));
   ValueReader r("ok\r\n\"never closed\r\nmore\r\n", report);
   r.Next();
   auto v = r.Next();
@@ -194,7 +195,7 @@ TEST(ProjectValueReader, UnclosedQuoteAndLongLinesAreReported) {
   ASSERT_EQ(report.Problems().size(), 1u);
   EXPECT_EQ(report.Problems()[0], (FileProblem{"plant.str", 2, "a quoted text has no closing quote"}));
 
-  FileReport longReport("plant.lst");
+  FileReport longReport("plant.lst", test::UiTextsOf(LangEnglish));
   const std::string huge(kMaxValueLength + 10, 'x');
   ValueReader l(huge + "\r\nnext\r\n", longReport);
   EXPECT_EQ(l.Next()->text.size(), kMaxValueLength);
@@ -203,7 +204,7 @@ TEST(ProjectValueReader, UnclosedQuoteAndLongLinesAreReported) {
 }
 
 TEST(ProjectValueReader, StopTagsEndARecordWithoutBeingRead) {
-  FileReport report("f");
+  FileReport report("f", test::UiTextsOf(LangEnglish));
   ValueReader r("x\r\n</FUNC>\r\n\"</FUNC>\"\r\n", report);
   r.SetStopTags({"<FUNC>", "</FUNC>"});
   std::string field;
@@ -251,14 +252,14 @@ TEST(ProjectValueReader, IntegerFieldsKeepWhatTheyCannotHold) {
       {"13.5", 0, 14, 0}, {"1E+20", 7, 7, 1},
   };
   for (const FieldCase& c : cases) {
-    FileReport report("f");
+    FileReport report("f", test::UiTextsOf(LangEnglish));
     ValueReader r(std::string(c.value) + "\r\n", report);
     std::int64_t field = c.before;
     EXPECT_TRUE(r.Integer(field, 0, 255)) << c.value;
     EXPECT_EQ(field, c.after) << c.value;
     EXPECT_EQ(report.ProblemCount(), c.problems) << c.value;
   }
-  FileReport report("f");
+  FileReport report("f", test::UiTextsOf(LangEnglish));
   ValueReader r(" 1 \r\n-1 \r\n 2 \r\n", report);
   bool flag = false;
   r.Flag(flag);
@@ -271,7 +272,7 @@ TEST(ProjectValueReader, IntegerFieldsKeepWhatTheyCannotHold) {
 }
 
 TEST(ProjectValueReader, ReportKeepsTheFirstProblemsAndCountsAll) {
-  FileReport report("f");
+  FileReport report("f", test::UiTextsOf(LangEnglish));
   for (int i = 0; i < kMaxKeptProblems + 20; ++i) report.Problem(i + 1, "x");
   EXPECT_EQ(report.Problems().size(), static_cast<std::size_t>(kMaxKeptProblems));
   EXPECT_EQ(report.ProblemCount(), kMaxKeptProblems + 20);
@@ -291,7 +292,7 @@ TEST(ProjectVersion, SortsByUnsignedCodes) {
 }
 
 TEST(ProjectFileReport, AProblemPutInItsTurnKeepsTheFirstOnes) {
-  FileReport report("f");
+  FileReport report("f", test::UiTextsOf(LangEnglish));
   report.Problem(1, "a");
   report.Problem(3, "c");
   report.ProblemAt(1, 2, "b");

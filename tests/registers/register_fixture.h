@@ -55,7 +55,7 @@ class RegisterFixture : public ::testing::Test {
     auto t = std::make_unique<SlaveTransport>();
     device = t.get();
     f->next = std::move(t);
-    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui, std::move(f));
+    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui, state.Texts, std::move(f));
     link->SetTcpPreSendDelay({});
     UseDeviceType(registerCount, firstUser);
     state.Link.ExpectReply = true;

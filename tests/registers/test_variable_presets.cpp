@@ -7,6 +7,7 @@
 
 #include "registers/variable_presets.h"
 #include "support/recording_ui.h"
+#include "support/ui_texts.h"
 
 namespace qvr {
 namespace {
@@ -17,6 +18,7 @@ class VariablePresets : public ::testing::Test {
  protected:
   void SetUp() override {
     state = std::make_unique<AppState>();
+    test::LoadUiTexts(*state, LangEnglish);
     SetStartUpDeviceType(*state, 0);
     Limit(255);
     state->Device.DeviceTypes[0].FirstUserRegister = kFirstUserRegister;

@@ -25,7 +25,7 @@ class WindowFixture : public ::testing::Test {
     QGuiApplication::setQuitOnLastWindowClosed(false);
     StartUpState(state, BuildSwitches{}, {});
     SelectDeviceType(kRowZlv9000);
-    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui);
+    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui, state.Texts);
     link->SetTcpPreSendDelay({});
   }
 

@@ -6,6 +6,7 @@
 
 #include "scheduler/task_panel_logic.h"
 #include "scheduler/tasks.h"
+#include "support/ui_texts.h"
 
 namespace qvr {
 namespace {
@@ -198,7 +199,7 @@ TEST(TaskPanel, ScheduleAndFormats) {
 
 TEST(TaskPanel, RecordListShowsEveryItem) {
   ProjectTables p;
-  LanguageTexts texts;
+  LanguageTexts texts = test::UiTextsOf(LangEnglish);
   texts.ValueFormatNames[16] = "Date";
   p.VariableCount = 5;
   p.Variables[4].Label = "Temperature";

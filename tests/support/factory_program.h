@@ -32,7 +32,7 @@ inline std::unique_ptr<Application> StartFactoryProgram(AppState& state, const s
   BuildSwitches factory;
   factory.EditionFactory = true;
   SetStartValues(state, factory);
-  auto program = std::make_unique<Application>(state, [folder](Ui&, std::string&) { return folder; });
+  auto program = std::make_unique<Application>(state, [folder](Ui&, AppDataFolderProblem&) { return folder; });
   program->frame().show();
   program->link().SetTcpPreSendDelay({});
   return program;

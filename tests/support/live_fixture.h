@@ -16,6 +16,7 @@
 #include "support/device_rows.h"
 #include "support/live_ui.h"
 #include "support/simulator.h"
+#include "support/ui_texts.h"
 
 namespace qvr::test {
 
@@ -24,6 +25,7 @@ enum class Over { Tcp, Rtu };
 // The state of a live test: the device table of brand block 600, the link on device row
 // `deviceRow`, waiting for every reply and at most a second for one over a serial line.
 inline void PrepareLiveState(AppState& state, int deviceRow) {
+  LoadUiTexts(state, LangEnglish);
   state.Texts.ModelNames = Block600Names();
   state.Device.DeviceTypes = BuildDeviceTable(state.Texts.ModelNames, BuildSwitches{});
   SetStartUpDeviceType(state, deviceRow);
@@ -52,7 +54,7 @@ class SimulatorLive : public ::testing::TestWithParam<Over> {
     c.NodeAddress = node_;
     c.TimeoutMs = 1000;
     sim->PointAt(c);
-    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui);
+    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui, state.Texts);
     link->SetTcpPreSendDelay({});
   }
 

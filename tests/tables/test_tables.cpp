@@ -9,6 +9,7 @@
 #include "project/project_text.h"
 #include "tables/table_file.h"
 #include "tables/tables_logic.h"
+#include "support/ui_texts.h"
 
 namespace qvr::test {
 namespace {
@@ -54,7 +55,7 @@ TEST(TableFile, TwoPointTableIsNameCountInputsOutputsEachNumberAfterABlank) {
   const LinTable a = Table("A", {0, 1}, {10, 20});
   EXPECT_EQ(WriteTableText(a), expected);
 
-  FileReport report("a.csv");
+  FileReport report("a.csv", test::UiTextsOf(LangEnglish));
   const std::optional<LinTable> read = ReadTableText(expected, report);
   ASSERT_TRUE(read);
   EXPECT_EQ(*read, a);
@@ -65,7 +66,7 @@ TEST(TableFile, NamesWithACommaAreQuotedAndReadBackWhole) {
   const LinTable t = Table("a,b", {-2, 1.5}, {0.25, 3});
   const std::string bytes = WriteTableText(t);
   EXPECT_EQ(bytes, "\"a,b\"\r\n 2\r\n-2\r\n 1.5\r\n .25\r\n 3\r\n");
-  FileReport report("t.csv");
+  FileReport report("t.csv", test::UiTextsOf(LangEnglish));
   const std::optional<LinTable> read = ReadTableText(bytes, report);
   ASSERT_TRUE(read);
   EXPECT_EQ(read->Nome, "a,b");
@@ -80,7 +81,7 @@ TEST(TableFile, ValuesOfSixteenAndSeventeenDigitsReadBackEqual) {
   EXPECT_EQ(bytes,
             "Long\r\n 3\r\n 2.147483647214748E+15\r\n .30000000000000004\r\n .5\r\n"
             " .3333333333333333\r\n-123456789.12345678\r\n 1E+20\r\n");
-  FileReport report("long.csv");
+  FileReport report("long.csv", test::UiTextsOf(LangEnglish));
   const std::optional<LinTable> read = ReadTableText(bytes, report);
   ASSERT_TRUE(read);
   EXPECT_EQ(*read, t);
@@ -91,7 +92,7 @@ TEST(TableFile, ValuesOfSixteenAndSeventeenDigitsReadBackEqual) {
   EXPECT_EQ(fields.inputs[1], "0,30000000000000004");
   EXPECT_EQ(fields.inputs[2], "0,5");
   EXPECT_EQ(fields.outputs[0], "0,3333333333333333");
-  const TableCheck check = CheckTableInput(fields, ',');
+  const TableCheck check = CheckTableInput(fields, ',', test::UiTextsOf(LangEnglish));
   ASSERT_TRUE(check.table) << check.message;
   EXPECT_EQ(*check.table, t);
 }
@@ -100,7 +101,7 @@ TEST(TableFile, PointCountsUpToTheRowsAreRead) {
   // 27..33 exceed what a table stores but fit the rows: the window asks for a smaller N.
   std::string bytes = "Big\r\n 33\r\n";
   for (int i = 0; i < 66; ++i) bytes += " " + std::to_string(i) + "\r\n";
-  FileReport report("big.csv");
+  FileReport report("big.csv", test::UiTextsOf(LangEnglish));
   const std::optional<LinTable> read = ReadTableText(bytes, report);
   ASSERT_TRUE(read);
   EXPECT_EQ(read->Npunti, 33);
@@ -130,7 +131,7 @@ TEST(TableFile, DamagedFilesAreRefusedNamingTheLine) {
   };
   for (const Damaged& c : cases) {
     SCOPED_TRACE(c.name);
-    FileReport report("t.csv");
+    FileReport report("t.csv", test::UiTextsOf(LangEnglish));
     EXPECT_FALSE(ReadTableText(c.bytes, report));
     ASSERT_EQ(report.Problems().size(), 1u);
     EXPECT_EQ(report.Problems()[0].line, c.line);
@@ -140,7 +141,7 @@ TEST(TableFile, DamagedFilesAreRefusedNamingTheLine) {
 }
 
 TEST(TableCheck, CommaLocaleFieldsAreReadAndWrittenToTheFileWithAPoint) {
-  const TableCheck check = CheckTableInput(Fields("T", "2", {"2,5", "-1"}, {" 0,125 ", "7"}), ',');
+  const TableCheck check = CheckTableInput(Fields("T", "2", {"2,5", "-1"}, {" 0,125 ", "7"}), ',', test::UiTextsOf(LangEnglish));
   ASSERT_TRUE(check.table) << check.message;
   EXPECT_EQ(check.table->Ingresso[0], 2.5);
   EXPECT_EQ(check.table->Uscita[0], 0.125);
@@ -164,7 +165,8 @@ TEST(TableCheck, RefusalsNameWhatIsWrong) {
   };
   const std::vector<Refused> cases = {
       {"no name", Fields("", "2", {}, {}), '.', kCheckTableName},
-      {"double quote in the name", Fields("12\" pipe", "2", {}, {}), '.', kTableNameQuote},
+      {"double quote in the name", Fields("12\" pipe", "2", {}, {}), '.',
+       "The table name must not contain a double quote (\")"},
       {"count no number", Fields("T", "a", {}, {}), '.', "N Points: \"a\" is not a number"},
       {"count 1", Fields("T", "1", {}, {}), '.', kCheckPointCount},
       {"count 27", Fields("T", "27", {}, {}), '.', kCheckPointCount},
@@ -174,22 +176,22 @@ TEST(TableCheck, RefusalsNameWhatIsWrong) {
   };
   for (const Refused& c : cases) {
     SCOPED_TRACE(c.name);
-    const TableCheck check = CheckTableInput(c.fields, c.separator);
+    const TableCheck check = CheckTableInput(c.fields, c.separator, test::UiTextsOf(LangEnglish));
     EXPECT_FALSE(check.table);
     EXPECT_EQ(check.message, c.message);
   }
   // Past the count nothing is read: a bad row 3 of a 2-point table passes.
-  EXPECT_TRUE(CheckTableInput(Fields("T", "2,9", {"0", "1", "x"}, {}), ',').table);
+  EXPECT_TRUE(CheckTableInput(Fields("T", "2,9", {"0", "1", "x"}, {}), ',', test::UiTextsOf(LangEnglish)).table);
 }
 
 TEST(TableStore, OverwritesOnlyTheSelectedTableOfTheSameName) {
   auto project = std::make_unique<ProjectTables>();
-  TableStore s = StoreTable(*project, Table("T1", {0, 1, 2}, {0, 10, 20}), -1);
+  TableStore s = StoreTable(*project, Table("T1", {0, 1, 2}, {0, 10, 20}), -1, test::UiTextsOf(LangEnglish));
   EXPECT_TRUE(s.added);
   EXPECT_EQ(s.target, 0);
   EXPECT_EQ(project->LinTableCount, 1);
 
-  s = StoreTable(*project, Table("T1", {5, 6}, {7, 8}), 0);
+  s = StoreTable(*project, Table("T1", {5, 6}, {7, 8}), 0, test::UiTextsOf(LangEnglish));
   EXPECT_FALSE(s.added);
   EXPECT_EQ(project->LinTables[0].Npunti, 2);
   EXPECT_EQ(project->LinTables[0].Ingresso[1], 6);
@@ -198,43 +200,43 @@ TEST(TableStore, OverwritesOnlyTheSelectedTableOfTheSameName) {
   for (const char* other : {"T2", "t1"}) {
     SCOPED_TRACE(other);
     const int before = project->LinTableCount;
-    s = StoreTable(*project, Table(other, {0, 1}, {0, 1}), 0);
+    s = StoreTable(*project, Table(other, {0, 1}, {0, 1}), 0, test::UiTextsOf(LangEnglish));
     EXPECT_TRUE(s.added);
     EXPECT_EQ(s.target, before);
     EXPECT_EQ(project->LinTables[0].Nome, "T1");
   }
   // The name of a table other than the selected one adds a second table of that name.
-  s = StoreTable(*project, Table("T2", {0, 1}, {0, 1}), 0);
+  s = StoreTable(*project, Table("T2", {0, 1}, {0, 1}), 0, test::UiTextsOf(LangEnglish));
   EXPECT_TRUE(s.added);
   EXPECT_EQ(TableNames(*project), (std::vector<std::string>{"T1", "T2", "t1", "T2"}));
 }
 
 TEST(TableStore, ATenthTableIsRefusedButNinthCanBeOverwritten) {
   auto project = std::make_unique<ProjectTables>();
-  for (int i = 0; i < kLinTableSlots; ++i) ASSERT_TRUE(StoreTable(*project, Points("T" + std::to_string(i), 2), -1).Ok());
+  for (int i = 0; i < kLinTableSlots; ++i) ASSERT_TRUE(StoreTable(*project, Points("T" + std::to_string(i), 2), -1, test::UiTextsOf(LangEnglish)).Ok());
   const ProjectTables before = *project;
-  const TableStore refused = StoreTable(*project, Points("T9", 2), -1);
+  const TableStore refused = StoreTable(*project, Points("T9", 2), -1, test::UiTextsOf(LangEnglish));
   EXPECT_FALSE(refused.Ok());
-  EXPECT_EQ(refused.message, kTablesFull);
+  EXPECT_EQ(refused.message, "9 tables at most: choose a table to overwrite it");
   EXPECT_EQ(project->LinTableCount, kLinTableSlots);
   EXPECT_TRUE(project->LinTables == before.LinTables);
 
-  EXPECT_TRUE(StoreTable(*project, Points("T8", 5), 8).Ok());
+  EXPECT_TRUE(StoreTable(*project, Points("T8", 5), 8, test::UiTextsOf(LangEnglish)).Ok());
   EXPECT_EQ(project->LinTables[8].Npunti, 5);
 }
 
 TEST(TableStore, EveryStoreLaysTheTablesOutAgain) {
   auto project = std::make_unique<ProjectTables>();
-  ASSERT_TRUE(StoreTable(*project, Points("A", 10), -1).Ok());
+  ASSERT_TRUE(StoreTable(*project, Points("A", 10), -1, test::UiTextsOf(LangEnglish)).Ok());
   EXPECT_EQ(project->LinTables[0].Placement2, -22);
-  ASSERT_TRUE(StoreTable(*project, Points("B", 26), -1).Ok());
-  ASSERT_TRUE(StoreTable(*project, Points("C", 2), -1).Ok());
+  ASSERT_TRUE(StoreTable(*project, Points("B", 26), -1, test::UiTextsOf(LangEnglish)).Ok());
+  ASSERT_TRUE(StoreTable(*project, Points("C", 2), -1, test::UiTextsOf(LangEnglish)).Ok());
   // s = -26 - Int(26 / 8) + 1 = -28, one chunk of 8 points.
   EXPECT_EQ(project->LinTables[1].Placement2, -26);
   EXPECT_EQ(project->LinTables[2].Placement2, -29);
 
   // An overwrite that changes a count moves the tables after it.
-  ASSERT_TRUE(StoreTable(*project, Points("A", 2), 0).Ok());
+  ASSERT_TRUE(StoreTable(*project, Points("A", 2), 0, test::UiTextsOf(LangEnglish)).Ok());
   EXPECT_EQ(project->LinTables[0].Placement2, -21);
   EXPECT_EQ(project->LinTables[1].Placement2, -24);  // s = -21 - 0 + 1 = -20, 4 chunks
 }

@@ -26,6 +26,7 @@
 #include "project/program_editor.h"
 #include "project/program_rows.h"
 #include "support/recording_ui.h"
+#include "support/ui_texts.h"
 #include "tables/table_layout.h"
 #include "tables/tables_window.h"
 
@@ -71,7 +72,7 @@ struct TablesWindowFixture : ::testing::Test {
   std::unique_ptr<ProjectTables> project = std::make_unique<ProjectTables>();
   bool modified = false;
   TablesSession session;
-  LanguageTexts texts;
+  LanguageTexts texts = UiTextsOf(LangEnglish);
   RecordingUi ui;
   QTemporaryDir dir;
   std::string chosen;
@@ -88,8 +89,8 @@ TEST_F(TablesWindowFixture, RefusedOkKeepsTheWindowOpenWithTheInput) {
   const std::vector<Refusal> cases = {
       {"no name", 0, "", "0", kCheckTableName},
       {"no number", 0, "T", "abc", "Input of point 2 is not a number"},
-      {"double quote", 0, "T\"1", "0", kTableNameQuote},
-      {"tenth table", kLinTableSlots, "T9", "0", kTablesFull},
+      {"double quote", 0, "T\"1", "0", "The table name must not contain a double quote (\")"},
+      {"tenth table", kLinTableSlots, "T9", "0", "9 tables at most: choose a table to overwrite it"},
   };
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.name);

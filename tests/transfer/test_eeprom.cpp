@@ -108,7 +108,8 @@ TEST_F(EepromFixture, FramesOnTheWire) {
        [&] {
          FieldBytes bytes{};
          std::string error;
-         return CheckWriteFields(MemoryFormat::Int, "258", {"2", "1", "0", "0"}, bytes, error) &&
+         return CheckWriteFields(MemoryFormat::Int, "258", {"2", "1", "0", "0"}, bytes, error,
+                                 UiTextsOf(LangEnglish)) &&
                 WriteMemoryValue(*link, 256, bytes, 2);
        },
        {0x0A, 0x14, 0x04, 0x00, 0x01, 0x00, 0x02, 0x02, 0x01, 0x6D, 0xCF}},
@@ -378,13 +379,13 @@ TEST(HexByteList, TextsAndReader) {
     SCOPED_TRACE(c.text);
     HexList list;
     std::string error;
-    ASSERT_TRUE(ReadHexByteList(c.text, "f.hex", list, error)) << error;
+    ASSERT_TRUE(ReadHexByteList(c.text, "f.hex", list, error, UiTextsOf(LangEnglish))) << error;
     EXPECT_EQ(list.values, c.values);
   }
   for (const char* bad : {"256", "1 +2", "1,x", "99999999999999999999", "0x10"}) {
     HexList list;
     std::string error;
-    EXPECT_FALSE(ReadHexByteList(bad, "f.hex", list, error)) << bad;
+    EXPECT_FALSE(ReadHexByteList(bad, "f.hex", list, error, UiTextsOf(LangEnglish))) << bad;
     EXPECT_EQ(error.rfind("f.hex, line 1: ", 0), 0u) << error;
   }
 }
@@ -455,13 +456,13 @@ TEST(PlaceListValues, ARangeFileOrAWholeImage) {
   HexImage image;
   std::string error;
   // Exactly the range's bytes: saved from block 2, back at address 64.
-  ASSERT_TRUE(PlaceListValues(list, {2, 4}, "f", image, error));
+  ASSERT_TRUE(PlaceListValues(list, {2, 4}, "f", image, error, UiTextsOf(LangEnglish)));
   EXPECT_EQ(image.bytes[64], 1);
   EXPECT_EQ(image.bytes[127], 64);
   EXPECT_EQ(image.bytes[0], 0);
   // At least 32 x end: an image from address 0.
   image = {};
-  ASSERT_TRUE(PlaceListValues(list, {1, 2}, "f", image, error));
+  ASSERT_TRUE(PlaceListValues(list, {1, 2}, "f", image, error, UiTextsOf(LangEnglish)));
   EXPECT_EQ(image.bytes[0], 1);
   EXPECT_EQ(image.bytes[63], 64);
   EXPECT_EQ(image.bytes[64], 0);
@@ -521,7 +522,8 @@ TEST(MemoryFields, ScriviRefusesWhatTheFormatCannotCarry) {
     SCOPED_TRACE(c.decimal);
     FieldBytes bytes{};
     std::string error;
-    EXPECT_EQ(CheckWriteFields(c.format, c.decimal, c.fields, bytes, error), std::string(c.error).empty());
+    EXPECT_EQ(CheckWriteFields(c.format, c.decimal, c.fields, bytes, error, UiTextsOf(LangEnglish)),
+              std::string(c.error).empty());
     EXPECT_EQ(error, c.error);
   }
 }
@@ -551,11 +553,11 @@ TEST(MemoryFields, AddressesAndRangesNameTheField) {
   };
   for (const Case& c : cases) {
     BlockRange blocks;
-    EXPECT_FALSE(ParseAddressRange(c.from, c.to, blocks, error));
+    EXPECT_FALSE(ParseAddressRange(c.from, c.to, blocks, error, UiTextsOf(LangEnglish)));
     EXPECT_EQ(error, c.error);
   }
   BlockRange blocks;
-  ASSERT_TRUE(ParseAddressRange("0", "65000", blocks, error));
+  ASSERT_TRUE(ParseAddressRange("0", "65000", blocks, error, UiTextsOf(LangEnglish)));
   EXPECT_EQ(blocks, (BlockRange{0, 2032}));
 }
 

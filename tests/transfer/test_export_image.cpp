@@ -60,10 +60,11 @@ class ExportImageTest : public TransferFixture {
   }
 
   bool Logged(const std::string& line) const { return std::find(ui.log.begin(), ui.log.end(), line) != ui.log.end(); }
+  // In the fixture's language, Italian.
   std::vector<std::string> LeftOutLines() const {
     std::vector<std::string> out;
     for (const std::string& l : ui.log) {
-      if (l.rfind("Left out of the file", 0) == 0 || l.rfind("The variables cover", 0) == 0) out.push_back(l);
+      if (l.rfind("Esclus", 0) == 0 || l.rfind("Nel file le variabili", 0) == 0) out.push_back(l);
     }
     return out;
   }
@@ -240,7 +241,7 @@ TEST_F(ExportLayouts, LayoutAWithTheLargeProgramAreaSaysTheVariablesCoverItsTop)
   ASSERT_EQ(file.size(), static_cast<std::size_t>(kLayoutALength));
   // The file stays as laid out: the variable count stands where the program's top was.
   EXPECT_EQ(file[At(0x1DFF)], 2);
-  EXPECT_EQ(LeftOutLines(), std::vector<std::string>{"The variables cover the top of the program in the file: 1DFF..1FEF"});
+  EXPECT_EQ(LeftOutLines(), std::vector<std::string>{"Nel file le variabili coprono la parte alta del programma: 1DFF..1FEF"});
 }
 
 // A project of 255 variables on the "9040", whose table takes 32 records of 16 bytes from
@@ -290,15 +291,15 @@ INSTANTIATE_TEST_SUITE_P(
         LeftOutCase{"Nothing", [](AppState& s) { s.Project.TextBlocks[9].Text = "in"; }, {}},
         LeftOutCase{"TextInBlock3",
                     [](AppState& s) { s.Project.TextBlocks[3].Text = "lost"; },
-                    {"Left out of the file: text blocks 3"}},
+                    {"Esclusi dal file: blocchi di testo 3"}},
         LeftOutCase{"BlocksBelowAndAbove",
                     [](AppState& s) {
                       for (int b : {0, 1, 2, 7, 8, 11, 12, 31}) s.Project.TextBlocks[static_cast<std::size_t>(b)].Text = "x";
                     },
-                    {"Left out of the file: text blocks 0..2, 7, 12, 31"}},
+                    {"Esclusi dal file: blocchi di testo 0..2, 7, 12, 31"}},
         LeftOutCase{"VariablesPast25FF",
                     [](AppState& s) { s.Project.VariableCount = 70; },
-                    {"Left out of the file: variables 64..69"}}),
+                    {"Esclusi dal file: variabili 64..69"}}),
     CaseName());
 
 TEST_P(ExportLeftOut, TheLogNamesWhatTheFileLeavesOut) {
@@ -407,7 +408,8 @@ TEST_F(ExportImageTest, AFileThatCannotBeCreatedFails) {
   EXPECT_FALSE(Export());
   EXPECT_EQ(ui.log.back(), "Export Failed");
   ASSERT_EQ(ui.messages.size(), 1u);
-  EXPECT_EQ(ui.messages[0].rfind("Cannot write " + path + ": ", 0), 0u) << ui.messages[0];
+  // The fixture's texts are Italian.
+  EXPECT_EQ(ui.messages[0].rfind("Impossibile scrivere " + path + ": ", 0), 0u) << ui.messages[0];
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"plain"});
 }
 

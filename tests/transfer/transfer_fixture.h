@@ -20,6 +20,7 @@
 #include "support/block600_names.h"
 #include "support/device_rows.h"
 #include "support/recording_ui.h"
+#include "support/ui_texts.h"
 
 namespace qvr::test {
 
@@ -74,8 +75,9 @@ class TransferFixture : public ::testing::Test {
     auto t = std::make_unique<SlaveTransport>();
     device = t.get();
     f->next = std::move(t);
-    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui, std::move(f));
+    link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, ui, state.Texts, std::move(f));
     link->SetTcpPreSendDelay({});
+    LoadUiTexts(state, LangEnglish);
     state.Texts.ModelNames = Block600Names();
     state.Device.DeviceTypes = BuildDeviceTable(state.Texts.ModelNames, BuildSwitches{});
     state.Link.ExpectReply = true;

@@ -43,15 +43,15 @@ class AtomicFiles : public ::testing::Test {
 };
 
 TEST_F(AtomicFiles, ReplacesEveryFileAndLeavesNothingElse) {
-  std::string error;
-  ASSERT_TRUE(WriteFilesAtomically(Set("old"), error)) << error;
-  ASSERT_TRUE(WriteFilesAtomically(Set("new\r\n"), error)) << error;
+  WriteFailure error;
+  ASSERT_TRUE(WriteFilesAtomically(Set("old"), error)) << error.reason;
+  ASSERT_TRUE(WriteFilesAtomically(Set("new\r\n"), error)) << error.reason;
   EXPECT_EQ(test::ReadFileBytes(Path("a.prj")), "new\r\na");
   EXPECT_EQ(test::ReadFileBytes(Path("a.lst")), "new\r\nb");
   EXPECT_EQ(test::ReadFileBytes(Path("a.wtc")), "new\r\nc");
   EXPECT_EQ(Names(), (std::set<std::string>{"a.prj", "a.lst", "a.wtc"}));
 
-  ASSERT_TRUE(WriteFileAtomically(Path("one.dat").string(), "", error)) << error;
+  ASSERT_TRUE(WriteFileAtomically(Path("one.dat").string(), "", error)) << error.reason;
   EXPECT_TRUE(fs::exists(Path("one.dat")));
   EXPECT_EQ(fs::file_size(Path("one.dat")), 0u);
 }
@@ -60,15 +60,15 @@ TEST_F(AtomicFiles, ReplacesEveryFileAndLeavesNothingElse) {
 // by a save that was killed, a folder) are neither opened nor removed: the save makes new
 // temporaries of its own and leaves no other file behind.
 TEST_F(AtomicFiles, FilesNamedLikeTemporariesAreLeftAlone) {
-  std::string error;
-  ASSERT_TRUE(WriteFilesAtomically(Set("old"), error)) << error;
+  WriteFailure error;
+  ASSERT_TRUE(WriteFilesAtomically(Set("old"), error)) << error.reason;
   WriteBytes(Path("a.lst.tmp"), "the user's own");
   fs::permissions(Path("a.lst.tmp"), fs::perms::owner_read);
   WriteBytes(Path("a.prj.Ab12Cd.tmp"), "half");
   fs::create_directory(Path("a.wtc.tmp"));
   const std::set<std::string> before = Names();
 
-  ASSERT_TRUE(WriteFilesAtomically(Set("new"), error)) << error;
+  ASSERT_TRUE(WriteFilesAtomically(Set("new"), error)) << error.reason;
   EXPECT_EQ(test::ReadFileBytes(Path("a.prj")), "newa");
   EXPECT_EQ(test::ReadFileBytes(Path("a.lst")), "newb");
   EXPECT_EQ(test::ReadFileBytes(Path("a.wtc")), "newc");
@@ -80,15 +80,15 @@ TEST_F(AtomicFiles, FilesNamedLikeTemporariesAreLeftAlone) {
 
 // A save that fails after some temporaries were made removes those and nothing else.
 TEST_F(AtomicFiles, FailedSaveRemovesOnlyItsOwnTemporaries) {
-  std::string error;
-  ASSERT_TRUE(WriteFilesAtomically(Set("old"), error)) << error;
+  WriteFailure error;
+  ASSERT_TRUE(WriteFilesAtomically(Set("old"), error)) << error.reason;
   WriteBytes(Path("a.prj.tmp"), "the user's own");
   const std::set<std::string> before = Names();
   std::vector<FileContent> files = Set("new");
   files.push_back({Path("no-such-folder/a.str").string(), "d"});
 
   EXPECT_FALSE(WriteFilesAtomically(files, error));
-  EXPECT_EQ(error, std::string("cannot write a.str: ") + std::strerror(ENOENT));
+  EXPECT_EQ(error, (WriteFailure{"a.str", std::strerror(ENOENT)}));
   EXPECT_EQ(Names(), before);
   EXPECT_EQ(test::ReadFileBytes(Path("a.prj")), "olda");
   EXPECT_EQ(test::ReadFileBytes(Path("a.prj.tmp")), "the user's own");
@@ -112,18 +112,18 @@ TEST_F(AtomicFiles, NamesUpToTheLimitSave) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.leaf.size());
     for (const auto& name : Names()) fs::remove_all(Path(name));
-    std::string error;
-    ASSERT_TRUE(WriteFilesAtomically(Set("old"), error)) << error;
+    WriteFailure error;
+    ASSERT_TRUE(WriteFilesAtomically(Set("old"), error)) << error.reason;
     std::vector<FileContent> files = Set("new");
     files.push_back({Path(c.leaf).string(), "long"});
     const bool fits = c.leaf.size() <= 255;
-    EXPECT_EQ(WriteFilesAtomically(files, error), fits) << error;
+    EXPECT_EQ(WriteFilesAtomically(files, error), fits) << error.reason;
     if (fits) {
       EXPECT_EQ(test::ReadFileBytes(Path(c.leaf)), "long");
       EXPECT_EQ(test::ReadFileBytes(Path("a.prj")), "newa");
       EXPECT_EQ(Names(), (std::set<std::string>{"a.prj", "a.lst", "a.wtc", c.leaf}));
     } else {
-      EXPECT_EQ(error, "cannot write " + c.leaf + ": " + std::strerror(ENAMETOOLONG));
+      EXPECT_EQ(error, (WriteFailure{c.leaf, std::strerror(ENAMETOOLONG)}));
       EXPECT_EQ(test::ReadFileBytes(Path("a.prj")), "olda");
       EXPECT_EQ(Names(), (std::set<std::string>{"a.prj", "a.lst", "a.wtc"}));
     }
@@ -133,14 +133,14 @@ TEST_F(AtomicFiles, NamesUpToTheLimitSave) {
 // A folder where a file goes: refused with the file's name, the old files untouched, no
 // temporary left, and the folder itself kept.
 TEST_F(AtomicFiles, FolderInTheWayKeepsTheOldFiles) {
-  std::string error;
-  ASSERT_TRUE(WriteFilesAtomically(Set("old"), error)) << error;
+  WriteFailure error;
+  ASSERT_TRUE(WriteFilesAtomically(Set("old"), error)) << error.reason;
   fs::remove(Path("a.lst"));
   fs::create_directory(Path("a.lst"));
   const std::set<std::string> before = Names();
 
   EXPECT_FALSE(WriteFilesAtomically(Set("new"), error));
-  EXPECT_EQ(error, "cannot write a.lst: a folder of that name is in the way");
+  EXPECT_EQ(error, (WriteFailure{"a.lst", "", true}));
   EXPECT_EQ(test::ReadFileBytes(Path("a.prj")), "olda");
   EXPECT_EQ(Names(), before);
   EXPECT_TRUE(fs::is_directory(Path("a.lst")));
@@ -149,15 +149,15 @@ TEST_F(AtomicFiles, FolderInTheWayKeepsTheOldFiles) {
 // The new file keeps the permissions the old one had; a file that was not there gets the
 // usual ones.
 TEST_F(AtomicFiles, ReplacedFileKeepsItsPermissions) {
-  std::string error;
+  WriteFailure error;
   WriteBytes(Path("kept.dat"), "old");
   fs::permissions(Path("kept.dat"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  ASSERT_TRUE(WriteFileAtomically(Path("kept.dat").string(), "new", error)) << error;
+  ASSERT_TRUE(WriteFileAtomically(Path("kept.dat").string(), "new", error)) << error.reason;
   EXPECT_EQ(fs::status(Path("kept.dat")).permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
   const mode_t mask = ::umask(022);
-  ASSERT_TRUE(WriteFileAtomically(Path("fresh.dat").string(), "new", error)) << error;
+  ASSERT_TRUE(WriteFileAtomically(Path("fresh.dat").string(), "new", error)) << error.reason;
   ::umask(mask);
   EXPECT_EQ(fs::status(Path("fresh.dat")).permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
@@ -167,33 +167,33 @@ TEST_F(AtomicFiles, ReplacedFileKeepsItsPermissions) {
 // stored, the next write fails): the old files stay whole, no temporary is left, and the
 // reason is the system's own.
 TEST_F(AtomicFiles, AWriteThatFailsPartWayKeepsTheOldFiles) {
-  std::string error;
-  ASSERT_TRUE(WriteFilesAtomically(Set("old"), error)) << error;
+  WriteFailure error;
+  ASSERT_TRUE(WriteFilesAtomically(Set("old"), error)) << error.reason;
   const std::set<std::string> before = Names();
   std::vector<FileContent> files = Set("new");
   files[1].bytes = std::string(64, 'x');
-  std::string reason;
+  WriteFailure one;
   bool setWritten = true;
   bool oneWritten = true;
   {
     test::FileSizeLimit full(16);
     ASSERT_TRUE(full.IsSet());
     setWritten = WriteFilesAtomically(files, error);
-    oneWritten = WriteWholeFile(Path("a.prj").string(), std::string(64, 'y'), reason);
+    oneWritten = WriteFileAtomically(Path("a.prj").string(), std::string(64, 'y'), one);
   }
   const std::string tooLarge = std::strerror(EFBIG);
   EXPECT_FALSE(setWritten);
-  EXPECT_EQ(error, "cannot write a.lst: " + tooLarge);
+  EXPECT_EQ(error, (WriteFailure{"a.lst", tooLarge}));
   EXPECT_FALSE(oneWritten);
-  EXPECT_EQ(reason, tooLarge);
+  EXPECT_EQ(one, (WriteFailure{"a.prj", tooLarge}));
   EXPECT_EQ(test::ReadFileBytes(Path("a.prj")), "olda");
   EXPECT_EQ(test::ReadFileBytes(Path("a.lst")), "oldb");
   EXPECT_EQ(test::ReadFileBytes(Path("a.wtc")), "oldc");
   EXPECT_EQ(Names(), before);
 
   // The reason alone for the other refusals too.
-  EXPECT_FALSE(WriteWholeFile(Path("no-such-folder/x.dat").string(), "x", reason));
-  EXPECT_EQ(reason, std::strerror(ENOENT));
+  EXPECT_FALSE(WriteFileAtomically(Path("no-such-folder/x.dat").string(), "x", one));
+  EXPECT_EQ(one, (WriteFailure{"x.dat", std::strerror(ENOENT)}));
 }
 
 // An append goes on the end whole or not at all: one that the disk stops part way is cut off
@@ -220,9 +220,9 @@ TEST_F(AtomicFiles, AppendIsWholeOrNothing) {
 }
 
 TEST_F(AtomicFiles, MissingFolderIsReportedWithTheFileName) {
-  std::string error;
+  WriteFailure error;
   EXPECT_FALSE(WriteFileAtomically(Path("no-such-folder/x.dat").string(), "x", error));
-  EXPECT_EQ(error, std::string("cannot write x.dat: ") + std::strerror(ENOENT));
+  EXPECT_EQ(error, (WriteFailure{"x.dat", std::strerror(ENOENT)}));
 }
 
 }  // namespace
