@@ -45,6 +45,7 @@
 #include "support/log_rows.h"
 #include "support/message_box_watch.h"
 #include "support/simulator.h"
+#include "support/user_data_home.h"
 #include "transfer/download_dialog.h"
 
 namespace qvr {
@@ -376,29 +377,12 @@ TEST_F(ApplicationFixture, BusyScopesShowTheWaitCursor) {
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
-// The user's data folder (XDG_DATA_HOME) is a temporary one while this lives.
-struct UserDataHome {
-  UserDataHome() : before(qgetenv("XDG_DATA_HOME")), wasSet(qEnvironmentVariableIsSet("XDG_DATA_HOME")) {
-    qputenv("XDG_DATA_HOME", dir.path().toUtf8());
-  }
-  ~UserDataHome() {
-    if (wasSet) {
-      qputenv("XDG_DATA_HOME", before);
-    } else {
-      qunsetenv("XDG_DATA_HOME");
-    }
-  }
-  QTemporaryDir dir;
-  QByteArray before;
-  bool wasSet;
-};
-
 // The program's data folder cannot be made: a file stands where it goes. The start says that
 // the settings were not read and why; OK in Settings > Controller then says that the settings
 // were not saved and why, in a message and in the log, as for a file that cannot be written, and
 // the values it took hold for this run.
 TEST(SettingsFolderInTheWay, OkSaysTheSettingsWereNotSaved) {
-  const UserDataHome dataHome;
+  const test::UserDataHome dataHome;
   ASSERT_TRUE(dataHome.dir.isValid());
   const std::filesystem::path folder =
       QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation).toStdString();

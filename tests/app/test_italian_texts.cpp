@@ -39,6 +39,7 @@
 #include "support/log_rows.h"
 #include "support/message_box_watch.h"
 #include "support/simulator.h"
+#include "support/user_data_home.h"
 #include "tables/tables_window.h"
 
 namespace qvr {
@@ -284,30 +285,14 @@ TEST_F(ItalianProgram, ToolWindowsRefuseInItalian) {
   EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Il file dell'immagine non si può leggere."});
 }
 
-// The user's data folder moved under `home` for the life of the scope.
-struct DataHomeMoved {
-  explicit DataHomeMoved(const QString& home)
-      : before(qgetenv("XDG_DATA_HOME")), wasSet(qEnvironmentVariableIsSet("XDG_DATA_HOME")) {
-    qputenv("XDG_DATA_HOME", home.toUtf8());
-  }
-  ~DataHomeMoved() {
-    if (wasSet) {
-      qputenv("XDG_DATA_HOME", before);
-    } else {
-      qunsetenv("XDG_DATA_HOME");
-    }
-  }
-  QByteArray before;
-  bool wasSet;
-};
 
 // The program's data folder has a file in its place. The start says so in the language of the
 // start (English, no settings read); once the user picks Italian, OK in Settings > Controller
 // says why the settings were not saved in Italian.
 TEST(ItalianSettingsFolder, AFileInThePlaceOfTheFolderIsSaidInItalian) {
-  QTemporaryDir home;
+  const test::UserDataHome dataHome;
+  const QTemporaryDir& home = dataHome.dir;
   ASSERT_TRUE(home.isValid());
-  const DataHomeMoved moved(home.path());
   const fs::path folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation).toStdString();
   ASSERT_EQ(folder.string().rfind(home.path().toStdString(), 0), 0u) << folder;
   fs::create_directories(folder.parent_path());

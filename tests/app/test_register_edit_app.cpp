@@ -25,6 +25,9 @@ namespace qvr {
 namespace {
 
 constexpr int kEditedRegister = 100;  // a user register of "9AB2"
+// What the edited pair holds before each OK, so that a refusal shows as the pair unchanged.
+constexpr std::uint16_t kUntouchedLow = 0x1234;
+constexpr std::uint16_t kUntouchedHigh = 0x5678;
 
 struct RegisterEditApp : ::testing::Test {
   void SetUp() override {
@@ -55,6 +58,31 @@ struct RegisterEditApp : ::testing::Test {
     return box;
   }
 
+  // `text` typed for the register in `format`, then OK, on a pair holding kUntouchedLow and
+  // kUntouchedHigh: the box closes; a refusal says "Value out of range" and sends nothing, a write
+  // sends one request per register. The pair on the device is then `low`, `high`.
+  void ExpectOk(std::uint8_t format, const QString& text, bool refused, std::uint16_t low, std::uint16_t high,
+                test::MessageBoxWatch& boxes) {
+    boxes.Clear();
+    sim->SetHolding(kEditedRegister, kUntouchedLow);
+    sim->SetHolding(kEditedRegister + 1, kUntouchedHigh);
+    Input_Box& box = EditRegister(kEditedRegister, format, text);
+    const long before = sim->RequestCount();
+
+    QTest::mouseClick(box.OkButton(), Qt::LeftButton);
+
+    EXPECT_FALSE(box.IsActive());
+    if (refused) {
+      EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Value out of range"});
+      EXPECT_EQ(sim->RequestCount(), before);
+    } else {
+      EXPECT_TRUE(boxes.Texts().empty());
+      EXPECT_EQ(sim->RequestCount(), before + (format == FmtFloat ? 2 : 1));
+    }
+    EXPECT_EQ(sim->Holding(kEditedRegister), low);
+    EXPECT_EQ(sim->Holding(kEditedRegister + 1), high);
+  }
+
   // The register's row double-clicked in the register table.
   Input_Box& OpenRegister(int reg, std::uint8_t format) {
     state->Device.Registers[static_cast<std::size_t>(reg)].Format = format;
@@ -77,8 +105,6 @@ struct RegisterEditApp : ::testing::Test {
 // A Float or Int register given a text that is no number, or no number the register can hold:
 // "Value out of range", and the device sees no request at all. A number is written as ever.
 TEST_F(RegisterEditApp, OkRefusesWhatIsNoNumberAndWritesANumber) {
-  constexpr std::uint16_t kUntouchedLow = 0x1234;
-  constexpr std::uint16_t kUntouchedHigh = 0x5678;
   struct Case {
     std::uint8_t format;
     const char* text;
@@ -102,24 +128,7 @@ TEST_F(RegisterEditApp, OkRefusesWhatIsNoNumberAndWritesANumber) {
   test::MessageBoxWatch boxes{QMessageBox::Ok, QMessageBox::Cancel};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.format == FmtFloat ? "Float " : "Int ") + c.text);
-    boxes.Clear();
-    sim->SetHolding(kEditedRegister, kUntouchedLow);
-    sim->SetHolding(kEditedRegister + 1, kUntouchedHigh);
-    Input_Box& box = EditRegister(kEditedRegister, c.format, c.text);
-    const long before = sim->RequestCount();
-
-    QTest::mouseClick(box.OkButton(), Qt::LeftButton);
-
-    EXPECT_FALSE(box.IsActive());
-    if (c.refused) {
-      EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Value out of range"});
-      EXPECT_EQ(sim->RequestCount(), before);
-    } else {
-      EXPECT_TRUE(boxes.Texts().empty());
-      EXPECT_EQ(sim->RequestCount(), before + (c.format == FmtFloat ? 2 : 1));
-    }
-    EXPECT_EQ(sim->Holding(kEditedRegister), c.low);
-    EXPECT_EQ(sim->Holding(kEditedRegister + 1), c.high);
+    ExpectOk(c.format, c.text, c.refused, c.low, c.high, boxes);
     EXPECT_EQ(state->Device.Registers[kEditedRegister].Format, c.format);
   }
 }
@@ -170,8 +179,6 @@ TEST_F(RegisterEditApp, AFloatIsWrittenBackAsShownAndAsTyped) {
 // Italian one as 1.234. OK says "Value out of range" and sends nothing. A point stays a decimal
 // point on either desktop, and letters or a lone separator after the number end it.
 TEST_F(RegisterEditApp, ANumberGoingOnWithAnotherSeparatorIsRefused) {
-  constexpr std::uint16_t kUntouchedLow = 0x1234;
-  constexpr std::uint16_t kUntouchedHigh = 0x5678;
   const bool decimalComma = QLocale().decimalPoint() == QLatin1String(",");
   struct Case {
     QString text;
@@ -191,24 +198,7 @@ TEST_F(RegisterEditApp, ANumberGoingOnWithAnotherSeparatorIsRefused) {
   test::MessageBoxWatch boxes{QMessageBox::Ok, QMessageBox::Cancel};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.toStdString());
-    boxes.Clear();
-    sim->SetHolding(kEditedRegister, kUntouchedLow);
-    sim->SetHolding(kEditedRegister + 1, kUntouchedHigh);
-    Input_Box& box = EditRegister(kEditedRegister, FmtFloat, c.text);
-    const long before = sim->RequestCount();
-
-    QTest::mouseClick(box.OkButton(), Qt::LeftButton);
-
-    EXPECT_FALSE(box.IsActive());
-    if (c.refused) {
-      EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Value out of range"});
-      EXPECT_EQ(sim->RequestCount(), before);
-    } else {
-      EXPECT_TRUE(boxes.Texts().empty());
-      EXPECT_EQ(sim->RequestCount(), before + 2);
-    }
-    EXPECT_EQ(sim->Holding(kEditedRegister), c.low);
-    EXPECT_EQ(sim->Holding(kEditedRegister + 1), c.high);
+    ExpectOk(FmtFloat, c.text, c.refused, c.low, c.high, boxes);
   }
 }
 
