@@ -383,12 +383,8 @@ TEST_F(ApplicationFixture, BusyScopesShowTheWaitCursor) {
 // the values it took hold for this run.
 TEST(SettingsFolderInTheWay, OkSaysTheSettingsWereNotSaved) {
   const test::UserDataHome dataHome;
-  ASSERT_TRUE(dataHome.dir.isValid());
-  const std::filesystem::path folder =
-      QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation).toStdString();
-  ASSERT_EQ(folder.string().rfind(dataHome.dir.path().toStdString(), 0), 0u) << folder;
-  std::filesystem::create_directories(folder.parent_path());
-  std::ofstream(folder) << "not a folder";
+  const std::filesystem::path folder = dataHome.FileInPlaceOfDataFolder();
+  ASSERT_FALSE(folder.empty());
   auto sim = test::Simulator::StartTcp({"--type", "8C00"});  // the start-up type: no type question
   ASSERT_NE(sim, nullptr);
 

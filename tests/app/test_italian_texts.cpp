@@ -291,12 +291,8 @@ TEST_F(ItalianProgram, ToolWindowsRefuseInItalian) {
 // says why the settings were not saved in Italian.
 TEST(ItalianSettingsFolder, AFileInThePlaceOfTheFolderIsSaidInItalian) {
   const test::UserDataHome dataHome;
-  const QTemporaryDir& home = dataHome.dir;
-  ASSERT_TRUE(home.isValid());
-  const fs::path folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation).toStdString();
-  ASSERT_EQ(folder.string().rfind(home.path().toStdString(), 0), 0u) << folder;
-  fs::create_directories(folder.parent_path());
-  std::ofstream(folder) << "not a folder";
+  const fs::path folder = dataHome.FileInPlaceOfDataFolder();
+  ASSERT_FALSE(folder.empty());
   auto sim = test::Simulator::StartTcp({"--type", "8C00"});  // the start-up type: no type question
   ASSERT_NE(sim, nullptr);
 

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtGlobal>
+#include <filesystem>
+#include <fstream>
 
 namespace qvr::test {
 
@@ -21,6 +24,18 @@ struct UserDataHome {
   }
   UserDataHome(const UserDataHome&) = delete;
   UserDataHome& operator=(const UserDataHome&) = delete;
+
+  // A file put where the program's data folder goes, and that path; empty when the temporary
+  // home could not be made or the folder would not lie in it.
+  std::filesystem::path FileInPlaceOfDataFolder() const {
+    if (!dir.isValid()) return {};
+    const std::filesystem::path folder =
+        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation).toStdString();
+    if (folder.string().rfind(dir.path().toStdString(), 0) != 0) return {};
+    std::filesystem::create_directories(folder.parent_path());
+    std::ofstream(folder) << "not a folder";
+    return folder;
+  }
 
   QTemporaryDir dir;
   QByteArray before;
