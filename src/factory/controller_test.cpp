@@ -173,10 +173,9 @@ bool ControllerTest::LoadTestProgram(std::string& error) {
   const LanguageTexts& texts = link_.Texts();
   if (!ReadHexByteListFile(path.string(), list, error, texts)) return false;
   if (list.values.size() < static_cast<std::size_t>(kTestProgramValues)) {
-    error = FillIn(texts.UiText[kProblemAtLineText],
-                   {path.string(), std::to_string(list.lastLine + 1),
-                    FillIn(texts.UiText[kTestProgramShortText],
-                           {std::to_string(list.values.size()), std::to_string(kTestProgramValues)})});
+    error = AtLineText(texts, path.string(), list.lastLine + 1,
+                       FillIn(texts.UiText[kTestProgramShortText],
+                              {std::to_string(list.values.size()), std::to_string(kTestProgramValues)}));
     return false;
   }
   Ui& ui = link_.GetUi();

@@ -36,8 +36,7 @@ DeviceTypeFound IdentifyDevice(ModbusLink& link, const DeviceTypeTable& table, i
   return {row, found, found != row};
 }
 
-DeviceTypeFound CheckDeviceType(ModbusLink& link, const DeviceTypeTable& table, int configuredRow) {
-  const int old = configuredRow;
+DeviceTypeFound CheckDeviceType(ModbusLink& link, const DeviceTypeTable& table, int old) {
   int row = IdentifyDevice(link, table, old).row;
   if (row != old && old >= 0 && old < kFilledDeviceTypes) {
     const DeviceType& was = table[static_cast<std::size_t>(old)];

@@ -30,9 +30,9 @@ using ApplyDeviceType = std::function<void(int row)>;
 // row in force is left as it is: the caller applies `row` (ChangeDeviceType).
 DeviceTypeFound IdentifyDevice(ModbusLink& link, const DeviceTypeTable& table, int row);
 
-// Identifies the device; when it names another type than `configuredRow`, asks whether to change
-// to it. `row` is the type the user settled on; the caller applies it, which rebuilds the
-// register map for it.
-DeviceTypeFound CheckDeviceType(ModbusLink& link, const DeviceTypeTable& table, int configuredRow);
+// Identifies the device; when it names another type than `old`, the configured one, asks whether
+// to change to it. `row` is the type the user settled on; the caller applies it, which rebuilds
+// the register map for it.
+DeviceTypeFound CheckDeviceType(ModbusLink& link, const DeviceTypeTable& table, int old);
 
 }  // namespace qvr

@@ -76,4 +76,9 @@ inline std::string FillIn(std::string_view pattern, std::initializer_list<std::s
   return out;
 }
 
+// "<file>, line <n>: <what>" in the language of `texts`.
+inline std::string AtLineText(const LanguageTexts& texts, const std::string& file, int line, const std::string& what) {
+  return FillIn(texts.UiText[kProblemAtLineText], {file, std::to_string(line), what});
+}
+
 }  // namespace qvr

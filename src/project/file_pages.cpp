@@ -116,21 +116,21 @@ void ReadTaggedPages(ValueReader& r, PageFile& file, FileReport& report) {
 void ReadOlderPages(ValueReader& r, const FileLayout& layout, PageFile& file) {
   const std::int64_t extra = layout.recordLength ? std::max<std::int64_t>(0, *layout.recordLength - 18) : 0;
   std::int64_t pages = 0;
-  if (!r.Count(pages, kMaxDisplayPages, r.Report().Text(kPagesText))) return;
+  if (!r.Count(pages, kMaxDisplayPages, kPagesText)) return;
   file.count = static_cast<std::uint8_t>(std::min<std::int64_t>(pages, kMaxDisplayPages));
   DisplayPage spare;
   for (std::int64_t page = 0; page < pages; ++page) {
-    if (r.AtEnd()) return EndsEarly(r, page, pages, r.Report().Text(kPagesText));
+    if (r.AtEnd()) return EndsEarly(r, page, pages, kPagesText);
     DisplayPage& target = page < kMaxDisplayPages ? file.pages[static_cast<std::size_t>(page)] : spare;
     std::int64_t objects = 0;
-    r.Count(objects, kMaxDisplayObjects, r.Report().Text(kObjectsText));
+    r.Count(objects, kMaxDisplayObjects, kObjectsText);
     target.ObjectCount = static_cast<std::uint8_t>(std::min<std::int64_t>(objects, kMaxDisplayObjects));
     for (std::int64_t o = 1; o <= objects; ++o) {
-      if (r.AtEnd()) return EndsEarly(r, o - 1, objects, r.Report().Text(kObjectsText));
+      if (r.AtEnd()) return EndsEarly(r, o - 1, objects, kObjectsText);
       DisplayObject dropped;
       DisplayObject& obj = o <= kMaxDisplayObjects ? target.Objects[static_cast<std::size_t>(o)] : dropped;
       obj = DisplayObject{};
-      if (!ReadObjectFields(r, obj, false)) return EndsEarly(r, o - 1, objects, r.Report().Text(kObjectsText));
+      if (!ReadObjectFields(r, obj, false)) return EndsEarly(r, o - 1, objects, kObjectsText);
       SkipValues(r, extra);
     }
   }

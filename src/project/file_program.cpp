@@ -58,7 +58,7 @@ void ReadOlderRungs(ValueReader& r, ProgramFile& file, FileReport& report) {
   r.Skip();  // a value the older layout never used
   std::int64_t length = 0;
   const int lengthLine = r.Line();
-  if (!r.Count(length, kMaxRecordLength, r.Report().Text(kRecordLinesText))) return;
+  if (!r.Count(length, kMaxRecordLength, kRecordLinesText)) return;
   if (length < kRungFields || length > kMaxRecordLength) {
     if (length < kRungFields) {
       report.Problem(lengthLine,
@@ -68,10 +68,10 @@ void ReadOlderRungs(ValueReader& r, ProgramFile& file, FileReport& report) {
   }
   file.info.layout.recordLength = length;
   std::int64_t count = 0;
-  if (!r.Count(count, kMaxRungs, r.Report().Text(kRungsText))) return;
+  if (!r.Count(count, kMaxRungs, kRungsText)) return;
 
   for (std::int64_t i = 0; i < std::min<std::int64_t>(count, kMaxRungs); ++i) {
-    if (r.AtEnd()) return EndsEarly(r, i, count, r.Report().Text(kRungsText));
+    if (r.AtEnd()) return EndsEarly(r, i, count, kRungsText);
     StoredRung& stored = file.rungs.emplace_back();
     stored.line = r.Line();
     if (!ReadRungFields(r, stored.rung)) {

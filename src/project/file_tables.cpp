@@ -26,15 +26,15 @@ TableFile ReadTableFile(std::string_view bytes, const AppState& state, FileRepor
   TableFile file{state.Project.LinTableCount, state.Project.LinTables};
   ValueReader r(bytes, report);
   std::int64_t count = 0;
-  if (!r.Count(count, kLinTableSlots, r.Report().Text(kTablesText))) return file;
+  if (!r.Count(count, kLinTableSlots, kTablesText)) return file;
   file.count = static_cast<std::uint8_t>(std::min<std::int64_t>(count, kLinTableSlots));
   for (std::int64_t i = 0; i < count; ++i) {
     LinTable spare;
     LinTable& t = i < kLinTableSlots ? file.tables[static_cast<std::size_t>(i)] : spare;
     t = LinTable{};
     std::int64_t points = 0;
-    if (!r.Text(t.Nome) || !r.Count(points, kLinTableMaxPoints, r.Report().Text(kPointsText))) {
-      EndsEarly(r, i, count, r.Report().Text(kTablesText));
+    if (!r.Text(t.Nome) || !r.Count(points, kLinTableMaxPoints, kPointsText)) {
+      EndsEarly(r, i, count, kTablesText);
       break;
     }
     t.Npunti = static_cast<std::uint8_t>(std::min<std::int64_t>(points, kLinTableMaxPoints));
@@ -50,7 +50,7 @@ TableFile ReadTableFile(std::string_view bytes, const AppState& state, FileRepor
       }
     }
     if (ended) {
-      EndsEarly(r, i, count, r.Report().Text(kTablesText));
+      EndsEarly(r, i, count, kTablesText);
       break;
     }
   }

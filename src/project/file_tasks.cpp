@@ -94,19 +94,19 @@ void ReadTaggedTasks(ValueReader& r, TaskFile& file, FileReport& report) {
 void ReadOlderTasks(ValueReader& r, const FileLayout& layout, TaskFile& file) {
   const std::int64_t extra = layout.recordLength ? std::max<std::int64_t>(0, *layout.recordLength - 97) : 0;
   std::int64_t tasks = 0;
-  if (!r.Count(tasks, kMaxTaskCount, r.Report().Text(kTasksText))) return;
+  if (!r.Count(tasks, kMaxTaskCount, kTasksText)) return;
   file.count = static_cast<std::uint8_t>(std::min<std::int64_t>(tasks, kMaxTaskCount));
   SchedulerTask spare;
   for (std::int64_t i = 1; i <= tasks; ++i) {
     r.SkipEmptyValues();
-    if (r.AtEnd()) return EndsEarly(r, i - 1, tasks, r.Report().Text(kTasksText));
+    if (r.AtEnd()) return EndsEarly(r, i - 1, tasks, kTasksText);
     SchedulerTask& task = i <= kMaxTaskCount ? file.tasks[static_cast<std::size_t>(i)] : spare;
     task = SchedulerTask{};
     for (int k = 0; k <= 30; ++k) ReadTaskLine(r, task, k);
     for (std::size_t item = 0; item < kMinItemLines; ++item) r.Int(task.Items[item], 0, 255);
     r.Flag(task.EnableByBit);
     r.Int(task.EnableReg, kInt16Min, kInt16Max);
-    if (!r.Int(task.EnableBit, kInt16Min, kInt16Max)) return EndsEarly(r, i - 1, tasks, r.Report().Text(kTasksText));
+    if (!r.Int(task.EnableBit, kInt16Min, kInt16Max)) return EndsEarly(r, i - 1, tasks, kTasksText);
     SkipValues(r, extra);
   }
 }

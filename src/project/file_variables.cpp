@@ -68,19 +68,19 @@ VariableFile ReadVariableFile(std::string_view bytes, const AppState& state, Fil
   VariableFile file{state.Project.VariableCount, state.Project.Variables};
   ValueReader r(bytes, report);
   std::int64_t count = 0;
-  if (!r.Count(count, kMaxVariableCount, r.Report().Text(kVariablesText))) return file;
+  if (!r.Count(count, kMaxVariableCount, kVariablesText)) return file;
   file.count = static_cast<std::uint8_t>(std::min<std::int64_t>(count, kMaxVariableCount));
   for (std::int64_t i = 0; i < count; ++i) {
     VariableRecord spare;
     VariableRecord& v = i < kMaxVariableCount ? file.variables[static_cast<std::size_t>(i)] : spare;
     if (!r.Int(v.Location, kInt32Min, kInt32Max) || !r.Int(v.Format, 0, kMaxValueFormat)) {
-      EndsEarly(r, i, count, r.Report().Text(kVariablesText));
+      EndsEarly(r, i, count, kVariablesText);
       break;
     }
     const int line = r.Line();
     std::string labelLine;
     if (!r.Text(v.OutputFormat) || !r.Text(labelLine)) {
-      EndsEarly(r, i, count, r.Report().Text(kVariablesText));
+      EndsEarly(r, i, count, kVariablesText);
       break;
     }
     if (IsStringFormat(v.Format)) ReadAlternateLocation(v.OutputFormat, v, line, report);

@@ -19,13 +19,13 @@ WatchFile ReadWatchFile(std::string_view bytes, FileReport& report) {
   ValueReader r(bytes, report);
   WatchListTable& list = file.list;
   std::int64_t count = 0;
-  if (!r.Count(count, kMaxWatched, r.Report().Text(kWatchedRegistersText))) return file;
+  if (!r.Count(count, kMaxWatched, kWatchedRegistersText)) return file;
   int stored = 0;
   for (std::int64_t k = 0; k < count; ++k) {
     const int line = r.Line();
     std::int64_t reg = 0;
     if (!r.Integer(reg, INT64_MIN, INT64_MAX)) {
-      EndsEarly(r, k, count, r.Report().Text(kWatchedRegistersText));
+      EndsEarly(r, k, count, kWatchedRegistersText);
       break;
     }
     if (stored == kMaxWatched) continue;

@@ -23,11 +23,6 @@ std::string Leaf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string Where(const FileProblem& p, const LanguageTexts& texts) {
-  return p.line > 0 ? FillIn(texts.UiText[kProblemAtLineText], {p.file, std::to_string(p.line), p.what})
-                    : p.file + ": " + p.what;
-}
-
 // The rung and compile buttons are there only while a project is open.
 void EnableProjectButtons(Ui& ui, bool on) {
   ui.AbilitaPulsanti(kGroupFunctionBlock, on);
@@ -473,12 +468,12 @@ void ProjectLifecycle::ReportOpen() {
   ui_.LogStart();
   ui_.LogWrite(FillIn(texts[kOpenProblemsText], {std::to_string(total)}));
   for (std::size_t i = 0; i < problems.size() && i < kLoggedProblems; ++i) {
-    ui_.LogWrite(Where(*problems[i], state_.Texts));
+    ui_.LogWrite(FileProblemText(*problems[i], state_.Texts));
   }
 
   std::string text = texts[kOpenDamagedText] + "\n";
   for (std::size_t i = 0; i < problems.size() && i < kShownProblems; ++i) {
-    text += "\n" + Where(*problems[i], state_.Texts);
+    text += "\n" + FileProblemText(*problems[i], state_.Texts);
   }
   const auto shown = static_cast<int>(std::min(problems.size(), kShownProblems));
   if (total > shown) text += "\n" + FillIn(texts[kOpenMoreProblemsText], {std::to_string(total - shown)});

@@ -151,6 +151,11 @@ void ProjectWriter::Line(std::string_view line) {
 
 std::string ProjectWriter::Bytes() const { return Utf8ToCp1252(text_); }
 
+std::string FileProblemText(const FileProblem& problem, const LanguageTexts& texts) {
+  if (problem.line > 0) return AtLineText(texts, problem.file, problem.line, problem.what);
+  return problem.file + ": " + problem.what;
+}
+
 void FileReport::Problem(int line, std::string what) {
   ++count_;
   if (problems_.size() < kMaxKeptProblems) problems_.push_back({file_, line, std::move(what)});
@@ -404,17 +409,17 @@ bool ValueReader::Decimal(double& field) {
   return true;
 }
 
-bool ValueReader::Count(std::int64_t& count, std::int64_t max, std::string_view what) {
+bool ValueReader::Count(std::int64_t& count, std::int64_t max, int what) {
   const int line = line_;
   std::int64_t n = 0;
   if (!Integer(n, -1000000000000LL, 1000000000000LL)) return false;
   if (n < 0) {
-    report_.Problem(line, FillIn(report_.Text(kNegativeCountText), {std::string(what)}));
+    report_.Problem(line, FillIn(report_.Text(kNegativeCountText), {report_.Text(what)}));
     n = 0;
   }
   if (n > max) {
     report_.Problem(line, FillIn(report_.Text(kCountOverMaxText),
-                                 {std::to_string(n), std::string(what), std::to_string(max)}));
+                                 {std::to_string(n), report_.Text(what), std::to_string(max)}));
   }
   count = n;
   return true;
@@ -447,9 +452,10 @@ void StrayValues::Found(const FileValue& v) {
   inRun_ = true;
 }
 
-void EndsEarly(ValueReader& r, std::int64_t done, std::int64_t count, std::string_view what) {
-  r.Report().Problem(r.Line(), FillIn(r.Report().Text(kFileEndsEarlyText),
-                                      {std::to_string(done), std::to_string(count), std::string(what)}));
+void EndsEarly(ValueReader& r, std::int64_t done, std::int64_t count, int what) {
+  FileReport& report = r.Report();
+  report.Problem(r.Line(), FillIn(report.Text(kFileEndsEarlyText),
+                                  {std::to_string(done), std::to_string(count), report.Text(what)}));
 }
 
 void SkipValues(ValueReader& r, std::int64_t count) {

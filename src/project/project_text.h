@@ -94,6 +94,7 @@ class FileReport {
   FileReport(std::string file, const LanguageTexts& texts) : file_(std::move(file)), texts_(&texts) {}
   // UiText `offset` of the user's language, for the words of a problem.
   const std::string& Text(int offset) const { return texts_->UiText[static_cast<std::size_t>(offset)]; }
+  const LanguageTexts& Texts() const { return *texts_; }
   void Problem(int line, std::string what);
   // A problem that belongs before later ones: `position` counts every problem reported before
   // it, kept or not, so the report reads as if it had come in its turn.
@@ -112,6 +113,9 @@ class FileReport {
   int count_ = 0;
   std::vector<std::string> notes_;
 };
+
+// A problem as the user reads it: "<file>, line <n>: <what>", or "<file>: <what>" without a line.
+std::string FileProblemText(const FileProblem& problem, const LanguageTexts& texts);
 
 inline constexpr int kMaxKeptProblems = 50;
 // Longest value kept; longer ones are cut (no project text comes near it).
@@ -184,8 +188,8 @@ class ValueReader {
   bool Decimal(double& field);
   // A count from the file: a non-number or negative count is 0; one above `max` is kept (it
   // tells how many records follow) and reported, the caller storing no more than `max`. `what`
-  // is in the user's language.
-  bool Count(std::int64_t& count, std::int64_t max, std::string_view what);
+  // is the UiText of what is counted.
+  bool Count(std::int64_t& count, std::int64_t max, int what);
 
  private:
   FileValue Lex();
@@ -229,9 +233,9 @@ class StrayValues {
   bool inRun_ = false;
 };
 
-// "the file ends after `done` of `count` `what`", at the reader's line; `what` in the user's
-// language.
-void EndsEarly(ValueReader& r, std::int64_t done, std::int64_t count, std::string_view what);
+// "the file ends after `done` of `count` `what`", at the reader's line; `what` the UiText of
+// what is counted.
+void EndsEarly(ValueReader& r, std::int64_t done, std::int64_t count, int what);
 
 // Passes over up to `count` values of a record (an older layout's lines past the known ones).
 void SkipValues(ValueReader& r, std::int64_t count);

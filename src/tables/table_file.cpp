@@ -49,7 +49,7 @@ std::optional<LinTable> ReadTableText(std::string_view bytes, FileReport& report
   for (const Column& column : {Column{table.Ingresso, kInputsText}, Column{table.Uscita, kOutputsText}}) {
     for (int i = 0; i < points; ++i) {
       if (!r.Decimal(column.values[static_cast<std::size_t>(i)])) {
-        EndsEarly(r, i, points, report.Text(column.what));
+        EndsEarly(r, i, points, column.what);
         return std::nullopt;
       }
       if (damaged()) return std::nullopt;
@@ -67,9 +67,7 @@ std::optional<LinTable> ReadTableText(std::string_view bytes, FileReport& report
 
 std::string TableFileFault(const FileReport& report) {
   if (report.Problems().empty()) return {};
-  const FileProblem& p = report.Problems().front();
-  return p.line > 0 ? FillIn(report.Text(kProblemAtLineText), {p.file, std::to_string(p.line), p.what})
-                    : p.file + ": " + p.what;
+  return FileProblemText(report.Problems().front(), report.Texts());
 }
 
 }  // namespace qvr

@@ -130,7 +130,7 @@ bool PlaceListValues(const HexList& list, BlockRange range, const std::string& f
                          : FillIn(texts.UiText[kValuesNeededFromText],
                                   {std::to_string(count), std::to_string(rangeBytes),
                                    std::to_string(range.first * kEepromBlockSize), std::to_string(wholeBytes)});
-    error = FillIn(texts.UiText[kProblemAtLineText], {fileName, std::to_string(list.lastLine), what});
+    error = AtLineText(texts, fileName, list.lastLine, what);
     return false;
   }
   for (std::size_t i = 0; i < take; ++i) image.bytes[start + i] = list.values[i].value;

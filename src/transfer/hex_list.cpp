@@ -55,9 +55,8 @@ bool ReadHexByteList(std::string_view text, std::string_view fileName, HexList& 
     unsigned value = 0;
     const auto [ptr, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
     if (ec != std::errc{} || ptr != token.data() + token.size() || token.front() == '+' || value > 255) {
-      error = FillIn(texts.UiText[kProblemAtLineText],
-                     {std::string(fileName), std::to_string(line),
-                      FillIn(texts.UiText[kNotAByteText], {std::string(token)})});
+      error = AtLineText(texts, std::string(fileName), line,
+                         FillIn(texts.UiText[kNotAByteText], {std::string(token)}));
       return false;
     }
     list.values.push_back({static_cast<std::uint8_t>(value), line});

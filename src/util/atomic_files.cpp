@@ -113,8 +113,9 @@ void SyncFolder(const std::string& folder) {
   ::close(fd);
 }
 
-// The save of WriteFilesAtomically.
-bool WriteAll(const std::vector<FileContent>& files, WriteFailure& failure) {
+}  // namespace
+
+bool WriteFilesAtomically(const std::vector<FileContent>& files, WriteFailure& failure) {
   const auto fail = [&](const FileContent& f, std::string why) {
     failure = WriteFailure{Leaf(f.path), std::move(why)};
   };
@@ -165,14 +166,8 @@ bool WriteAll(const std::vector<FileContent>& files, WriteFailure& failure) {
   return replaced;
 }
 
-}  // namespace
-
-bool WriteFilesAtomically(const std::vector<FileContent>& files, WriteFailure& failure) {
-  return WriteAll(files, failure);
-}
-
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, WriteFailure& failure) {
-  return WriteAll({FileContent{path, std::string(bytes)}}, failure);
+  return WriteFilesAtomically({FileContent{path, std::string(bytes)}}, failure);
 }
 
 bool AppendWhole(const std::string& path, std::string_view bytes, std::string& reason) {
