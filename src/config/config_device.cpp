@@ -9,7 +9,21 @@
 namespace qvr {
 namespace {
 
-constexpr const char* kFieldNode = "Address";
+// Each field's UiText, or -1 with its fixed caption, as the dialog labels it.
+struct FieldCaption {
+  int offset;
+  const char* fixed;
+};
+constexpr std::array<FieldCaption, 8> kFieldCaptions = {{
+    {112, "Address"},      // Node
+    {125, "Nome Modulo"},  // ModuleName
+    {-1, "Timeout"},       // Watchdog
+    {-1, "Par"},           // Parity
+    {-1, "Stop bit"},      // StopBits
+    {136, "Delay"},        // Port0Delay
+    {135, "Baud Rate"},    // Port1Baud
+    {-1, "Timeout (ms)"},  // Port1Delay
+}};
 // UiText of a port write that found no watchdog value to write back.
 constexpr int kWatchdogNotReadText = 378;
 
@@ -53,7 +67,16 @@ WriteOutcome Sent(bool ok) { return ok ? WriteOutcome::Done : WriteOutcome::Fail
 
 }  // namespace
 
-std::string CheckValuesText(const std::string& field) { return "Error: Check Values (" + field + ")"; }
+std::string ConfigFieldCaption(const LanguageTexts& texts, ConfigField field) {
+  const FieldCaption& caption = kFieldCaptions[static_cast<std::size_t>(field)];
+  if (caption.offset < 0) return caption.fixed;
+  const std::string& text = texts.UiText[static_cast<std::size_t>(caption.offset)];
+  return text.empty() ? caption.fixed : text;
+}
+
+std::string CheckValuesText(const LanguageTexts& texts, ConfigField field) {
+  return "Error: Check Values (" + ConfigFieldCaption(texts, field) + ")";
+}
 
 ConfigRead ReadConfiguration(ModbusLink& link, std::uint8_t node, bool dlio,
                              const std::function<bool()>& stopped) {
@@ -119,10 +142,10 @@ ConfigRead ReadConfiguration(ModbusLink& link, std::uint8_t node, bool dlio,
 WriteOutcome WriteModuleName(ModbusLink& link, std::string_view nodeText, std::string_view nameUtf8) {
   Ui& ui = link.GetUi();
   const auto node = NodeFromText(nodeText);
-  if (!node) return Refuse(ui, CheckValuesText(kFieldNode));
+  if (!node) return Refuse(ui, CheckValuesText(link.Texts(), ConfigField::Node));
   const std::string name = Utf8ToCp1252(nameUtf8);
   // A character the code page cannot hold would go out as '?'.
-  if (Cp1252ToUtf8(name) != nameUtf8) return Refuse(ui, CheckValuesText("Nome Modulo"));
+  if (Cp1252ToUtf8(name) != nameUtf8) return Refuse(ui, CheckValuesText(link.Texts(), ConfigField::ModuleName));
   if (name.size() < 4) return Refuse(ui, kNameLengthText, MessageIcon::None);
   const auto c = [&](std::size_t i) { return static_cast<std::uint8_t>(name[i]); };
   const std::uint8_t data[4] = {c(1), c(0), c(3), c(2)};
@@ -134,7 +157,7 @@ WriteOutcome WriteModuleName(ModbusLink& link, std::string_view nodeText, std::s
 WriteOutcome WriteNodeAddress(ModbusLink& link, std::string_view nodeText, std::string_view addressText) {
   Ui& ui = link.GetUi();
   const auto node = NodeFromText(nodeText);
-  if (!node) return Refuse(ui, CheckValuesText(kFieldNode));
+  if (!node) return Refuse(ui, CheckValuesText(link.Texts(), ConfigField::Node));
   const auto address = NewAddressField(addressText);
   if (!address) return Refuse(ui, kAddressRangeText, MessageIcon::None);
   return Sent(Send(link, WriteSingleRegisterRequest(*node, kRegNodeAddress, *address)));
@@ -143,9 +166,9 @@ WriteOutcome WriteNodeAddress(ModbusLink& link, std::string_view nodeText, std::
 WriteOutcome WriteWatchdog(ModbusLink& link, std::string_view nodeText, std::string_view watchdogText) {
   Ui& ui = link.GetUi();
   const auto node = NodeFromText(nodeText);
-  if (!node) return Refuse(ui, CheckValuesText(kFieldNode));
+  if (!node) return Refuse(ui, CheckValuesText(link.Texts(), ConfigField::Node));
   const auto w = ByteField(watchdogText);
-  if (!w) return Refuse(ui, CheckValuesText("Timeout"));
+  if (!w) return Refuse(ui, CheckValuesText(link.Texts(), ConfigField::Watchdog));
   Pause(link);
   return Sent(Send(link, WriteSingleRegisterRequest(*node, kRegWatchdog, *w)));
 }
@@ -153,15 +176,15 @@ WriteOutcome WriteWatchdog(ModbusLink& link, std::string_view nodeText, std::str
 WriteOutcome WritePort0(ModbusLink& link, std::string_view nodeText, const Port0Fields& fields) {
   Ui& ui = link.GetUi();
   const auto node = NodeFromText(nodeText);
-  if (!node) return Refuse(ui, CheckValuesText(kFieldNode));
-  if (!fields.parity) return Refuse(ui, CheckValuesText("Par"));
-  if (!fields.stop) return Refuse(ui, CheckValuesText("Stop bit"));
+  if (!node) return Refuse(ui, CheckValuesText(link.Texts(), ConfigField::Node));
+  if (!fields.parity) return Refuse(ui, CheckValuesText(link.Texts(), ConfigField::Parity));
+  if (!fields.stop) return Refuse(ui, CheckValuesText(link.Texts(), ConfigField::StopBits));
   const auto delay = ByteField(fields.delayText);
-  if (!delay) return Refuse(ui, CheckValuesText("Delay"));
+  if (!delay) return Refuse(ui, CheckValuesText(link.Texts(), ConfigField::Port0Delay));
   std::optional<std::uint8_t> watchdog;
   if (fields.watchdogText) {
     watchdog = ByteField(*fields.watchdogText);
-    if (!watchdog) return Refuse(ui, CheckValuesText("Timeout"));
+    if (!watchdog) return Refuse(ui, CheckValuesText(link.Texts(), ConfigField::Watchdog));
   } else {
     // The register is written back after the settings: without a value the dialog knows,
     // it gets what the device holds rather than 0.
@@ -183,12 +206,12 @@ WriteOutcome WritePort0(ModbusLink& link, std::string_view nodeText, const Port0
 WriteOutcome WritePort1(ModbusLink& link, std::string_view nodeText, const Port1Fields& fields) {
   Ui& ui = link.GetUi();
   const auto node = NodeFromText(nodeText);
-  if (!node) return Refuse(ui, CheckValuesText(kFieldNode));
-  if (!fields.baud) return Refuse(ui, CheckValuesText("Baud Rate"));
-  if (!fields.parity) return Refuse(ui, CheckValuesText("Par"));
-  if (!fields.stop) return Refuse(ui, CheckValuesText("Stop bit"));
+  if (!node) return Refuse(ui, CheckValuesText(link.Texts(), ConfigField::Node));
+  if (!fields.baud) return Refuse(ui, CheckValuesText(link.Texts(), ConfigField::Port1Baud));
+  if (!fields.parity) return Refuse(ui, CheckValuesText(link.Texts(), ConfigField::Parity));
+  if (!fields.stop) return Refuse(ui, CheckValuesText(link.Texts(), ConfigField::StopBits));
   const auto delay = ByteField(fields.delayText);
-  if (!delay) return Refuse(ui, CheckValuesText("Timeout (ms)"));
+  if (!delay) return Refuse(ui, CheckValuesText(link.Texts(), ConfigField::Port1Delay));
   const std::uint8_t s1 = SerialSettingsByte({*fields.baud, *fields.parity, *fields.stop});
   if (!Send(link, WriteSingleRegisterRequest(*node, kRegPort1Settings, s1))) return WriteOutcome::Failed;
   Pause(link);
@@ -197,7 +220,7 @@ WriteOutcome WritePort1(ModbusLink& link, std::string_view nodeText, const Port1
 
 WriteOutcome ToggleEventFlag(ModbusLink& link, std::string_view nodeText, std::array<bool, 3>& flags, int index) {
   const auto node = NodeFromText(nodeText);
-  if (!node || index < 0 || index > 2) return Refuse(link.GetUi(), CheckValuesText(kFieldNode));
+  if (!node || index < 0 || index > 2) return Refuse(link.GetUi(), CheckValuesText(link.Texts(), ConfigField::Node));
   auto& flag = flags[static_cast<std::size_t>(index)];
   flag = !flag;
   const auto word = static_cast<std::uint16_t>(EventMask(flags) << 8);

@@ -32,8 +32,13 @@ inline constexpr std::uint16_t kRegFlags = 10;
 inline constexpr std::uint16_t kRegWatchdog = 12;
 inline constexpr std::uint16_t kRegPort0 = 18;
 
-// "Error: Check Values" and the field that is wrong.
-std::string CheckValuesText(const std::string& field);
+// The dialog's fields that a refusal names. Each is named by the caption the dialog shows it
+// under, so the message reads in the interface's language.
+enum class ConfigField : std::uint8_t { Node, ModuleName, Watchdog, Parity, StopBits, Port0Delay, Port1Baud, Port1Delay };
+// A field's caption: its language text, or the fixed caption of a field that has none.
+std::string ConfigFieldCaption(const LanguageTexts& texts, ConfigField field);
+// "Error: Check Values" and the caption of the field that is wrong.
+std::string CheckValuesText(const LanguageTexts& texts, ConfigField field);
 
 // What a read decoded, request by request; a request that did not run leaves its part empty.
 struct IdentityValues {

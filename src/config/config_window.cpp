@@ -189,8 +189,8 @@ frm_Config2::frm_Config2(AppState& state, ModbusLink& link, QWidget* parent)
     delay_[k] = Box(com_[k], k == 0 ? "txt_delay_0" : "txt_delay_1", 3);
     auto* grid = new QGridLayout(com_[k]);
     grid->addWidget(baudLabel_[k], 0, 0);
-    grid->addWidget(new QLabel("Par", com_[k]), 0, 1);
-    grid->addWidget(new QLabel("Stop bit", com_[k]), 0, 2);
+    grid->addWidget(new QLabel(Caption(ConfigField::Parity), com_[k]), 0, 1);
+    grid->addWidget(new QLabel(Caption(ConfigField::StopBits), com_[k]), 0, 2);
     grid->addWidget(baud_[k], 1, 0);
     grid->addWidget(par_[k], 1, 1);
     grid->addWidget(stopBits_[k], 1, 2);
@@ -234,9 +234,14 @@ QString frm_Config2::Text(int offset, const char* english) const {
   return t.empty() ? QString::fromLatin1(english) : QString::fromStdString(t);
 }
 
+// A field a refusal names is labelled by the same caption.
+QString frm_Config2::Caption(ConfigField field) const {
+  return QString::fromStdString(ConfigFieldCaption(state_.Texts, field));
+}
+
 void frm_Config2::SetRes() {
   setWindowTitle(Text(111, "Configure Devices"));
-  addressLabel_->setText(Text(112, "Address"));
+  addressLabel_->setText(Caption(ConfigField::Node));
   typeLabel_->setText(Text(113, "Type"));
   read_->setText(Text(114, "Update"));
   start_->setText(Text(115, "Start"));
@@ -245,17 +250,17 @@ void frm_Config2::SetRes() {
   pupSafe_->setTitle(Text(119, "Events"));
   addLabel_->setText(Text(123, "Address"));
   versLabel_->setText(Text(124, "ID Modulo"));
-  nomeLabel_->setText(Text(125, "Nome Modulo"));
+  nomeLabel_->setText(Caption(ConfigField::ModuleName));
   powerUpLabel_->setText(Text(126, "PowerUp"));
   watchdogRowLabel_->setText(Text(127, "WatchDog"));
   com_[0]->setTitle("Port 0 (RS485 " + Text(133, "Slave") + ")");
   com_[1]->setTitle("Port 1 (RS485 " + Text(134, "Master") + ")");
-  baudLabel_[0]->setText(Text(135, "Baud Rate"));
-  baudLabel_[1]->setText(Text(135, "Baud Rate"));
-  delayLabel_[0]->setText(Text(136, "Delay") + " (ms)");
-  timeoutLabel_->setText("Timeout");
+  baudLabel_[0]->setText(Caption(ConfigField::Port1Baud));
+  baudLabel_[1]->setText(Caption(ConfigField::Port1Baud));
+  delayLabel_[0]->setText(Caption(ConfigField::Port0Delay) + " (ms)");
+  timeoutLabel_->setText(Caption(ConfigField::Watchdog));
   enLabel_->setText("En");
-  delayLabel_[1]->setText("Timeout (ms)");
+  delayLabel_[1]->setText(Caption(ConfigField::Port1Delay));
   FillBaud(baud_[1]);
   for (std::size_t k = 0; k < 2; ++k) {
     FillCoded(par_[k], kParityItems);
@@ -291,7 +296,7 @@ void frm_Config2::RunCommand(std::function<void()> command) { commands_->Run(std
 bool frm_Config2::ReadOnce() {
   const auto node = NodeFromText(NodeText());
   if (!node) {
-    link_.GetUi().ShowMessage(CheckValuesText("Address"), MessageIcon::Exclamation);
+    link_.GetUi().ShowMessage(CheckValuesText(state_.Texts, ConfigField::Node), MessageIcon::Exclamation);
     state_.StopFlag = true;
     return false;
   }

@@ -83,6 +83,7 @@ class frm_Config2 : public QWidget, public LanguageAware {
   void ShowLoopButtons();
   std::string NodeText() const;
   ConfigFormFields Fields() const;
+  QString Caption(ConfigField field) const;
   QString Text(int offset, const char* english) const;
 
   AppState& state_;

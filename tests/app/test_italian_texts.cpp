@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +30,7 @@
 #include "app/log_window.h"
 #include "app/settings_dialog.h"
 #include "app/startup.h"
+#include "config/config_window.h"
 #include "display/image_dialog.h"
 #include "model/value_format.h"
 #include "project/project_lifecycle.h"
@@ -256,6 +258,36 @@ TEST_F(ItalianProgram, ASaveThatCannotBeWrittenIsSaidInItalian) {
   EXPECT_TRUE(LogLinesFrom(logBefore).contains(QString::fromStdString("Progetto non salvato: " + why)))
       << LogLinesFrom(logBefore).join("\n").toStdString();
   EXPECT_TRUE(state->Editor.ProjectModified);
+}
+// Tools > Config in the Italian interface: a refusal names the field by the caption the user
+// reads there ("Indirizzo", not "Address"), before anything is sent.
+TEST_F(ItalianProgram, ConfigurationRefusalNamesTheFieldByItsItalianCaption) {
+  test::MessageBoxWatch boxes;
+  program->frame().MenuItem("mnu_3000")->trigger();
+  frm_Config2* config = program->configDialog();
+  ASSERT_NE(config, nullptr);
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    const char* said;
+  } const cases[] = {
+      {"update", [config] { config->cmd_read_Click(0); }, "Error: Check Values (Indirizzo)"},
+      {"watchdog", [config] { config->cmd_Invia_Click(9); }, "Error: Check Values (Indirizzo)"},
+      {"watchdog's timeout",
+       [config] {
+         config->Indirizzo()->setText("10");
+         config->txt_wdt()->setText("300");
+         config->cmd_Invia_Click(9);
+       },
+       "Error: Check Values (Timeout)"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    config->Indirizzo()->setText("x");
+    boxes.Clear();
+    k.act();
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{k.said});
+  }
 }
 
 // The program's data folder has a file in its place. The start says so in the language of the
