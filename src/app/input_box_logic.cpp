@@ -126,10 +126,10 @@ InputBoxModel::Write InputBoxModel::OkWrite() const {
   w.reg = indice_;
   const std::uint8_t code = kTypeCodes[static_cast<std::size_t>(*typeIndex_)];
   // A field without a number would be written as 0 ("abc", or "inf" and "NaN" that no register
-  // holds): refused like a number past the type's range.
+  // holds): refused, and told apart from a number past the type's range.
   const auto number = [this, &w](Write::Kind kind) {
     const std::optional<double> n = LeadingNumber(value_, point_, group_);
-    w.kind = n ? kind : Write::Kind::OutOfRange;
+    w.kind = n ? kind : Write::Kind::NotANumber;
     w.number = n.value_or(0.0);
   };
   switch (code) {
