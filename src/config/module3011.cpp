@@ -11,6 +11,14 @@
 namespace qvr {
 namespace {
 
+// A number as a byte: rounded, halves to the even neighbour, then 0..255.
+std::optional<std::uint8_t> RoundedByte(std::optional<double> value) {
+  if (!value) return std::nullopt;
+  const double rounded = std::nearbyint(*value);
+  if (!(rounded >= 0 && rounded <= 255)) return std::nullopt;
+  return static_cast<std::uint8_t>(rounded);
+}
+
 std::optional<double> Number(const Module3011Form& form, std::string_view text) {
   return ParseBoxNumber(text, form.decimalPoint, form.groupMark);
 }
@@ -20,11 +28,7 @@ std::optional<std::uint8_t> Node(const Module3011Form& form) {
 }
 
 std::optional<std::uint8_t> ByteEntry(const Module3011Form& form, std::string_view text) {
-  const auto value = Number(form, text);
-  if (!value) return std::nullopt;
-  const double rounded = std::nearbyint(*value);
-  if (!(rounded >= 0 && rounded <= 255)) return std::nullopt;
-  return static_cast<std::uint8_t>(rounded);
+  return RoundedByte(Number(form, text));
 }
 
 std::optional<std::uint8_t> OffsetEntry(const Module3011Form& form, std::string_view text) {
@@ -98,9 +102,7 @@ std::optional<double> ParseBoxNumber(std::string_view text, char point, std::str
 }
 
 std::optional<std::uint8_t> ParseNode(std::string_view text, char point, std::string_view group) {
-  const auto value = ParseBoxNumber(text, point, group);
-  if (!value || *value != std::trunc(*value) || !(*value >= 0 && *value <= 255)) return std::nullopt;
-  return static_cast<std::uint8_t>(*value);
+  return RoundedByte(ParseBoxNumber(text, point, group));
 }
 
 std::optional<Image3011> BuildImage3011(const Module3011Form& form) {

@@ -93,8 +93,8 @@ std::optional<int> InputTypeItemOf(int code);
 // Nothing for anything else, and for a text whose number cannot be known ("19,000" where the
 // separator is a point, "19.000" where it is a comma).
 std::optional<double> ParseBoxNumber(std::string_view text, char point, std::string_view group);
-// A node typed into a box: a whole number 0..255. A fraction is refused, not rounded: "1,5"
-// must not reach node 1 or 2.
+// A node typed into a box: a number that rounds into 0..255, read as ParseBoxNumber reads it,
+// so "1,5" where the separator is a point reaches no node.
 std::optional<std::uint8_t> ParseNode(std::string_view text, char point, std::string_view group);
 
 // ---- the dialog's boxes ----

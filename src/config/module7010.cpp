@@ -30,8 +30,10 @@ std::optional<double> BoxNumber(std::string_view text, char point, std::string_v
 
 std::optional<std::uint8_t> BoxByte(std::string_view text, char point, std::string_view group) {
   const auto value = BoxNumber(text, point, group);
-  if (!value || *value != std::trunc(*value) || *value < 0 || *value > 255) return std::nullopt;
-  return static_cast<std::uint8_t>(*value);
+  if (!value) return std::nullopt;
+  const double rounded = std::nearbyint(*value);
+  if (rounded < 0 || rounded > 255) return std::nullopt;
+  return static_cast<std::uint8_t>(rounded);
 }
 
 std::optional<std::uint8_t> OffsetByte(double value) {

@@ -68,8 +68,8 @@ inline constexpr double kResetPauseSeconds7010 = 0.5;
 // nullopt for anything else, and for a text whose number cannot be known ("10.000" where the
 // separator is a comma).
 std::optional<double> BoxNumber(std::string_view text, char point, std::string_view group);
-// A byte typed in a box (node address, type code): a whole number 0..255. A fraction is
-// refused, not rounded: "1.5" must not reach node 2.
+// A byte typed in a box (node address, type code): a whole number 0..255 after rounding, read
+// as BoxNumber reads it.
 std::optional<std::uint8_t> BoxByte(std::string_view text, char point, std::string_view group);
 
 // Offset byte: -128..-1 become 128..255, 0..255 stay (200 is a byte the module holds as -56).

@@ -102,7 +102,7 @@ TEST(BoxNumbers, OnlyWholeNumbersParse) {
 
 // A comma is no decimal point where the user's is a point, and a point with three digits is
 // the thousands of a comma desktop: which number was meant cannot be known, so nothing is read.
-// A node is a whole number: neither reading of "1,5" may reach node 1 or 2.
+// A node is read the same way, then rounded as every byte of the dialog.
 TEST(BoxNumbers, ATextWhoseNumberCannotBeKnownIsRefused) {
   struct Case {
     const char* text;
@@ -118,11 +118,13 @@ TEST(BoxNumbers, ATextWhoseNumberCannotBeKnownIsRefused) {
     EXPECT_EQ(ParseBoxNumber(c.text, c.point, c.point == '.' ? "," : "."), c.number);
   }
   for (const auto& [text, point] : std::vector<std::pair<const char*, char>>{
-           {"1,5", '.'}, {"1,5", ','}, {"1.5", '.'}, {"1.5", ','}, {"246.000", ','}, {"246,000", '.'}}) {
+           {"1,5", '.'}, {"246.000", ','}, {"246,000", '.'}, {"2.500", ','}}) {
     SCOPED_TRACE(std::string(text) + " with " + point);
     EXPECT_EQ(ParseNode(text, point, point == '.' ? "," : "."), std::nullopt);
   }
   EXPECT_EQ(ParseNode("246,0", ',', "."), 246);
+  EXPECT_EQ(ParseNode("1,5", ',', "."), 2);
+  EXPECT_EQ(ParseNode("2.5", ',', "."), 2);
 }
 
 TEST(Image3011, BoxesBecomeTheAreaBytes) {

@@ -314,10 +314,11 @@ TEST_P(Module3011OnSimulator, OutZeroWritesTheSpanItShowsOrRefusesIt) {
   }
 }
 
-// A node is a whole number on every desktop: "1,5" and "1.5" are refused, never sent to
-// module 1 or 2. Read says so in the log as for any node it cannot read; Write and "->" say
-// "Errore!".
-TEST_P(Module3011OnSimulator, ANodeThatIsNoWholeNumberReachesNoModule) {
+// A node typed as the other desktop's number ("1,5" or "2,000" where the decimal point is a
+// point, "2.000" or "1.234" where it is a comma) is refused, never sent to module 1 or 2. Read
+// says so in the log as for any node it cannot read; Write and "->" say "Errore!".
+TEST_P(Module3011OnSimulator, ANodeThatCouldMeanTwoNumbersReachesNoModule) {
+  const bool decimalComma = QLocale().decimalPoint() == QLatin1String(",");
   dialog->SetDefault(1)->click();  // every other entry valid
   struct Button {
     const char* name;
@@ -328,7 +329,9 @@ TEST_P(Module3011OnSimulator, ANodeThatIsNoWholeNumberReachesNoModule) {
       {"Write", [&] { return dialog->cmd_WriteProg(0); }, {"Errore!"}},
       {"->", [&] { return dialog->WriteK(0); }, {"Errore!"}},
   };
-  for (const char* node : {"1,5", "1.5"}) {
+  const std::vector<const char*> nodes =
+      decimalComma ? std::vector<const char*>{"2.000", "1.234"} : std::vector<const char*>{"1,5", "2,000"};
+  for (const char* node : nodes) {
     for (const Button& b : buttons) {
       SCOPED_TRACE(std::string(node) + " " + b.name);
       ui.messages.clear();

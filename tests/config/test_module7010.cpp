@@ -112,7 +112,7 @@ TEST(Module7010Codec, BoxesReadBackWhatTheyShowWithADecimalComma) {
 }
 
 // A point before exactly three digits is a comma desktop's thousands: "10.000" is not 10 there,
-// nor "2.500" 2.5. A node or a type code is a whole number: "1.5" is not node 2.
+// nor "2.500" 2.5. A node or a type code is read the same way, then rounded.
 TEST(Module7010Codec, BoxesRefuseWhatTheDesktopWouldReadOtherwise) {
   struct Case {
     const char* text;
@@ -127,8 +127,9 @@ TEST(Module7010Codec, BoxesRefuseWhatTheDesktopWouldReadOtherwise) {
     SCOPED_TRACE(std::string(c.text) + " with " + c.point);
     EXPECT_EQ(BoxNumber(c.text, c.point, c.point == '.' ? "," : "."), c.number);
   }
-  for (const char* bad : {"1.5", "246.6", "247.000"}) EXPECT_EQ(BoxByte(bad, ',', "."), std::nullopt) << bad;
-  EXPECT_EQ(BoxByte("1.5", '.', ","), std::nullopt);
+  for (const char* bad : {"247.000", "2.500"}) EXPECT_EQ(BoxByte(bad, ',', "."), std::nullopt) << bad;
+  EXPECT_EQ(BoxByte("1.5", ',', "."), 2);
+  EXPECT_EQ(BoxByte("246.6", ',', "."), 247);
   EXPECT_EQ(BoxByte("247,0", ',', "."), 247);
 }
 
