@@ -27,6 +27,9 @@ void ApplyRegisterEdit(AppState& state, ModbusLink& link, const InputBoxModel& m
       case Kind::Text:
         WriteRegisterText(link, state.Device.Registers, w.text, reg);
         break;
+      case Kind::NotANumber:
+        link.GetUi().ShowMessage(state.Texts.UiText[kNotANumberText], MessageIcon::Exclamation);
+        break;
       case Kind::OutOfRange:
         link.GetUi().ShowMessage(state.Texts.UiText[kValueOutOfRangeText], MessageIcon::Exclamation);
         break;

@@ -6,8 +6,12 @@
 
 namespace qvr {
 
+// UiText of a register edit whose field holds no number.
+inline constexpr int kNotANumberText = 400;
+
 // OK of a register edit: while connected, writes the value in the form its type asks for
-// (a failed or refused write is logged or shown by the write itself and changes nothing else);
+// (a failed or refused write is logged or shown by the write itself and changes nothing else;
+// a field without a number is told so);
 // then, connected or not, stores the label and the format in the register table.
 void ApplyRegisterEdit(AppState& state, ModbusLink& link, const InputBoxModel& model);
 

@@ -1,6 +1,5 @@
 #include "app/input_box_logic.h"
 
-#include <charconv>
 #include <cmath>
 #include <utility>
 
@@ -19,18 +18,7 @@ std::uint16_t Word(const AppState& state, int reg) {
 }  // namespace
 
 std::optional<double> LeadingNumber(const std::string& text, char point, std::string_view group) {
-  std::string number = WithDecimalPoint(text, point);
-  std::size_t i = 0;
-  while (i < number.size() && (number[i] == ' ' || number[i] == '\t')) ++i;
-  number.erase(0, i);
-  // from_chars takes a minus sign but no plus.
-  if (!number.empty() && number[0] == '+' && (number.size() < 2 || number[1] != '-')) number.erase(0, 1);
-  double v = 0;
-  const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), v);
-  if (ec != std::errc{} || end == number.data() || !std::isfinite(v)) return std::nullopt;
-  const std::string_view rest(end, static_cast<std::size_t>(number.data() + number.size() - end));
-  if (SeparatorAndDigitFollow(rest, group)) return std::nullopt;
-  return v;
+  return ReadTypedNumber(text, point, group, NumberEnd::Leading);
 }
 
 InputBoxModel InputBoxModel::ForRegister(const AppState& state, int indice, char point, std::string group) {
@@ -138,10 +126,10 @@ InputBoxModel::Write InputBoxModel::OkWrite() const {
   w.reg = indice_;
   const std::uint8_t code = kTypeCodes[static_cast<std::size_t>(*typeIndex_)];
   // A field without a number would be written as 0 ("abc", or "inf" and "NaN" that no register
-  // holds): refused like a number past the type's range.
+  // holds): refused, and told apart from a number past the type's range.
   const auto number = [this, &w](Write::Kind kind) {
     const std::optional<double> n = LeadingNumber(value_, point_, group_);
-    w.kind = n ? kind : Write::Kind::OutOfRange;
+    w.kind = n ? kind : Write::Kind::NotANumber;
     w.number = n.value_or(0.0);
   };
   switch (code) {

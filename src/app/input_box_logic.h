@@ -46,11 +46,13 @@ class InputBoxModel {
   void ToggleBit(int i);
 
   // What OK writes to the device for the selected type (register edit, connected).
-  // OutOfRange: a number type's field holds no finite number ("abc", "inf", "NaN"), or the
-  // number lies outside its type ("uLong" takes 0 .. 4294967295); nothing is written and the
-  // user is told, as the write primitives tell of their own ranges.
+  // NotANumber: a number type's field holds no number the desktop's reading takes ("abc",
+  // "inf", "0,75" where the separator is a point, "10.000" where it is a comma, an empty
+  // field). OutOfRange: the number lies outside its type ("uLong" takes 0 .. 4294967295), as
+  // the write primitives tell of their own ranges. Either way nothing is written and the user
+  // is told.
   struct Write {
-    enum class Kind { None, Word, Long, Float, Text, OutOfRange } kind = Kind::None;
+    enum class Kind { None, Word, Long, Float, Text, NotANumber, OutOfRange } kind = Kind::None;
     int reg = 0;
     double number = 0;
     std::string text;

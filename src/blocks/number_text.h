@@ -5,21 +5,11 @@
 #include <string>
 #include <string_view>
 
-// How the block editor reads numbers out of argument texts and writes numbers back into them.
-namespace qvr {
+#include "util/number_text.h"
 
-// The leading number of a text: blanks before and inside it are skipped, then an optional
-// sign, digits, one "." and an optional exponent ("E" or "D" and a signed integer); "&H" and
-// "&O" start hexadecimal and octal integers. The first other character ends the number; a
-// text without one gives 0. A magnitude past the double range gives an infinity.
-double ReadNumber(std::string_view text);
-// The same number, or nothing when the text does not start with one (no digit before the
-// first other character), where ReadNumber gives 0.
-std::optional<double> ReadLeadingNumber(std::string_view text);
-// True when the leading number goes on with a point or a comma and a digit ("1.234.5", or
-// "10,5" where a comma ends the number): which number the user meant cannot be known, and a
-// box that takes the text refuses it.
-bool LeadingNumberGoesOn(std::string_view text);
+// How the block editor writes numbers into argument texts; it reads them with the explicit
+// parse of util/number_text.h.
+namespace qvr {
 
 // The plain decimal text of a number (up to 15 significant digits, no trailing zeros), with
 // `decimalSeparator` in place of the point.

@@ -1,7 +1,6 @@
 #include "config/module3011.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "link/device_access.h"
@@ -12,16 +11,28 @@
 namespace qvr {
 namespace {
 
-std::optional<std::uint8_t> ByteEntry(std::string_view text) {
-  const auto value = ParseBoxNumber(text);
+// A number as a byte: rounded, halves to the even neighbour, then 0..255.
+std::optional<std::uint8_t> RoundedByte(std::optional<double> value) {
   if (!value) return std::nullopt;
   const double rounded = std::nearbyint(*value);
   if (!(rounded >= 0 && rounded <= 255)) return std::nullopt;
   return static_cast<std::uint8_t>(rounded);
 }
 
-std::optional<std::uint8_t> OffsetEntry(std::string_view text) {
-  const auto value = ParseBoxNumber(text);
+std::optional<double> Number(const Module3011Form& form, std::string_view text) {
+  return ParseBoxNumber(text, form.decimalPoint, form.groupMark);
+}
+
+std::optional<std::uint8_t> Node(const Module3011Form& form) {
+  return ParseNode(form.addSlave, form.decimalPoint, form.groupMark);
+}
+
+std::optional<std::uint8_t> ByteEntry(const Module3011Form& form, std::string_view text) {
+  return RoundedByte(Number(form, text));
+}
+
+std::optional<std::uint8_t> OffsetEntry(const Module3011Form& form, std::string_view text) {
+  const auto value = Number(form, text);
   return value ? OffsetToByte(*value) : std::nullopt;
 }
 
@@ -86,36 +97,24 @@ std::optional<int> InputTypeItemOf(int code) {
   return std::nullopt;
 }
 
-std::optional<double> ParseBoxNumber(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  std::string s(text);
-  if (!s.empty() && s.front() == '+') s.erase(0, 1);
-  if (s.empty() || s.front() == '+') return std::nullopt;
-  std::replace(s.begin(), s.end(), ',', '.');
-  // Letters other than an exponent would let "inf" and "nan" through.
-  for (const char c : s) {
-    const bool allowed = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
-    if (!allowed) return std::nullopt;
-  }
-  double value = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-  if (ec != std::errc{} || end != s.data() + s.size() || !std::isfinite(value)) return std::nullopt;
-  return value;
+std::optional<double> ParseBoxNumber(std::string_view text, char point, std::string_view group) {
+  return ReadTypedNumber(text, point, group, NumberEnd::Whole);
 }
 
-std::optional<std::uint8_t> ParseNode(std::string_view text) { return ByteEntry(text); }
+std::optional<std::uint8_t> ParseNode(std::string_view text, char point, std::string_view group) {
+  return RoundedByte(ParseBoxNumber(text, point, group));
+}
 
 std::optional<Image3011> BuildImage3011(const Module3011Form& form) {
   Image3011 image{};
   for (int i = 0; i < kChannels3011; ++i) {
-    const auto offset = OffsetEntry(form.offset[i]);
+    const auto offset = OffsetEntry(form, form.offset[i]);
     if (!offset) return std::nullopt;
     image[i] = *offset;
   }
-  const auto cjc = OffsetEntry(form.offsetCjc);
-  const auto cells = ByteEntry(form.cellCount);
-  const auto measures = ByteEntry(form.measureCount);
+  const auto cjc = OffsetEntry(form, form.offsetCjc);
+  const auto cells = ByteEntry(form, form.cellCount);
+  const auto measures = ByteEntry(form, form.measureCount);
   if (!cjc || !cells || !measures) return std::nullopt;
   image[8] = *cjc;
   image[9] = *cells;
@@ -127,7 +126,7 @@ std::optional<Image3011> BuildImage3011(const Module3011Form& form) {
     image[kArea3011MuxMask + i] = form.mux[i];
     // Only the first two characters count: "5FA" is 0x5F.
     const auto gain = HexPairToByte(std::string_view(form.gainCode[i]).substr(0, 2));
-    const auto enable = ByteEntry(form.enableCode[i]);
+    const auto enable = ByteEntry(form, form.enableCode[i]);
     if (!gain || !enable) return std::nullopt;
     image[kArea3011GainCode + i] = *gain;
     image[kArea3011EnableCode + i] = *enable;
@@ -182,7 +181,7 @@ void ApplyPreset3011(Module3011Form& form, int index) {
     }
   }
   for (int i = 0; i < kChannels3011; ++i) {
-    const auto code = ParseBoxNumber(form.typeText[i]);
+    const auto code = Number(form, form.typeText[i]);
     if (!code || *code != std::trunc(*code)) continue;
     if (const auto item = InputTypeItemOf(static_cast<int>(*code))) form.typeItem[i] = *item;
   }
@@ -192,7 +191,7 @@ std::optional<double> NominalReading(const Module3011Form& form, int channel) {
   switch (channel) {
     case 0: return 10000;
     case 1: {
-      const auto node = ParseBoxNumber(form.addSlave);
+      const auto node = Node(form);
       if (node && *node == 247) return 3000;
       if (node && *node == 246) return 20000;
       return std::nullopt;
@@ -207,14 +206,14 @@ std::optional<double> NominalReading(const Module3011Form& form, int channel) {
 void UpdateGainFromReading(Module3011Form& form, int channel) {
   if (channel < 0 || channel >= kChannels3011) return;
   const auto nominal = NominalReading(form, channel);
-  const auto reading = ParseBoxNumber(form.measured[channel]);
+  const auto reading = Number(form, form.measured[channel]);
   if (!nominal || !reading || *reading == 0) return;
   form.k[channel] = SignificantText(*nominal / *reading, 15, form.decimalPoint);
 }
 
 bool CalcGain(Module3011Form& form) {
-  const auto numerator = ParseBoxNumber(form.calcNumerator);
-  const auto denominator = ParseBoxNumber(form.calcDenominator);
+  const auto numerator = Number(form, form.calcNumerator);
+  const auto denominator = Number(form, form.calcDenominator);
   if (!numerator || !denominator || *denominator == 0) return false;
   const double k = *numerator / *denominator;
   if (!std::isfinite(k)) return false;
@@ -237,7 +236,7 @@ bool Module3011Commands::WriteBytes(std::uint8_t node, int address, std::span<co
 
 bool Module3011Commands::ReadBlock(const std::string& nodeText, int address, int count,
                                    std::span<std::uint8_t> into) {
-  const auto node = ParseNode(nodeText);
+  const auto node = ParseNode(nodeText, form_.decimalPoint, form_.groupMark);
   if (!node) {
     Ui& ui = link_.GetUi();
     ui.LogStart();
@@ -308,7 +307,7 @@ bool Module3011Commands::Read() {
 bool Module3011Commands::Write() {
   Pull();
   const auto image = BuildImage3011(form_);
-  const auto node = ParseNode(form_.addSlave);
+  const auto node = Node(form_);
   if (!image || !node) return Refuse();
   static constexpr struct {
     int address, count;
@@ -361,8 +360,8 @@ bool Module3011Commands::WriteCalibration(int output, double zero, double span) 
 
 bool Module3011Commands::WriteOutput(int output) {
   Pull();
-  const auto zero = ParseBoxNumber(output == 0 ? form_.out0Zero : form_.out1Zero);
-  const auto span = ParseBoxNumber(output == 0 ? form_.out0Span : form_.out1Span);
+  const auto zero = Number(form_, output == 0 ? form_.out0Zero : form_.out1Zero);
+  const auto span = Number(form_, output == 0 ? form_.out0Span : form_.out1Span);
   if (!zero || !span) return Refuse();
   return WriteCalibration(output, *zero, *span);
 }
@@ -386,10 +385,10 @@ bool Module3011Commands::WriteGains(int first, int last) {
   if (first > last) return true;
   if (first < 0 || last >= kChannels3011) return false;
   Pull();
-  const auto node = ParseNode(form_.addSlave);
+  const auto node = Node(form_);
   std::array<std::array<std::uint8_t, 3>, kChannels3011> stored{};
   for (int ch = first; ch <= last; ++ch) {
-    const auto k = ParseBoxNumber(form_.k[ch]);
+    const auto k = Number(form_, form_.k[ch]);
     const auto bytes = k ? EncodeFloat24(*k) : std::nullopt;
     if (!bytes) return Refuse();
     stored[ch] = *bytes;

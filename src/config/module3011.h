@@ -88,11 +88,14 @@ inline constexpr std::array<InputTypeItem, 20> kInputTypeCodes{{
 // The list position of `code`; nothing when no item has it.
 std::optional<int> InputTypeItemOf(int code);
 
-// A number typed into a box: blanks around it, an optional sign, digits with one "." or ","
-// and an optional exponent. Anything else, and non-finite values, give nothing.
-std::optional<double> ParseBoxNumber(std::string_view text);
-// A node typed into a box: a number that rounds into 0..255.
-std::optional<std::uint8_t> ParseNode(std::string_view text);
+// A number typed into a box, read as the desktop reads it (ReadTypedNumber, the whole text):
+// `point` the user's decimal separator, a point taken as one too, `group` the grouping mark.
+// Nothing for anything else, and for a text whose number cannot be known ("19,000" where the
+// separator is a point, "19.000" where it is a comma).
+std::optional<double> ParseBoxNumber(std::string_view text, char point, std::string_view group);
+// A node typed into a box: a number that rounds into 0..255, read as ParseBoxNumber reads it,
+// so "1,5" where the separator is a point reaches no node.
+std::optional<std::uint8_t> ParseNode(std::string_view text, char point, std::string_view group);
 
 // ---- the dialog's boxes ----
 
@@ -120,8 +123,10 @@ struct Module3011Form {
   std::string out0Span = "19000";         // Text4
   std::string out1Zero = "0";             // Text7
   std::string out1Span = "19000";         // Text6
-  // The decimal separator of the numbers the boxes show: the user's.
+  // The decimal separator and the grouping mark of the numbers the boxes show and read: the
+  // user's.
   char decimalPoint = '.';
+  std::string groupMark = ",";
 
   bool operator==(const Module3011Form&) const = default;
 };

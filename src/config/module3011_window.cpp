@@ -247,6 +247,7 @@ void ConfZLV3011::ReadingChanged(int channel) {
 
 void ConfZLV3011::Pull() {
   form_.decimalPoint = UserDecimalPoint();
+  form_.groupMark = UserGroupMark();
   form_.addSlave = addSlave_->text().toStdString();
   for (int i = 0; i < kChannels3011; ++i) {
     form_.offset[i] = offset_[i]->text().toStdString();

@@ -1,6 +1,5 @@
 #include "config/module7010.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "link/device_access.h"
@@ -25,21 +24,12 @@ std::uint8_t InputTypeCode7010(int subModel, int item) {
   return list[static_cast<std::size_t>(item)].code;
 }
 
-std::optional<double> BoxNumber(std::string_view shown, char point) {
-  const std::string pointed = WithDecimalPoint(shown, point);
-  std::string_view text = pointed;
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty() || text.front() == '+') return std::nullopt;
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
-  return value;
+std::optional<double> BoxNumber(std::string_view text, char point, std::string_view group) {
+  return ReadTypedNumber(text, point, group, NumberEnd::Whole);
 }
 
-std::optional<std::uint8_t> BoxByte(std::string_view text) {
-  const auto value = BoxNumber(text);
+std::optional<std::uint8_t> BoxByte(std::string_view text, char point, std::string_view group) {
+  const auto value = BoxNumber(text, point, group);
   if (!value) return std::nullopt;
   const double rounded = std::nearbyint(*value);
   if (rounded < 0 || rounded > 255) return std::nullopt;
@@ -66,9 +56,9 @@ double GainKValue7010(std::span<const std::uint8_t, 4> bytes) {
 
 std::string KText(double value, char point) { return SignificantText(value, 15, point); }
 
-std::optional<std::string> CalcK7010(std::string_view ref, std::string_view val, char point) {
-  const auto r = BoxNumber(ref, point);
-  const auto v = BoxNumber(val, point);
+std::optional<std::string> CalcK7010(std::string_view ref, std::string_view val, char point, std::string_view group) {
+  const auto r = BoxNumber(ref, point, group);
+  const auto v = BoxNumber(val, point, group);
   if (!r || !v || *v == 0) return std::nullopt;
   const double k = *r / *v;
   if (!std::isfinite(k)) return std::nullopt;

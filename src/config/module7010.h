@@ -63,11 +63,14 @@ inline constexpr const char* kError7010 = "Errore";
 inline constexpr const char* kRefused7010 = "Errore!";
 inline constexpr double kResetPauseSeconds7010 = 0.5;
 
-// A number typed in a box: the program's plain number syntax, its decimal point a point or the
-// user's separator `point`; nullopt for anything else.
-std::optional<double> BoxNumber(std::string_view text, char point = '.');
-// A byte typed in a box (node address, type code): a whole number 0..255 after rounding.
-std::optional<std::uint8_t> BoxByte(std::string_view text);
+// A number typed in a box, read as the desktop reads it (ReadTypedNumber, the whole text): its
+// decimal point the user's separator `point` or a point, `group` the user's grouping mark;
+// nullopt for anything else, and for a text whose number cannot be known ("10.000" where the
+// separator is a comma).
+std::optional<double> BoxNumber(std::string_view text, char point, std::string_view group);
+// A byte typed in a box (node address, type code): a whole number 0..255 after rounding, read
+// as BoxNumber reads it.
+std::optional<std::uint8_t> BoxByte(std::string_view text, char point, std::string_view group);
 
 // Offset byte: -128..-1 become 128..255, 0..255 stay (200 is a byte the module holds as -56).
 // Below -128 or above 255 is refused: -200 would alias 56.
@@ -83,9 +86,9 @@ double GainKValue7010(std::span<const std::uint8_t, 4> bytes);
 // Up to 15 significant digits, no trailing zeros, with the user's separator `point`:
 // 0.899993896484375, 1.
 std::string KText(double value, char point);
-// "CALC k": Ref / Val as "0.0000", the boxes read and the result shown with the user's
-// separator `point`; nullopt for a non-number or a divisor of 0.
-std::optional<std::string> CalcK7010(std::string_view ref, std::string_view val, char point);
+// "CALC k": Ref / Val as "0.0000", the boxes read (BoxNumber) and the result shown with the
+// user's separator `point`; nullopt for a non-number or a divisor of 0.
+std::optional<std::string> CalcK7010(std::string_view ref, std::string_view val, char point, std::string_view group);
 
 // The raw read: [node, 4, T0, T1, T2, T3], answered by four signed values (8 data bytes).
 inline constexpr std::size_t kRawReadDataBytes = 8;

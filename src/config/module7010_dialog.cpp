@@ -25,6 +25,14 @@ QLineEdit* Box(const char* text, QWidget* parent) {
 
 std::string BoxText(const QLineEdit* box) { return box->text().toStdString(); }
 
+// What a box holds, read as the desktop reads it.
+std::optional<double> Number(const QLineEdit* box) {
+  return BoxNumber(BoxText(box), UserDecimalPoint(), UserGroupMark());
+}
+std::optional<std::uint8_t> Byte(const QLineEdit* box) {
+  return BoxByte(BoxText(box), UserDecimalPoint(), UserGroupMark());
+}
+
 // How often a click that waits for the link looks again.
 constexpr int kPendingRetryMs = 20;
 
@@ -162,12 +170,12 @@ void ConfZLV7010::Run(std::function<void()> action) {
 
 void ConfZLV7010::Refuse() { link_.GetUi().ShowMessage(kRefused7010, MessageIcon::Critical); }
 
-std::optional<std::uint8_t> ConfZLV7010::Node() const { return BoxByte(BoxText(node_)); }
+std::optional<std::uint8_t> ConfZLV7010::Node() const { return Byte(node_); }
 
 std::optional<std::array<std::uint8_t, 4>> ConfZLV7010::Types() const {
   std::array<std::uint8_t, 4> types{};
   for (std::size_t ch = 0; ch < 4; ++ch) {
-    const auto code = BoxByte(BoxText(types_[ch]));
+    const auto code = Byte(types_[ch]);
     if (!code) return std::nullopt;
     types[ch] = *code;
   }
@@ -194,7 +202,7 @@ void ConfZLV7010::input_ty_Click() {
 }
 
 void ConfZLV7010::Command1_Click() {
-  const auto k = CalcK7010(BoxText(texts_[0]), BoxText(texts_[1]), UserDecimalPoint());
+  const auto k = CalcK7010(BoxText(texts_[0]), BoxText(texts_[1]), UserDecimalPoint(), UserGroupMark());
   if (!k) {
     Refuse();
     return;
@@ -263,7 +271,7 @@ void ConfZLV7010::Command5_Click() { link_.StopFlag() = true; }
 void ConfZLV7010::WriteOffset_Click(int slot) {
   Run([this, slot] {
     const auto node = Node();
-    const auto value = BoxNumber(BoxText(offsets_[static_cast<std::size_t>(slot)]), UserDecimalPoint());
+    const auto value = Number(offsets_[static_cast<std::size_t>(slot)]);
     const auto byte = value ? OffsetByte(*value) : std::nullopt;
     if (!node || !byte) {
       Refuse();
@@ -276,7 +284,7 @@ void ConfZLV7010::WriteOffset_Click(int slot) {
 void ConfZLV7010::WriteCJC_Click(int j) {
   Run([this, j] {
     const auto node = Node();
-    const auto value = BoxNumber(BoxText(cjc_[static_cast<std::size_t>(j)]), UserDecimalPoint());
+    const auto value = Number(cjc_[static_cast<std::size_t>(j)]);
     const auto byte = value ? OffsetByte(*value) : std::nullopt;
     if (!node || !byte) {
       Refuse();
@@ -289,7 +297,7 @@ void ConfZLV7010::WriteCJC_Click(int j) {
 void ConfZLV7010::WriteK_Click(int slot) {
   Run([this, slot] {
     const auto node = Node();
-    const auto value = BoxNumber(BoxText(gains_[static_cast<std::size_t>(slot)]), UserDecimalPoint());
+    const auto value = Number(gains_[static_cast<std::size_t>(slot)]);
     const auto bytes = value ? GainKBytes7010(*value) : std::nullopt;
     if (!node || !bytes) {
       Refuse();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace qvr {
 namespace {
@@ -45,6 +46,144 @@ bool SeparatorAndDigitFollow(std::string_view rest, std::string_view group) {
     mark = group.size();
   }
   return mark > 0 && rest.size() > mark && rest[mark] >= '0' && rest[mark] <= '9';
+}
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// A leading number and where it ends in its text.
+struct Leading {
+  std::optional<double> value;
+  std::size_t end = 0;
+};
+
+// Digits of a "&H" or "&O" number; blanks between them are skipped like the decimal reader's.
+Leading ReadRadix(std::string_view text, std::size_t i, int radix) {
+  double value = 0.0;
+  bool digits = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (IsBlank(c)) continue;
+    int digit = -1;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    if (digit < 0 || digit >= radix) break;
+    value = value * radix + digit;
+    digits = true;
+  }
+  if (!digits) return {std::nullopt, i};
+  return {value, i};
+}
+
+Leading ReadLeading(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  if (i + 1 < text.size() && text[i] == '&') {
+    const char kind = text[i + 1];
+    if (kind == 'H' || kind == 'h') return ReadRadix(text, i + 2, 16);
+    if (kind == 'O' || kind == 'o') return ReadRadix(text, i + 2, 8);
+    return {std::nullopt, i};
+  }
+
+  // Gather the number without its blanks, then convert it in one go.
+  std::string clean;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  bool point = false;
+  bool digits = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (IsBlank(c)) continue;
+    if (c >= '0' && c <= '9') {
+      clean += c;
+      digits = true;
+    } else if (c == '.' && !point) {
+      clean += c;
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (!digits) return {std::nullopt, i};
+
+  bool expNegative = false;
+  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+    std::size_t j = i + 1;
+    while (j < text.size() && IsBlank(text[j])) ++j;
+    std::string exponent;
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
+      expNegative = text[j] == '-';
+      ++j;
+    }
+    for (; j < text.size(); ++j) {
+      if (IsBlank(text[j])) continue;
+      if (text[j] < '0' || text[j] > '9') break;
+      exponent += text[j];
+    }
+    if (!exponent.empty()) {
+      clean += (expNegative ? "e-" : "e+") + exponent;
+      i = j;
+    }
+  }
+
+  double value = 0.0;
+  const auto [end, ec] = std::from_chars(clean.data(), clean.data() + clean.size(), value);
+  (void)end;
+  if (ec == std::errc::result_out_of_range) {
+    value = expNegative ? 0.0 : std::numeric_limits<double>::infinity();
+  }
+  return {negative ? -value : value, i};
+}
+
+}  // namespace
+
+double ReadNumber(std::string_view text) { return ReadLeadingNumber(text).value_or(0.0); }
+
+std::optional<double> ReadLeadingNumber(std::string_view text) { return ReadLeading(text).value; }
+
+bool LeadingNumberGoesOn(std::string_view text) {
+  const Leading leading = ReadLeading(text);
+  return leading.value && SeparatorAndDigitFollow(text.substr(leading.end));
+}
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A digit, a point, exactly three digits and no further digit, in the mantissa `number`.
+bool PointShapedAsGrouping(std::string_view number) {
+  const std::size_t dot = number.find('.');
+  if (dot == std::string_view::npos || dot == 0 || !IsDigit(number[dot - 1])) return false;
+  std::size_t digits = 0;
+  while (dot + 1 + digits < number.size() && IsDigit(number[dot + 1 + digits])) ++digits;
+  return digits == 3;
+}
+
+}  // namespace
+
+std::optional<double> ReadTypedNumber(std::string_view text, char point, std::string_view group, NumberEnd end) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  // from_chars takes a minus sign but no plus.
+  if (i < text.size() && text[i] == '+' && (i + 1 >= text.size() || text[i + 1] != '-')) ++i;
+  const std::string number = WithDecimalPoint(text.substr(i), point);
+  double value = 0;
+  const auto [stop, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (ec != std::errc{} || stop == number.data() || !std::isfinite(value)) return std::nullopt;
+  const std::size_t used = static_cast<std::size_t>(stop - number.data());
+  const std::string_view rest = text.substr(i + used);
+  if (SeparatorAndDigitFollow(rest, group)) return std::nullopt;
+  if (point != '.') {
+    const std::string_view typed = text.substr(i, used);
+    if (PointShapedAsGrouping(typed.substr(0, typed.find_first_of("eE")))) return std::nullopt;
+  }
+  if (end == NumberEnd::Whole && rest.find_first_not_of(" \t") != std::string_view::npos) return std::nullopt;
+  return value;
 }
 
 }  // namespace qvr

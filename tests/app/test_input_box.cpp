@@ -73,10 +73,10 @@ TEST_F(InputBox, OkWritesByType) {
       {FmtHex, "FF", InputBoxModel::Write::Kind::Word, 65280},
       {FmtUInt, "12abc", InputBoxModel::Write::Kind::Word, 12},
       // A number type whose field holds no finite number writes nothing.
-      {FmtBin, "abc", InputBoxModel::Write::Kind::OutOfRange, 0},
-      {FmtKLong, "-inf", InputBoxModel::Write::Kind::OutOfRange, 0},
-      {FmtULong, "NaN", InputBoxModel::Write::Kind::OutOfRange, 0},
-      {FmtLong, "", InputBoxModel::Write::Kind::OutOfRange, 0},
+      {FmtBin, "abc", InputBoxModel::Write::Kind::NotANumber, 0},
+      {FmtKLong, "-inf", InputBoxModel::Write::Kind::NotANumber, 0},
+      {FmtULong, "NaN", InputBoxModel::Write::Kind::NotANumber, 0},
+      {FmtLong, "", InputBoxModel::Write::Kind::NotANumber, 0},
       {FmtUInt, " 7", InputBoxModel::Write::Kind::Word, 7},
       {FmtLong, "-5", InputBoxModel::Write::Kind::Long, -5},
       {FmtKFlt, "3", InputBoxModel::Write::Kind::None, 0},
@@ -202,28 +202,30 @@ TEST_F(InputBox, ANumberGoingOnWithAnotherSeparatorIsRefused) {
     Kind kind;
     double number;
   } cases[] = {
-      {'.', FmtFloat, "0,75", Kind::OutOfRange, 0},
-      {'.', FmtFloat, "1,5e3", Kind::OutOfRange, 0},
-      {'.', FmtFloat, "1,234", Kind::OutOfRange, 0},
-      {'.', FmtFloat, "1e3,5", Kind::OutOfRange, 0},
-      {'.', FmtFloat, "12.5.3", Kind::OutOfRange, 0},
-      {'.', FmtFloat, "12,5abc", Kind::OutOfRange, 0},
-      {'.', FmtInt, "1,000", Kind::OutOfRange, 0},
-      {'.', FmtLong, "-70,000", Kind::OutOfRange, 0},
+      {'.', FmtFloat, "0,75", Kind::NotANumber, 0},
+      {'.', FmtFloat, "1,5e3", Kind::NotANumber, 0},
+      {'.', FmtFloat, "1,234", Kind::NotANumber, 0},
+      {'.', FmtFloat, "1e3,5", Kind::NotANumber, 0},
+      {'.', FmtFloat, "12.5.3", Kind::NotANumber, 0},
+      {'.', FmtFloat, "12,5abc", Kind::NotANumber, 0},
+      {'.', FmtInt, "1,000", Kind::NotANumber, 0},
+      {'.', FmtLong, "-70,000", Kind::NotANumber, 0},
       {'.', FmtFloat, "0.75", Kind::Float, 0.75},
       {'.', FmtFloat, "12abc", Kind::Float, 12},
       {'.', FmtFloat, "12.", Kind::Float, 12},
       {'.', FmtFloat, "12,", Kind::Float, 12},
       {'.', FmtFloat, "1e3", Kind::Float, 1000},
-      {',', FmtFloat, "1.234,5", Kind::OutOfRange, 0},
-      {',', FmtFloat, "1,234.5", Kind::OutOfRange, 0},
-      {',', FmtFloat, "1.234.567", Kind::OutOfRange, 0},
-      {',', FmtUInt, "1.000,0", Kind::OutOfRange, 0},
+      {',', FmtFloat, "1.234,5", Kind::NotANumber, 0},
+      {',', FmtFloat, "1,234.5", Kind::NotANumber, 0},
+      {',', FmtFloat, "1.234.567", Kind::NotANumber, 0},
+      {',', FmtUInt, "1.000,0", Kind::NotANumber, 0},
       {',', FmtFloat, "12,5", Kind::Float, 12.5},
       {',', FmtFloat, "12.5", Kind::Float, 12.5},
       {',', FmtFloat, "12,5abc", Kind::Float, 12.5},
       {',', FmtFloat, "12,5.", Kind::Float, 12.5},
-      {',', FmtFloat, "1.234", Kind::Float, 1.234},  // a point is a decimal point here too
+      {',', FmtFloat, "1.2345", Kind::Float, 1.2345},  // a point is a decimal point here too
+      // but not before exactly three digits: that is this desktop's thousands.
+      {',', FmtFloat, "1.234", Kind::NotANumber, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("'") + c.point + "' " + c.text);
@@ -246,8 +248,8 @@ TEST_F(InputBox, TheUsersGroupingMarkBeforeADigitIsRefusedToo) {
     const char* text;
     Kind kind;
   } cases[] = {
-      {'.', "\u2019", "1\u2019234.5", Kind::OutOfRange},
-      {',', "\u202F", "1\u202F234,5", Kind::OutOfRange},
+      {'.', "\u2019", "1\u2019234.5", Kind::NotANumber},
+      {',', "\u202F", "1\u202F234,5", Kind::NotANumber},
       {'.', "\u2019", "12\u2019s", Kind::Float},
       {'.', "\u2019", "1\u202F234", Kind::Float},  // not this desktop's mark
   };

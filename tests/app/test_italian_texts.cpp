@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
@@ -41,6 +42,7 @@
 #include "support/log_rows.h"
 #include "support/message_box_watch.h"
 #include "support/simulator.h"
+#include "support/typed_text.h"
 #include "support/user_data_home.h"
 #include "tables/tables_window.h"
 
@@ -85,8 +87,9 @@ struct ItalianProgram : ::testing::Test {
   std::optional<std::string> openName;
 };
 
-// The register box of an Int register against the simulator: a value it cannot hold and a text
-// too long for the registers are refused in Italian, and the device sees no request.
+// The register box of an Int register against the simulator: a text that is no number, a value
+// it cannot hold and a text too long for the registers are refused in Italian, and the device
+// sees no request.
 TEST_F(ItalianProgram, RegisterBoxRefusesInItalian) {
   auto sim = test::Simulator::StartTcp();
   ASSERT_NE(sim, nullptr);
@@ -98,13 +101,18 @@ TEST_F(ItalianProgram, RegisterBoxRefusesInItalian) {
   ASSERT_TRUE(c.Connected);
   constexpr int kRegister = 100;  // a user register of "9AB2"
 
+  // A number with the other desktop's separator is no number here either.
+  const bool decimalComma = QLocale().decimalPoint() == QLatin1String(",");
   struct Case {
     const char* name;
     std::uint8_t format;
     QString typed;
     const char* said;
   } const cases[] = {
-      {"no number", FmtInt, "abc", "Valore fuori intervallo"},
+      {"no number", FmtInt, "abc", "Non è un numero"},
+      {"empty", FmtFloat, "", "Non è un numero"},
+      {"the other separator", FmtFloat, decimalComma ? "10.000" : "0,75", "Non è un numero"},
+      {"past an Int", FmtInt, "70000", "Valore fuori intervallo"},
       {"past a single", FmtFloat, "1e39", "Valore fuori intervallo"},
       {"a hundred characters", FmtAscii, QString(100, 'x'), "Testo troppo lungo"},
   };
@@ -120,8 +128,7 @@ TEST_F(ItalianProgram, RegisterBoxRefusesInItalian) {
     QTest::mouseDClick(table.Table()->viewport(), Qt::LeftButton, {}, row);
     Input_Box& box = program->inputBox();
     ASSERT_TRUE(box.IsActive());
-    box.Testo(1)->clear();
-    QTest::keyClicks(box.Testo(1), k.typed);
+    test::TypeInto(box.Testo(1), k.typed);
     const long before = sim->RequestCount();
 
     QTest::mouseClick(box.OkButton(), Qt::LeftButton);

@@ -19,6 +19,7 @@
 #include "support/factory_program.h"
 #include "support/message_box_watch.h"
 #include "support/simulator.h"
+#include "support/typed_text.h"
 #include "support/user_number.h"
 
 namespace qvr {
@@ -53,15 +54,15 @@ struct RegisterEditApp : ::testing::Test {
   // The register's row double-clicked in the register table, with `text` typed as its value.
   Input_Box& EditRegister(int reg, std::uint8_t format, const QString& text) {
     Input_Box& box = OpenRegister(reg, format);
-    box.Testo(1)->clear();
-    QTest::keyClicks(box.Testo(1), text);
+    test::TypeInto(box.Testo(1), text);
+    EXPECT_EQ(box.Testo(1)->text(), text);
     return box;
   }
 
   // `text` typed for the register in `format`, then OK, on a pair holding kUntouchedLow and
-  // kUntouchedHigh: the box closes; a refusal says "Value out of range" and sends nothing, a write
-  // sends one request per register. The pair on the device is then `low`, `high`.
-  void ExpectOk(std::uint8_t format, const QString& text, bool refused, std::uint16_t low, std::uint16_t high,
+  // kUntouchedHigh: the box closes; a refusal says `said` and sends nothing, a write (`said`
+  // null) sends one request per register. The pair on the device is then `low`, `high`.
+  void ExpectOk(std::uint8_t format, const QString& text, const char* said, std::uint16_t low, std::uint16_t high,
                 test::MessageBoxWatch& boxes) {
     boxes.Clear();
     sim->SetHolding(kEditedRegister, kUntouchedLow);
@@ -72,8 +73,8 @@ struct RegisterEditApp : ::testing::Test {
     QTest::mouseClick(box.OkButton(), Qt::LeftButton);
 
     EXPECT_FALSE(box.IsActive());
-    if (refused) {
-      EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Value out of range"});
+    if (said) {
+      EXPECT_EQ(boxes.Texts(), std::vector<std::string>{said});
       EXPECT_EQ(sim->RequestCount(), before);
     } else {
       EXPECT_TRUE(boxes.Texts().empty());
@@ -102,34 +103,110 @@ struct RegisterEditApp : ::testing::Test {
   std::unique_ptr<Application> program;
 };
 
-// A Float or Int register given a text that is no number, or no number the register can hold:
-// "Value out of range", and the device sees no request at all. A number is written as ever.
+constexpr const char* kNotANumber = "Not a number";
+constexpr const char* kOutOfRange = "Value out of range";
+
+// A Float or Int register given a text that is no number: "Not a number"; a number the register
+// cannot hold: "Value out of range". Either way the device sees no request at all. A number is
+// written as ever.
 TEST_F(RegisterEditApp, OkRefusesWhatIsNoNumberAndWritesANumber) {
   struct Case {
     std::uint8_t format;
     const char* text;
-    bool refused;
+    const char* said;         // null: written
     std::uint16_t low, high;  // the pair on the device afterwards
   } cases[] = {
-      {FmtFloat, "inf", true, kUntouchedLow, kUntouchedHigh},
-      {FmtFloat, "-inf", true, kUntouchedLow, kUntouchedHigh},
-      {FmtFloat, "NaN", true, kUntouchedLow, kUntouchedHigh},
-      {FmtFloat, "abc", true, kUntouchedLow, kUntouchedHigh},
-      {FmtFloat, "1e39", true, kUntouchedLow, kUntouchedHigh},  // past the largest single
-      {FmtInt, "inf", true, kUntouchedLow, kUntouchedHigh},
-      {FmtInt, "-inf", true, kUntouchedLow, kUntouchedHigh},
-      {FmtInt, "NaN", true, kUntouchedLow, kUntouchedHigh},
-      {FmtInt, "abc", true, kUntouchedLow, kUntouchedHigh},
-      {FmtInt, "1e39", true, kUntouchedLow, kUntouchedHigh},
+      {FmtFloat, "inf", kNotANumber, kUntouchedLow, kUntouchedHigh},
+      {FmtFloat, "-inf", kNotANumber, kUntouchedLow, kUntouchedHigh},
+      {FmtFloat, "NaN", kNotANumber, kUntouchedLow, kUntouchedHigh},
+      {FmtFloat, "abc", kNotANumber, kUntouchedLow, kUntouchedHigh},
+      {FmtFloat, "1e39", kOutOfRange, kUntouchedLow, kUntouchedHigh},  // past the largest single
+      {FmtInt, "inf", kNotANumber, kUntouchedLow, kUntouchedHigh},
+      {FmtInt, "-inf", kNotANumber, kUntouchedLow, kUntouchedHigh},
+      {FmtInt, "NaN", kNotANumber, kUntouchedLow, kUntouchedHigh},
+      {FmtInt, "abc", kNotANumber, kUntouchedLow, kUntouchedHigh},
+      {FmtInt, "1e39", kOutOfRange, kUntouchedLow, kUntouchedHigh},
       // 1.5 = 0x3FC00000: the low half to the lower register.
-      {FmtFloat, "1.5", false, 0x0000, 0x3FC0},
-      {FmtInt, "-1", false, 0xFFFF, kUntouchedHigh},
+      {FmtFloat, "1.5", nullptr, 0x0000, 0x3FC0},
+      {FmtInt, "-1", nullptr, 0xFFFF, kUntouchedHigh},
   };
   test::MessageBoxWatch boxes{QMessageBox::Ok, QMessageBox::Cancel};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.format == FmtFloat ? "Float " : "Int ") + c.text);
-    ExpectOk(c.format, c.text, c.refused, c.low, c.high, boxes);
+    ExpectOk(c.format, c.text, c.said, c.low, c.high, boxes);
     EXPECT_EQ(state->Device.Registers[kEditedRegister].Format, c.format);
+  }
+}
+
+// What the box says of a text that is no number on this desktop, beside a number past the
+// register's range: an empty field, full-width digits, and a number whose separator is not
+// this desktop's ("0,75" where the decimal point is a point, "10.000" where it is a comma).
+TEST_F(RegisterEditApp, ATextThatIsNoNumberIsSaidSo) {
+  const bool decimalComma = QLocale().decimalPoint() == QLatin1String(",");
+  struct Case {
+    std::uint8_t format;
+    QString text;
+    const char* said;
+  } cases[] = {
+      {FmtInt, "", kNotANumber},
+      {FmtInt, QString::fromUtf8("\uFF11\uFF12"), kNotANumber},  // "12" in full-width digits
+      {FmtFloat, decimalComma ? "10.000" : "0,75", kNotANumber},
+      {FmtInt, decimalComma ? "10.000" : "0,75", kNotANumber},
+      {FmtInt, "70000", kOutOfRange},
+      {FmtInt, "-32769", kOutOfRange},
+      {FmtFloat, "1e39", kOutOfRange},
+  };
+  test::MessageBoxWatch boxes{QMessageBox::Ok, QMessageBox::Cancel};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.toStdString());
+    ExpectOk(c.format, c.text, c.said, kUntouchedLow, kUntouchedHigh, boxes);
+  }
+}
+
+// Where the decimal separator is a comma a point followed by exactly three digits is the
+// thousands of that desktop: "10.000" is ten thousand to the user and 10 to a point reader,
+// "2.500" two thousand five hundred or 2.5. The box refuses them and sends nothing; a point
+// before other than three digits is the keypad's decimal point. Where the separator is a
+// point those texts are plain decimals, and a comma before a digit is refused.
+TEST_F(RegisterEditApp, APointShapedAsThousandsIsRefusedOnACommaDesktop) {
+  const bool decimalComma = QLocale().decimalPoint() == QLatin1String(",");
+  struct Case {
+    std::uint8_t format;
+    const char* text;
+    const char* said;         // null: written
+    std::uint16_t low, high;  // the pair on the device afterwards
+  };
+  // Singles: 2.5 = 0x40200000, 10 = 0x41200000, 12.5 = 0x41480000, 12.75 = 1.59375 x 2^3 =
+  // 0x414C0000, 1.2345: 0.2345 x 2^23 = 1967128.6, the mantissa 0x1E0419 under exponent 127 =
+  // 0x3F9E0419.
+  std::vector<Case> cases = {
+      {FmtFloat, "2.5", nullptr, 0x0000, 0x4020},
+      {FmtFloat, "12.75", nullptr, 0x0000, 0x414C},
+      {FmtFloat, "1.2345", nullptr, 0x0419, 0x3F9E},
+      {FmtInt, "7.25", nullptr, 0x0007, kUntouchedHigh},
+  };
+  if (decimalComma) {
+    cases.insert(cases.end(), {
+                                  {FmtInt, "10.000", kNotANumber, kUntouchedLow, kUntouchedHigh},
+                                  {FmtInt, "2.500", kNotANumber, kUntouchedLow, kUntouchedHigh},
+                                  {FmtFloat, "10.000", kNotANumber, kUntouchedLow, kUntouchedHigh},
+                                  {FmtFloat, "2.500", kNotANumber, kUntouchedLow, kUntouchedHigh},
+                                  {FmtFloat, "-1.000", kNotANumber, kUntouchedLow, kUntouchedHigh},
+                                  {FmtFloat, "12,5", nullptr, 0x0000, 0x4148},
+                                  {FmtFloat, "10,000", nullptr, 0x0000, 0x4120},
+                              });
+  } else {
+    cases.insert(cases.end(), {
+                                  {FmtInt, "10.000", nullptr, 0x000A, kUntouchedHigh},
+                                  {FmtFloat, "10.000", nullptr, 0x0000, 0x4120},
+                                  {FmtFloat, "2.500", nullptr, 0x0000, 0x4020},
+                                  {FmtFloat, "12,5", kNotANumber, kUntouchedLow, kUntouchedHigh},
+                              });
+  }
+  test::MessageBoxWatch boxes{QMessageBox::Ok, QMessageBox::Cancel};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.format == FmtFloat ? "Float " : "Int ") + c.text);
+    ExpectOk(c.format, c.text, c.said, c.low, c.high, boxes);
   }
 }
 
@@ -176,29 +253,34 @@ TEST_F(RegisterEditApp, AFloatIsWrittenBackAsShownAndAsTyped) {
 
 // A number that goes on with another separator and a digit is no number the box can know:
 // "0,75" on a desktop whose decimal point is a point would be written as 0, "1.234,5" on an
-// Italian one as 1.234. OK says "Value out of range" and sends nothing. A point stays a decimal
-// point on either desktop, and letters or a lone separator after the number end it.
+// Italian one as 1.234. OK says "Not a number" and sends nothing. A point stays a decimal point
+// on either desktop (but before exactly three digits on a comma desktop, its thousands), and
+// letters or a lone separator after the number end it.
 TEST_F(RegisterEditApp, ANumberGoingOnWithAnotherSeparatorIsRefused) {
   const bool decimalComma = QLocale().decimalPoint() == QLatin1String(",");
   struct Case {
     QString text;
-    bool refused;
+    const char* said;         // null: written
     std::uint16_t low, high;  // the pair on the device afterwards
   };
   std::vector<Case> cases = {
-      {"1.234,5", true, kUntouchedLow, kUntouchedHigh},
-      {"1,234.5", true, kUntouchedLow, kUntouchedHigh},
-      {"2.5.1", true, kUntouchedLow, kUntouchedHigh},
-      {test::UserNumber("12.5") + "abc", false, 0x0000, 0x4148},
-      {test::UserNumber("12.5") + ".", false, 0x0000, 0x4148},
-      // 1.234 = 0x3F9DF3B6: 1.234 x 2^23 = 10351542.27, the mantissa 0x1DF3B6 under exponent 127.
-      {"1.234", false, 0xF3B6, 0x3F9D},
+      {"1.234,5", kNotANumber, kUntouchedLow, kUntouchedHigh},
+      {"1,234.5", kNotANumber, kUntouchedLow, kUntouchedHigh},
+      {"2.5.1", kNotANumber, kUntouchedLow, kUntouchedHigh},
+      {test::UserNumber("12.5") + "abc", nullptr, 0x0000, 0x4148},
+      {test::UserNumber("12.5") + ".", nullptr, 0x0000, 0x4148},
   };
-  if (!decimalComma) cases.push_back({"0,75", true, kUntouchedLow, kUntouchedHigh});
+  if (decimalComma) {
+    cases.push_back({"1.234", kNotANumber, kUntouchedLow, kUntouchedHigh});
+  } else {
+    // 1.234 = 0x3F9DF3B6: 1.234 x 2^23 = 10351542.27, the mantissa 0x1DF3B6 under exponent 127.
+    cases.push_back({"1.234", nullptr, 0xF3B6, 0x3F9D});
+    cases.push_back({"0,75", kNotANumber, kUntouchedLow, kUntouchedHigh});
+  }
   test::MessageBoxWatch boxes{QMessageBox::Ok, QMessageBox::Cancel};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.toStdString());
-    ExpectOk(FmtFloat, c.text, c.refused, c.low, c.high, boxes);
+    ExpectOk(FmtFloat, c.text, c.said, c.low, c.high, boxes);
   }
 }
 

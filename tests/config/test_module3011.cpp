@@ -86,18 +86,45 @@ TEST(InputTypeCode, ListPositionsFollowTheCodes) {
 }
 
 TEST(BoxNumbers, OnlyWholeNumbersParse) {
-  EXPECT_EQ(ParseBoxNumber(" 12 "), 12);
-  EXPECT_EQ(ParseBoxNumber("-1.5"), -1.5);
-  EXPECT_EQ(ParseBoxNumber("0,5"), 0.5);
-  EXPECT_EQ(ParseBoxNumber("+3"), 3);
-  EXPECT_EQ(ParseBoxNumber("1E3"), 1000);
+  EXPECT_EQ(ParseBoxNumber(" 12 ", '.', ","), 12);
+  EXPECT_EQ(ParseBoxNumber("-1.5", '.', ","), -1.5);
+  EXPECT_EQ(ParseBoxNumber("0,5", ',', "."), 0.5);
+  EXPECT_EQ(ParseBoxNumber("+3", '.', ","), 3);
+  EXPECT_EQ(ParseBoxNumber("1E3", '.', ","), 1000);
   for (const char* bad : {"", " ", "abc", "12x", "inf", "nan", "--1", "0x10", "1 2"}) {
     SCOPED_TRACE(bad);
-    EXPECT_EQ(ParseBoxNumber(bad), std::nullopt);
+    EXPECT_EQ(ParseBoxNumber(bad, '.', ","), std::nullopt);
   }
-  EXPECT_EQ(ParseNode("247"), 247);
-  EXPECT_EQ(ParseNode("256"), std::nullopt);
-  EXPECT_EQ(ParseNode("-1"), std::nullopt);
+  EXPECT_EQ(ParseNode("247", '.', ","), 247);
+  EXPECT_EQ(ParseNode("256", '.', ","), std::nullopt);
+  EXPECT_EQ(ParseNode("-1", '.', ","), std::nullopt);
+}
+
+// A comma is no decimal point where the user's is a point, and a point with three digits is
+// the thousands of a comma desktop: which number was meant cannot be known, so nothing is read.
+// A node is read the same way, then rounded as every byte of the dialog.
+TEST(BoxNumbers, ATextWhoseNumberCannotBeKnownIsRefused) {
+  struct Case {
+    const char* text;
+    char point;
+    std::optional<double> number;
+  } cases[] = {
+      {"19,000", '.', std::nullopt}, {"19.000", ',', std::nullopt}, {"1,5", '.', std::nullopt},
+      {"19,000", ',', 19},           {"19.000", '.', 19},           {"1.5", ',', 1.5},
+      {"12,75", ',', 12.75},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " with " + c.point);
+    EXPECT_EQ(ParseBoxNumber(c.text, c.point, c.point == '.' ? "," : "."), c.number);
+  }
+  for (const auto& [text, point] : std::vector<std::pair<const char*, char>>{
+           {"1,5", '.'}, {"246.000", ','}, {"246,000", '.'}, {"2.500", ','}}) {
+    SCOPED_TRACE(std::string(text) + " with " + point);
+    EXPECT_EQ(ParseNode(text, point, point == '.' ? "," : "."), std::nullopt);
+  }
+  EXPECT_EQ(ParseNode("246,0", ',', "."), 246);
+  EXPECT_EQ(ParseNode("1,5", ',', "."), 2);
+  EXPECT_EQ(ParseNode("2.5", ',', "."), 2);
 }
 
 TEST(Image3011, BoxesBecomeTheAreaBytes) {

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include "link/link_fixture.h"
 #include "link/modbus_frame.h"
 #include "support/factory_program.h"
+#include "support/live_fixture.h"
 #include "support/user_number.h"
 
 namespace qvr::test {
@@ -241,6 +243,113 @@ TEST_F(Module3011Window, StopAndClosingEndTheBlinkTest) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(dialog);
 }
+
+// The dialog on a link to the simulator over TCP: the controller 10 on the link, and 3011
+// modules at 1, 2 and 247, so that a node misread as 1 or 2 shows as requests there.
+class Module3011OnSimulator : public ConnectedSimulatorLive {
+ protected:
+  Module3011OnSimulator()
+      : ConnectedSimulatorLive(10, {"--nodes", "10:controller,1:io3011,2:io3011,247:io3011"}, kFallbackDeviceIndex) {}
+
+  void SetUp() override {
+    ConnectedSimulatorLive::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    dialog = new ConfZLV3011(*link, state.Device);
+    dialog->show();
+  }
+  void TearDown() override {
+    delete dialog.data();
+    ConnectedSimulatorLive::TearDown();
+  }
+
+  static void Type(QLineEdit* box, const QString& text) {
+    box->clear();
+    QTest::keyClicks(box, text);
+  }
+  long Requests(int node) {
+    sim->SelectNode(node);
+    return sim->RequestCount();
+  }
+
+  QPointer<ConfZLV3011> dialog;
+};
+
+// "Out 0" writes zero and span to bytes 24..27 of the device on the link, low byte first, as
+// the boxes show them on this desktop. A span typed as the other desktop's thousands ("19,000"
+// where the decimal point is a point, "19.000" where it is a comma) is no number the dialog can
+// know: "Errore!", and the device sees no request.
+TEST_P(Module3011OnSimulator, OutZeroWritesTheSpanItShowsOrRefusesIt) {
+  const bool decimalComma = QLocale().decimalPoint() == QLatin1String(",");
+  const Bytes untouched{0xAA, 0xAA, 0xAA, 0xAA};
+  const Bytes nineteen{0x00, 0x00, 0x13, 0x00};  // zero 0, span 19 = 0x0013
+  struct Case {
+    QString span;
+    bool refused;
+  } cases[] = {
+      {"19", false},
+      {UserNumber("19.000"), false},
+      {decimalComma ? "19.000" : "19,000", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.span.toStdString());
+    sim->SelectNode(10);
+    sim->WriteMemory(24, untouched);
+    ui.messages.clear();
+    const long before = Requests(10);
+    Type(dialog->Text(5), "0");
+    Type(dialog->Text(4), c.span);
+
+    dialog->Command(3)->click();  // "Out 0"
+
+    sim->SelectNode(10);
+    if (c.refused) {
+      EXPECT_EQ(ui.messages, std::vector<std::string>{"Errore!"});
+      EXPECT_EQ(sim->RequestCount(), before);
+      EXPECT_EQ(sim->ReadMemory(24, 4), untouched);
+    } else {
+      EXPECT_TRUE(ui.messages.empty());
+      EXPECT_EQ(sim->RequestCount(), before + 1);
+      EXPECT_EQ(sim->ReadMemory(24, 4), nineteen);
+    }
+  }
+}
+
+// A node typed as the other desktop's number ("1,5" or "2,000" where the decimal point is a
+// point, "2.000" or "1.234" where it is a comma) is refused, never sent to module 1 or 2. Read
+// says so in the log as for any node it cannot read; Write and "->" say "Errore!".
+TEST_P(Module3011OnSimulator, ANodeThatCouldMeanTwoNumbersReachesNoModule) {
+  const bool decimalComma = QLocale().decimalPoint() == QLatin1String(",");
+  dialog->SetDefault(1)->click();  // every other entry valid
+  struct Button {
+    const char* name;
+    std::function<QPushButton*()> button;
+    std::vector<std::string> messages;
+  } buttons[] = {
+      {"Read", [&] { return dialog->Command(2); }, {}},
+      {"Write", [&] { return dialog->cmd_WriteProg(0); }, {"Errore!"}},
+      {"->", [&] { return dialog->WriteK(0); }, {"Errore!"}},
+  };
+  const std::vector<const char*> nodes =
+      decimalComma ? std::vector<const char*>{"2.000", "1.234"} : std::vector<const char*>{"1,5", "2,000"};
+  for (const char* node : nodes) {
+    for (const Button& b : buttons) {
+      SCOPED_TRACE(std::string(node) + " " + b.name);
+      ui.messages.clear();
+      ui.log.clear();
+      Type(dialog->AddSlave(), node);
+
+      b.button()->click();
+
+      EXPECT_EQ(ui.messages, b.messages);
+      if (b.messages.empty()) {
+        EXPECT_EQ(ui.log, (std::vector<std::string>{"-- start --", "Error"}));
+      }
+      for (const int n : {1, 2, 10, 247}) EXPECT_EQ(Requests(n), 0) << n;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, Module3011OnSimulator, ::testing::Values(Over::Tcp), OverName);
 
 TEST(Module3011FactoryMenu, ConfigEntryOpensTheDialogInsideTheFrame) {
   FactoryProgram f;

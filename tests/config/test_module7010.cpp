@@ -84,14 +84,14 @@ TEST(Module7010Codec, RawReadFrameAndValues) {
 }
 
 TEST(Module7010Codec, CalcKAndBoxes) {
-  EXPECT_EQ(CalcK7010("1000", "995", '.'), "1.0050");
-  EXPECT_EQ(CalcK7010("10000", "10000", '.'), "1.0000");
-  EXPECT_EQ(CalcK7010("1", "0", '.'), std::nullopt);
-  EXPECT_EQ(CalcK7010("abc", "1", '.'), std::nullopt);
-  EXPECT_EQ(CalcK7010("1", "", '.'), std::nullopt);
-  EXPECT_EQ(BoxByte("247"), 247);
-  EXPECT_EQ(BoxByte(" 7 "), 7);
-  for (const char* bad : {"256", "-1", "x", "", "1,5"}) EXPECT_EQ(BoxByte(bad), std::nullopt) << bad;
+  EXPECT_EQ(CalcK7010("1000", "995", '.', ","), "1.0050");
+  EXPECT_EQ(CalcK7010("10000", "10000", '.', ","), "1.0000");
+  EXPECT_EQ(CalcK7010("1", "0", '.', ","), std::nullopt);
+  EXPECT_EQ(CalcK7010("abc", "1", '.', ","), std::nullopt);
+  EXPECT_EQ(CalcK7010("1", "", '.', ","), std::nullopt);
+  EXPECT_EQ(BoxByte("247", '.', ","), 247);
+  EXPECT_EQ(BoxByte(" 7 ", '.', ","), 7);
+  for (const char* bad : {"256", "-1", "x", "", "1,5"}) EXPECT_EQ(BoxByte(bad, '.', ","), std::nullopt) << bad;
 }
 
 // With a decimal comma in the user's settings the boxes show numbers with it and take them
@@ -99,16 +99,38 @@ TEST(Module7010Codec, CalcKAndBoxes) {
 TEST(Module7010Codec, BoxesReadBackWhatTheyShowWithADecimalComma) {
   EXPECT_EQ(KText(0.899993896484375, ','), "0,899993896484375");
   EXPECT_EQ(KText(1, ','), "1");
-  EXPECT_EQ(CalcK7010("1000", "995", ','), "1,0050");
-  EXPECT_EQ(CalcK7010("10", "8", ','), "1,2500");
-  EXPECT_EQ(CalcK7010("2,5", "2", ','), "1,2500");
-  EXPECT_EQ(BoxNumber("1,2500", ','), 1.25);
-  EXPECT_EQ(BoxNumber("0,899993896484375", ','), 0.899993896484375);
-  EXPECT_EQ(BoxNumber("1.5", ','), 1.5);
-  EXPECT_EQ(BoxNumber("-1", ','), -1);
+  EXPECT_EQ(CalcK7010("1000", "995", ',', "."), "1,0050");
+  EXPECT_EQ(CalcK7010("10", "8", ',', "."), "1,2500");
+  EXPECT_EQ(CalcK7010("2,5", "2", ',', "."), "1,2500");
+  EXPECT_EQ(BoxNumber("1,2500", ',', "."), 1.25);
+  EXPECT_EQ(BoxNumber("0,899993896484375", ',', "."), 0.899993896484375);
+  EXPECT_EQ(BoxNumber("1.5", ',', "."), 1.5);
+  EXPECT_EQ(BoxNumber("-1", ',', "."), -1);
   // Where the user's separator is a point a comma stays no number, as before.
-  EXPECT_EQ(BoxNumber("1,5", '.'), std::nullopt);
-  EXPECT_EQ(BoxNumber("1,2,5", ','), std::nullopt);
+  EXPECT_EQ(BoxNumber("1,5", '.', ","), std::nullopt);
+  EXPECT_EQ(BoxNumber("1,2,5", ',', "."), std::nullopt);
+}
+
+// A point before exactly three digits is a comma desktop's thousands: "10.000" is not 10 there,
+// nor "2.500" 2.5. A node or a type code is read the same way, then rounded.
+TEST(Module7010Codec, BoxesRefuseWhatTheDesktopWouldReadOtherwise) {
+  struct Case {
+    const char* text;
+    char point;
+    std::optional<double> number;
+  } cases[] = {
+      {"10.000", ',', std::nullopt}, {"2.500", ',', std::nullopt}, {"10,000", '.', std::nullopt},
+      {"10.000", '.', 10},           {"10,000", ',', 10},          {"12.75", ',', 12.75},
+      {"1.2345", ',', 1.2345},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " with " + c.point);
+    EXPECT_EQ(BoxNumber(c.text, c.point, c.point == '.' ? "," : "."), c.number);
+  }
+  for (const char* bad : {"247.000", "2.500"}) EXPECT_EQ(BoxByte(bad, ',', "."), std::nullopt) << bad;
+  EXPECT_EQ(BoxByte("1.5", ',', "."), 2);
+  EXPECT_EQ(BoxByte("246.6", ',', "."), 247);
+  EXPECT_EQ(BoxByte("247,0", ',', "."), 247);
 }
 
 }  // namespace

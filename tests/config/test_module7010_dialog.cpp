@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -97,6 +98,59 @@ TEST_P(Module7010Dialog, WhatTheBoxesShowIsWhatTheirArrowsWrite) {
   dialog->WriteK(2)->click();
   EXPECT_EQ(sim->ReadMemory(30, 4), (Bytes{0x00, 0x00, 0xA0, 0x3F}));  // 1.25 = 3FA00000
   EXPECT_TRUE(ui.messages.empty());
+}
+
+// "->" sends the number its box shows on this desktop, or refuses with "Errore!" and sends
+// nothing: where the decimal separator is a comma "10.000" and "2.500" are its thousands, not
+// 10 and 2.5; where it is a point a comma before a digit is no separator the box can know.
+// A point before other than three digits is a decimal point on either desktop.
+TEST_P(Module7010Dialog, ArrowsRefuseANumberShapedAsTheOtherDesktopsThousands) {
+  const bool decimalComma = QLocale().decimalPoint() == QLatin1String(",");
+  enum class Box { Offset, K };
+  struct Case {
+    Box box;
+    QString text;
+    std::optional<Bytes> written;  // at offset 0 or K of slot 0; none when refused
+  };
+  // K as stored, least significant first: 10 = 41200000, 2.5 = 40200000, 12.75 = 414C0000.
+  const Bytes ten{0x00, 0x00, 0x20, 0x41};
+  const Bytes twoAndAHalf{0x00, 0x00, 0x20, 0x40};
+  std::vector<Case> cases = {
+      {Box::K, "12.75", Bytes{0x00, 0x00, 0x4C, 0x41}},
+      {Box::K, UserNumber("10.000"), ten},
+      {Box::K, UserNumber("2.500"), twoAndAHalf},
+      {Box::Offset, UserNumber("10.000"), Bytes{0x0A}},
+      {Box::Offset, "-2.25", Bytes{0xFE}},
+  };
+  for (const char* shaped : {"10.000", "2.500"}) {
+    QString other = QString::fromLatin1(shaped);
+    if (!decimalComma) other.replace(QLatin1Char('.'), QLatin1Char(','));
+    cases.push_back({Box::K, other, std::nullopt});
+    cases.push_back({Box::Offset, other, std::nullopt});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.box == Box::K ? "K " : "offset ") + c.text.toStdString());
+    const int address = c.box == Box::K ? 22 : 0;
+    const int size = c.box == Box::K ? 4 : 1;
+    const Bytes untouched(static_cast<std::size_t>(size), 0x55);
+    sim->WriteMemory(address, untouched);
+    ui.messages.clear();
+    QLineEdit* box = c.box == Box::K ? dialog->txt_Input_K(0) : dialog->txt_Input_offset(0);
+    box->setText(c.text);
+    const long before = sim->RequestCount();
+
+    (c.box == Box::K ? dialog->WriteK(0) : dialog->WriteOffset(0))->click();
+
+    if (c.written) {
+      EXPECT_TRUE(ui.messages.empty());
+      EXPECT_EQ(sim->RequestCount(), before + 1);
+      EXPECT_EQ(sim->ReadMemory(address, size), *c.written);
+    } else {
+      EXPECT_EQ(ui.messages, std::vector<std::string>{"Errore!"});
+      EXPECT_EQ(sim->RequestCount(), before);
+      EXPECT_EQ(sim->ReadMemory(address, size), untouched);
+    }
+  }
 }
 
 // "->" clicked while a read of "Start" waits for its reply: it runs between two reads and the

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "util/number_text.h"
@@ -82,6 +83,66 @@ TEST(NumberText, ASeparatorAndADigitAfterTheNumberAreAnotherNumber) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("\"") + c.rest + "\" group \"" + c.group + "\"");
     EXPECT_EQ(SeparatorAndDigitFollow(c.rest, c.group), c.follows);
+  }
+}
+
+// A box's number by the desktop's convention. Where the separator is a comma, the keypad still
+// types a point, so "2.5" is two and a half; but "10.000" is how that desktop writes ten
+// thousand, and which the user meant cannot be known.
+TEST(NumberText, ATypedNumberIsReadByTheDesktopOrRefused) {
+  const std::optional<double> refused;
+  struct Case {
+    const char* text;
+    char point;
+    const char* group;
+    NumberEnd end;
+    std::optional<double> value;
+  } cases[] = {
+      // A point desktop.
+      {"0.75", '.', ",", NumberEnd::Whole, 0.75},
+      {" +12.5 ", '.', ",", NumberEnd::Whole, 12.5},
+      {"-3", '.', ",", NumberEnd::Whole, -3.0},
+      {"1e3", '.', ",", NumberEnd::Whole, 1000.0},
+      {"10.000", '.', ",", NumberEnd::Whole, 10.0},  // a point is the decimal point there
+      {"1.234", '.', ",", NumberEnd::Whole, 1.234},
+      {"0,75", '.', ",", NumberEnd::Whole, refused},
+      {"19,000", '.', ",", NumberEnd::Whole, refused},
+      {"1,5", '.', ",", NumberEnd::Whole, refused},
+      {"1,5e3", '.', ",", NumberEnd::Leading, refused},
+      {"12abc", '.', ",", NumberEnd::Leading, 12.0},
+      {"12abc", '.', ",", NumberEnd::Whole, refused},
+      {"12.", '.', ",", NumberEnd::Leading, 12.0},
+      {"12,", '.', ",", NumberEnd::Leading, 12.0},
+      {"", '.', ",", NumberEnd::Leading, refused},
+      {"abc", '.', ",", NumberEnd::Leading, refused},
+      {"inf", '.', ",", NumberEnd::Leading, refused},
+      {"nan", '.', ",", NumberEnd::Whole, refused},
+      {"1e999", '.', ",", NumberEnd::Whole, refused},
+      {"+-5", '.', ",", NumberEnd::Leading, refused},
+      {"ï¼ï¼", '.', ",", NumberEnd::Leading, refused},  // full-width digits
+      // A comma desktop with a point as its grouping mark.
+      {"12,5", ',', ".", NumberEnd::Whole, 12.5},
+      {"12.5", ',', ".", NumberEnd::Whole, 12.5},
+      {"12.75", ',', ".", NumberEnd::Whole, 12.75},
+      {"1.2345", ',', ".", NumberEnd::Whole, 1.2345},
+      {"0.5", ',', ".", NumberEnd::Whole, 0.5},
+      {".500", ',', ".", NumberEnd::Whole, 0.5},  // no digit before it: no grouping
+      {"10.000", ',', ".", NumberEnd::Whole, refused},
+      {"2.500", ',', ".", NumberEnd::Whole, refused},
+      {"1.234", ',', ".", NumberEnd::Leading, refused},
+      {"-1.234", ',', ".", NumberEnd::Leading, refused},
+      {"1.234e2", ',', ".", NumberEnd::Leading, refused},
+      {"10.000abc", ',', ".", NumberEnd::Leading, refused},
+      {"1.234,5", ',', ".", NumberEnd::Leading, refused},
+      {"10.000.000", ',', ".", NumberEnd::Leading, refused},
+      {"12,5abc", ',', ".", NumberEnd::Leading, 12.5},
+      {"12,5.", ',', ".", NumberEnd::Leading, 12.5},
+      {"1,250", ',', ".", NumberEnd::Whole, 1.25},  // the desktop's own separator
+      {"1e3", ',', ".", NumberEnd::Whole, 1000.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.text + "\" point " + c.point);
+    EXPECT_EQ(ReadTypedNumber(c.text, c.point, c.group, c.end), c.value);
   }
 }
 
