@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "blocks/number_text.h"
+#include "util/number_text.h"
 
 namespace qvr {
 namespace {
@@ -19,12 +20,6 @@ std::optional<std::uint8_t> RoundedByte(double value) {
   const double r = std::nearbyint(value);
   if (!(r >= 0.0 && r <= 255.0)) return std::nullopt;
   return static_cast<std::uint8_t>(r);
-}
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
 }
 
 }  // namespace
@@ -76,14 +71,10 @@ std::uint8_t EventMask(const std::array<bool, 3>& flags) {
   return static_cast<std::uint8_t>((flags[0] ? 1 : 0) | (flags[1] ? 2 : 0) | (flags[2] ? 4 : 0));
 }
 
-std::optional<std::uint8_t> NodeFromText(std::string_view text) {
-  text = Trimmed(text);
-  if (text.empty()) return std::nullopt;
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value,
-                                            std::chars_format::fixed);
-  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-  return RoundedByte(value);
+std::optional<std::uint8_t> NodeFromText(const NodeEntry& node) {
+  const std::optional<double> value = ReadTypedNumber(node.text, node.point, node.group);
+  if (!value) return std::nullopt;
+  return RoundedByte(*value);
 }
 
 std::optional<std::uint8_t> ByteField(std::string_view text) {

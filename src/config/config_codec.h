@@ -55,9 +55,22 @@ std::array<bool, 3> EventFlags(std::uint16_t reg10);
 // The mask a toggle writes to register 10's high byte.
 std::uint8_t EventMask(const std::array<bool, 3>& flags);
 
-// The node typed in the address box: a whole decimal number (a fraction rounds, halves to
-// even) from 0 to 255; nothing for any other text.
-std::optional<std::uint8_t> NodeFromText(std::string_view text);
+// The address box's text and the desktop's separators it is typed with (a point and no
+// grouping mark where none are given).
+struct NodeEntry {
+  NodeEntry(std::string_view typed = {}, char decimalPoint = '.', std::string_view groupMark = {})
+      : text(typed), point(decimalPoint), group(groupMark) {}
+  NodeEntry(const char* typed) : NodeEntry(std::string_view(typed)) {}
+  NodeEntry(const std::string& typed) : NodeEntry(std::string_view(typed)) {}
+  std::string text;
+  char point;
+  std::string group;
+};
+
+// The node typed in the address box, read as the desktop reads it (ReadTypedNumber): a number
+// from 0 to 255 once rounded (halves to even); nothing for any other text, nor for one that
+// could mean two numbers ("1,5" where the separator is a point, "10.000" where it is a comma).
+std::optional<std::uint8_t> NodeFromText(const NodeEntry& node);
 // A numeric field read as a byte: its leading number (none reads 0), rounded, 0 to 255; nothing
 // when the number goes on with a separator and a digit ("2,5" is no 2).
 std::optional<std::uint8_t> ByteField(std::string_view text);

@@ -139,7 +139,7 @@ ConfigRead ReadConfiguration(ModbusLink& link, std::uint8_t node, bool dlio,
   return read;
 }
 
-WriteOutcome WriteModuleName(ModbusLink& link, std::string_view nodeText, std::string_view nameUtf8) {
+WriteOutcome WriteModuleName(ModbusLink& link, const NodeEntry& nodeText, std::string_view nameUtf8) {
   Ui& ui = link.GetUi();
   const auto node = NodeFromText(nodeText);
   if (!node) return Refuse(ui, CheckValuesText(link.Texts(), ConfigField::Node));
@@ -154,7 +154,7 @@ WriteOutcome WriteModuleName(ModbusLink& link, std::string_view nodeText, std::s
   return WriteOutcome::Done;
 }
 
-WriteOutcome WriteNodeAddress(ModbusLink& link, std::string_view nodeText, std::string_view addressText) {
+WriteOutcome WriteNodeAddress(ModbusLink& link, const NodeEntry& nodeText, std::string_view addressText) {
   Ui& ui = link.GetUi();
   const auto node = NodeFromText(nodeText);
   if (!node) return Refuse(ui, CheckValuesText(link.Texts(), ConfigField::Node));
@@ -163,7 +163,7 @@ WriteOutcome WriteNodeAddress(ModbusLink& link, std::string_view nodeText, std::
   return Sent(Send(link, WriteSingleRegisterRequest(*node, kRegNodeAddress, *address)));
 }
 
-WriteOutcome WriteWatchdog(ModbusLink& link, std::string_view nodeText, std::string_view watchdogText) {
+WriteOutcome WriteWatchdog(ModbusLink& link, const NodeEntry& nodeText, std::string_view watchdogText) {
   Ui& ui = link.GetUi();
   const auto node = NodeFromText(nodeText);
   if (!node) return Refuse(ui, CheckValuesText(link.Texts(), ConfigField::Node));
@@ -173,7 +173,7 @@ WriteOutcome WriteWatchdog(ModbusLink& link, std::string_view nodeText, std::str
   return Sent(Send(link, WriteSingleRegisterRequest(*node, kRegWatchdog, *w)));
 }
 
-WriteOutcome WritePort0(ModbusLink& link, std::string_view nodeText, const Port0Fields& fields) {
+WriteOutcome WritePort0(ModbusLink& link, const NodeEntry& nodeText, const Port0Fields& fields) {
   Ui& ui = link.GetUi();
   const auto node = NodeFromText(nodeText);
   if (!node) return Refuse(ui, CheckValuesText(link.Texts(), ConfigField::Node));
@@ -203,7 +203,7 @@ WriteOutcome WritePort0(ModbusLink& link, std::string_view nodeText, const Port0
   return Sent(Send(link, WriteSingleRegisterRequest(*node, kRegWatchdog, *watchdog)));
 }
 
-WriteOutcome WritePort1(ModbusLink& link, std::string_view nodeText, const Port1Fields& fields) {
+WriteOutcome WritePort1(ModbusLink& link, const NodeEntry& nodeText, const Port1Fields& fields) {
   Ui& ui = link.GetUi();
   const auto node = NodeFromText(nodeText);
   if (!node) return Refuse(ui, CheckValuesText(link.Texts(), ConfigField::Node));
@@ -218,7 +218,7 @@ WriteOutcome WritePort1(ModbusLink& link, std::string_view nodeText, const Port1
   return Sent(Send(link, WriteSingleRegisterRequest(*node, kRegPort1Delay, *delay)));
 }
 
-WriteOutcome ToggleEventFlag(ModbusLink& link, std::string_view nodeText, std::array<bool, 3>& flags, int index) {
+WriteOutcome ToggleEventFlag(ModbusLink& link, const NodeEntry& nodeText, std::array<bool, 3>& flags, int index) {
   const auto node = NodeFromText(nodeText);
   if (!node || index < 0 || index > 2) return Refuse(link.GetUi(), CheckValuesText(link.Texts(), ConfigField::Node));
   auto& flag = flags[static_cast<std::size_t>(index)];

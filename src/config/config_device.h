@@ -74,9 +74,9 @@ enum class WriteOutcome : std::uint8_t {
 };
 
 // Each write converts the node text and every field of its group first.
-WriteOutcome WriteModuleName(ModbusLink& link, std::string_view nodeText, std::string_view nameUtf8);
-WriteOutcome WriteNodeAddress(ModbusLink& link, std::string_view nodeText, std::string_view addressText);
-WriteOutcome WriteWatchdog(ModbusLink& link, std::string_view nodeText, std::string_view watchdogText);
+WriteOutcome WriteModuleName(ModbusLink& link, const NodeEntry& nodeText, std::string_view nameUtf8);
+WriteOutcome WriteNodeAddress(ModbusLink& link, const NodeEntry& nodeText, std::string_view addressText);
+WriteOutcome WriteWatchdog(ModbusLink& link, const NodeEntry& nodeText, std::string_view watchdogText);
 
 struct Port0Fields {
   std::string baudText;
@@ -87,7 +87,7 @@ struct Port0Fields {
   // write reads register 12 first and writes back what the device holds.
   std::optional<std::string> watchdogText;
 };
-WriteOutcome WritePort0(ModbusLink& link, std::string_view nodeText, const Port0Fields& fields);
+WriteOutcome WritePort0(ModbusLink& link, const NodeEntry& nodeText, const Port0Fields& fields);
 
 struct Port1Fields {
   std::optional<int> baud;
@@ -95,11 +95,11 @@ struct Port1Fields {
   std::optional<int> stop;
   std::string delayText;
 };
-WriteOutcome WritePort1(ModbusLink& link, std::string_view nodeText, const Port1Fields& fields);
+WriteOutcome WritePort1(ModbusLink& link, const NodeEntry& nodeText, const Port1Fields& fields);
 
 // Flips flag `index` of `flags` and writes all three; when the write fails the flag goes
 // back. A wrong node text changes nothing.
-WriteOutcome ToggleEventFlag(ModbusLink& link, std::string_view nodeText, std::array<bool, 3>& flags, int index);
+WriteOutcome ToggleEventFlag(ModbusLink& link, const NodeEntry& nodeText, std::array<bool, 3>& flags, int index);
 
 // The repeat read: the tool windows' exchange loop over `readOnce`.
 using RepeatEnd = ExchangeLoopEnd;

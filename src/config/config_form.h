@@ -20,7 +20,7 @@ std::string ConfigModelName(bool dlio, const ModelNameSet& names);
 
 // What the controls hold when a write button is clicked.
 struct ConfigFormFields {
-  std::string node;
+  NodeEntry node;
   std::string name;  // UTF-8
   std::string address;
   std::string watchdog;

@@ -15,6 +15,7 @@
 #include "util/codepage.h"
 #include "util/command_queue.h"
 #include "util/deferred_close.h"
+#include "util/user_locale.h"
 
 namespace qvr {
 namespace {
@@ -272,7 +273,10 @@ QPushButton* frm_Config2::cmd_Invia(int index) const {
   return index >= 0 && index < static_cast<int>(invia_.size()) ? invia_[static_cast<std::size_t>(index)] : nullptr;
 }
 
-std::string frm_Config2::NodeText() const { return indirizzo_->text().toStdString(); }
+// The node box is read as the desktop reads a typed number.
+NodeEntry frm_Config2::NodeText() const {
+  return {indirizzo_->text().toStdString(), UserDecimalPoint(), UserGroupMark()};
+}
 
 ConfigFormFields frm_Config2::Fields() const {
   ConfigFormFields f;

@@ -81,7 +81,7 @@ class frm_Config2 : public QWidget, public LanguageAware {
   void Apply(const ConfigRead& read);
   void ShowLeds();
   void ShowLoopButtons();
-  std::string NodeText() const;
+  NodeEntry NodeText() const;
   ConfigFormFields Fields() const;
   QString Caption(ConfigField field) const;
   QString Text(int offset, const char* english) const;

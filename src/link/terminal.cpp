@@ -1,7 +1,6 @@
 #include "link/terminal.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <random>
 
@@ -9,24 +8,10 @@
 #include "link/modbus_frame.h"
 #include "util/atomic_files.h"
 #include "util/convert.h"
+#include "util/number_text.h"
 
 namespace qvr {
 namespace {
-
-// The number a field holds, or nullopt for anything else (empty, letters, infinities).
-std::optional<double> FieldNumber(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return std::nullopt;
-  text = text.substr(first, text.find_last_not_of(" \t") - first + 1);
-  std::string t(text);
-  CommaToDot(t);
-  if (t.front() == '+') t.erase(0, 1);
-  if (t.empty() || t.front() == '+') return std::nullopt;
-  double value = 0;
-  const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), value);
-  if (error != std::errc{} || end != t.data() + t.size() || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
 
 std::optional<std::uint8_t> ToByte(double rounded) {
   if (!(rounded >= 0.0 && rounded <= 255.0)) return std::nullopt;
@@ -48,23 +33,24 @@ TerminalFields InitialTerminalFields() {
   return fields;
 }
 
-std::optional<std::uint8_t> TerminalFieldByte(std::string_view text) {
-  const auto value = FieldNumber(text);
+std::optional<std::uint8_t> TerminalFieldByte(std::string_view text, const TerminalSeparators& separators) {
+  const auto value = ReadTypedNumber(text, separators.point, separators.group);
   if (!value) return std::nullopt;
   return ToByte(std::nearbyint(*value));
 }
 
-std::optional<std::uint8_t> TerminalFieldByteWrapped(std::string_view text) {
-  const auto value = FieldNumber(text);
+std::optional<std::uint8_t> TerminalFieldByteWrapped(std::string_view text, const TerminalSeparators& separators) {
+  const auto value = ReadTypedNumber(text, separators.point, separators.group);
   if (!value) return std::nullopt;
   const double rounded = std::nearbyint(*value);
   return ToByte(rounded < 0.0 ? rounded + 256.0 : rounded);
 }
 
-std::optional<std::vector<std::uint8_t>> BuildTerminalRequest(const TerminalFields& fields) {
+std::optional<std::vector<std::uint8_t>> BuildTerminalRequest(const TerminalFields& fields,
+                                                                const TerminalSeparators& separators) {
   std::vector<std::uint8_t> request;
   for (int i = 0; i < 4; ++i) {
-    const auto b = TerminalFieldByte(fields[static_cast<std::size_t>(i)]);
+    const auto b = TerminalFieldByte(fields[static_cast<std::size_t>(i)], separators);
     if (!b) return std::nullopt;
     request.push_back(*b);
   }
@@ -74,17 +60,17 @@ std::optional<std::vector<std::uint8_t>> BuildTerminalRequest(const TerminalFiel
   const bool plain = function == 23;
   for (int i = 4; i < 6; ++i) {
     const auto& text = fields[static_cast<std::size_t>(i)];
-    const auto b = plain ? TerminalFieldByte(text) : TerminalFieldByteWrapped(text);
+    const auto b = plain ? TerminalFieldByte(text, separators) : TerminalFieldByteWrapped(text, separators);
     if (!b) return std::nullopt;
     request.push_back(*b);
   }
   if (!CarriesData(function)) return request;
 
-  const auto count = TerminalFieldByte(fields[kTerminalCountField]);
+  const auto count = TerminalFieldByte(fields[kTerminalCountField], separators);
   if (!count || *count > kTerminalDataFields) return std::nullopt;
   request.push_back(*count);
   for (int i = 0; i < *count; ++i) {
-    const auto b = TerminalFieldByte(fields[static_cast<std::size_t>(kTerminalFirstDataField + i)]);
+    const auto b = TerminalFieldByte(fields[static_cast<std::size_t>(kTerminalFirstDataField + i)], separators);
     if (!b) return std::nullopt;
     request.push_back(*b);
   }
@@ -146,7 +132,7 @@ TerminalSession::TerminalSession(ModbusLink& link, RegisterTable& registers, Ter
 TerminalSession::~TerminalSession() { *alive_ = false; }
 
 std::optional<ComResult> TerminalSession::Send() {
-  const auto request = BuildTerminalRequest(view_.Fields());
+  const auto request = BuildTerminalRequest(view_.Fields(), view_.Separators());
   if (!request) return std::nullopt;
   Ui& ui = link_.GetUi();
   // While another exchange waits ModbusTransact refuses at once, and the view stays as it is.

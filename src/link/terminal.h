@@ -33,16 +33,25 @@ inline constexpr std::array<const char*, 7> kTerminalHeaderLabels = {"ADD", "FUN
 // "1", "4", "0", "1", "0", "1", an empty count, and "0" in every data field.
 TerminalFields InitialTerminalFields();
 
-// A field's text as a byte: a decimal number (point or comma), blanks around it allowed,
-// rounded to the nearest whole number (a half to the even one), then 0..255.
-std::optional<std::uint8_t> TerminalFieldByte(std::string_view text);
+// The desktop's separators a field is read with: its decimal separator and grouping mark.
+struct TerminalSeparators {
+  char point = '.';
+  std::string group;
+};
+
+// A field's text as a byte: a decimal number read as the desktop reads it (ReadTypedNumber),
+// blanks around it allowed, rounded to the nearest whole number (a half to the even one), then
+// 0..255.
+std::optional<std::uint8_t> TerminalFieldByte(std::string_view text, const TerminalSeparators& separators = {});
 // As TerminalFieldByte, but -256..-1 are taken plus 256 (-1 gives 255).
-std::optional<std::uint8_t> TerminalFieldByteWrapped(std::string_view text);
+std::optional<std::uint8_t> TerminalFieldByteWrapped(std::string_view text,
+                                                     const TerminalSeparators& separators = {});
 
 // The request (node, function, data; no CRC, no header) the fields describe, or nullopt when a
 // field is refused: a text that is no byte, an empty or too large count for a function that
 // carries data. Functions 15, 16, 20, 23 and 32 carry "CNT" and that many data bytes.
-std::optional<std::vector<std::uint8_t>> BuildTerminalRequest(const TerminalFields& fields);
+std::optional<std::vector<std::uint8_t>> BuildTerminalRequest(const TerminalFields& fields,
+                                                                const TerminalSeparators& separators = {});
 
 // Two upper-case hex digits and a space per byte: "01 04 02 00 2A ".
 std::string ReplyHexText(std::span<const std::uint8_t> reply);
@@ -79,6 +88,8 @@ class TerminalView {
  public:
   virtual ~TerminalView() = default;
   virtual TerminalFields Fields() const = 0;
+  // The desktop's separators the fields are typed with.
+  virtual TerminalSeparators Separators() const { return {}; }
   virtual bool StopOnError() const = 0;            // chk_err
   virtual void ShowReply(const std::string& text) = 0;     // txt_buff_rx
   virtual void ShowDuration(std::int64_t ms) = 0;           // Text1

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "util/deferred_close.h"
+#include "util/user_locale.h"
 
 namespace qvr {
 namespace {
@@ -165,6 +166,8 @@ TerminalFields frm_dialoga::Fields() const {
   for (std::size_t i = 0; i < fields.size(); ++i) fields[i] = txtComando_[i]->text().toStdString();
   return fields;
 }
+
+TerminalSeparators frm_dialoga::Separators() const { return {UserDecimalPoint(), UserGroupMark()}; }
 
 bool frm_dialoga::StopOnError() const { return chkErr_->isChecked(); }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -16,44 +15,15 @@ namespace {
 
 constexpr int kBlockCount = (kRegisterEntries + kRegisterBlockSize - 1) / kRegisterBlockSize;
 
-bool Digit(char c) { return c >= '0' && c <= '9'; }
-
-// The number at the start of `text` (blanks skipped, "." as the decimal point), as a whole
-// number toward minus infinity; nothing when the text does not begin with one. `goesOn` tells
-// whether the number goes on with a separator and a digit.
+// The register number at the start of `text` by the explicit parse (a point whatever the
+// desktop), whole part toward minus infinity; nothing when the text does not begin with one.
+// `goesOn` tells whether the number goes on with a separator and a digit.
 std::optional<int> LeadingWhole(std::string_view text, bool& goesOn) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  const std::size_t begin = i;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  const std::size_t digitsFrom = i;
-  while (i < text.size() && Digit(text[i])) ++i;
-  bool any = i > digitsFrom;
-  if (i < text.size() && text[i] == '.') {
-    const std::size_t fractionFrom = ++i;
-    while (i < text.size() && Digit(text[i])) ++i;
-    any = any || i > fractionFrom;
-  }
-  if (!any) return std::nullopt;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    std::size_t j = i + 1;
-    if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
-    const std::size_t expFrom = j;
-    while (j < text.size() && Digit(text[j])) ++j;
-    if (j > expFrom) i = j;
-  }
-  goesOn = SeparatorAndDigitFollow(text.substr(i));
-  std::string_view number = text.substr(begin, i - begin);
-  if (!number.empty() && number.front() == '+') number.remove_prefix(1);
-  double value = 0;
-  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-  if (error == std::errc::result_out_of_range) {
-    value = number.front() == '-' ? -1e300 : 1e300;
-  } else if (error != std::errc{} || end != number.data() + number.size()) {
-    return std::nullopt;
-  }
+  goesOn = LeadingNumberGoesOn(text);
+  const std::optional<double> value = ReadLeadingNumber(text);
+  if (!value) return std::nullopt;
   // Out of int range is out of register range all the same.
-  const double whole = std::clamp(std::floor(value), double{std::numeric_limits<int>::min()},
+  const double whole = std::clamp(std::floor(*value), double{std::numeric_limits<int>::min()},
                                   double{std::numeric_limits<int>::max()});
   return static_cast<int>(whole);
 }

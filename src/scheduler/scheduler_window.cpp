@@ -573,7 +573,7 @@ bool frm_scheduler::cmd_Set_Click() {
   const TaskPanel p = ReadPanel();
   SchedulerTask& task = project_.Tasks[static_cast<std::size_t>(selected_)];
   const SchedulerTask before = task;
-  const std::string refused = StoreTask(p, task, selected_, UserDecimalPoint());
+  const std::string refused = StoreTask(p, task, selected_, UserDecimalPoint(), UserGroupMark());
   if (!refused.empty()) {
     std::string name = refused;
     for (const auto& [field, text] : kRefusedFieldTexts) {

@@ -33,20 +33,6 @@ std::optional<int> WholeNumber(const std::string& text, int lo, int hi) {
   return value;
 }
 
-std::optional<double> DecimalNumber(std::string text, char decimal) {
-  std::replace(text.begin(), text.end(), decimal, '.');
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return std::nullopt;
-  const auto last = text.find_last_not_of(' ');
-  const char* begin = text.data() + first;
-  const char* end = text.data() + last + 1;
-  if (*begin == '+') ++begin;
-  double value = 0;
-  const auto [ptr, ec] = std::from_chars(begin, end, value);
-  if (ec != std::errc() || ptr != end) return std::nullopt;
-  return value;
-}
-
 // Reads the panel's numbers one by one; the first that fails names itself.
 struct Checker {
   std::string refused;
@@ -132,7 +118,8 @@ void ShowTask(const SchedulerTask& t, TaskPanel& p, char decimal) {
   }
 }
 
-std::string StoreTask(const TaskPanel& p, SchedulerTask& t, int position, char decimal) {
+std::string StoreTask(const TaskPanel& p, SchedulerTask& t, int position, char decimal,
+                      std::string_view group) {
   Checker c;
   SchedulerTask s = t;  // written back only when every field passed
   const std::array<std::array<std::uint8_t, 6>*, 2> rows{&s.ValidFrom, &s.ValidTo};
@@ -184,8 +171,9 @@ std::string StoreTask(const TaskPanel& p, SchedulerTask& t, int position, char d
       break;
     case TaskTrend: {
       s.TrendReg = static_cast<std::int16_t>(c.Take(p.trendReg, kWordMin, kWordMax, "Trend register"));
-      const auto max = DecimalNumber(p.trendMax, decimal);
-      const auto min = DecimalNumber(p.trendMin, decimal);
+      // Doubles typed as arithmetic takes them: the desktop's separators.
+      const auto max = ReadTypedNumber(p.trendMax, decimal, group);
+      const auto min = ReadTypedNumber(p.trendMin, decimal, group);
       if (!max && c.refused.empty()) c.refused = "Max";
       if (!min && c.refused.empty()) c.refused = "Min";
       s.TrendMax = max.value_or(s.TrendMax);

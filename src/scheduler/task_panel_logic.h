@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/device_type.h"
@@ -62,8 +63,9 @@ void ShowTask(const SchedulerTask& task, TaskPanel& panel, char decimal = '.');
 
 // Stores the panel into task `position` (1-based). Every field the kind takes is checked
 // first; on a refused field nothing is stored and its name is returned, else an empty text.
+// The trend scale is read with the desktop's decimal separator `decimal` and grouping mark `group`.
 std::string StoreTask(const TaskPanel& panel, SchedulerTask& task, int position,
-                      char decimal = '.');
+                      char decimal = '.', std::string_view group = {});
 
 // Lines of the variable choice list: "[#004] Temperature", or the format's name for dates,
 // times and firmware.

@@ -9,21 +9,14 @@
 
 namespace qvr {
 
-std::optional<double> ReadFieldNumber(std::string_view text, char decimalSeparator) {
-  std::string plain(text);
-  if (decimalSeparator != '.') {
-    if (plain.find('.') != std::string::npos) return std::nullopt;
-    std::replace(plain.begin(), plain.end(), decimalSeparator, '.');
-  }
-  const std::optional<double> number = ParseNumber(plain);
-  if (!number || !std::isfinite(*number)) return std::nullopt;
-  return number;
+std::optional<double> ReadFieldNumber(std::string_view text, char decimalSeparator, std::string_view group) {
+  return ReadTypedNumber(text, decimalSeparator, group);
 }
 
 std::string FieldNumberText(double value, char decimalSeparator) { return ExactNumberText(value, decimalSeparator); }
 
-std::optional<int> PointCount(std::string_view text, char decimalSeparator) {
-  const std::optional<double> number = ReadFieldNumber(text, decimalSeparator);
+std::optional<int> PointCount(std::string_view text, char decimalSeparator, std::string_view group) {
+  const std::optional<double> number = ReadFieldNumber(text, decimalSeparator, group);
   if (!number) return std::nullopt;
   // Far outside any count: clamped so the whole part fits an int, still out of range.
   return static_cast<int>(std::floor(std::clamp(*number, -1000.0, 1000.0)));
@@ -39,13 +32,14 @@ ShownRows RowWindow(int points, int scroll) {
   return {first, std::min(first + kTableRowsShown, rows) - 1};
 }
 
-TableCheck CheckTableInput(const TableFields& fields, char decimalSeparator, const LanguageTexts& texts) {
+TableCheck CheckTableInput(const TableFields& fields, char decimalSeparator, const LanguageTexts& texts,
+                           std::string_view group) {
   const auto said = [&texts](int offset, const std::string& value) {
     return TableCheck{std::nullopt, FillIn(texts.UiText[static_cast<std::size_t>(offset)], {value})};
   };
   if (fields.name.empty()) return {std::nullopt, kCheckTableName};
   if (fields.name.find('"') != std::string::npos) return {std::nullopt, texts.UiText[kTableNameQuoteText]};
-  const std::optional<int> points = PointCount(fields.count, decimalSeparator);
+  const std::optional<int> points = PointCount(fields.count, decimalSeparator, group);
   if (!points) return said(kCountNotANumberText, fields.count);
   if (!PointCountStorable(*points)) return {std::nullopt, kCheckPointCount};
 
@@ -54,9 +48,9 @@ TableCheck CheckTableInput(const TableFields& fields, char decimalSeparator, con
   table.Npunti = static_cast<std::uint8_t>(*points);
   for (int i = 0; i < *points; ++i) {
     const auto r = static_cast<std::size_t>(i);
-    const std::optional<double> in = ReadFieldNumber(fields.inputs[r], decimalSeparator);
+    const std::optional<double> in = ReadFieldNumber(fields.inputs[r], decimalSeparator, group);
     if (!in) return said(kInputNotANumberText, std::to_string(i + 1));
-    const std::optional<double> out = ReadFieldNumber(fields.outputs[r], decimalSeparator);
+    const std::optional<double> out = ReadFieldNumber(fields.outputs[r], decimalSeparator, group);
     if (!out) return said(kOutputNotANumberText, std::to_string(i + 1));
     table.Ingresso[r] = *in;
     table.Uscita[r] = *out;

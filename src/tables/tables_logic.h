@@ -46,16 +46,16 @@ struct TableFields {
   std::array<std::string, kTableRows> outputs;
 };
 
-// A field's number with the user's decimal separator; blanks around it are ignored. Nothing
-// for a text that is no number: the other separator is not taken for it ("2.5" where the
-// separator is a comma).
-std::optional<double> ReadFieldNumber(std::string_view text, char decimalSeparator);
+// A field's number read as the desktop reads it: the user's decimal separator `decimalSeparator`
+// and grouping mark `group` (ReadTypedNumber); blanks around it are ignored. Nothing for a text
+// that is no number or that could mean two numbers ("10.000" where the separator is a comma).
+std::optional<double> ReadFieldNumber(std::string_view text, char decimalSeparator, std::string_view group);
 // A number for a field, with the user's decimal separator, in as many digits as it takes to
 // read back as itself.
 std::string FieldNumberText(double value, char decimalSeparator);
 
 // The point count of the count field: the whole part of its number, nothing for no number.
-std::optional<int> PointCount(std::string_view text, char decimalSeparator);
+std::optional<int> PointCount(std::string_view text, char decimalSeparator, std::string_view group = {});
 bool PointCountStorable(int points);
 
 // Rows first..last (inclusive) that the window shows for `points` rows with the scroll bar at
@@ -74,7 +74,8 @@ struct TableCheck {
   std::optional<LinTable> table;
   std::string message;
 };
-TableCheck CheckTableInput(const TableFields& fields, char decimalSeparator, const LanguageTexts& texts);
+TableCheck CheckTableInput(const TableFields& fields, char decimalSeparator, const LanguageTexts& texts,
+                           std::string_view group = {});
 
 // The fields showing `table`: name, count and rows 0..N-1; later rows keep their texts.
 void ShowTable(TableFields& fields, const LinTable& table, char decimalSeparator);

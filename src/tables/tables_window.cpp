@@ -233,7 +233,7 @@ void Input_Tab::ListaTab_Click() {
 }
 
 void Input_Tab::txt_Npunti_Change() {
-  const std::optional<int> points = PointCount(count_->text().toStdString(), UserDecimalPoint());
+  const std::optional<int> points = PointCount(count_->text().toStdString(), UserDecimalPoint(), UserGroupMark());
   if (!points) return;
   if (!PointCountStorable(*points)) {
     ui_.ShowMessage(kPointCountRange);
@@ -256,7 +256,7 @@ void Input_Tab::LayOutRows(int points, int scroll) {
 }
 
 bool Input_Tab::cmd_Insert_Click() {
-  const TableCheck check = CheckTableInput(Fields(), UserDecimalPoint(), texts_);
+  const TableCheck check = CheckTableInput(Fields(), UserDecimalPoint(), texts_, UserGroupMark());
   if (!check.table) {
     ui_.ShowMessage(check.message);
     return false;
@@ -284,7 +284,7 @@ void Input_Tab::cmd_ok_Click(int index) {
 }
 
 void Input_Tab::cmd_Save_Click() {
-  const TableCheck check = CheckTableInput(Fields(), UserDecimalPoint(), texts_);
+  const TableCheck check = CheckTableInput(Fields(), UserDecimalPoint(), texts_, UserGroupMark());
   if (!check.table) {
     ui_.ShowMessage(check.message);
     return;

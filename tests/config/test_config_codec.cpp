@@ -63,11 +63,28 @@ TEST(ConfigFields, NodeText) {
   const Case cases[] = {
       {"10", 10}, {" 10 ", 10}, {"0", 0}, {"255", 255}, {"2.5", 2}, {"3.5", 4},
       {"256", std::nullopt}, {"", std::nullopt}, {"abc", std::nullopt}, {"12a", std::nullopt},
-      {"-3", std::nullopt},
+      {"-3", std::nullopt}, {"1,5", std::nullopt}, {"10,000", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(NodeFromText(c.text), c.node);
+  }
+}
+
+// On a desktop with a decimal comma and a grouping point, the box reads the comma, still takes a
+// keypad's point, and refuses a point shaped as grouping: "10.000" is no node 10.
+TEST(ConfigFields, NodeTextOnACommaDesktop) {
+  struct Case {
+    const char* text;
+    std::optional<std::uint8_t> node;
+  };
+  const Case cases[] = {
+      {"10", 10}, {"2,5", 2}, {"3,5", 4}, {"2.5", 2}, {"10.000", std::nullopt},
+      {"2.500", std::nullopt}, {"1.234", std::nullopt}, {"1.234,5", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(NodeFromText(NodeEntry(c.text, ',', ".")), c.node);
   }
 }
 

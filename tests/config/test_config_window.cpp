@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
@@ -17,6 +18,7 @@
 #include "link/link_connection.h"
 #include "support/live_ui.h"
 #include "support/simulator.h"
+#include "support/typed_numbers.h"
 #include "support/when_ready.h"
 
 // The configuration dialog offscreen against the device simulator (node 10): what it shows,
@@ -176,6 +178,30 @@ TEST_F(ConfigWindow, ANumberGoingOnWithAnotherSeparatorIsRefusedAndNotSent) {
     EXPECT_EQ(sim->Holding(c.reg), held);
     c.box->setText(shown);
   }
+}
+
+// The node box reads the desktop's separators: a text that could mean two numbers is refused
+// before any request ("0,75" on a point desktop, "10.000" on a comma one, which would have gone
+// to node 10), and the desktop's own "10,0" or "10.0" reads node 10.
+TEST_F(ConfigWindow, TheNodeBoxRefusesATextThatCouldMeanTwoNumbers) {
+  Connect(Simulator::StartTcp());
+  frm_Config2& d = Open();
+  for (const TypedNumberCase& c : DesktopNumberCases()) {
+    if (c.value) continue;
+    SCOPED_TRACE(c.text);
+    ui.messages.clear();
+    const long before = sim->RequestCount();
+    d.Indirizzo()->setText(c.text);
+    d.cmd_read_Click(0);
+    d.cmd_Invia_Click(9);
+    EXPECT_EQ(ui.messages, std::vector<std::string>(2, "Error: Check Values (Address)"));
+    EXPECT_EQ(sim->RequestCount(), before);
+  }
+  ui.messages.clear();
+  d.Indirizzo()->setText(QLocale().toString(10.0, 'f', 1));
+  d.cmd_read_Click(0);
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(d.txt_vers()->text(), "1.0H");
 }
 
 // A TCP time-out: the exchange reopens the connection, and the dialog's box says what failed

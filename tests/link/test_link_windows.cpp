@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cmath>
 #include <map>
 
 #include "link/link_connection.h"
@@ -20,6 +21,7 @@
 #include "link_fixture.h"
 #include "support/live_ui.h"
 #include "support/simulator.h"
+#include "support/typed_numbers.h"
 #include "support/ui_texts.h"
 #include "util/qt_event_wait.h"
 
@@ -175,6 +177,26 @@ class TerminalOverTcp : public TerminalWindowTest {
     sim->SetInput(1, 42);
   }
 };
+
+using TerminalTypedNumbers = TerminalOverTcp;
+
+// A field is read as the desktop reads a typed number: a text that could mean two numbers
+// ("10.000" on a comma desktop, "0,75" on a point one) sends nothing; a number is sent rounded.
+TEST_F(TerminalTypedNumbers, FieldsReadTheDesktopsSeparators) {
+  for (const TypedNumberCase& c : DesktopNumberCases()) {
+    SCOPED_TRACE(c.text);
+    window->TxtComando(3)->setText(QString::fromLatin1(c.text));  // start address, low byte
+    const long before = SettledRequestCount(*sim);
+    window->CmdInvia()->click();
+    if (c.value) {
+      EXPECT_EQ(SettledRequestCount(*sim), before + 1);
+      const auto low = static_cast<std::uint8_t>(std::nearbyint(*c.value));
+      EXPECT_EQ(sim->LastRequest(), (std::vector<std::uint8_t>{0x01, 0x04, 0x00, low, 0x00, 0x01}));
+    } else {
+      EXPECT_EQ(SettledRequestCount(*sim), before);
+    }
+  }
+}
 
 TEST_F(TerminalOverTcp, LoopWithStopOnErrorEndsOnAFailedExchange) {
   window->ChkErr()->setChecked(true);

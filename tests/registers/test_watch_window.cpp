@@ -151,6 +151,34 @@ TEST_F(WatchWindow, RefusesANumberGoingOnWithAnotherSeparator) {
   EXPECT_TRUE(ui.messages.empty());
 }
 
+// A typed register number is read as a value, whatever the desktop: a point is its decimal
+// point, "&H" starts a hexadecimal number, blanks inside it are skipped, and a comma with digits
+// after it leaves the register unknown.
+TEST_F(WatchWindow, RegisterNumberIsReadAsAValueWhateverTheDesktop) {
+  struct Case {
+    const char* text;
+    std::optional<int> reg;  // nothing: refused
+  };
+  const Case cases[] = {
+      {"&H1A", 26}, {"%R&H1A", 26}, {"&O32", 26}, {"2 6", 26}, {"26.9", 26}, {"%R26.9", 26},
+      {"1,000", std::nullopt}, {"26,5", std::nullopt},
+  };
+  Open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    SetList({});
+    ui.messages.clear();
+    Add(c.text);
+    if (c.reg) {
+      EXPECT_EQ(List(), (std::vector<int>{*c.reg}));
+      EXPECT_TRUE(ui.messages.empty());
+    } else {
+      EXPECT_TRUE(List().empty());
+      EXPECT_EQ(ui.messages, (std::vector<std::string>{"Register out of range"}));
+    }
+  }
+}
+
 TEST_F(WatchWindow, RemovingRowTwoOfThreeKeepsTheOthersInOrder) {
   SetList({5, 40, 41});
   Open();

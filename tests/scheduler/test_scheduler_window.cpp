@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/application.h"
@@ -26,6 +27,7 @@
 #include "registers/variables_editor.h"
 #include "scheduler/scheduler_window.h"
 #include "support/recording_ui.h"
+#include "support/typed_numbers.h"
 
 namespace qvr::test {
 namespace {
@@ -196,6 +198,50 @@ TEST_F(SchedulerFixture, PanelShowsEachKindsFramesAndListOperationsKeepTheSelect
   EXPECT_EQ(window->OggettoAttivo(), 0);
   EXPECT_FALSE(window->frame2()->isVisible());
   EXPECT_EQ(window->lst_Ogg()->count(), 0);
+}
+
+// The trend scale is typed as arithmetic reads it: the desktop's separators. On a comma desktop
+// "10.000" is ten thousand written the desktop's way, never 10; it is refused and not stored,
+// and the window stays open on it. The close stores the panel.
+TEST_F(SchedulerFixture, TrendScaleReadsTheDesktopsSeparators) {
+  state->Project.TaskCount = 1;
+  SchedulerTask& task = state->Project.Tasks[1];
+  task.Kind = TaskTrend;
+  task.ValidFrom = {0, 1, 1, 0, 0, 0};
+  task.ValidTo = {0, 1, 1, 0, 0, 0};
+  task.TrendMax = 100;
+  task.TrendMin = -100;
+  window = std::make_unique<frm_scheduler>(*state, ui, hooks);
+  window->show();
+  window->lst_Ogg()->setCurrentRow(0);
+  ASSERT_EQ(window->OggettoAttivo(), 1);
+  auto* max = window->findChild<QLineEdit*>("txt_TrendMax");
+  auto* min = window->findChild<QLineEdit*>("txt_TrendMin");
+  ASSERT_TRUE(max && min);
+
+  for (const TypedNumberCase& c : DesktopNumberCases()) {
+    for (const auto& [box, name, stored] : {std::tuple{max, "Max", &task.TrendMax}, {min, "Min", &task.TrendMin}}) {
+      SCOPED_TRACE(std::string(name) + " " + c.text);
+      box->setText(QString::fromLatin1(c.text));
+      const double before = *stored;
+      ui.messages.clear();
+      window->Command4()->click();
+      if (c.value) {
+        EXPECT_TRUE(ui.messages.empty());
+        EXPECT_EQ(*stored, *c.value);
+      } else {
+        EXPECT_EQ(ui.messages, (std::vector<std::string>{std::string(name) + ": " + c.text}));
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(*stored, before);
+        box->setText(QStringLiteral("7"));  // lets the next box's case be stored alone
+        window->Command4()->click();
+        EXPECT_EQ(*stored, 7.0);
+      }
+      // The close stores the panel; the window opens again on the same task.
+      EXPECT_FALSE(window->isVisible());
+      window->show();
+    }
+  }
 }
 
 // A task's repeat number is its place at its own last store: each add stores the task shown

@@ -172,7 +172,8 @@ TEST(TableCheck, RefusalsNameWhatIsWrong) {
       {"count 27", Fields("T", "27", {}, {}), '.', kCheckPointCount},
       {"input no number", Fields("T", "3", {"0", "x"}, {}), '.', "Input of point 2 is not a number"},
       {"output empty", Fields("T", "2", {}, {""}), '.', "Output of point 1 is not a number"},
-      {"point where a comma belongs", Fields("T", "2", {"2.5"}, {}), ',', "Input of point 1 is not a number"},
+      {"point grouping thousands where the separator is a comma", Fields("T", "2", {"10.000"}, {}), ',',
+       "Input of point 1 is not a number"},
   };
   for (const Refused& c : cases) {
     SCOPED_TRACE(c.name);

@@ -26,6 +26,7 @@
 #include "project/program_editor.h"
 #include "project/program_rows.h"
 #include "support/recording_ui.h"
+#include "support/typed_numbers.h"
 #include "support/ui_texts.h"
 #include "tables/table_layout.h"
 #include "tables/tables_window.h"
@@ -35,7 +36,8 @@ namespace {
 
 struct TablesWindowFixture : ::testing::Test {
   void SetUp() override { QGuiApplication::setQuitOnLastWindowClosed(false); }
-  void TearDown() override { QLocale::setDefault(QLocale::c()); }
+  // Back to the desktop the program runs under, which the Italian run of the tests sets.
+  void TearDown() override { QLocale::setDefault(QLocale::system()); }
 
   std::unique_ptr<Input_Tab> Open() {
     auto window = std::make_unique<Input_Tab>(*project, modified, session, texts, ui);
@@ -195,6 +197,35 @@ TEST_F(TablesWindowFixture, CommaNotationInFieldsAndAPointInTheFile) {
   EXPECT_EQ(w->txt_TabA(0)->text(), "2,5");
   EXPECT_EQ(w->txt_TabB(1)->text(), "20");
   EXPECT_TRUE(ui.messages.empty());
+}
+
+// The fields are read with the desktop's separators, under the desktop the test runs on: a text
+// that could mean two numbers ("10.000" on a comma desktop, "0,75" on a point one) is refused by
+// OK with the field's own message, and no table is stored.
+TEST_F(TablesWindowFixture, FieldsReadTheDesktopsSeparators) {
+  for (const TypedNumberCase& c : DesktopNumberCases()) {
+    SCOPED_TRACE(c.text);
+    const QString text = QString::fromLatin1(c.text);
+    project = std::make_unique<ProjectTables>();
+    ui.messages.clear();
+    auto w = Open();
+    w->show();
+    Enter(*w, "T", "2");
+    w->txt_TabA(0)->setText(text);
+    w->txt_TabA(1)->setText("100");
+    w->txt_TabB(0)->setText("0");
+    w->txt_TabB(1)->setText(text);
+    w->cmd_ok(1)->click();
+    if (c.value) {
+      EXPECT_TRUE(ui.messages.empty());
+      ASSERT_EQ(project->LinTableCount, 1);
+      EXPECT_EQ(project->LinTables[0].Ingresso[0], *c.value);
+      EXPECT_EQ(project->LinTables[0].Uscita[1], *c.value);
+    } else {
+      EXPECT_EQ(ui.messages, (std::vector<std::string>{"Input of point 1 is not a number"}));
+      EXPECT_EQ(project->LinTableCount, 0);
+    }
+  }
 }
 
 TEST_F(TablesWindowFixture, DamagedFileIsNamedByLineAndTheFieldsStay) {
