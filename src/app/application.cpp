@@ -461,14 +461,9 @@ void Application::WireBench() {
 coll3011* Application::benchWindow() { return benchWindow_; }
 
 // The factory tools' identifications change the type through its one owner, which keeps the
-// project through the change; the register rows and the status bar follow the new type, as
-// after a connect.
+// project through the change and tells the windows, as at a connect.
 ApplyDeviceType Application::FactoryTypeChange() {
-  return [this](int row) {
-    ChangeDeviceType(state_, row);
-    registri_->Redraw();
-    frame_.AggiornaStato();
-  };
+  return [this](int row) { ChangeDeviceType(state_, row); };
 }
 
 void Application::WireControllerTest() {
@@ -520,12 +515,8 @@ void Application::WireDebugger() {
       [this] { return link_->IsBusy() || (downloadDialog_ && downloadDialog_->Running()); });
   settings_->readDebugMode = [this] { return ReadDebugMode(*link_); };
 
-  frame_.WireToolbar("connect", [this] {
-    debugger_->Connect();
-    // The device type may have changed: the register rows follow its count.
-    registri_->Redraw();
-    return true;
-  });
+  // A type the connect finds is told to the windows by its owner.
+  frame_.WireToolbar("connect", [this] { return debugger_->Connect(); });
   frame_.WireToolbar("disconnect", [this] { return debugger_->Disconnect(); });
   frame_.WireToolbar("debug", [this] { return debugger_->Debug(); });
   frame_.WireToolbar("release", [this] { return debugger_->Release(); });
@@ -560,14 +551,11 @@ void Application::WireProjectLifecycle() {
     programEditor_->RowsChanged();
     if (view) view->LayoutProgramView(0);
   };
-  // A new or opened project brings its own register labels and formats.
-  hooks.registersChanged = [this] { registri_->Redraw(); };
   hooks.rungKeysChanged = [this] { AfterRungCommand(); };
+  // The other windows follow the project's tables through their notice.
   hooks.closeWindows = [this] {
     // Closing the frame's sub-window would ask the view's "Close Project?" once more: the view
     // closes without it and its sub-window is only hidden, to be shown again by the next project.
-    if (variablesEditor_) variablesEditor_->Unload();
-    if (scheduler_) scheduler_->Unload();
     Program* view = programEditor_->View();
     if (!view) return;
     view->CloseWithoutAsking();

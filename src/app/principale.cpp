@@ -96,6 +96,10 @@ Principale::Principale(AppState& state, QWidget* parent)
   });
   endWait_->setInterval(kEndPollMs);
   connect(endWait_, &QTimer::timeout, this, [this] { EndAfterPutOffCloses(); });
+  // The status bar and the menus that follow the device type name the one in force at once.
+  changes_ = state_.Project.Changes.Subscribe([this](ProjectChange change) {
+    if (change == ProjectChange::DeviceType) AggiornaStato();
+  });
 }
 
 Principale::~Principale() = default;

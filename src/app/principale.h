@@ -184,6 +184,8 @@ class Principale : public QMainWindow {
   QElapsedTimer endStarted_;
   QPointer<Log> log_;
   QPointer<frmAbout> about_;
+  // What the project tells of its tables changing underneath the window.
+  ProjectNotice::Subscription changes_;
 };
 
 // Loads `language` and has every open window that shows language texts copy them, in the

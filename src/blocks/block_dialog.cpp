@@ -43,6 +43,10 @@ comandi::comandi(AppState& state, Ui& ui, BlockDialogHooks hooks, QWidget* paren
   tabs_->setCurrentIndex(0);
   LayOutTab(TabComm);
   Apply();
+  // The rung being edited belonged to the program that went: its OK must not land in another.
+  changes_ = state_.Project.Changes.Subscribe([this](ProjectChange change) {
+    if (change != ProjectChange::DeviceType && loaded_) Unload();
+  });
 }
 
 void comandi::SetRes() {

@@ -110,6 +110,8 @@ class comandi : public QWidget, public LanguageAware {
   QLineEdit* triggerReg_ = nullptr;
   QLineEdit* triggerMask_ = nullptr;
   QPushButton* ok_ = nullptr;
+  // What the project tells of its tables changing underneath the window.
+  ProjectNotice::Subscription changes_;
 };
 
 }  // namespace qvr

@@ -361,6 +361,15 @@ frm_display::frm_display(ProjectTables& project, bool& projectModified, const La
   RefreshPageList();
   DrawPage();
   ViewPar(selection_.PaginaAttiva, 0);
+  // Another project's pages: the first shown, no object selected, so "Set" has nothing of the
+  // last project to store into.
+  changes_ = project_.Changes.Subscribe([this](ProjectChange change) {
+    if (change != ProjectChange::Replaced) return;
+    selection_ = {};
+    RefreshPageList();
+    DrawPage();
+    ViewPar(selection_.PaginaAttiva, 0);
+  });
 }
 
 void frm_display::SetRes() {

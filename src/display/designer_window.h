@@ -150,6 +150,8 @@ class frm_display : public QWidget, public LanguageAware {
   QPushButton* redraw_;
   QPushButton* removeAll_;
   QLineEdit* pointer_;
+  // What the project tells of its tables changing underneath the window.
+  ProjectNotice::Subscription changes_;
 };
 
 }  // namespace qvr

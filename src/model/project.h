@@ -5,6 +5,7 @@
 #include <string>
 
 #include "model/display.h"
+#include "model/project_notice.h"
 #include "model/variables.h"
 
 namespace qvr {
@@ -177,6 +178,9 @@ struct ProjectTables {
 
   // Element 0 is the count (0..100), elements 1..count the watched registers.
   WatchListTable WatchList{};
+
+  // Heard by every window that shows these tables when they change underneath it.
+  ProjectNotice Changes;
 };
 
 }  // namespace qvr

@@ -30,9 +30,9 @@ void EnableProjectButtons(Ui& ui, bool on) {
 }
 
 // The windows show the project just made or opened.
-void ShowProject(const ProjectWindowHooks& hooks) {
+void ShowProject(const ProjectWindowHooks& hooks, ProjectTables& project) {
   if (hooks.showProgram) hooks.showProgram();
-  if (hooks.registersChanged) hooks.registersChanged();
+  project.Changes.Tell(ProjectChange::Replaced);
 }
 
 // Rung `n` of the current program; the block choice still restores its rows from the
@@ -314,6 +314,12 @@ void ProjectLifecycle::SetBasePath(std::string basePath) {
 }
 
 bool ProjectLifecycle::CloseProject(bool viewClosing) {
+  if (!Close(viewClosing)) return false;
+  state_.Project.Changes.Tell(ProjectChange::Closed);
+  return true;
+}
+
+bool ProjectLifecycle::Close(bool viewClosing) {
   if (state_.Editor.ProjectModified) {
     // Titled with the main window's caption, which names the project.
     switch (ui_.Ask(state_.Texts.UiText[kSaveChangesText], Buttons::YesNoCancel, basePath_)) {
@@ -335,10 +341,11 @@ bool ProjectLifecycle::CloseProject(bool viewClosing) {
 }
 
 bool ProjectLifecycle::NewProject() {
-  if (!CloseProject()) return false;
+  // The windows hear once, of the new project: not of an empty one in between.
+  if (!Close(false)) return false;
   MakeNewProject(state_, ui_);
   SetBasePath(kNewProjectName);
-  ShowProject(hooks_);
+  ShowProject(hooks_, state_.Project);
   EnableProjectButtons(ui_, true);
   state_.Editor.ProjectModified = false;
   return true;
@@ -379,7 +386,7 @@ bool ProjectLifecycle::OpenProject() {
 }
 
 bool ProjectLifecycle::OpenProjectFrom(const std::string& chosen) {
-  if (!CloseProject()) return false;
+  if (!Close(false)) return false;
   // Nothing of the previous project stays: a file missing from the set leaves its part empty.
   MakeNewProject(state_, ui_);
   // The register file's records replace the user registers' labels and formats, file or no file.
@@ -446,7 +453,7 @@ void ProjectLifecycle::FinishOpen(const OpenedParts& read) {
     state_.Editor.CurrentRung = slot->RungCount;
   }
   if (recompile_) recompile_(state_, ui_, read);
-  ShowProject(hooks_);
+  ShowProject(hooks_, state_.Project);
   state_.Editor.ProjectModified = false;
   ReportOpen();
 }

@@ -157,10 +157,9 @@ struct ProjectWindowHooks {
   std::function<void(const std::string& basePath)> setCaption;
   // The Program view opens (when closed) and shows the program from its first rung.
   std::function<void()> showProgram;
-  // The Program view and the project's editors close, without their own questions.
+  // The Program view closes, without its own question. The windows that show the project's
+  // tables follow it through the tables' notice instead.
   std::function<void()> closeWindows;
-  // The register window repaints from the register table.
-  std::function<void()> registersChanged;
   // The program was emptied and its undo withdrawn: the rung keys follow the editor again.
   std::function<void()> rungKeysChanged;
 
@@ -171,7 +170,6 @@ struct ProjectWindowHooks {
                        {"setCaption", static_cast<bool>(setCaption)},
                        {"showProgram", static_cast<bool>(showProgram)},
                        {"closeWindows", static_cast<bool>(closeWindows)},
-                       {"registersChanged", static_cast<bool>(registersChanged)},
                        {"rungKeysChanged", static_cast<bool>(rungKeysChanged)}});
   }
 };
@@ -198,7 +196,8 @@ class ProjectLifecycle {
   bool SaveProject();
   // Project > Close: asks to save a modified project (Yes saves, No drops the changes, Cancel
   // keeps it); a save that is cancelled or fails keeps the project open. `viewClosing`: the
-  // Program view is closing itself and is left alone.
+  // Program view is closing itself and is left alone. New and Open tell the windows of the
+  // project they bring, Close of the one it ends.
   bool CloseProject(bool viewClosing = false);
 
   // Without the dialogs.
@@ -211,6 +210,8 @@ class ProjectLifecycle {
 
  private:
   void SetBasePath(std::string basePath);
+  // CloseProject without telling the windows.
+  bool Close(bool viewClosing);
   void LogOtherDeviceType(const ProgramFileInfo& program);
   void FinishOpen(const OpenedParts& read);
   void ReportOpen();

@@ -19,6 +19,7 @@ void ChangeDeviceType(AppState& state, int row) {
     state.Link.Connection.deviceIndex_ = static_cast<std::uint8_t>(row);
   }
   BuildRegisterMap(state, true);
+  state.Project.Changes.Tell(ProjectChange::DeviceType);
 }
 
 }  // namespace qvr

@@ -149,6 +149,8 @@ Registri::Registri(AppState& state, ModbusLink& link, RegisterWindowHooks hooks,
 
   SetRes();
   Redraw();
+  // New, Open and a change of type bring other labels, formats and rows.
+  changes_ = state_.Project.Changes.Subscribe([this](ProjectChange) { Redraw(); });
 }
 
 void Registri::SetRes() {

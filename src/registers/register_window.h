@@ -119,6 +119,8 @@ class Registri : public QWidget, public LanguageAware {
   QPushButton* command1_;
   bool reading_ = false;  // the read of "R" in flight
   DeferredClose* close_;
+  // What the project tells of its tables changing underneath the window.
+  ProjectNotice::Subscription changes_;
 };
 
 // A view colour as Qt paints it.

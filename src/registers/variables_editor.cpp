@@ -149,6 +149,12 @@ frm_variabili::frm_variabili(AppState& state, Ui& ui, QWidget* parent)
 
   adjustSize();
   setFixedSize(sizeHint());
+  // The lists hold what the project and the type in force hold now; with no project there is
+  // nothing to edit.
+  changes_ = state_.Project.Changes.Subscribe([this](ProjectChange change) {
+    if (change == ProjectChange::Closed) Unload();
+    else Refresh();
+  });
 }
 
 frm_variabili::~frm_variabili() { EndPicker(); }
@@ -613,7 +619,11 @@ void frm_variabili::SelectString(int row) {
 
 void frm_variabili::StoreString() {
   const int row = SelectedRow(lstStrings_);
-  qvr::StoreString(state_, row >= 0 ? RowChoice(row) : std::nullopt, txtStringa_->text().toStdString());
+  if (!qvr::StoreString(state_, row >= 0 ? RowChoice(row) : std::nullopt, txtStringa_->text().toStdString())) {
+    // The text stays in its box for a row to be chosen.
+    ui_.ShowMessage(state_.Texts.UiText[kStringNotStoredText], MessageIcon::Exclamation);
+    return;
+  }
   RefreshStringList();
 }
 
@@ -645,7 +655,11 @@ void frm_variabili::StoreBlock() {
   const RowChoice chosen = row >= 0 ? RowChoice(row) : std::nullopt;
   const bool written = StoreTextBlock(state_, chosen, txtBlockDesc_->text().toStdString(),
                                       txtBlock_->toPlainText().toStdString());
-  RefreshBlockList(written ? row : -1);
+  if (!written) {
+    ui_.ShowMessage(state_.Texts.UiText[kBlockNotStoredText], MessageIcon::Exclamation);
+    return;
+  }
+  RefreshBlockList(row);
 }
 
 void frm_variabili::LimitBlockText() {

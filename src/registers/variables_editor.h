@@ -182,6 +182,8 @@ class frm_variabili : public QWidget, public LanguageAware {
   QLineEdit* txtBlockDesc_ = nullptr;
   QPlainTextEdit* txtBlock_ = nullptr;
   QPushButton* cmdStoreBlock_ = nullptr;
+  // What the project tells of its tables changing underneath the window.
+  ProjectNotice::Subscription changes_;
 };
 
 }  // namespace qvr

@@ -143,6 +143,9 @@ frm_watch::frm_watch(AppState& state, ModbusLink& link, QWidget* parent)
       [this] { chkCont_->setChecked(false); });
 
   SetRes();
+  // Another project brings its own list, another type its own register names: shown without
+  // reading the device.
+  changes_ = state_.Project.Changes.Subscribe([this](ProjectChange) { SetRes(); });
 }
 
 void frm_watch::SetRes() {

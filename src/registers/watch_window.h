@@ -86,6 +86,8 @@ class frm_watch : public QWidget, public LanguageAware {
   bool looping_ = false;
   int reads_ = 0;  // refreshes in flight
   DeferredClose* close_;
+  // What the project tells of its tables changing underneath the window.
+  ProjectNotice::Subscription changes_;
 };
 
 }  // namespace qvr

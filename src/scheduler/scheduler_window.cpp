@@ -358,6 +358,7 @@ frm_scheduler::frm_scheduler(AppState& state, Ui& ui, SchedulerHooks hooks, QWid
   selected_ = 0;
   DrawScheduler();
   panel_->hide();
+  changes_ = state_.Project.Changes.Subscribe([this](ProjectChange change) { FollowProject(change); });
 }
 
 void frm_scheduler::SetRes() {
@@ -665,18 +666,39 @@ void frm_scheduler::Command2_Click() {
   // The editor may also have changed the text blocks; the chosen formats stay where they were.
   QPointer<frm_scheduler> self(this);
   hooks_.pickVariables([self] {
-    if (!self) return;
-    self->RefreshVariableChoices();
-    self->RefreshRecordList();
-    const int header = self->header_->currentIndex();
-    const int record = self->recordFormat_->currentIndex();
-    QStringList formats;
-    for (const std::string& line : FormatChoices(self->project_, self->state_.CurrentDeviceType())) formats << Q(line);
-    FillList(self->header_, formats);
-    FillList(self->recordFormat_, formats);
-    self->header_->setCurrentIndex(header);
-    self->recordFormat_->setCurrentIndex(record);
+    if (self) self->RefreshChoices();
   });
+}
+
+void frm_scheduler::RefreshChoices() {
+  RefreshVariableChoices();
+  RefreshRecordList();
+  const int header = header_->currentIndex();
+  const int record = recordFormat_->currentIndex();
+  QStringList formats;
+  for (const std::string& line : FormatChoices(project_, state_.CurrentDeviceType())) formats << Q(line);
+  FillList(header_, formats);
+  FillList(recordFormat_, formats);
+  header_->setCurrentIndex(header);
+  recordFormat_->setCurrentIndex(record);
+}
+
+void frm_scheduler::FollowProject(ProjectChange change) {
+  switch (change) {
+    case ProjectChange::Closed: Unload(); return;
+    case ProjectChange::DeviceType:
+      ApplyDeviceType();
+      RefreshChoices();
+      return;
+    case ProjectChange::Replaced:
+      // Nothing of the last project's panel is stored into this one.
+      selected_ = 0;
+      ApplyDeviceType();
+      RefreshVariableChoices();
+      DrawScheduler();
+      ViewPar(0);
+      return;
+  }
 }
 
 void frm_scheduler::cmb_action_Click() { setActionFrame_->setVisible(action_->currentIndex() == 0); }

@@ -67,6 +67,9 @@ class frm_scheduler : public QWidget, public LanguageAware {
   void Command4_Click();  // close
   // Closes without storing the panel (the project is closing).
   void Unload();
+  // The project's tables changed underneath: Close unloads the window, another project is shown
+  // with no task selected, another type brings its own buttons and format lists.
+  void FollowProject(ProjectChange change);
 
   // The controls, by their form names.
   QAbstractButton* opt_Type(TaskButton button) const { return kinds_[static_cast<std::size_t>(button)]; }
@@ -118,6 +121,9 @@ class frm_scheduler : public QWidget, public LanguageAware {
   void ShowPanel(const TaskPanel& panel);
   void FillFixedLists();
   void ApplyDeviceType();
+  // The variable and format lists after the variables or the type changed; the chosen formats
+  // stay where they were.
+  void RefreshChoices();
   // A list operation ran: the list, the panel and the modified flag follow.
   void AfterListChange(int select, bool highlight);
   // What every close but the project's does first: the panel stored and the tasks compiled.
@@ -200,6 +206,8 @@ class frm_scheduler : public QWidget, public LanguageAware {
   QLineEdit* actionReg_;
   QLineEdit* actionValue_;
   QPushButton* setValue_;
+  // What the project tells of its tables changing underneath the window.
+  ProjectNotice::Subscription changes_;
 };
 
 }  // namespace qvr

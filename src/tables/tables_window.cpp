@@ -167,6 +167,10 @@ Input_Tab::Input_Tab(ProjectTables& project, bool& projectModified, TablesSessio
   connect(cancel_, &QPushButton::clicked, this, [this] { cmd_ok_Click(0); });
 
   Form_Load();
+  // Another project's tables: opened afresh on them.
+  changes_ = project_.Changes.Subscribe([this](ProjectChange change) {
+    if (change == ProjectChange::Replaced) Form_Load();
+  });
 }
 
 void Input_Tab::SetRes() {

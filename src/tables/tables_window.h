@@ -105,6 +105,8 @@ class Input_Tab : public QWidget, public LanguageAware {
   QScrollBar* scroll_;
   QPushButton* ok_;
   QPushButton* cancel_;
+  // What the project tells of its tables changing underneath the window.
+  ProjectNotice::Subscription changes_;
 };
 
 }  // namespace qvr

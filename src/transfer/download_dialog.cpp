@@ -66,6 +66,10 @@ frm_Download::frm_Download(ModbusLink& link, AppState& state, DownloadHooks hook
   connect(cmdDownload_, &QPushButton::clicked, this, [this] { Download(); });
   new CloseQuestion(*this, [this] { return MayClose(); });
   FormLoad();
+  // The boxes offered follow the type in force and the project.
+  changes_ = state_.Project.Changes.Subscribe([this](ProjectChange) {
+    if (!running_) FormLoad();
+  });
 }
 
 frm_Download::~frm_Download() = default;

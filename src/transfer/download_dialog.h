@@ -79,6 +79,8 @@ class frm_Download : public QWidget {
   QCheckBox* chkRun_;
   QProgressBar* barra_;
   QPushButton* cmdDownload_;
+  // What the project tells of its tables changing underneath the window.
+  ProjectNotice::Subscription changes_;
 };
 
 // The toolbar key "download": sets `down`, loads the dialog into `slot` when it is not loaded

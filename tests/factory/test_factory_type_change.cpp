@@ -1,12 +1,14 @@
 // The factory tools identify the unit they reach and may change the device type: through the
 // program's windows against the simulator on a pseudo-terminal, a set made on a "9AB2" keeps its
 // strings, text blocks and register labels when the I/O-module bench or the controller test
-// takes the type to a smaller one.
+// takes the type to a smaller one, and an open editor of those strings follows the type.
 #include <gtest/gtest.h>
 
 #include <QMessageBox>
 #include <QStringList>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -21,6 +23,7 @@
 #include "instrument_sim.h"
 #include "link/link_connection.h"
 #include "project/project_lifecycle.h"
+#include "registers/variables_editor.h"
 #include "support/factory_program.h"
 #include "support/file_bytes.h"
 #include "support/message_box_watch.h"
@@ -188,6 +191,51 @@ TEST_F(FactoryTypeChange, TheControllerTestIdentificationKeepsTheSet) {
 
   SaveAs("after.prj");
   ExpectFullSet("after");
+}
+
+// The other way: the program started on a "9040" (no strings) with a project that holds a
+// "9AB2"'s 128 strings, the variables editor open on its Strings tab. The controller test's unit
+// reports a "9AB2": the open tab lists the project's 128 strings at once.
+TEST_F(FactoryTypeChange, TheOpenStringsTabFollowsTheControllerTestToALargerType) {
+  std::ofstream(Folder() / kSettingsFileName, std::ios::binary) << "1\r\n9040\r\n";
+  const std::unique_ptr<Simulator> unit = Simulator::StartRtu({"--nodes", "ctltest"});
+  ASSERT_TRUE(unit);
+  unit->SelectNode(kUnitNode);
+  unit->SetInput(1, 0x090A);  // "9A"
+  unit->SetInput(2, 0x0B02);  // "B2"
+  factory->Set(kControllerTestComKeys[0], unit->MasterDevice());
+  {
+    const auto path = Folder() / kTestProgramFile;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    for (int i = 0; i < kTestProgramValues; ++i) out << " 0\r\n";
+  }
+  program = StartFactoryProgram(state, Folder());
+  ASSERT_EQ(state.CurrentDeviceType().Code, "9040");
+  program->frame().MenuItem("mnu_new")->trigger();
+  for (int s = 0; s < kSetStrings; ++s)
+    state.Project.StringTable[static_cast<std::size_t>(s)].Text = "S" + std::to_string(s);
+  program->frame().MenuItem("mnu_Format")->trigger();
+  auto* editor = program->frame().findChild<frm_variabili*>();
+  ASSERT_NE(editor, nullptr);
+  editor->TabStrip1()->setCurrentIndex(1);
+  ASSERT_EQ(editor->LstStrings()->topLevelItemCount(), 0);
+
+  program->frame().MenuItem("mnu_coll")->trigger();
+  frm_collaudo* window = program->controllerTestWindow();
+  ASSERT_NE(window, nullptr);
+  window->chk_controlli(0)->setChecked(true);
+  window->chk_controlli(1)->setChecked(false);
+  for (int s = 0; s < kControllerTestSteps; ++s) window->chk_collaudo(s)->setChecked(s == 1);
+  {
+    MessageBoxWatch boxes({QMessageBox::Ok});
+    window->cmd_start()->click();
+  }
+  ASSERT_EQ(state.CurrentDeviceType().Code, "9AB2");
+  ASSERT_EQ(program->frame().findChild<frm_variabili*>(), editor);
+  ASSERT_EQ(editor->LstStrings()->topLevelItemCount(), kSetStrings);
+  EXPECT_EQ(editor->LstStrings()->topLevelItem(100)->text(1), "S100");
+  EXPECT_FALSE(editor->StringsPage()->isHidden());
 }
 
 }  // namespace
