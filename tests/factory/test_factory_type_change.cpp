@@ -104,6 +104,29 @@ class FactoryTypeChange : public ::testing::Test {
     for (int r = kFirstLabel; r <= kLastLabel; ++r) EXPECT_EQ(lst[2 * r], "L" + QString::number(r)) << r;
   }
 
+  // The controller test's program file, as the factory keeps it beside the settings.
+  void WriteTestProgram() const {
+    const auto path = Folder() / kTestProgramFile;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    for (int i = 0; i < kTestProgramValues; ++i) out << " 0\r\n";
+  }
+  // Collaudo, the "Init" sequence with only its step "RS232 @ 10V", which identifies the unit
+  // under test; the operator's prompts (supply by hand, INIT switch) are answered OK. What the
+  // message boxes said.
+  std::vector<std::string> RunIdentificationStep() {
+    program->frame().MenuItem("mnu_coll")->trigger();
+    frm_collaudo* window = program->controllerTestWindow();
+    EXPECT_NE(window, nullptr);
+    if (!window) return {};
+    window->chk_controlli(0)->setChecked(true);
+    window->chk_controlli(1)->setChecked(false);
+    for (int s = 0; s < kControllerTestSteps; ++s) window->chk_collaudo(s)->setChecked(s == 1);
+    MessageBoxWatch boxes({QMessageBox::Ok});
+    window->cmd_start()->click();
+    return boxes.Texts();
+  }
+
   QTemporaryDir dir;
   std::unique_ptr<FactorySettings> factory;
   AppState state;
@@ -163,29 +186,13 @@ TEST_F(FactoryTypeChange, TheControllerTestIdentificationKeepsTheSet) {
   unit->SelectNode(kUnitNode);
   unit->SetInput(2, 0x0400);
   factory->Set(kControllerTestComKeys[0], unit->MasterDevice());
-  {
-    const auto path = Folder() / kTestProgramFile;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    for (int i = 0; i < kTestProgramValues; ++i) out << " 0\r\n";
-  }
+  WriteTestProgram();
   StartProgram();
   MakeFullSet();
 
-  program->frame().MenuItem("mnu_coll")->trigger();
-  frm_collaudo* window = program->controllerTestWindow();
-  ASSERT_NE(window, nullptr);
-  window->chk_controlli(0)->setChecked(true);
-  window->chk_controlli(1)->setChecked(false);
-  for (int s = 0; s < kControllerTestSteps; ++s) window->chk_collaudo(s)->setChecked(s == 1);
-  {
-    // The operator's prompts (supply by hand, INIT switch) are answered OK.
-    MessageBoxWatch boxes({QMessageBox::Ok});
-    window->cmd_start()->click();
-    for (const std::string& text : boxes.Texts())
-      EXPECT_EQ(text.find("Change to "), std::string::npos) << text;
-  }
-  EXPECT_EQ(window->Test().StepColour(1), kTestGreen);
+  const std::vector<std::string> said = RunIdentificationStep();
+  for (const std::string& text : said) EXPECT_EQ(text.find("Change to "), std::string::npos) << text;
+  EXPECT_EQ(program->controllerTestWindow()->Test().StepColour(1), kTestGreen);
   ASSERT_EQ(state.CurrentDeviceType().Code, "9040");
   EXPECT_EQ(program->frame().StatusPanel(6), "ZLV9000");
 
@@ -204,12 +211,7 @@ TEST_F(FactoryTypeChange, TheOpenStringsTabFollowsTheControllerTestToALargerType
   unit->SetInput(1, 0x090A);  // "9A"
   unit->SetInput(2, 0x0B02);  // "B2"
   factory->Set(kControllerTestComKeys[0], unit->MasterDevice());
-  {
-    const auto path = Folder() / kTestProgramFile;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    for (int i = 0; i < kTestProgramValues; ++i) out << " 0\r\n";
-  }
+  WriteTestProgram();
   program = StartFactoryProgram(state, Folder());
   ASSERT_EQ(state.CurrentDeviceType().Code, "9040");
   program->frame().MenuItem("mnu_new")->trigger();
@@ -221,16 +223,7 @@ TEST_F(FactoryTypeChange, TheOpenStringsTabFollowsTheControllerTestToALargerType
   editor->TabStrip1()->setCurrentIndex(1);
   ASSERT_EQ(editor->LstStrings()->topLevelItemCount(), 0);
 
-  program->frame().MenuItem("mnu_coll")->trigger();
-  frm_collaudo* window = program->controllerTestWindow();
-  ASSERT_NE(window, nullptr);
-  window->chk_controlli(0)->setChecked(true);
-  window->chk_controlli(1)->setChecked(false);
-  for (int s = 0; s < kControllerTestSteps; ++s) window->chk_collaudo(s)->setChecked(s == 1);
-  {
-    MessageBoxWatch boxes({QMessageBox::Ok});
-    window->cmd_start()->click();
-  }
+  RunIdentificationStep();
   ASSERT_EQ(state.CurrentDeviceType().Code, "9AB2");
   ASSERT_EQ(program->frame().findChild<frm_variabili*>(), editor);
   ASSERT_EQ(editor->LstStrings()->topLevelItemCount(), kSetStrings);
