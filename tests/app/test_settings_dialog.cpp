@@ -35,6 +35,7 @@
 #include "link/memory_transport.h"
 #include "support/recording_ui.h"
 #include "support/simulator.h"
+#include "support/typed_text.h"
 
 // The settings window over the frame: what it shows, its pages and options, the language
 // switch, Cancel and OK (in memory and against the device simulator on 127.0.0.1).
@@ -499,6 +500,58 @@ TEST_F(SettingsWindow, OkAgainstTheSimulatorOverTcp) {
   state.StopFlag = true;
   DisconnectLink(*link);
   EXPECT_FALSE(state.Link.Connection.Connected);
+}
+
+// The node address, port and time-out boxes take a whole number only, on either desktop: a text
+// that could mean two numbers, or a decimal, leaves the value as it was, and the link goes on to
+// the same device.
+TEST_F(SettingsWindow, NumberBoxesKeepTheValueForATextThatIsNoWholeNumber) {
+  auto sim = test::Simulator::StartTcp({"--node", "7", "--type", "8C00"});
+  ASSERT_TRUE(sim);
+  link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, live, state.Texts);
+  link->SetTcpPreSendDelay({});
+  const QString port = QString::number(sim->Port());
+  const ConnectionRecord& c = state.Link.Connection;
+
+  Open(Page::Controller);
+  test::TypeInto(dialog->TxtIp(), "127.0.0.1");
+  test::TypeInto(dialog->TxtPort(), port);
+  test::TypeInto(dialog->TxtTimeout(), "1500");
+  test::TypeInto(dialog->TxtAddress(), "7");
+  QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+  ASSERT_TRUE(Closed());
+  ASSERT_TRUE(c.Connected);
+  EXPECT_EQ(c.NodeAddress, 7);
+  EXPECT_EQ(c.Port, sim->Port());
+  EXPECT_EQ(c.TimeoutMs, 1500);
+  EXPECT_EQ(sim->LastRequest(), (std::vector<std::uint8_t>{7, 4, 0, 1, 0, 2}));
+
+  const std::pair<QLineEdit* (frm_Settings::*)() const, QString> boxes[] = {
+      {&frm_Settings::TxtAddress, "7"}, {&frm_Settings::TxtPort, port}, {&frm_Settings::TxtTimeout, "1500"}};
+  for (const auto& [box, kept] : boxes) {
+    for (const char* text : {"10.000", "2.500", "1,5", "0,75", "19,000", "1.234,5"}) {
+      SCOPED_TRACE(kept.toStdString() + " \"" + text + "\"");
+      Open(Page::Controller);
+      test::TypeInto((dialog.data()->*box)(), QString::fromLatin1(text));
+      const long before = sim->RequestCount();
+      QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+      ASSERT_TRUE(Closed());
+      EXPECT_TRUE(c.Connected);
+      EXPECT_EQ(c.NodeAddress, 7);
+      EXPECT_EQ(c.Port, sim->Port());
+      EXPECT_EQ(c.TimeoutMs, 1500);
+      EXPECT_GT(sim->RequestCount(), before);
+      EXPECT_EQ(sim->LastRequest(), (std::vector<std::uint8_t>{7, 4, 0, 1, 0, 2}));
+      EXPECT_TRUE(live.messages.empty());
+      // The next opening shows the value in force.
+      Open(Page::Controller);
+      EXPECT_EQ((dialog.data()->*box)()->text(), kept);
+      dialog->Cancel();
+      ASSERT_TRUE(Closed());
+    }
+  }
+  state.StopFlag = true;
+  DisconnectLink(*link);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "display/designer_window.h"
 #include "project/project_lifecycle.h"
 #include "support/recording_ui.h"
+#include "support/typed_text.h"
 
 namespace qvr::test {
 namespace {
@@ -143,6 +144,71 @@ TEST_F(DesignerFixture, RefusedFieldIsNamedAndNothingIsStored) {
     EXPECT_EQ(ui.messages, (std::vector<std::string>{c.message}));
     EXPECT_EQ(Object(0, 1), before);
     EXPECT_FALSE(state->Editor.ProjectModified);
+  }
+}
+
+// The panel's number boxes read a point whatever the desktop, as the panel shows its maximum and
+// minimum: the place and size boxes take a whole number only; the register, bit, line width,
+// maximum and minimum take the leading number, and refuse one that goes on with a separator and
+// a digit. The same on either desktop.
+TEST_F(DesignerFixture, NumberBoxesReadAPointWhateverTheDesktop) {
+  using Value = std::optional<double>;  // nothing: refused and named
+  struct Box {
+    ObjectButton kind;
+    const char* name;
+    const char* caption;
+    double (*field)(const DisplayObject&);
+    // "10.000", "2.500", "1,5", "0,75", "19,000", "1.234,5", then the plain text and its value
+    std::array<Value, 6> ambiguous;
+    const char* plain;
+    double plainValue;
+  };
+  const Value no;
+  const std::array<Value, 6> none = {no, no, no, no, no, no};
+  const std::array<Value, 6> leadingWhole = {10.0, 2.0, no, no, no, no};  // 2.5 to the even 2
+  const Box boxes[] = {
+      {ObjectButton::Label, "txt_PosX", "X", [](const DisplayObject& o) { return double(o.X); }, none, "120", 120},
+      {ObjectButton::Label, "txt_PosY", "Y", [](const DisplayObject& o) { return double(o.Y); }, none, "40", 40},
+      {ObjectButton::Rectangle, "txt_DimX", "Lenght", [](const DisplayObject& o) { return double(o.Width); },
+       none, "100", 100},
+      {ObjectButton::Rectangle, "txt_DimY", "Width", [](const DisplayObject& o) { return double(o.Height); },
+       none, "25", 25},
+      {ObjectButton::Number, "txt_reg", "Reg", [](const DisplayObject& o) { return double(o.Register); }, none,
+       "10000", 10000},
+      {ObjectButton::Label, "txt_reg", "Reg", [](const DisplayObject& o) { return double(o.Register); },
+       leadingWhole, "2500", 2500},
+      {ObjectButton::Label, "txt_bit", "Bit [0\u00F715]", [](const DisplayObject& o) { return double(o.Bit); },
+       leadingWhole, "7", 7},
+      {ObjectButton::Rectangle, "txt_Spess", "Line Width", [](const DisplayObject& o) { return double(o.Border); },
+       leadingWhole, "3", 3},
+      {ObjectButton::ProgressBar, "txt_max", "MAX", [](const DisplayObject& o) { return o.Max; },
+       {10.0, 2.5, no, no, no, no}, "12.75", 12.75},
+      {ObjectButton::ProgressBar, "txt_min", "MIN", [](const DisplayObject& o) { return o.Min; },
+       {10.0, 2.5, no, no, no, no}, "0.5", 0.5},
+  };
+  const std::array<const char*, 6> texts = {"10.000", "2.500", "1,5", "0,75", "19,000", "1.234,5"};
+  for (const Box& b : boxes) {
+    for (std::size_t k = 0; k <= texts.size(); ++k) {
+      const bool plain = k == texts.size();
+      const char* text = plain ? b.plain : texts[k];
+      const Value expected = plain ? Value(b.plainValue) : b.ambiguous[k];
+      SCOPED_TRACE(std::string(b.name) + " \"" + text + "\"");
+      SetUp();
+      ui.messages.clear();
+      AddPageWithObject(b.kind);
+      const DisplayObject before = Object(0, 1);
+      auto* box = designer->findChild<QLineEdit*>(b.name);
+      ASSERT_NE(box, nullptr);
+      TypeInto(box, QString::fromLatin1(text));
+      designer->cmd_Set()->click();
+      if (expected) {
+        EXPECT_TRUE(ui.messages.empty());
+        EXPECT_EQ(b.field(Object(0, 1)), *expected);
+      } else {
+        EXPECT_EQ(ui.messages, (std::vector<std::string>{std::string(b.caption) + ": " + text}));
+        EXPECT_EQ(Object(0, 1), before);
+      }
+    }
   }
 }
 

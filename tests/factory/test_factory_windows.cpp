@@ -19,6 +19,7 @@
 #include "link/link_connection.h"
 #include "modbus_tcp_peer.h"
 #include "support/live_ui.h"
+#include "support/typed_text.h"
 #include "support/when_ready.h"
 #include "support/ui_texts.h"
 
@@ -122,6 +123,27 @@ TEST_F(FactoryWindows, MeterAddressOutsideAByteSendsNothing) {
     EXPECT_FALSE(m.LoopRunning());
   }
   EXPECT_EQ(peer.requests, 0);
+}
+
+// The address box takes a whole number only, on either desktop: a text that could mean two
+// numbers, or a decimal, is refused before anything is sent; a whole one names the meter.
+TEST_F(FactoryWindows, MeterAddressThatIsNoWholeNumberSendsNothing) {
+  Connect();
+  frm_MTR700& m = OpenMeter();
+  for (const char* text : {"10.000", "2.500", "1,5", "0,75", "19,000", "1.234,5"}) {
+    SCOPED_TRACE(text);
+    ui.messages.clear();
+    TypeInto(m.Indirizzo(), QString::fromLatin1(text));
+    m.cmd_Read_Click();
+    EXPECT_EQ(ui.messages, std::vector<std::string>{kBadNodeText});
+  }
+  EXPECT_EQ(peer.requests, 0);
+  ui.messages.clear();
+  TypeInto(m.Indirizzo(), "7");
+  m.cmd_Read_Click();
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(peer.requests, 6);
+  EXPECT_EQ(peer.lastRequest, (std::vector<std::uint8_t>{0x07, 0x03, 0xCA, 0x36, 0x00, 0x24}));
 }
 
 TEST_F(FactoryWindows, MeterLoopEndsOnStop) {

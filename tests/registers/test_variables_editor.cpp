@@ -18,6 +18,7 @@
 #include "registers/variables_editor.h"
 #include "support/device_rows.h"
 #include "support/recording_ui.h"
+#include "support/typed_text.h"
 
 namespace qvr {
 namespace {
@@ -345,6 +346,83 @@ TEST_F(VariablesEditorWindow, PresetButtonsOnlyWithSomethingBehindThem) {
   e.SetRes();
   EXPECT_TRUE(e.CmdSysVar()->isHidden());
   EXPECT_FALSE(e.Command1()->isHidden());
+}
+
+// The number boxes take a whole number only, on either desktop: a text that could mean two
+// numbers, or a decimal, leaves the stored field as it was, and the box shows it again.
+TEST_F(VariablesEditorWindow, NumberBoxesKeepTheFieldForATextThatIsNoWholeNumber) {
+  frm_variabili& e = Open();
+  e.CmdAdd()->click();
+  e.CmbType()->setCurrentIndex(13);  // String (Ram): every number box shown
+  e.ChkAltern()->setChecked(true);
+  e.TxtWebReg(1)->setText("1220");
+  e.TxtWebReg(3)->setText("1230");
+  e.TxtWebReg(4)->setText("40");
+  e.TxtWebReg(5)->setText("8");
+  e.CmdStoreVariable()->click();
+  const VariableRecord stored = state->Project.Variables[0];
+  ASSERT_EQ(stored.Location, 1220);
+
+  struct Box {
+    int index;
+    const char* shown;  // what the box shows again after the store
+  };
+  const Box boxes[] = {{1, "1220"}, {3, "1230"}, {4, "40"}, {5, "8"}};
+  for (const Box& b : boxes) {
+    for (const char* text : {"10.000", "2.500", "1,5", "0,75", "19,000", "1.234,5", "12.75"}) {
+      SCOPED_TRACE(std::string("box ") + std::to_string(b.index) + " \"" + text + "\"");
+      test::TypeInto(e.TxtWebReg(b.index), QString::fromLatin1(text));
+      e.CmdStoreVariable()->click();
+      const VariableRecord& v = state->Project.Variables[0];
+      EXPECT_EQ(v.Location, stored.Location);
+      EXPECT_EQ(v.AltLocation, stored.AltLocation);
+      EXPECT_EQ(v.TriggerReg, stored.TriggerReg);
+      EXPECT_EQ(v.Mask, stored.Mask);
+      EXPECT_EQ(e.TxtWebReg(b.index)->text(), b.shown);
+      EXPECT_TRUE(ui.messages.empty());
+    }
+  }
+
+  // A whole number is taken in each box.
+  test::TypeInto(e.TxtWebReg(1), "10000");
+  test::TypeInto(e.TxtWebReg(3), "2500");
+  test::TypeInto(e.TxtWebReg(4), "15");
+  test::TypeInto(e.TxtWebReg(5), "12");
+  e.CmdStoreVariable()->click();
+  const VariableRecord& v = state->Project.Variables[0];
+  EXPECT_EQ(v.Location, 10000);
+  EXPECT_EQ(v.AltLocation, 2500);
+  EXPECT_EQ(v.TriggerReg, 15);
+  EXPECT_EQ(v.Mask, 12);
+  EXPECT_EQ(e.TxtWebReg(1)->text(), "10000");
+}
+
+// The digits and decimals boxes of the output format: whatever is typed, the format stored
+// carries the digit the box shows once the typing is done.
+TEST_F(VariablesEditorWindow, FormatDigitBoxesStoreWhatTheyShow) {
+  frm_variabili& e = Open();
+  e.CmdAdd()->click();
+  for (int box : {0, 1}) {
+    for (const char* text : {"10.000", "2.500", "1,5", "0,75", "19,000", "1.234,5", "7"}) {
+      SCOPED_TRACE(std::string("box ") + std::to_string(box) + " \"" + text + "\"");
+      QSpinBox* spin = e.TxtScroll(box);
+      auto* line = spin->findChild<QLineEdit*>();
+      ASSERT_NE(line, nullptr);
+      test::TypeInto(line, QString::fromLatin1(text));
+      QTest::keyClick(line, Qt::Key_Return);  // the typing ends
+      bool digits = false;
+      const int shown = spin->text().toInt(&digits);
+      ASSERT_TRUE(digits) << spin->text().toStdString();
+      e.CmdStoreVariable()->click();
+      // "%+5.0f": the digits at position 3, the decimals at position 5.
+      const std::string& format = state->Project.Variables[0].OutputFormat;
+      ASSERT_EQ(format.size(), 6u);
+      EXPECT_EQ(format[box == 0 ? 2 : 4] - '0', shown);
+      if (std::string(text) == "7") {
+        EXPECT_EQ(shown, 7);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "app/shown_frame_fixture.h"
 #include "transfer/eeprom_dialog.h"
+#include "support/typed_text.h"
 #include "transfer_fixture.h"
 
 namespace qvr::test {
@@ -192,6 +193,83 @@ TEST_F(EepromDialogFixture, FileRangeFieldsAreCheckedBeforeAnyFrame) {
     }
   }
   EXPECT_TRUE(device->pdus.empty());
+}
+
+// Every number box takes a whole number only, on either desktop: a text that could mean two
+// numbers, or a decimal, is refused and named before any frame, and "Leggi" and "Scrivi" go to
+// the address typed as a whole number.
+TEST_F(EepromDialogFixture, NumberBoxesRefuseATextThatIsNoWholeNumber) {
+  auto memory = device->slave.Memory();
+  memory[10000] = 0x2A;
+  test::TypeInto(dialog->txt_start(), "10000");
+  dialog->Command(1)->click();
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(dialog->txt_valore()->text(), "42");
+  test::TypeInto(dialog->txt_start(), "2500");
+  test::TypeInto(dialog->txt_valore(), "7");
+  dialog->Command(4)->click();
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(device->DeviceBytes(2500, 1), (Bytes{7}));
+
+  struct Box {
+    QLineEdit* box;
+    std::vector<int> commands;
+    const char* named;  // the field and the text, then this
+  };
+  const Box boxes[] = {
+      {dialog->txt_start(), {1, 4}, " (0..65535)"},
+      {dialog->txt_valore(), {4}, " (-128..255)"},
+      {dialog->Text1(), {2, 3, 5}, " (0..65535)"},
+      {dialog->Text2(), {2, 3, 5}, " (0..65535)"},
+  };
+  const char* names[] = {"Registro", "Valore decimale", "da", "a"};
+  for (std::size_t b = 0; b < std::size(boxes); ++b) {
+    for (const char* text : {"10.000", "2.500", "1,5", "0,75", "19,000", "1.234,5"}) {
+      SCOPED_TRACE(std::string(names[b]) + " \"" + text + "\"");
+      test::TypeInto(dialog->txt_start(), "2500");
+      test::TypeInto(dialog->txt_valore(), "7");
+      test::TypeInto(dialog->Text1(), "0");
+      test::TypeInto(dialog->Text2(), "511");
+      test::TypeInto(boxes[b].box, QString::fromLatin1(text));
+      for (int n : boxes[b].commands) {
+        ui.messages.clear();
+        device->pdus.clear();
+        dialog->Command(n)->click();
+        EXPECT_EQ(ui.messages, std::vector<std::string>{std::string(names[b]) + ": " + text + boxes[b].named})
+            << "command " << n;
+        EXPECT_TRUE(device->pdus.empty()) << "command " << n;
+      }
+    }
+  }
+
+  // A byte box rewrites itself from the decimal box at each key (three characters at most, a
+  // text that is no byte counting 0): what "Scrivi" writes is the byte it shows once typed.
+  struct ByteCase {
+    const char* typed;
+    const char* shown;
+    std::optional<std::uint8_t> written;  // nothing: refused
+  };
+  const ByteCase byteCases[] = {
+      {"10.000", "000", 0}, {"2.500", "0", 0},   {"1,5", "5", 5},         {"0,75", "00,", std::nullopt},
+      {"19,000", "000", 0}, {"1.234,5", "234", 234}, {"200", "200", 200},
+  };
+  for (const ByteCase& c : byteCases) {
+    SCOPED_TRACE(std::string("L \"") + c.typed + "\"");
+    test::TypeInto(dialog->txt_start(), "2500");
+    test::TypeInto(dialog->txt_valore(), "7");
+    test::TypeInto(dialog->txt_valoreByte(0), QString::fromLatin1(c.typed));
+    EXPECT_EQ(dialog->txt_valoreByte(0)->text(), c.shown);
+    ui.messages.clear();
+    device->pdus.clear();
+    dialog->Command(4)->click();
+    if (c.written) {
+      EXPECT_TRUE(ui.messages.empty());
+      EXPECT_EQ(device->DeviceBytes(2500, 1), (Bytes{*c.written}));
+    } else {
+      EXPECT_EQ(ui.messages, std::vector<std::string>{std::string("L: ") + c.shown + " (0..255)"});
+      EXPECT_TRUE(device->pdus.empty());
+    }
+  }
 }
 
 struct EepromMenuFixture : ShownProgramFixture {};
