@@ -17,10 +17,6 @@ std::uint16_t Word(const AppState& state, int reg) {
 
 }  // namespace
 
-std::optional<double> LeadingNumber(const std::string& text, char point, std::string_view group) {
-  return ReadTypedNumber(text, point, group, NumberEnd::Leading);
-}
-
 InputBoxModel InputBoxModel::ForRegister(const AppState& state, int indice, char point, std::string group) {
   InputBoxModel m;
   m.state_ = &state;
@@ -91,7 +87,7 @@ void InputBoxModel::ShowRegisterValue() {
 void InputBoxModel::ShowValueInput() {
   lowBitsVisible_ = true;
   highBitsVisible_ = true;
-  const double n = LeadingNumber(value_, point_, group_).value_or(0.0);
+  const double n = ReadTypedNumber(value_, point_, group_, NumberEnd::Leading).value_or(0.0);
   const auto bytes = LongToBytes(std::floor(n), false);
   std::uint32_t v = 0;
   if (bytes) {
@@ -128,7 +124,7 @@ InputBoxModel::Write InputBoxModel::OkWrite() const {
   // A field without a number would be written as 0 ("abc", or "inf" and "NaN" that no register
   // holds): refused, and told apart from a number past the type's range.
   const auto number = [this, &w](Write::Kind kind) {
-    const std::optional<double> n = LeadingNumber(value_, point_, group_);
+    const std::optional<double> n = ReadTypedNumber(value_, point_, group_, NumberEnd::Leading);
     w.kind = n ? kind : Write::Kind::NotANumber;
     w.number = n.value_or(0.0);
   };

@@ -22,7 +22,7 @@ class InputBoxModel {
 
   // Register edit of register `indice` (0..2047; the pair reads `indice` + 1). Numbers are
   // shown with `point`, the user's decimal separator, and read back with it or a point;
-  // `group` is the user's grouping mark (LeadingNumber).
+  // `group` is the user's grouping mark (ReadTypedNumber, the number leading the text).
   static InputBoxModel ForRegister(const AppState& state, int indice, char point, std::string group = {});
   // Value input of a number text, with the bits as a pattern editor.
   static InputBoxModel ForValue(const std::string& text, char point, std::string group = {});
@@ -79,10 +79,5 @@ class InputBoxModel {
   bool highBitsVisible_ = true;
   std::array<bool, 32> bits_{};
 };
-
-// Leading number of a text ("12abc" gives 12); its decimal point is "." or the user's separator
-// `point`. Nothing when the text does not start with a finite number, or when the number goes
-// on with another separator or the grouping mark `group` and a digit ("1.234,5").
-std::optional<double> LeadingNumber(const std::string& text, char point, std::string_view group = {});
 
 }  // namespace qvr

@@ -72,7 +72,7 @@ std::uint8_t EventMask(const std::array<bool, 3>& flags) {
 }
 
 std::optional<std::uint8_t> NodeFromText(const NodeEntry& node) {
-  const std::optional<double> value = ReadTypedNumber(node.text, node.point, node.group);
+  const std::optional<double> value = ReadTypedNumber(node.text, node.separators);
   if (!value) return std::nullopt;
   return RoundedByte(*value);
 }

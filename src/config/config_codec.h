@@ -5,7 +5,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "util/number_text.h"
 
 // The controller's configuration values as the dialog shows them: the serial-settings byte of
 // a port, the firmware and name texts, the event flags, and the checks of the typed fields.
@@ -58,13 +61,13 @@ std::uint8_t EventMask(const std::array<bool, 3>& flags);
 // The address box's text and the desktop's separators it is typed with (a point and no
 // grouping mark where none are given).
 struct NodeEntry {
+  NodeEntry(std::string_view typed, NumberSeparators typedWith) : text(typed), separators(std::move(typedWith)) {}
   NodeEntry(std::string_view typed = {}, char decimalPoint = '.', std::string_view groupMark = {})
-      : text(typed), point(decimalPoint), group(groupMark) {}
+      : NodeEntry(typed, NumberSeparators{decimalPoint, std::string(groupMark)}) {}
   NodeEntry(const char* typed) : NodeEntry(std::string_view(typed)) {}
   NodeEntry(const std::string& typed) : NodeEntry(std::string_view(typed)) {}
   std::string text;
-  char point;
-  std::string group;
+  NumberSeparators separators;
 };
 
 // The node typed in the address box, read as the desktop reads it (ReadTypedNumber): a number

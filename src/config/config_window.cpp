@@ -275,7 +275,7 @@ QPushButton* frm_Config2::cmd_Invia(int index) const {
 
 // The node box is read as the desktop reads a typed number.
 NodeEntry frm_Config2::NodeText() const {
-  return {indirizzo_->text().toStdString(), UserDecimalPoint(), UserGroupMark()};
+  return {indirizzo_->text().toStdString(), UserSeparators()};
 }
 
 ConfigFormFields frm_Config2::Fields() const {

@@ -33,21 +33,21 @@ TerminalFields InitialTerminalFields() {
   return fields;
 }
 
-std::optional<std::uint8_t> TerminalFieldByte(std::string_view text, const TerminalSeparators& separators) {
-  const auto value = ReadTypedNumber(text, separators.point, separators.group);
+std::optional<std::uint8_t> TerminalFieldByte(std::string_view text, const NumberSeparators& separators) {
+  const auto value = ReadTypedNumber(text, separators);
   if (!value) return std::nullopt;
   return ToByte(std::nearbyint(*value));
 }
 
-std::optional<std::uint8_t> TerminalFieldByteWrapped(std::string_view text, const TerminalSeparators& separators) {
-  const auto value = ReadTypedNumber(text, separators.point, separators.group);
+std::optional<std::uint8_t> TerminalFieldByteWrapped(std::string_view text, const NumberSeparators& separators) {
+  const auto value = ReadTypedNumber(text, separators);
   if (!value) return std::nullopt;
   const double rounded = std::nearbyint(*value);
   return ToByte(rounded < 0.0 ? rounded + 256.0 : rounded);
 }
 
 std::optional<std::vector<std::uint8_t>> BuildTerminalRequest(const TerminalFields& fields,
-                                                                const TerminalSeparators& separators) {
+                                                                const NumberSeparators& separators) {
   std::vector<std::uint8_t> request;
   for (int i = 0; i < 4; ++i) {
     const auto b = TerminalFieldByte(fields[static_cast<std::size_t>(i)], separators);

@@ -13,6 +13,7 @@
 
 #include "link/modbus_link.h"
 #include "model/language_texts.h"
+#include "util/number_text.h"
 
 // The raw Modbus terminal (frm_dialoga): a request typed byte by byte, sent once ("Send") or
 // repeatedly ("Loop", "Cont") through the one exchange with messages off, and "Test Random",
@@ -33,25 +34,19 @@ inline constexpr std::array<const char*, 7> kTerminalHeaderLabels = {"ADD", "FUN
 // "1", "4", "0", "1", "0", "1", an empty count, and "0" in every data field.
 TerminalFields InitialTerminalFields();
 
-// The desktop's separators a field is read with: its decimal separator and grouping mark.
-struct TerminalSeparators {
-  char point = '.';
-  std::string group;
-};
-
 // A field's text as a byte: a decimal number read as the desktop reads it (ReadTypedNumber),
 // blanks around it allowed, rounded to the nearest whole number (a half to the even one), then
 // 0..255.
-std::optional<std::uint8_t> TerminalFieldByte(std::string_view text, const TerminalSeparators& separators = {});
+std::optional<std::uint8_t> TerminalFieldByte(std::string_view text, const NumberSeparators& separators = {});
 // As TerminalFieldByte, but -256..-1 are taken plus 256 (-1 gives 255).
 std::optional<std::uint8_t> TerminalFieldByteWrapped(std::string_view text,
-                                                     const TerminalSeparators& separators = {});
+                                                     const NumberSeparators& separators = {});
 
 // The request (node, function, data; no CRC, no header) the fields describe, or nullopt when a
 // field is refused: a text that is no byte, an empty or too large count for a function that
 // carries data. Functions 15, 16, 20, 23 and 32 carry "CNT" and that many data bytes.
 std::optional<std::vector<std::uint8_t>> BuildTerminalRequest(const TerminalFields& fields,
-                                                                const TerminalSeparators& separators = {});
+                                                                const NumberSeparators& separators = {});
 
 // Two upper-case hex digits and a space per byte: "01 04 02 00 2A ".
 std::string ReplyHexText(std::span<const std::uint8_t> reply);
@@ -89,7 +84,7 @@ class TerminalView {
   virtual ~TerminalView() = default;
   virtual TerminalFields Fields() const = 0;
   // The desktop's separators the fields are typed with.
-  virtual TerminalSeparators Separators() const { return {}; }
+  virtual NumberSeparators Separators() const { return {}; }
   virtual bool StopOnError() const = 0;            // chk_err
   virtual void ShowReply(const std::string& text) = 0;     // txt_buff_rx
   virtual void ShowDuration(std::int64_t ms) = 0;           // Text1

@@ -167,7 +167,7 @@ TerminalFields frm_dialoga::Fields() const {
   return fields;
 }
 
-TerminalSeparators frm_dialoga::Separators() const { return {UserDecimalPoint(), UserGroupMark()}; }
+NumberSeparators frm_dialoga::Separators() const { return UserSeparators(); }
 
 bool frm_dialoga::StopOnError() const { return chkErr_->isChecked(); }
 

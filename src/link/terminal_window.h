@@ -59,7 +59,7 @@ class frm_dialoga : public QWidget, private TerminalView {
 
  private:
   TerminalFields Fields() const override;
-  TerminalSeparators Separators() const override;
+  NumberSeparators Separators() const override;
   bool StopOnError() const override;
   void ShowReply(const std::string& text) override;
   void ShowDuration(std::int64_t ms) override;

@@ -6,17 +6,14 @@
 #include "blocks/number_text.h"
 #include "project/project_text.h"
 #include "tables/table_layout.h"
+#include "util/number_text.h"
 
 namespace qvr {
-
-std::optional<double> ReadFieldNumber(std::string_view text, char decimalSeparator, std::string_view group) {
-  return ReadTypedNumber(text, decimalSeparator, group);
-}
 
 std::string FieldNumberText(double value, char decimalSeparator) { return ExactNumberText(value, decimalSeparator); }
 
 std::optional<int> PointCount(std::string_view text, char decimalSeparator, std::string_view group) {
-  const std::optional<double> number = ReadFieldNumber(text, decimalSeparator, group);
+  const std::optional<double> number = ReadTypedNumber(text, decimalSeparator, group);
   if (!number) return std::nullopt;
   // Far outside any count: clamped so the whole part fits an int, still out of range.
   return static_cast<int>(std::floor(std::clamp(*number, -1000.0, 1000.0)));
@@ -48,9 +45,9 @@ TableCheck CheckTableInput(const TableFields& fields, char decimalSeparator, con
   table.Npunti = static_cast<std::uint8_t>(*points);
   for (int i = 0; i < *points; ++i) {
     const auto r = static_cast<std::size_t>(i);
-    const std::optional<double> in = ReadFieldNumber(fields.inputs[r], decimalSeparator, group);
+    const std::optional<double> in = ReadTypedNumber(fields.inputs[r], decimalSeparator, group);
     if (!in) return said(kInputNotANumberText, std::to_string(i + 1));
-    const std::optional<double> out = ReadFieldNumber(fields.outputs[r], decimalSeparator, group);
+    const std::optional<double> out = ReadTypedNumber(fields.outputs[r], decimalSeparator, group);
     if (!out) return said(kOutputNotANumberText, std::to_string(i + 1));
     table.Ingresso[r] = *in;
     table.Uscita[r] = *out;

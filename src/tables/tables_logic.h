@@ -46,15 +46,12 @@ struct TableFields {
   std::array<std::string, kTableRows> outputs;
 };
 
-// A field's number read as the desktop reads it: the user's decimal separator `decimalSeparator`
-// and grouping mark `group` (ReadTypedNumber); blanks around it are ignored. Nothing for a text
-// that is no number or that could mean two numbers ("10.000" where the separator is a comma).
-std::optional<double> ReadFieldNumber(std::string_view text, char decimalSeparator, std::string_view group);
 // A number for a field, with the user's decimal separator, in as many digits as it takes to
 // read back as itself.
 std::string FieldNumberText(double value, char decimalSeparator);
 
 // The point count of the count field: the whole part of its number, nothing for no number.
+// The count and the rows' fields are read as the desktop reads them (ReadTypedNumber).
 std::optional<int> PointCount(std::string_view text, char decimalSeparator, std::string_view group = {});
 bool PointCountStorable(int points);
 

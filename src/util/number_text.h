@@ -44,6 +44,13 @@ std::optional<double> ReadLeadingNumber(std::string_view text);
 bool LeadingNumberGoesOn(std::string_view text);
 
 
+// The desktop's separators a box is typed with: its decimal separator and its grouping mark
+// (UTF-8). A point and no grouping mark where none are given.
+struct NumberSeparators {
+  char point = '.';
+  std::string group;
+};
+
 // Where a box's number may end: after the whole text (blanks aside), or anywhere, the rest being
 // ignored ("12abc" is 12).
 enum class NumberEnd { Whole, Leading };
@@ -57,5 +64,9 @@ enum class NumberEnd { Whole, Leading };
 //   digit ("10.000", "2.500"): the desktop groups thousands so, the keypad types a decimal point.
 std::optional<double> ReadTypedNumber(std::string_view text, char point, std::string_view group,
                                       NumberEnd end = NumberEnd::Whole);
+inline std::optional<double> ReadTypedNumber(std::string_view text, const NumberSeparators& separators,
+                                             NumberEnd end = NumberEnd::Whole) {
+  return ReadTypedNumber(text, separators.point, separators.group, end);
+}
 
 }  // namespace qvr

@@ -12,4 +12,6 @@ char UserDecimalPoint() {
 
 std::string UserGroupMark() { return QLocale().groupSeparator().toStdString(); }
 
+NumberSeparators UserSeparators() { return {UserDecimalPoint(), UserGroupMark()}; }
+
 }  // namespace qvr

@@ -521,10 +521,14 @@ TEST_F(SettingsWindow, NumberBoxesKeepTheValueForATextThatIsNoWholeNumber) {
   QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
   ASSERT_TRUE(Closed());
   ASSERT_TRUE(c.Connected);
-  EXPECT_EQ(c.NodeAddress, 7);
-  EXPECT_EQ(c.Port, sim->Port());
-  EXPECT_EQ(c.TimeoutMs, 1500);
-  EXPECT_EQ(sim->LastRequest(), (std::vector<std::uint8_t>{7, 4, 0, 1, 0, 2}));
+  // The link in force: node 7 on the simulator's port with 1500 ms, identified there.
+  const auto expectTheSameLink = [&] {
+    EXPECT_EQ(c.NodeAddress, 7);
+    EXPECT_EQ(c.Port, sim->Port());
+    EXPECT_EQ(c.TimeoutMs, 1500);
+    EXPECT_EQ(sim->LastRequest(), (std::vector<std::uint8_t>{7, 4, 0, 1, 0, 2}));
+  };
+  expectTheSameLink();
 
   const std::pair<QLineEdit* (frm_Settings::*)() const, QString> boxes[] = {
       {&frm_Settings::TxtAddress, "7"}, {&frm_Settings::TxtPort, port}, {&frm_Settings::TxtTimeout, "1500"}};
@@ -537,11 +541,8 @@ TEST_F(SettingsWindow, NumberBoxesKeepTheValueForATextThatIsNoWholeNumber) {
       QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
       ASSERT_TRUE(Closed());
       EXPECT_TRUE(c.Connected);
-      EXPECT_EQ(c.NodeAddress, 7);
-      EXPECT_EQ(c.Port, sim->Port());
-      EXPECT_EQ(c.TimeoutMs, 1500);
       EXPECT_GT(sim->RequestCount(), before);
-      EXPECT_EQ(sim->LastRequest(), (std::vector<std::uint8_t>{7, 4, 0, 1, 0, 2}));
+      expectTheSameLink();
       EXPECT_TRUE(live.messages.empty());
       // The next opening shows the value in force.
       Open(Page::Controller);

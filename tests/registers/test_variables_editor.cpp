@@ -41,6 +41,14 @@ class VariablesEditorWindow : public ::testing::Test {
     editor = std::make_unique<frm_variabili>(*state, ui);
     return *editor;
   }
+  // Register 1220, alternate location 1230, trigger 40 and mask 8, stored.
+  static void StoreAlternateLocation(frm_variabili& e) {
+    e.TxtWebReg(1)->setText("1220");
+    e.TxtWebReg(3)->setText("1230");
+    e.TxtWebReg(4)->setText("40");
+    e.TxtWebReg(5)->setText("8");
+    e.CmdStoreVariable()->click();
+  }
 
   std::unique_ptr<AppState> state;
   test::RecordingUi ui;
@@ -129,11 +137,7 @@ TEST_F(VariablesEditorWindow, StringVariableWithAlternateLocation) {
   EXPECT_TRUE(e.TxtWebReg(3)->isHidden());
   EXPECT_TRUE(e.TxtWebReg(5)->isHidden());
   e.ChkAltern()->setChecked(true);
-  e.TxtWebReg(1)->setText("1220");
-  e.TxtWebReg(3)->setText("1230");
-  e.TxtWebReg(4)->setText("40");
-  e.TxtWebReg(5)->setText("8");
-  e.CmdStoreVariable()->click();
+  StoreAlternateLocation(e);
   const VariableRecord expected{1220, 13, "1230", "Var0", 1230, 40, 8, 0, "Var0"};
   EXPECT_EQ(state->Project.Variables[0], expected);
   EXPECT_EQ(Line(e.List1(), 0), "#000 \t1220\tString (Ram)\tVar0\t\tVar0");
@@ -355,11 +359,7 @@ TEST_F(VariablesEditorWindow, NumberBoxesKeepTheFieldForATextThatIsNoWholeNumber
   e.CmdAdd()->click();
   e.CmbType()->setCurrentIndex(13);  // String (Ram): every number box shown
   e.ChkAltern()->setChecked(true);
-  e.TxtWebReg(1)->setText("1220");
-  e.TxtWebReg(3)->setText("1230");
-  e.TxtWebReg(4)->setText("40");
-  e.TxtWebReg(5)->setText("8");
-  e.CmdStoreVariable()->click();
+  StoreAlternateLocation(e);
   const VariableRecord stored = state->Project.Variables[0];
   ASSERT_EQ(stored.Location, 1220);
 
