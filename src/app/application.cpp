@@ -261,7 +261,10 @@ void Application::WireRegisterWindows() {
   frame_.WireToolbar("view_reg", Refreshing(showRegisters));
   frame_.WireMenu("mnu_Watch", [this] {
     frame_.OpenChild(watch_);
-    watch_->Form_Load();
+    // Shown at once; its read waits for the exchange or sequence that holds the link.
+    frame_.RunWhenFree([watch = QPointer<frm_watch>(watch_)] {
+      if (watch) watch->Form_Load();
+    });
   });
 }
 
@@ -481,6 +484,7 @@ void Application::WireLink() {
   settings_->folderProblem = settingsFolderProblem_;
   settings_->hide();
   settings_->setLanguage = [this](std::uint8_t language) { SetLanguage(state_, frame_, language); };
+  settings_->whenLinkFree = [this](std::function<void()> apply) { frame_.RunWhenFree(std::move(apply)); };
   // The identification may have changed the type: the status bar and the menus that follow
   // it are refreshed with the register rows.
   settings_->redraw = [this] {
@@ -508,11 +512,12 @@ void Application::WireDebugger() {
   hooks.askProgramModified = [this] { return AskProgramModified(); };
   debugger_ = std::make_unique<Debugger>(*link_, state_, std::move(hooks));
 
-  // One exchange at a time: a click made while one waits runs when it is over. A download
-  // counts as one long exchange: a controller command in its frame pauses would run, halt or
-  // step a program that is half written.
+  // One exchange at a time: a click made while one waits runs when it is over. A sequence (a
+  // download, a memory transfer, a configuration write, a bench procedure) counts as one long
+  // exchange: a controller command in its frame pauses would run, halt or step a program that
+  // is half written, and a reconnect would send the rest to another device.
   frame_.SetClickBusyCheck(
-      [this] { return link_->IsBusy() || (downloadDialog_ && downloadDialog_->Running()); });
+      [this] { return link_->Engaged() || (downloadDialog_ && downloadDialog_->Running()); });
   settings_->readDebugMode = [this] { return ReadDebugMode(*link_); };
 
   // A type the connect finds is told to the windows by its owner.

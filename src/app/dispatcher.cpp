@@ -15,7 +15,7 @@ bool CommandDispatcher::Dispatch(const std::string& key, AppState& state,
   state.StopFlag = true;
   if (Busy() || !pending_.empty()) {
     // Behind an exchange, or behind clicks that wait for one: keep the order of the clicks.
-    pending_.push_back(key);
+    pending_.push_back({key, {}});
     RunPending(state, aggiornaStato);
     return false;
   }
@@ -25,13 +25,26 @@ bool CommandDispatcher::Dispatch(const std::string& key, AppState& state,
   return refreshed;
 }
 
+bool CommandDispatcher::RunWhenFree(const std::function<void()>& command) {
+  if (Busy() || !pending_.empty()) {
+    pending_.push_back({{}, command});
+    return false;
+  }
+  command();
+  return true;
+}
+
 std::size_t CommandDispatcher::RunPending(AppState& state, const std::function<void()>& aggiornaStato) {
   while (!pending_.empty() && !Busy()) {
-    const std::string key = pending_.front();
+    const Pending next = pending_.front();
     pending_.pop_front();
+    if (next.command) {
+      next.command();
+      continue;
+    }
     // Its click raised StopFlag already; a loop started since must end as well.
     state.StopFlag = true;
-    Run(key, aggiornaStato);
+    Run(next.key, aggiornaStato);
   }
   return pending_.size();
 }

@@ -35,6 +35,11 @@ class CommandDispatcher {
   // when the click had to wait.
   bool Dispatch(const std::string& key, AppState& state, const std::function<void()>& aggiornaStato);
 
+  // Another door into the same wait (a menu item, a dialog's OK): `command` runs now when the
+  // link is free and no click waits, else after those clicks, in order. It raises no StopFlag
+  // and has no refresh of its own. Returns whether it ran now.
+  bool RunWhenFree(const std::function<void()>& command);
+
   // Runs the clicks that waited, oldest first, while the link is free. Returns how many still
   // wait.
   std::size_t RunPending(AppState& state, const std::function<void()>& aggiornaStato);
@@ -43,12 +48,18 @@ class CommandDispatcher {
   void ClearPending() { pending_.clear(); }
 
  private:
+  // A click that waits: a toolbar key, or another door's command.
+  struct Pending {
+    std::string key;
+    std::function<void()> command;
+  };
+
   bool Busy() const { return busy_ && busy_(); }
   bool Run(const std::string& key, const std::function<void()>& aggiornaStato) const;
 
   std::map<std::string, Command> commands_;
   std::function<bool()> busy_;
-  std::deque<std::string> pending_;
+  std::deque<Pending> pending_;
 };
 
 }  // namespace qvr

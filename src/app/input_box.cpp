@@ -155,6 +155,12 @@ bool Input_Box::EditValue(const std::string& text, std::function<void(const std:
 
 void Input_Box::Ok() {
   if (!active_ || writing_) return;
+  // A write among a sequence's frames (a register 0 command in a download's pauses) is refused;
+  // the box stays with what was typed, for a later OK.
+  if (model_.mode() == InputBoxModel::Mode::RegisterEdit && state_.Link.Connection.Connected &&
+      RefusedDuringSequence(link_)) {
+    return;
+  }
   if (End(Ending::Ok)) CloseFrame();
 }
 

@@ -18,6 +18,15 @@ enum class MenuShown {
   ByDeviceType,    // created hidden; the enable rules show it
 };
 
+// Whether an item's command waits while an exchange is in flight or a sequence holds the link,
+// as the toolbar's clicks do: those that change the project (its rungs too) or compile and
+// stage it, whose twins on the toolbar wait as well. Those that bring a window up run at once;
+// what the window then reads or writes waits in the window, or is refused there.
+enum class MenuWait {
+  Never,
+  ForLink,
+};
+
 struct MenuEntry {
   const char* name;    // control name, also the QAction's objectName
   const char* parent;  // nullptr: in the menu bar (or a pop-up of its own)
@@ -26,16 +35,17 @@ struct MenuEntry {
   // carry their English text here until the language is loaded; the others keep it always.
   const char* caption;
   MenuShown shown;
+  MenuWait wait = MenuWait::Never;
 };
 
 // The main window's menu controls, parents before their children, in menu order.
 inline constexpr std::array<MenuEntry, 53> kMenuTree = {{
     {"mnu_project", nullptr, MenuKind::Menu, "Project", MenuShown::Always},
-    {"mnu_new", "mnu_project", MenuKind::Item, "New", MenuShown::Always},
-    {"mnu_openProj", "mnu_project", MenuKind::Item, "Open...", MenuShown::Always},
-    {"mnu_close", "mnu_project", MenuKind::Item, "Close", MenuShown::Always},
-    {"mnu_saveAs", "mnu_project", MenuKind::Item, "Save as...", MenuShown::Always},
-    {"mnu_Export", "mnu_project", MenuKind::Item, "Export", MenuShown::FactoryEdition},
+    {"mnu_new", "mnu_project", MenuKind::Item, "New", MenuShown::Always, MenuWait::ForLink},
+    {"mnu_openProj", "mnu_project", MenuKind::Item, "Open...", MenuShown::Always, MenuWait::ForLink},
+    {"mnu_close", "mnu_project", MenuKind::Item, "Close", MenuShown::Always, MenuWait::ForLink},
+    {"mnu_saveAs", "mnu_project", MenuKind::Item, "Save as...", MenuShown::Always, MenuWait::ForLink},
+    {"mnu_Export", "mnu_project", MenuKind::Item, "Export", MenuShown::FactoryEdition, MenuWait::ForLink},
     {"mnu_print", "mnu_project", MenuKind::Item, "Print", MenuShown::FactoryEdition},
     {"mnu_exit", "mnu_project", MenuKind::Item, "Exit", MenuShown::Always},
 
@@ -81,16 +91,16 @@ inline constexpr std::array<MenuEntry, 53> kMenuTree = {{
     {"mnu_About", "mnu_help", MenuKind::Item, "About", MenuShown::Always},
 
     {"mnu_FB", nullptr, MenuKind::Popup, "Function Block", MenuShown::Always},
-    {"mnu_FB_copy", "mnu_FB", MenuKind::Item, "Copy", MenuShown::Always},
-    {"mnu_FB_paste", "mnu_FB", MenuKind::Item, "Paste", MenuShown::Always},
+    {"mnu_FB_copy", "mnu_FB", MenuKind::Item, "Copy", MenuShown::Always, MenuWait::ForLink},
+    {"mnu_FB_paste", "mnu_FB", MenuKind::Item, "Paste", MenuShown::Always, MenuWait::ForLink},
     {"mn_FB_space3", "mnu_FB", MenuKind::Separator, "-", MenuShown::Always},
-    {"mnu_modify", "mnu_FB", MenuKind::Item, "Modify", MenuShown::Always},
-    {"mnu_FB_Delete", "mnu_FB", MenuKind::Item, "Delete", MenuShown::Always},
+    {"mnu_modify", "mnu_FB", MenuKind::Item, "Modify", MenuShown::Always, MenuWait::ForLink},
+    {"mnu_FB_Delete", "mnu_FB", MenuKind::Item, "Delete", MenuShown::Always, MenuWait::ForLink},
     {"mn_FB_space1", "mnu_FB", MenuKind::Separator, "-", MenuShown::Always},
-    {"mnu_FB_Insert_Before", "mnu_FB", MenuKind::Item, "Insert Before", MenuShown::Always},
-    {"mnu_FB_Insert_After", "mnu_FB", MenuKind::Item, "Insert After", MenuShown::Always},
+    {"mnu_FB_Insert_Before", "mnu_FB", MenuKind::Item, "Insert Before", MenuShown::Always, MenuWait::ForLink},
+    {"mnu_FB_Insert_After", "mnu_FB", MenuKind::Item, "Insert After", MenuShown::Always, MenuWait::ForLink},
     {"mnu_FB_Space2", "mnu_FB", MenuKind::Separator, "-", MenuShown::Always},
-    {"mnu_FB_Break", "mnu_FB", MenuKind::Item, "Toggle Break", MenuShown::Always},
+    {"mnu_FB_Break", "mnu_FB", MenuKind::Item, "Toggle Break", MenuShown::Always, MenuWait::ForLink},
 }};
 
 }  // namespace qvr

@@ -109,6 +109,7 @@ void Principale::BuildMenus() {
     MenuControl control;
     control.parent = entry.parent ? QString(entry.parent) : QString();
     control.kind = entry.kind;
+    control.wait = entry.wait;
     control.allowed = entry.shown == MenuShown::Always;
     QMenu* parentMenu = entry.parent ? menus_.value(entry.parent).menu : nullptr;
     switch (entry.kind) {
@@ -126,8 +127,13 @@ void Principale::BuildMenus() {
         const QString name = entry.name;
         connect(control.action, &QAction::triggered, this, [this, name] {
           // Looked up when chosen: a later WireMenu replaces the handler.
-          const std::function<void()> handler = menus_.value(name).handler;
-          if (handler) handler();
+          const MenuControl chosen = menus_.value(name);
+          if (!chosen.handler) return;
+          if (chosen.wait == MenuWait::ForLink) {
+            RunWhenFree(chosen.handler);
+          } else {
+            chosen.handler();
+          }
         });
         break;
       }
@@ -278,6 +284,10 @@ void Principale::Toolbar1_ButtonClick(const QString& key) {
 }
 
 void Principale::SetClickBusyCheck(std::function<bool()> busy) { dispatcher_.SetBusyCheck(std::move(busy)); }
+
+void Principale::RunWhenFree(std::function<void()> command) {
+  if (!dispatcher_.RunWhenFree(command) && !pendingClicks_->isActive()) pendingClicks_->start();
+}
 
 QAction* Principale::ToolbarButton(const QString& key) const {
   for (const ToolbarControl& c : buttons_) {

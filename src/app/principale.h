@@ -75,6 +75,10 @@ class Principale : public QMainWindow {
   // exchange waits only raises StopFlag; its command runs once the exchange is over.
   void Toolbar1_ButtonClick(const QString& key);
   void SetClickBusyCheck(std::function<bool()> busy);
+  // The same wait for another door (a menu item that waits, a dialog's OK): `command` runs now
+  // when no exchange is in flight, no sequence holds the link and no click waits; else once they
+  // are over, after the clicks that waited before it.
+  void RunWhenFree(std::function<void()> command);
   // Clicks waiting for an exchange to end.
   std::size_t PendingClicks() const { return dispatcher_.PendingCount(); }
   QToolBar* Toolbar1() const { return toolbar1_; }
@@ -124,6 +128,7 @@ class Principale : public QMainWindow {
     MenuKind kind = MenuKind::Item;
     QString parent;
     bool allowed = true;  // by edition or by the enable rules
+    MenuWait wait = MenuWait::Never;
     std::function<void()> handler;
   };
   struct ToolbarControl {

@@ -103,6 +103,10 @@ SettingsForm SettingsFormFromState(const AppState& state) {
 void ApplySettingsForm(AppState& state, ModbusLink& link, const SettingsForm& form,
                        const std::filesystem::path& folder, const SettingsHooks& hooks,
                        const std::string& folderProblem) {
+  // The settings in force, the file and the link name one device at every moment: nothing is
+  // stored while another sequence's frames go to the device in force.
+  const ExchangeSequence sequence(link);
+  if (!sequence) return;
   ConnectionRecord& c = state.Link.Connection;
 
   // A text that is not a number in range leaves its value as it was.

@@ -95,6 +95,8 @@ bool ReadsDebugMode(const AppState& state);
 // reads the debug mode and rebuilds the register map. The user registers keep their labels and
 // formats unless the device type ends up another than before OK. `folderProblem`, when the
 // program has no settings folder, says why: the save is then reported failed for that reason.
+// It holds the link as a sequence; while another sequence holds it, OK is refused with a message
+// and nothing changes (the dialog's OK waits for the link first).
 void ApplySettingsForm(AppState& state, ModbusLink& link, const SettingsForm& form,
                        const std::filesystem::path& folder, const SettingsHooks& hooks,
                        const std::string& folderProblem = {});

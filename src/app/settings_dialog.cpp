@@ -295,24 +295,55 @@ SettingsForm frm_Settings::Form() const {
 }
 
 void frm_Settings::Ok() {
-  if (applying_) return;
+  if (applying_ || waiting_) return;
+  // The values as they stand at the click go, however long OK waits for the link.
+  const SettingsForm form = Form();
+  waiting_ = true;
+  SetApplying(false);
+  const QPointer<frm_Settings> self(this);
+  const auto apply = [self, form] {
+    if (self) self->Apply(form);
+  };
+  if (whenLinkFree) {
+    whenLinkFree(apply);
+  } else {
+    apply();
+  }
+}
+
+void frm_Settings::Apply(const SettingsForm& form) {
+  // Withdrawn by Cancel or a close while it waited.
+  if (!waiting_) return;
+  waiting_ = false;
   // Reconnecting and identifying wait for the device while events run; the window stays
   // until they are done.
-  applying_ = true;
-  cmdOk_->setEnabled(false);
-  cmdCancel_->setEnabled(false);
+  SetApplying(true);
   QPointer<frm_Settings> self(this);
-  ApplySettingsForm(state_, link_, Form(), folder_, Hooks(), AppDataFolderProblemText(folderProblem, state_.Texts));
+  ApplySettingsForm(state_, link_, form, folder_, Hooks(), AppDataFolderProblemText(folderProblem, state_.Texts));
   if (!self) return;
-  applying_ = false;
-  cmdOk_->setEnabled(true);
-  cmdCancel_->setEnabled(true);
+  SetApplying(false);
   if (applied) applied();
   if (self) CloseFrame();
 }
 
+void frm_Settings::SetApplying(bool applying) {
+  applying_ = applying;
+  // While OK waits for the link, Cancel withdraws it; once it works, nothing stops it.
+  cmdOk_->setEnabled(!applying_ && !waiting_);
+  cmdCancel_->setEnabled(!applying_);
+  for (QGroupBox* page : frmOpt_) page->setEnabled(!applying_ && !waiting_);
+}
+
 void frm_Settings::Cancel() {
-  if (!applying_) CloseFrame();
+  if (applying_) return;
+  Withdraw();
+  CloseFrame();
+}
+
+void frm_Settings::Withdraw() {
+  if (!waiting_) return;
+  waiting_ = false;
+  SetApplying(false);
 }
 
 void frm_Settings::CloseFrame() {
@@ -330,12 +361,14 @@ void frm_Settings::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  Withdraw();
   event->accept();
 }
 
 std::vector<std::string> frm_Settings::MissingHooks() const {
   std::vector<std::string> missing = Hooks().Missing();
   if (!setLanguage) missing.emplace_back("setLanguage");
+  if (!whenLinkFree) missing.emplace_back("whenLinkFree");
   return missing;
 }
 

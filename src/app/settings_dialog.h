@@ -32,8 +32,9 @@ QStringList AvailableSerialPorts();
 
 // frm_Settings: link, device type and node address ("Controller"), register update, animate
 // time and language ("Workspace"). Not modal. It shows the state as it was when it was opened;
-// OK stores, saves, reconnects and identifies (ApplySettingsForm), Cancel only closes. Closing
-// hides the window; the next Open loads the state's values again.
+// OK stores, saves, reconnects and identifies (ApplySettingsForm), once no exchange is in flight
+// and no sequence holds the link; Cancel only closes, and withdraws an OK that still waits.
+// Closing hides the window; the next Open loads the state's values again.
 class frm_Settings : public QWidget, public LanguageAware {
   Q_OBJECT
  public:
@@ -64,6 +65,9 @@ class frm_Settings : public QWidget, public LanguageAware {
   std::function<void()> redraw;
   // Told after OK has done its work and the window is closing.
   std::function<void()> applied;
+  // Runs OK's work once no exchange and no sequence holds the link (the frame's RunWhenFree):
+  // a reconnect in the middle of one would move its frames to another device.
+  std::function<void(std::function<void()>)> whenLinkFree;
   // What OK passes on to the settings.
   SettingsHooks Hooks() const { return {readDebugMode, redraw}; }
   // Why the program has no settings folder, when it could not be had: OK tells the user that
@@ -103,6 +107,13 @@ class frm_Settings : public QWidget, public LanguageAware {
 
  private:
   void FormLoad();
+  // OK's work on the form as it was when OK was clicked.
+  void Apply(const SettingsForm& form);
+  // While OK works, neither the buttons nor the values take input; while it waits for the
+  // link, only Cancel, which withdraws it.
+  void SetApplying(bool applying);
+  // An OK that waits for the link is dropped: the window closes without it.
+  void Withdraw();
   void ShowChannel(bool ethernet);
   void CloseFrame();
 
@@ -111,6 +122,8 @@ class frm_Settings : public QWidget, public LanguageAware {
   std::filesystem::path folder_;
   std::vector<DeviceTypeChoice> deviceTypes_;
   bool applying_ = false;
+  // OK was clicked and waits for the link.
+  bool waiting_ = false;
 
   std::array<QGroupBox*, 2> frmOpt_{};
   QLabel* label5_;

@@ -68,7 +68,7 @@ frm_Config2::frm_Config2(AppState& state, ModbusLink& link, QWidget* parent)
     : QWidget(parent), state_(state), link_(link), dlio_(ConfiguresDlio(state.Build.Switches)) {
   setObjectName("frm_Config2");
   commands_ = std::make_unique<CommandQueue>(
-      this, running_, [this] { return link_.IsBusy(); }, [this] { close_->Finish(); }, 10);
+      this, running_, [this] { return link_.Engaged(); }, [this] { close_->Finish(); }, 10);
   close_ = new DeferredClose(
       *this, &state_.StopFlag, [this] { return running_ || looping_; }, {}, commands_.get());
 
@@ -369,12 +369,14 @@ void frm_Config2::cmd_stop_Click() {
   read_->setEnabled(true);
 }
 
+// A write reads the device, changes a group and writes it back: one sequence, so that the
+// group goes to the device it was read from.
 void frm_Config2::cmd_Invia_Click(int index) {
-  RunCommand([this, index] { RunConfigWrite(link_, index, Fields(), dlio_); });
+  RunCommand(AsSequence(link_, [this, index] { RunConfigWrite(link_, index, Fields(), dlio_); }));
 }
 
 void frm_Config2::cmd_Toggle_Click(int index) {
-  RunCommand([this, index] {
+  RunCommand(AsSequence(link_, [this, index] {
     QPointer<frm_Config2> self(this);
     std::array<bool, 3> flags = leds_;
     // The LED turns at the click and turns back if the device refuses.
@@ -389,7 +391,7 @@ void frm_Config2::cmd_Toggle_Click(int index) {
     if (!self) return;
     leds_ = flags;
     ShowLeds();
-  });
+  }));
 }
 
 }  // namespace qvr

@@ -47,7 +47,7 @@ ConfZLV3011::ConfZLV3011(ModbusLink& link, DeviceModel& device, QWidget* parent)
   commands3011_ = std::make_unique<Module3011Commands>(
       link_, device, form_, [this] { Pull(); }, [this] { Push(); });
   queue_ = std::make_unique<CommandQueue>(
-      this, running_, [this] { return link_.IsBusy(); }, [this] { close_->Finish(); }, kPendingRetryMs);
+      this, running_, [this] { return link_.Engaged(); }, [this] { close_->Finish(); }, kPendingRetryMs);
   close_ = new DeferredClose(
       *this, &link_.StopFlag(), [this] { return Running(); }, [this] { commands3011_->RequestStop(); },
       queue_.get());
@@ -196,19 +196,19 @@ ConfZLV3011::ConfZLV3011(ModbusLink& link, DeviceModel& device, QWidget* parent)
   connect(commands_[2], &QPushButton::clicked, this, [this, &c] { Click([&c] { c.Read(); }); });
   for (int i = 0; i < 2; ++i) {
     connect(writeProg_[i], &QPushButton::clicked, this, [this, i] { cmd_WriteProg_Click(i); });
-    connect(enable9011_[i], &QPushButton::clicked, this, [this, &c, i] { Click([&c, i] { c.Enable(i == 0); }); });
+    connect(enable9011_[i], &QPushButton::clicked, this, [this, &c, i] { Write([&c, i] { c.Enable(i == 0); }); });
   }
-  connect(commands_[3], &QPushButton::clicked, this, [this, &c] { Click([&c] { c.WriteOutput(0); }); });
-  connect(commands_[4], &QPushButton::clicked, this, [this, &c] { Click([&c] { c.WriteOutput(1); }); });
-  connect(commands_[9], &QPushButton::clicked, this, [this, &c] { Click([&c] { c.ResetOutput(0); }); });
-  connect(commands_[10], &QPushButton::clicked, this, [this, &c] { Click([&c] { c.ResetOutput(1); }); });
+  connect(commands_[3], &QPushButton::clicked, this, [this, &c] { Write([&c] { c.WriteOutput(0); }); });
+  connect(commands_[4], &QPushButton::clicked, this, [this, &c] { Write([&c] { c.WriteOutput(1); }); });
+  connect(commands_[9], &QPushButton::clicked, this, [this, &c] { Write([&c] { c.ResetOutput(0); }); });
+  connect(commands_[10], &QPushButton::clicked, this, [this, &c] { Write([&c] { c.ResetOutput(1); }); });
   const struct {
     int command, output;
     double value;
   } tests[] = {{5, 0, 0}, {6, 0, kOutputTestHigh}, {7, 1, 0}, {8, 1, kOutputTestHigh}};
   for (const auto& t : tests) {
     connect(commands_[t.command], &QPushButton::clicked, this,
-            [this, &c, t] { Click([&c, t] { c.TestOutput(t.output, t.value); }); });
+            [this, &c, t] { Write([&c, t] { c.TestOutput(t.output, t.value); }); });
   }
   connect(commands_[11], &QPushButton::clicked, this, [this] { Blink(); });
   connect(stop_, &QPushButton::clicked, this, [&c] { c.RequestStop(); });
@@ -225,7 +225,7 @@ ConfZLV3011::ConfZLV3011(ModbusLink& link, DeviceModel& device, QWidget* parent)
 ConfZLV3011::~ConfZLV3011() = default;
 
 void ConfZLV3011::cmd_WriteProg_Click(int index) {
-  Click([this, index] { commands3011_->WriteProg(index); });
+  Write([this, index] { commands3011_->WriteProg(index); });
 }
 
 void ConfZLV3011::SetDefault_Click(int index) {
@@ -235,7 +235,7 @@ void ConfZLV3011::SetDefault_Click(int index) {
 }
 
 void ConfZLV3011::ScriviK(int first, int last) {
-  Click([this, first, last] { commands3011_->WriteGains(first, last); });
+  Write([this, first, last] { commands3011_->WriteGains(first, last); });
 }
 
 void ConfZLV3011::ReadingChanged(int channel) {
@@ -316,6 +316,8 @@ void ConfZLV3011::Click(std::function<void()> command) {
   if (close_->Closing()) return;
   queue_->Run(std::move(command));
 }
+
+void ConfZLV3011::Write(std::function<void()> command) { Click(AsSequence(link_, std::move(command))); }
 
 void ConfZLV3011::Blink() {
   if (commands3011_->Blinking()) return;

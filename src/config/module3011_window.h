@@ -74,6 +74,9 @@ class ConfZLV3011 : public QWidget {
   void PaintMux(int bit, int channel);
   // Runs `command` now, or after the command or exchange in flight.
   void Click(std::function<void()> command);
+  // The same for a write: it holds the link as one sequence, so the module gets the bytes of the
+  // configuration it was read with and no other sequence's frames come between.
+  void Write(std::function<void()> command);
   void Blink();
   void ReadingChanged(int channel);
 

@@ -41,7 +41,7 @@ constexpr int kPendingRetryMs = 20;
 ConfZLV7010::ConfZLV7010(ModbusLink& link, QWidget* parent) : QWidget(parent), link_(link) {
   setWindowTitle(QStringLiteral("Collaudo ZLV7010"));
   queue_ = std::make_unique<CommandQueue>(
-      this, running_, [this] { return link_.IsBusy(); }, [this] { close_->Finish(); }, kPendingRetryMs);
+      this, running_, [this] { return link_.Engaged(); }, [this] { close_->Finish(); }, kPendingRetryMs);
   close_ = new DeferredClose(
       *this, &link_.StopFlag(), [this] { return running_ || looping_; }, {}, queue_.get());
 
@@ -269,7 +269,7 @@ void ConfZLV7010::Command4_Click() {
 void ConfZLV7010::Command5_Click() { link_.StopFlag() = true; }
 
 void ConfZLV7010::WriteOffset_Click(int slot) {
-  Run([this, slot] {
+  Run(AsSequence(link_, [this, slot] {
     const auto node = Node();
     const auto value = Number(offsets_[static_cast<std::size_t>(slot)]);
     const auto byte = value ? OffsetByte(*value) : std::nullopt;
@@ -278,11 +278,11 @@ void ConfZLV7010::WriteOffset_Click(int slot) {
       return;
     }
     WriteOffset7010(link_, *node, slot, *byte);
-  });
+  }));
 }
 
 void ConfZLV7010::WriteCJC_Click(int j) {
-  Run([this, j] {
+  Run(AsSequence(link_, [this, j] {
     const auto node = Node();
     const auto value = Number(cjc_[static_cast<std::size_t>(j)]);
     const auto byte = value ? OffsetByte(*value) : std::nullopt;
@@ -291,11 +291,11 @@ void ConfZLV7010::WriteCJC_Click(int j) {
       return;
     }
     WriteCjc7010(link_, *node, j, *byte);
-  });
+  }));
 }
 
 void ConfZLV7010::WriteK_Click(int slot) {
-  Run([this, slot] {
+  Run(AsSequence(link_, [this, slot] {
     const auto node = Node();
     const auto value = Number(gains_[static_cast<std::size_t>(slot)]);
     const auto bytes = value ? GainKBytes7010(*value) : std::nullopt;
@@ -304,7 +304,7 @@ void ConfZLV7010::WriteK_Click(int slot) {
       return;
     }
     WriteGainK7010(link_, *node, slot, *bytes);
-  });
+  }));
 }
 
 void ConfZLV7010::SetEditing(bool enabled) {

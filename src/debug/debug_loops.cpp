@@ -13,6 +13,9 @@ Debugger::Debugger(ModbusLink& link, AppState& state, DebugHooks hooks)
     : link_(link), state_(state), hooks_(std::move(hooks)) {}
 
 bool Debugger::Connect() {
+  // The reconnect and the identification that may change the type are one sequence.
+  const ExchangeSequence sequence(link_);
+  if (!sequence) return true;
   DisconnectLink(link_);
   ConnectLink(link_);
   ConnectionRecord& c = state_.Link.Connection;

@@ -152,6 +152,10 @@ void ControllerTest::FailUnreached(const std::string& why) {
 
 void ControllerTest::Start() {
   if (running_ || abandoned_) return;
+  // The test re-points the link at the unit under test and downloads into it: nothing else may
+  // move the link or slip frames in meanwhile.
+  const ExchangeSequence sequence(link_);
+  if (!sequence) return;
   running_ = true;
   stopRequested_ = false;
   reached_ = {};

@@ -184,8 +184,8 @@ void frm_collaudo::TakeChoices() {
 
 void frm_collaudo::cmd_start_Click() {
   if (close_->Closing() || test_->Running()) return;
-  // Another window's exchange is in flight: START runs once it is over.
-  if (link_.IsBusy()) {
+  // Another window's exchange or sequence holds the link: START runs once it is over.
+  if (link_.Engaged()) {
     startWait_->start();
     return;
   }

@@ -157,6 +157,9 @@ void IoModuleBench::RunOneStep(int row, bool resetCells) {
 
 void IoModuleBench::RunRow(int row) {
   if (Busy() || row < 0 || row >= kBenchRows) return;
+  // The step re-points the link at the module: nothing else may move it or slip frames in.
+  const ExchangeSequence sequence(link_);
+  if (!sequence) return;
   stepRunning_ = true;
   stopRequested_ = false;
   abandoned_ = false;
@@ -191,6 +194,8 @@ void IoModuleBench::PointLinkAtModule() {
 
 void IoModuleBench::Start() {
   if (Busy()) return;
+  const ExchangeSequence sequence(link_);
+  if (!sequence) return;
   for (int r = 1; r <= 13; ++r) {
     for (const BenchCell c : {BenchCell::Span, BenchCell::Half, BenchCell::Zero}) SetCell(Row(r), c, "0");
     if (r <= 11) SetCell(Row(r), BenchCell::K, "0");

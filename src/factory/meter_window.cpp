@@ -22,7 +22,7 @@ frm_MTR700::frm_MTR700(ModbusLink& link, const MeterSettings& settings, QWidget*
   setWindowTitle("Form1");
   // Waiting clicks are tried again until the link is free.
   commands_ = std::make_unique<CommandQueue>(
-      this, running_, [this] { return link_.IsBusy(); }, [this] { close_->Finish(); }, 20);
+      this, running_, [this] { return link_.Engaged(); }, [this] { close_->Finish(); }, 20);
   close_ = new DeferredClose(
       *this, &link_.StopFlag(), [this] { return running_ || looping_; }, {}, commands_.get());
 

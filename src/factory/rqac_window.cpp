@@ -76,7 +76,7 @@ frm_coll_RQAC::frm_coll_RQAC(ModbusLink& link, RegisterTable& registers, RqacSet
   }
 
   commands_ = std::make_unique<CommandQueue>(
-      this, running_, [this] { return link_.IsBusy(); }, [this] { close_->Finish(); }, 20);
+      this, running_, [this] { return link_.Engaged(); }, [this] { close_->Finish(); }, 20);
   // The exchange or upload in flight still returns here; the timer and the RS-485 test end.
   close_ = new DeferredClose(
       *this, &link_.StopFlag(), [this] { return running_ || testing_ || upload_->Running(); },
@@ -203,6 +203,8 @@ frm_coll_RQAC::frm_coll_RQAC(ModbusLink& link, RegisterTable& registers, RqacSet
 
 frm_coll_RQAC::~frm_coll_RQAC() = default;
 
+// The bench's connects re-point the link and its writes set the bench: each is one sequence,
+// run once no other holds the link.
 void frm_coll_RQAC::RunCommand(std::function<void()> command) { commands_->Run(std::move(command)); }
 
 void frm_coll_RQAC::SetTimer(bool on) {
@@ -244,14 +246,14 @@ void frm_coll_RQAC::cmd_connetti_Click(int index) {
     frame1_->setEnabled(false);
     return;
   }
-  RunCommand([this] {
+  RunCommand(AsSequence(link_, [this] {
     const bool connected = bench_->ConnectBenchClick();
     frame1_->setEnabled(connected);
-  });
+  }));
 }
 
 void frm_coll_RQAC::Command1_Click() {
-  RunCommand([this] { bench_->Start(); });
+  RunCommand(AsSequence(link_, [this] { bench_->Start(); }));
 }
 
 void frm_coll_RQAC::cmd_rele_Click(int index) {
@@ -268,16 +270,18 @@ void frm_coll_RQAC::cmd_puls_Click() {
 }
 
 void frm_coll_RQAC::lst_device_Click(int row) {
-  RunCommand([this, row] {
+  RunCommand(AsSequence(link_, [this, row] {
     bench_->variant = row;
     bench_->ConnectEut();
     frame5_->setEnabled(true);
-  });
+  }));
 }
 
 void frm_coll_RQAC::cmd_Set_Click() {
   const QByteArray text = version_->text().toLatin1();
-  RunCommand([this, text] { bench_->SetVersion(std::string_view(text.constData(), static_cast<std::size_t>(text.size()))); });
+  RunCommand(AsSequence(link_, [this, text] {
+    bench_->SetVersion(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+  }));
 }
 
 void frm_coll_RQAC::cmd_test_Click() {

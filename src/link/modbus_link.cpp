@@ -18,6 +18,33 @@ ModbusLink::ModbusLink(LinkState& settings, bool& stopFlag, Ui& ui, const Langua
 
 ModbusLink::~ModbusLink() = default;
 
+ExchangeSequence::ExchangeSequence(ModbusLink& link) : link_(link) {
+  if (RefusedDuringSequence(link_)) return;
+  ++link_.sequences_;
+  held_ = true;
+}
+
+ExchangeSequence::~ExchangeSequence() {
+  if (held_) --link_.sequences_;
+}
+
+std::function<void()> AsSequence(ModbusLink& link, std::function<void()> command) {
+  return [&link, command = std::move(command)] {
+    const ExchangeSequence sequence(link);
+    if (sequence) command();
+  };
+}
+
+bool RefusedDuringSequence(ModbusLink& link) {
+  if (!link.SequenceRunning()) return false;
+  Ui& ui = link.GetUi();
+  const std::string& text = link.Texts().UiText[kTransferRunningText];
+  ui.LogStart();
+  ui.LogWrite(text);
+  ui.ShowMessage(text, MessageIcon::Exclamation);
+  return true;
+}
+
 namespace {
 
 // How an exchange ended, and the box it shows when messages are allowed.

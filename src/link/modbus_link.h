@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -34,6 +35,8 @@ inline constexpr int kReplyShorterThanHeaderText = 324;
 inline constexpr int kRequestNotSentText = 325;
 // UiText of the log line after a TCP link reopened in a time-out ("%1" the address).
 inline constexpr int kReconnectedText = 326;
+// UiText of a command refused because an exchange sequence holds the link.
+inline constexpr int kTransferRunningText = 361;
 
 // The request and reply of the last exchange, as the link keeps them.
 struct ModbusBuffers {
@@ -77,6 +80,11 @@ class ModbusLink {
   // True while an exchange or a connect waits. A command clicked meanwhile must wait for it:
   // an exchange started now fails at once, and connect and disconnect leave the link alone.
   bool IsBusy() const { return busy_; }
+  // True while an exchange sequence holds the link (ExchangeSequence).
+  bool SequenceRunning() const { return sequences_ > 0; }
+  // True while a command that could change the device, the link, the node, the type or the
+  // project under an exchange must wait: a reply is awaited, or a sequence holds the link.
+  bool Engaged() const { return busy_ || sequences_ > 0; }
   Transport* CurrentTransport() { return transport_.get(); }
 
   SteadyClock::duration TcpPreSendDelay() const { return tcpPreSendDelay_; }
@@ -88,6 +96,7 @@ class ModbusLink {
   friend void ConnectLink(ModbusLink& link);
   friend void DisconnectLink(ModbusLink& link);
   friend void ReopenTcpAfterTimeout(ModbusLink& link);
+  friend class ExchangeSequence;
 
   // Marks the link busy for the life of the scope.
   class BusyScope {
@@ -109,11 +118,40 @@ class ModbusLink {
   std::unique_ptr<TransportFactory> factory_;
   std::unique_ptr<Transport> transport_;
   bool busy_ = false;
+  int sequences_ = 0;
   SteadyClock::duration tcpPreSendDelay_ = kTcpPreSendDelay;
   // Set when a serial reply did not come in time: the device may still be answering, and while
   // it does it hears no request. The next request waits until then and drops what came.
   std::optional<SteadyClock::time_point> rtuQuietUntil_;
 };
+
+// Holds the link for a sequence of exchanges that must not see the device, the link, the node
+// or the type change under it, nor another sequence's frames among its own: a download with its
+// verify and run, a memory transfer, a configuration write, a bench procedure, a reconnect with
+// its identification. Its pauses let window events run; meanwhile the frame's commands that
+// could change any of that wait for it (Engaged), and a second sequence is refused.
+class ExchangeSequence {
+ public:
+  // Holds the link unless another sequence does; then the user is told and nothing is held,
+  // and the caller sends nothing.
+  explicit ExchangeSequence(ModbusLink& link);
+  ~ExchangeSequence();
+  ExchangeSequence(const ExchangeSequence&) = delete;
+  ExchangeSequence& operator=(const ExchangeSequence&) = delete;
+
+  explicit operator bool() const { return held_; }
+
+ private:
+  ModbusLink& link_;
+  bool held_ = false;
+};
+
+// `command` run as one sequence on `link`: refused, and said, while another sequence holds it.
+std::function<void()> AsSequence(ModbusLink& link, std::function<void()> command);
+
+// For a single command of a window (a register write, a raw frame, one memory value): true, and
+// the user told, while a sequence holds the link, whose frames it would slip in among.
+bool RefusedDuringSequence(ModbusLink& link);
 
 // One Modbus exchange: sends `request` (node, function, data) over the open link, waits for the
 // reply while events run, checks it and returns it. The link's buffers keep both: the request

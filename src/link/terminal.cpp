@@ -134,6 +134,8 @@ TerminalSession::~TerminalSession() { *alive_ = false; }
 std::optional<ComResult> TerminalSession::Send() {
   const auto request = BuildTerminalRequest(view_.Fields(), view_.Separators());
   if (!request) return std::nullopt;
+  // A frame typed here must not land among a download's or a transfer's own.
+  if (RefusedDuringSequence(link_)) return std::nullopt;
   Ui& ui = link_.GetUi();
   // While another exchange waits ModbusTransact refuses at once, and the view stays as it is.
   const bool own = !link_.IsBusy();
@@ -160,6 +162,14 @@ bool TerminalSession::Pause(double seconds, const std::function<bool()>& stop) {
   return *alive;
 }
 
+bool TerminalSession::WaitOutSequence(const std::function<bool()>& stop) {
+  const double pause = std::chrono::duration<double>(IdlePassPause(link_.Settings())).count();
+  while (link_.SequenceRunning() && !stop()) {
+    if (!Pause(pause, stop)) return false;
+  }
+  return true;
+}
+
 void TerminalSession::Repeat(bool honourStopOnError) {
   bool& stopFlag = link_.StopFlag();
   stopFlag = false;
@@ -169,8 +179,9 @@ void TerminalSession::Repeat(bool honourStopOnError) {
   const auto ends = [this, honourStopOnError] { return RepeatEnds(honourStopOnError); };
   do {
     bool sent = false;
-    // Started inside another exchange's wait, a pass could only fail: wait for Stop instead.
-    if (!link_.IsBusy()) {
+    // Inside another exchange's wait a pass could only fail, and inside a sequence it would
+    // slip among its frames: it waits instead, for the link or for Stop.
+    if (!link_.Engaged()) {
       const auto start = link_.GetUi().Now();
       const auto result = Send();
       if (!*alive) return;
@@ -204,6 +215,8 @@ void TerminalSession::TestRandom() {
   Depth depth(*this);
   const auto stopped = [this, &stopFlag] { return stopFlag || terminalLoop_ == -1; };
   while (!stopFlag) {
+    if (!WaitOutSequence(stopped)) return;
+    if (stopped()) return;
     const int bit = std::clamp(random_(), 0, 7);
     double value = static_cast<double>(1 << bit);
     WriteRegister(link_, registers_, kTestRandomNode, kTestRandomRegister, value);
@@ -218,6 +231,8 @@ void TerminalSession::TestRandom() {
     }
     // Stop or a failed write cuts the pauses short, but the bit is still cleared.
     if (!Pause(kTestRandomBitSeconds, stopped)) return;
+    // The bit is cleared even after a Stop, once no sequence holds the link.
+    if (!WaitOutSequence([] { return false; })) return;
     double zero = 0;
     WriteRegister(link_, registers_, kTestRandomNode, kTestRandomRegister, zero);
     if (!*alive) return;

@@ -108,7 +108,7 @@ class TerminalSession {
   TerminalSession& operator=(const TerminalSession&) = delete;
 
   // "Send": one exchange of the fields' request, its reply and its time shown. Nullopt when a
-  // field was refused (nothing sent, nothing shown).
+  // field was refused, or a sequence holds the link (nothing sent, nothing shown).
   std::optional<ComResult> Send();
   // "Loop": repeats Send; with Stop on Error ticked a failed exchange ends it too.
   void Loop();
@@ -131,6 +131,9 @@ class TerminalSession {
   bool RepeatEnds(bool honourStopOnError) const;
   // Waits `seconds` while events run; ends early on Stop. False when the session went meanwhile.
   bool Pause(double seconds, const std::function<bool()>& stop);
+  // Waits while a sequence holds the link, so that no write of a repeat lands among its frames;
+  // `stop` ends the wait early. False when the session went meanwhile.
+  bool WaitOutSequence(const std::function<bool()>& stop);
 
   // Counts a running repeat; leaves the count alone when the session went meanwhile.
   class Depth {

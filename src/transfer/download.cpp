@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -162,6 +163,10 @@ DownloadBoxes InitialDownloadBoxes(const AppState& state) {
 DownloadStep RunDownloadSequence(ModbusLink& link, AppState& state, const DownloadChoices& choices, const DownloadHooks& hooks) {
   Ui& ui = link.GetUi();
   const TransferView& view = hooks.view;
+  // From the halt to the run, nothing may change the device, the link or the type under the
+  // download, and no other sequence's frames may come between its own.
+  const ExchangeSequence sequence(link);
+  if (!sequence) return DownloadStep::Stop;
   BusyScope busy(ui);
 
   // A running controller is halted first; nothing is written unless it then stopped.
@@ -171,30 +176,27 @@ DownloadStep RunDownloadSequence(ModbusLink& link, AppState& state, const Downlo
   CompilerState& compiler = state.Compiler;
   compiler.CompiledSize = hooks.compile ? hooks.compile(state, ui) : CompileProject(state, ui);
   if (compiler.CompileErrorCount != 0 || compiler.CompiledSize == 0) return DownloadStep::Compile;
-  // Clicks run during the transfers' waits; a compile among them rewrites the image. The verify
-  // compares with what this sequence compiled and downloaded.
+  // Windows keep working during the transfers' waits: an edit stored there, or a compile, must
+  // not reach the device half way. Every step sends the project and the type as they were
+  // compiled, and the verify compares with what this sequence compiled and downloaded.
   const std::int32_t size = compiler.CompiledSize;
   const std::vector<std::uint8_t> compiled = compiler.ControllerImage;
+  // On the heap: the tables are large.
+  const auto taken = std::make_unique<const ProjectTables>(state.Project);
+  const ProjectTables& project = *taken;
+  const DeviceType type = state.CurrentDeviceType();
 
-  const ProjectTables& project = state.Project;
   std::vector<std::uint8_t>& memory = state.Device.DeviceMemory;
-  // Each step looks the device type up as it starts: a reconnect clicked during an earlier
-  // step's waits may have changed it.
-  if (choices.application && !DownloadProgram(link, state.CurrentDeviceType(), compiler.ControllerImage, size,
-                                              view, hooks.framePauseSeconds)) {
+  if (choices.application && !DownloadProgram(link, type, compiled, size, view, hooks.framePauseSeconds)) {
     return DownloadStep::Application;
   }
-  if (choices.variables &&
-      !DownloadVariables(link, project, state.CurrentDeviceType(), state.Texts, memory, true, view)) {
+  if (choices.variables && !DownloadVariables(link, project, type, state.Texts, memory, true, view)) {
     return DownloadStep::Variables;
   }
-  if (TakesTextTables(state.CurrentDeviceType())) {
-    if (!DownloadStrings(link, project, state.CurrentDeviceType(), memory, true, view)) {
-      return DownloadStep::Strings;
-    }
+  if (TakesTextTables(type)) {
+    if (!DownloadStrings(link, project, type, memory, true, view)) return DownloadStep::Strings;
     if (!DownloadCsvHeaders(link, project, memory, true, view)) return DownloadStep::CsvHeaders;
-    if (!DownloadTextBlocks(link, project, state.CurrentDeviceType(), state.Build.Switches, memory, true,
-                            view)) {
+    if (!DownloadTextBlocks(link, project, type, state.Build.Switches, memory, true, view)) {
       return DownloadStep::TextBlocks;
     }
   }
@@ -202,13 +204,11 @@ DownloadStep RunDownloadSequence(ModbusLink& link, AppState& state, const Downlo
   if (choices.verify) {
     compiler.ControllerImage = compiled;
     compiler.CompiledSize = size;
-    if (!VerifyProgram(link, state.CurrentDeviceType(), compiler.ControllerImage, size, view)) {
-      return DownloadStep::Verify;
-    }
+    if (!VerifyProgram(link, type, compiler.ControllerImage, size, view)) return DownloadStep::Verify;
   }
   if (choices.clearRegisters) {
     // The result is not examined: the refresh that follows shows what the device holds.
-    ClearUserRegisters(link, state.CurrentDeviceType());
+    ClearUserRegisters(link, type);
     if (hooks.refreshRegisters) hooks.refreshRegisters();
   }
   if (choices.runAfter) {

@@ -130,7 +130,9 @@ enum class DownloadStep {
 
 // The download: halt and stop the controller, compile, then each chosen step in order, each
 // only when every earlier one succeeded. A failed verify ends the sequence before the register
-// clearing and the run command.
+// clearing and the run command. It holds the link as one sequence and sends the project and the
+// type as they stood at the compile; while another sequence holds the link it sends nothing and
+// ends at Stop.
 DownloadStep RunDownloadSequence(ModbusLink& link, AppState& state, const DownloadChoices& choices, const DownloadHooks& hooks);
 
 }  // namespace qvr

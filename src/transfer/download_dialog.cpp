@@ -101,6 +101,8 @@ DownloadChoices frm_Download::Choices() const {
 
 DownloadStep frm_Download::Download() {
   if (running_) return DownloadStep::Done;
+  // Another sequence holds the link: the user is told, and the dialog stays for a later try.
+  if (RefusedDuringSequence(link_)) return DownloadStep::Stop;
   running_ = true;
   cmdDownload_->setEnabled(false);
   const DownloadStep step = RunDownloadSequence(link_, state_, Choices(), hooks_);

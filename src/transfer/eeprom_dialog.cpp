@@ -239,6 +239,7 @@ void frm_eeprom::Command4_Click() {
     link_.GetUi().ShowMessage(error, MessageIcon::Exclamation);
     return;
   }
+  if (RefusedDuringSequence(link_)) return;
   SetRunning(true);
   WriteMemoryValue(link_, static_cast<std::uint16_t>(address), bytes, FormatByteCount(Format()));
   Done();
@@ -264,6 +265,8 @@ void frm_eeprom::Command3_Click() {
   BlockRange blocks;
   if (!FileRange(blocks)) return;
   const HexFileForm form = fileForm_[1]->isChecked() ? HexFileForm::Raw : HexFileForm::List;
+  const ExchangeSequence sequence(link_);
+  if (!sequence) return;
   SetRunning(true);
   UploadEepromImage(link_, image_, blocks, [this] { return pickSave_(this); }, form, Progress());
   Done();
@@ -272,6 +275,8 @@ void frm_eeprom::Command3_Click() {
 void frm_eeprom::Command5_Click() {
   BlockRange blocks;
   if (!FileRange(blocks)) return;
+  const ExchangeSequence sequence(link_);
+  if (!sequence) return;
   SetRunning(true);
   DownloadEepromImage(link_, image_, blocks, [this] { return pickOpen_(this); }, Progress());
   Done();
@@ -280,6 +285,8 @@ void frm_eeprom::Command5_Click() {
 void frm_eeprom::Command2_Click() {
   BlockRange blocks;
   if (!FileRange(blocks)) return;
+  const ExchangeSequence sequence(link_);
+  if (!sequence) return;
   SetRunning(true);
   ClearEepromRange(link_, image_, blocks, Progress());
   Done();

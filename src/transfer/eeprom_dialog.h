@@ -21,8 +21,9 @@ class DeferredClose;
 
 // frm_eeprom, "Memory": one value of device memory read or written by hand, and a range of it
 // copied to a file, written back from one, or cleared. Fixed captions (no language switch).
-// The transfers run with window events going; meanwhile every command button is disabled, and
-// a close hides the window, ends the transfer after the block in flight and closes it then.
+// The transfers run with window events going, each holding the link as one sequence: meanwhile
+// every command button is disabled, the frame's commands that could move the link wait, and a
+// close hides the window, ends the transfer after the block in flight and closes it then.
 class frm_eeprom : public QWidget {
   Q_OBJECT
  public:

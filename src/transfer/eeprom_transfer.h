@@ -49,11 +49,11 @@ ClearPlan PlanClear(BlockRange range);
 // with halves to even.
 int HexDownloadProgress(int block, int endBlock);
 
-// UiTexts of a refused transfer and its lines: another transfer runs; blocks outside the memory
+// UiTexts of a refused transfer and its lines (another transfer running is the link's
+// kTransferRunningText): blocks outside the memory
 // ("%1".."%2" the blocks, "%3" the last); a list of the wrong count ("%1" its values, "%2" the
 // range's bytes; with "%3" the range's first address and "%4" the bytes from address 0); the
 // ends a clear keeps.
-inline constexpr int kTransferRunningText = 361;
 inline constexpr int kBlocksRefusedText = 362;
 inline constexpr int kValuesNeededText = 363;
 inline constexpr int kValuesNeededFromText = 364;
