@@ -28,7 +28,7 @@ void ApplyRegisterEdit(AppState& state, ModbusLink& link, const InputBoxModel& m
         WriteRegisterText(link, state.Device.Registers, w.text, reg);
         break;
       case Kind::NotANumber:
-        link.GetUi().ShowMessage(state.Texts.UiText[kNotANumberText], MessageIcon::Exclamation);
+        link.GetUi().ShowMessage(state.Texts.UiText[kNotANumberBoxText], MessageIcon::Exclamation);
         break;
       case Kind::OutOfRange:
         link.GetUi().ShowMessage(state.Texts.UiText[kValueOutOfRangeText], MessageIcon::Exclamation);

@@ -7,7 +7,7 @@
 namespace qvr {
 
 // UiText of a register edit whose field holds no number.
-inline constexpr int kNotANumberText = 390;
+inline constexpr int kNotANumberBoxText = 390;
 
 // OK of a register edit: while connected, writes the value in the form its type asks for
 // (a failed or refused write is logged or shown by the write itself and changes nothing else;

@@ -14,8 +14,8 @@ inline constexpr const char* kSettingsFileName = "devSettings.dat";
 // The text without the spaces and tabs around it.
 std::string_view TrimBlanks(std::string_view s);
 
-// A decimal integer within [lo, hi], blanks around it allowed: a line of the settings file or
-// a field of the settings dialog.
+// A decimal integer within [lo, hi], blanks around it allowed: a line of the settings file, which
+// holds plain digits whatever the desktop, or a typed COM number.
 std::optional<long> ParseSettingsNumber(std::string_view text, long lo, long hi);
 
 // Reads the ten settings lines (language, device-type code, link type, node address, IP

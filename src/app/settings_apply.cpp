@@ -113,8 +113,12 @@ void ApplySettingsForm(AppState& state, ModbusLink& link, const SettingsForm& fo
   if (form.ethernet) {
     c.LinkType = LinkEthernet;
     c.IpAddress = form.ipAddress;
-    if (auto port = ParseSettingsNumber(form.tcpPort, 0, 65535)) c.Port = static_cast<std::uint16_t>(*port);
-    if (auto ms = ParseSettingsNumber(form.timeoutMs, 1, kMaxTimeoutMs)) c.TimeoutMs = static_cast<std::int32_t>(*ms);
+    if (auto port = ReadWholeNumber(form.tcpPort, form.separators, 0, 65535)) {
+      c.Port = static_cast<std::uint16_t>(*port);
+    }
+    if (auto ms = ReadWholeNumber(form.timeoutMs, form.separators, 1, kMaxTimeoutMs)) {
+      c.TimeoutMs = static_cast<std::int32_t>(*ms);
+    }
     state.Link.SerialTimeoutSec = SerialTimeoutFor(c.TimeoutMs);
   } else {
     c.LinkType = LinkSerial;
@@ -124,7 +128,9 @@ void ApplySettingsForm(AppState& state, ModbusLink& link, const SettingsForm& fo
     c.Modem = false;
     c.EchoRemove = form.echoRemove;
   }
-  if (auto node = ParseSettingsNumber(form.nodeAddress, 0, 255)) c.NodeAddress = static_cast<std::uint8_t>(*node);
+  if (auto node = ReadWholeNumber(form.nodeAddress, form.separators, 0, 255)) {
+    c.NodeAddress = static_cast<std::uint8_t>(*node);
+  }
   state.Editor.AnimatePeriodMs =
       std::clamp(form.animateSeconds, kAnimateMinSeconds, kAnimateMaxSeconds) * 1000;
   state.Editor.RuntimeRegisterUpdate = form.registerUpdate;

@@ -12,6 +12,7 @@
 #include "link/modbus_link.h"
 #include "model/app_state.h"
 #include "util/empty_hooks.h"
+#include "util/number_text.h"
 
 // What the settings dialog shows and what its OK does, without widgets.
 namespace qvr {
@@ -55,6 +56,9 @@ struct SettingsForm {
   bool registerUpdate = false;
   // 0 or 1; another stored value selects no language option.
   std::optional<std::uint8_t> language;
+  // The desktop's separators the node, port and time-out are typed with: OK converts each to an
+  // integer as the desktop converts a text (ReadWholeNumber), and one that is none keeps its value.
+  NumberSeparators separators;
 };
 
 // Called by OK when set: the device's debug mode (its result is stored in the connection) and

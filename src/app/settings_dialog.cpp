@@ -22,6 +22,7 @@
 
 #include "app/toolbar_images.h"
 #include "util/child_frame.h"
+#include "util/user_locale.h"
 
 namespace qvr {
 namespace {
@@ -276,6 +277,7 @@ void frm_Settings::ShowChannel(bool ethernet) {
 
 SettingsForm frm_Settings::Form() const {
   SettingsForm f;
+  f.separators = UserSeparators();
   f.deviceTypes = deviceTypes_;
   if (combo1_->currentIndex() >= 0) f.deviceTypeEntry = combo1_->currentIndex();
   f.nodeAddress = txtAddress_->text().toStdString();

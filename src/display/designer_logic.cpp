@@ -1,7 +1,6 @@
 #include "display/designer_logic.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <string_view>
 
@@ -58,33 +57,15 @@ const std::string& Text(const LanguageTexts& texts, int offset) {
   return texts.UiText[static_cast<std::size_t>(offset)];
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-// The whole text as a whole number: blanks around it, an optional sign, digits, nothing else.
-std::optional<long long> WholeNumber(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  if (text.empty()) return std::nullopt;
-  long long value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-  return negative ? -value : value;
-}
-
-std::optional<std::uint8_t> WholeByte(const std::string& text) {
-  const auto value = WholeNumber(text);
-  if (!value || *value < 0 || *value > 255) return std::nullopt;
+std::optional<std::uint8_t> WholeByte(const std::string& text, const NumberSeparators& separators) {
+  const auto value = ReadWholeNumber(text, separators, 0, 255);
+  if (!value) return std::nullopt;
   return static_cast<std::uint8_t>(*value);
 }
 
-std::optional<std::int16_t> WholeInt16(const std::string& text) {
-  const auto value = WholeNumber(text);
-  if (!value || *value < -32768 || *value > 32767) return std::nullopt;
+std::optional<std::int16_t> WholeInt16(const std::string& text, const NumberSeparators& separators) {
+  const auto value = ReadWholeNumber(text, separators, -32768, 32767);
+  if (!value) return std::nullopt;
   return static_cast<std::int16_t>(*value);
 }
 
@@ -268,13 +249,13 @@ std::optional<PanelField> StorePanel(const ParameterPanel& panel, DisplayObject&
                                      const ProjectTables& project) {
   const std::optional<DisplayFamily> family = FamilyOf(object.Kind);
 
-  const auto x = WholeByte(panel.X);
+  const auto x = WholeByte(panel.X, panel.Separators);
   if (!x) return PanelField::X;
-  const auto y = WholeByte(panel.Y);
+  const auto y = WholeByte(panel.Y, panel.Separators);
   if (!y) return PanelField::Y;
-  const auto width = WholeByte(panel.Width);
+  const auto width = WholeByte(panel.Width, panel.Separators);
   if (!width) return PanelField::Width;
-  const auto height = WholeByte(panel.Height);
+  const auto height = WholeByte(panel.Height, panel.Separators);
   if (!height) return PanelField::Height;
 
   std::optional<std::int16_t> reg;
@@ -291,7 +272,7 @@ std::optional<PanelField> StorePanel(const ParameterPanel& panel, DisplayObject&
       if (!bit) return PanelField::Bit;
       break;
     case DisplayFamily::Number:
-      reg = WholeInt16(panel.Register);
+      reg = WholeInt16(panel.Register, panel.Separators);
       if (!reg) return PanelField::Register;
       break;
     case DisplayFamily::ProgressBar:

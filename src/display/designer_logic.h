@@ -10,6 +10,7 @@
 #include "model/display.h"
 #include "model/language_texts.h"
 #include "model/project.h"
+#include "util/number_text.h"
 
 // The page designer without its window: what the parameter panel shows for an object, how the
 // panel is stored back, the keypad's paging, the grid and the close rule.
@@ -60,6 +61,10 @@ struct ParameterPanel {
   std::array<int, 2> PictureIds{};  // [0] shown while the bit is 0, [1] while it is 1
   // An image object's bitmap: an entry of ImageChoices, -1 while the user has chosen none.
   int ImageChoice = -1;
+  // The desktop's separators the boxes are typed with. The place and size boxes and the Number
+  // kind's register are converted to integers with them (ReadWholeNumber); the leading numbers
+  // of the other boxes read a point whatever the desktop.
+  NumberSeparators Separators;
 };
 
 // The panel's fields that input can be refused in.

@@ -23,6 +23,7 @@
 #include "model/device_type.h"
 #include "util/child_frame.h"
 #include "util/close_question.h"
+#include "util/user_locale.h"
 
 namespace qvr {
 
@@ -471,6 +472,7 @@ void frm_display::ShowPanel(const ParameterPanel& panel) {
 
 ParameterPanel frm_display::ReadPanel() const {
   ParameterPanel panel = shown_;
+  panel.Separators = UserSeparators();
   panel.X = S(posX_);
   panel.Y = S(posY_);
   panel.Width = S(width_);

@@ -159,7 +159,8 @@ std::vector<std::string> MacList::Rows() const {
 }
 
 MacList::AddResult MacList::ReadAndAdd(ModbusLink& link, std::string_view nodeText, const MacEntry& entry) {
-  const auto node = ParseNodeText(nodeText);
+  // The node comes from the window's settings, written with a point, not typed on the desktop.
+  const auto node = ParseNodeText(nodeText, NumberSeparators{});
   if (!node) {
     ui_.ShowMessage(kBadNodeText, MessageIcon::Exclamation);
     return AddResult::BadNode;

@@ -14,6 +14,7 @@
 #include "util/command_queue.h"
 #include "util/deferred_close.h"
 #include "util/tab_columns_delegate.h"
+#include "util/user_locale.h"
 
 namespace qvr {
 
@@ -89,7 +90,7 @@ void frm_MTR700::ShowStale(const MeterUpdate& update) {
 }
 
 bool frm_MTR700::UpdateOnce() {
-  const auto node = ParseNodeText(address_->text().toStdString());
+  const auto node = ParseNodeText(address_->text().toStdString(), UserSeparators());
   if (!node) {
     link_.GetUi().ShowMessage(kBadNodeText, MessageIcon::Exclamation);
     link_.StopFlag() = true;

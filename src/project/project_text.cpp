@@ -367,7 +367,7 @@ bool ValueReader::Integer(std::int64_t& field, std::int64_t min, std::int64_t ma
   }
   const std::optional<double> number = ParseNumber(v->text);
   if (!number) {
-    report_.Problem(v->line, FillIn(report_.Text(kNotANumberText), {Shown(v->text)}));
+    report_.Problem(v->line, FillIn(report_.Text(kNotANumberInFileText), {Shown(v->text)}));
     field = 0;
     return true;
   }
@@ -397,7 +397,7 @@ bool ValueReader::Decimal(double& field) {
   }
   const std::optional<double> number = ParseNumber(v->text);
   if (!number) {
-    report_.Problem(v->line, FillIn(report_.Text(kNotANumberText), {Shown(v->text)}));
+    report_.Problem(v->line, FillIn(report_.Text(kNotANumberInFileText), {Shown(v->text)}));
     field = 0.0;
     return true;
   }

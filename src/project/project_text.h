@@ -78,7 +78,7 @@ struct FileProblem {
 // and a file that ends early ("%1" read, "%2" of, "%3" what).
 inline constexpr int kLineCutText = 272;
 inline constexpr int kNoClosingQuoteText = 273;
-inline constexpr int kNotANumberText = 274;
+inline constexpr int kNotANumberInFileText = 274;
 inline constexpr int kOutsideRangeText = 275;
 inline constexpr int kTooLargeText = 276;
 inline constexpr int kNegativeCountText = 277;

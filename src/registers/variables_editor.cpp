@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "util/child_frame.h"
+#include "util/user_locale.h"
 
 namespace qvr {
 namespace {
@@ -479,6 +480,7 @@ void frm_variabili::SelectVariable(int row) {
 void frm_variabili::TypeChosen() {
   form_.TypePosition = cmbType_->currentIndex();
   form_.Mask = txtWebReg_[5]->text().toStdString();
+  form_.Separators = UserSeparators();
   ApplyTypeChoice(form_);
   {
     const QSignalBlocker block(chkAltern_);
@@ -512,6 +514,7 @@ void frm_variabili::AlternToggled() {
 }
 
 void frm_variabili::ReadForm() {
+  form_.Separators = UserSeparators();
   form_.Id = txtWebReg_[0]->text().toStdString();
   form_.TypePosition = cmbType_->currentIndex();
   form_.Register = txtWebReg_[1]->text().toStdString();

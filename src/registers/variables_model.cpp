@@ -1,7 +1,6 @@
 #include "registers/variables_model.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstddef>
 #include <limits>
 #include <utility>
@@ -20,8 +19,8 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 char CharAt(const std::string& text, std::size_t pos) { return pos <= text.size() ? text[pos - 1] : '\0'; }
 
 template <typename T>
-void AssignWhole(const std::string& text, T& field) {
-  const auto v = ParseWhole(text);
+void AssignWhole(const std::string& text, const NumberSeparators& separators, T& field) {
+  const auto v = ParseWhole(text, separators);
   if (!v) return;
   if (*v < std::numeric_limits<T>::min() || *v > std::numeric_limits<T>::max()) return;
   field = static_cast<T>(*v);
@@ -123,29 +122,20 @@ void ReadOutputFormat(const std::string& text, VariableForm& form) {
   form.Signed = CharAt(text, 2) != ' ';
 }
 
-std::optional<std::int32_t> ParseWhole(const std::string& text) {
-  std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return std::nullopt;
-  const std::size_t last = text.find_last_not_of(' ');
-  const char* begin = text.data() + first;
-  const char* end = text.data() + last + 1;
-  if (*begin == '+') {
-    ++begin;
-    if (begin == end || *begin == '-') return std::nullopt;
-  }
-  std::int32_t value = 0;
-  const auto [ptr, ec] = std::from_chars(begin, end, value);
-  if (ec != std::errc() || ptr != end) return std::nullopt;
-  return value;
+std::optional<std::int32_t> ParseWhole(const std::string& text, const NumberSeparators& separators) {
+  const auto v = ReadWholeNumber(text, separators, std::numeric_limits<std::int32_t>::min(),
+                                 std::numeric_limits<std::int32_t>::max());
+  if (!v) return std::nullopt;
+  return static_cast<std::int32_t>(*v);
 }
 
-bool MaskIsZero(const std::string& mask) {
-  const auto v = ParseWhole(mask);
+bool MaskIsZero(const std::string& mask, const NumberSeparators& separators) {
+  const auto v = ParseWhole(mask, separators);
   return v && *v == 0;
 }
 
 void ApplyTypeChoice(VariableForm& form) {
-  if (IsStringType(TypeCodeAt(form.TypePosition))) form.Altern = !MaskIsZero(form.Mask);
+  if (IsStringType(TypeCodeAt(form.TypePosition))) form.Altern = !MaskIsZero(form.Mask, form.Separators);
 }
 
 void ShowVariable(const AppState& state, int row, VariableForm& form) {
@@ -164,7 +154,7 @@ void ShowVariable(const AppState& state, int row, VariableForm& form) {
   // of the variable shown before.
   form.Trigger = std::to_string(v.TriggerReg);
   form.Mask = std::to_string(v.Mask);
-  form.Altern = !MaskIsZero(form.Mask);
+  form.Altern = !MaskIsZero(form.Mask, form.Separators);
   form.Swap = v.Swap != 0;
   form.Label = v.Label;
   form.CsvHeader = v.CsvHeader;
@@ -172,26 +162,28 @@ void ShowVariable(const AppState& state, int row, VariableForm& form) {
 }
 
 StoreOutcome StoreVariable(AppState& state, VariableForm& form) {
-  const auto target = ParseWhole(form.Id);
+  const auto target = ParseWhole(form.Id, form.Separators);
   if (!target || !InUse(state, *target)) return StoreOutcome::NoRecord;
   const std::uint8_t code = TypeCodeAt(form.TypePosition);
   // Checked before anything is written: a refused store changes nothing.
-  if (form.Altern && IsStringType(code) && MaskIsZero(form.Mask)) return StoreOutcome::MaskRejected;
+  if (form.Altern && IsStringType(code) && MaskIsZero(form.Mask, form.Separators)) {
+    return StoreOutcome::MaskRejected;
+  }
 
   VariableRecord& v = Var(state, *target);
   if (TakesOutputFormat(code)) {
     form.Alternate = BuildOutputFormat(form.Signed, form.Digits, form.Decimals, form.Format);
   }
-  AssignWhole(form.Register, v.Location);
+  AssignWhole(form.Register, form.Separators, v.Location);
   v.Format = code;
   v.OutputFormat = form.Alternate;
   v.Label = WithoutTabs(form.Label);
-  AssignWhole(form.Alternate, v.AltLocation);  // a format text is no number: kept
-  AssignWhole(form.Trigger, v.TriggerReg);
-  if (!form.Altern || MaskIsZero(form.Mask)) {
+  AssignWhole(form.Alternate, form.Separators, v.AltLocation);  // a format text is no number: kept
+  AssignWhole(form.Trigger, form.Separators, v.TriggerReg);
+  if (!form.Altern || MaskIsZero(form.Mask, form.Separators)) {
     v.Mask = 0;
   } else {
-    AssignWhole(form.Mask, v.Mask);
+    AssignWhole(form.Mask, form.Separators, v.Mask);
   }
   v.Swap = form.Swap ? 1 : 0;
   v.CsvHeader = WithoutTabs(form.CsvHeader);

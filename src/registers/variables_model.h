@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/app_state.h"
+#include "util/number_text.h"
 
 namespace qvr {
 
@@ -65,6 +66,8 @@ struct VariableForm {
   std::string Alternate;      // alternate location, or the format text of the other types
   std::string Trigger;
   std::string Mask;
+  // The desktop's separators the number fields are typed with.
+  NumberSeparators Separators;
 };
 
 // "%", sign flag, digits, ".", decimals, conversion letter ("f" when none is chosen).
@@ -73,10 +76,11 @@ std::string BuildOutputFormat(bool isSigned, int digits, int decimals, Conversio
 // its control as it was.
 void ReadOutputFormat(const std::string& text, VariableForm& form);
 
-// A whole number typed into a field, blanks around it allowed.
-std::optional<std::int32_t> ParseWhole(const std::string& text);
+// A whole number typed into a field, converted to an integer as the desktop converts a text
+// (ReadWholeNumber with `separators`): rounded, halves to even.
+std::optional<std::int32_t> ParseWhole(const std::string& text, const NumberSeparators& separators);
 // A mask text that stands for no alternate location.
-bool MaskIsZero(const std::string& mask);
+bool MaskIsZero(const std::string& mask, const NumberSeparators& separators);
 
 // The type choice: for the string types "Set Altern." follows the mask field.
 void ApplyTypeChoice(VariableForm& form);

@@ -1,7 +1,6 @@
 #include "scheduler/task_panel_logic.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <optional>
 #include <utility>
@@ -19,26 +18,14 @@ std::string TwoDigits(int v) {
   return text;
 }
 
-// A whole number in `lo`..`hi`, blanks around allowed; nothing for any other text.
-std::optional<int> WholeNumber(const std::string& text, int lo, int hi) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return std::nullopt;
-  const auto last = text.find_last_not_of(' ');
-  const char* begin = text.data() + first;
-  const char* end = text.data() + last + 1;
-  if (*begin == '+') ++begin;
-  int value = 0;
-  const auto [ptr, ec] = std::from_chars(begin, end, value);
-  if (ec != std::errc() || ptr != end || value < lo || value > hi) return std::nullopt;
-  return value;
-}
-
-// Reads the panel's numbers one by one; the first that fails names itself.
+// Reads the panel's numbers one by one, each converted to an integer as the desktop converts a
+// typed text; the first that fails names itself.
 struct Checker {
+  NumberSeparators separators;
   std::string refused;
   int Take(const std::string& text, int lo, int hi, const char* name) {
     if (!refused.empty()) return 0;
-    if (const auto v = WholeNumber(text, lo, hi)) return *v;
+    if (const auto v = ReadWholeNumber(text, separators, lo, hi)) return static_cast<int>(*v);
     refused = name;
     return 0;
   }
@@ -120,7 +107,7 @@ void ShowTask(const SchedulerTask& t, TaskPanel& p, char decimal) {
 
 std::string StoreTask(const TaskPanel& p, SchedulerTask& t, int position, char decimal,
                       std::string_view group) {
-  Checker c;
+  Checker c{{decimal, std::string(group)}, {}};
   SchedulerTask s = t;  // written back only when every field passed
   const std::array<std::array<std::uint8_t, 6>*, 2> rows{&s.ValidFrom, &s.ValidTo};
   const std::array<std::array<const char*, 6>, 2> names{

@@ -63,7 +63,8 @@ void ShowTask(const SchedulerTask& task, TaskPanel& panel, char decimal = '.');
 
 // Stores the panel into task `position` (1-based). Every field the kind takes is checked
 // first; on a refused field nothing is stored and its name is returned, else an empty text.
-// The trend scale is read with the desktop's decimal separator `decimal` and grouping mark `group`.
+// Its numbers are read with the desktop's decimal separator `decimal` and grouping mark `group`:
+// the trend scale as numbers, every other field converted to an integer (ReadWholeNumber).
 std::string StoreTask(const TaskPanel& panel, SchedulerTask& task, int position,
                       char decimal = '.', std::string_view group = {});
 

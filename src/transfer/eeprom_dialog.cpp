@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "util/deferred_close.h"
+#include "util/user_locale.h"
 
 namespace qvr {
 namespace {
@@ -187,14 +188,18 @@ void frm_eeprom::Option2_Click() {
 
 void frm_eeprom::txt_valore_Change() {
   bytesDriveValue_ = false;
-  const FieldBytes bytes = BytesOfDecimal(Format(), value_->text().toStdString());
+  const FieldBytes bytes = BytesOfDecimal(Format(), value_->text().toStdString(), UserSeparators());
   for (int i = 0; i < 4; ++i) bytes_[static_cast<std::size_t>(i)]->setText(QString::number(bytes[static_cast<std::size_t>(i)]));
   bytesDriveValue_ = true;
 }
 
 void frm_eeprom::RefreshValueFromBytes() {
   FieldBytes bytes{};
-  for (int i = 0; i < 4; ++i) bytes[static_cast<std::size_t>(i)] = ByteFieldValue(bytes_[static_cast<std::size_t>(i)]->text().toStdString());
+  const NumberSeparators separators = UserSeparators();
+  for (int i = 0; i < 4; ++i) {
+    bytes[static_cast<std::size_t>(i)] =
+        ByteFieldValue(bytes_[static_cast<std::size_t>(i)]->text().toStdString(), separators);
+  }
   const QString text = QString::fromStdString(DecimalOfBytes(Format(), bytes));
   // Only a change of the decimal text writes the byte fields back, so this never loops.
   if (value_->text() != text) value_->setText(text);
@@ -211,7 +216,7 @@ void frm_eeprom::ShowValue(const FieldBytes& bytes) {
 void frm_eeprom::Command1_Click() {
   std::uint32_t address = 0;
   std::string error;
-  if (!ParseMemoryAddress(start_->text().toStdString(), Flash(), address, error)) {
+  if (!ParseMemoryAddress(start_->text().toStdString(), Flash(), UserSeparators(), address, error)) {
     link_.GetUi().ShowMessage(error, MessageIcon::Exclamation);
     return;
   }
@@ -234,8 +239,10 @@ void frm_eeprom::Command4_Click() {
   std::array<std::string, 4> texts;
   for (int i = 0; i < 4; ++i) texts[static_cast<std::size_t>(i)] = bytes_[static_cast<std::size_t>(i)]->text().toStdString();
   std::string error;
-  if (!ParseMemoryAddress(start_->text().toStdString(), false, address, error) ||
-      !CheckWriteFields(Format(), value_->text().toStdString(), texts, bytes, error, link_.Texts())) {
+  const NumberSeparators separators = UserSeparators();
+  if (!ParseMemoryAddress(start_->text().toStdString(), false, separators, address, error) ||
+      !CheckWriteFields(Format(), value_->text().toStdString(), texts, separators, bytes, error,
+                        link_.Texts())) {
     link_.GetUi().ShowMessage(error, MessageIcon::Exclamation);
     return;
   }
@@ -247,7 +254,8 @@ void frm_eeprom::Command4_Click() {
 
 bool frm_eeprom::FileRange(BlockRange& blocks) {
   std::string error;
-  if (ParseAddressRange(from_->text().toStdString(), to_->text().toStdString(), blocks, error, link_.Texts())) {
+  if (ParseAddressRange(from_->text().toStdString(), to_->text().toStdString(), UserSeparators(), blocks,
+                        error, link_.Texts())) {
     return true;
   }
   link_.GetUi().ShowMessage(error, MessageIcon::Exclamation);

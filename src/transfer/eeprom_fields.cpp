@@ -1,7 +1,6 @@
 #include "transfer/eeprom_fields.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "link/device_access.h"
 
@@ -11,6 +10,9 @@ namespace {
 constexpr std::int64_t kLongMax = 4294967295;
 constexpr std::uint32_t kAddress16Max = 65535;
 constexpr std::uint32_t kAddress24Max = 16777215;
+// The decimal field's number before the format takes its bytes: every whole number a double
+// holds exactly.
+constexpr std::int64_t kDecimalLimit = std::int64_t{1} << 53;
 
 std::string_view Trimmed(std::string_view text) {
   const auto first = text.find_first_not_of(" \t");
@@ -26,11 +28,11 @@ bool Refuse(std::string& error, const char* field, std::string_view text, const 
   return false;
 }
 
-bool InRange(std::string_view text, const char* field, std::int64_t low, std::int64_t high, std::int64_t& value,
-             std::string& error) {
-  const auto v = WholeNumber(text);
+bool InRange(std::string_view text, const NumberSeparators& separators, const char* field, std::int64_t low,
+             std::int64_t high, std::int64_t& value, std::string& error) {
+  const auto v = ReadWholeNumber(text, separators, low, high);
   const std::string span = std::to_string(low) + ".." + std::to_string(high);
-  if (!v || *v < low || *v > high) return Refuse(error, field, text, span);
+  if (!v) return Refuse(error, field, text, span);
   value = *v;
   return true;
 }
@@ -47,18 +49,9 @@ int FormatByteCount(MemoryFormat format) {
   return 0;
 }
 
-std::optional<std::int64_t> WholeNumber(std::string_view text) {
-  text = Trimmed(text);
-  if (text.empty() || text.front() == '+') return std::nullopt;
-  std::int64_t value = 0;
-  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc{} || ptr != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
-FieldBytes BytesOfDecimal(MemoryFormat format, std::string_view text) {
+FieldBytes BytesOfDecimal(MemoryFormat format, std::string_view text, const NumberSeparators& separators) {
   FieldBytes bytes{};
-  const auto v = WholeNumber(text);
+  const auto v = ReadWholeNumber(text, separators, -kDecimalLimit, kDecimalLimit);
   if (!v) return bytes;
   switch (format) {
     case MemoryFormat::Byte: bytes[0] = static_cast<std::uint8_t>(FloorMod(*v, 256)); break;
@@ -81,9 +74,8 @@ FieldBytes BytesOfDecimal(MemoryFormat format, std::string_view text) {
   return bytes;
 }
 
-std::uint8_t ByteFieldValue(std::string_view text) {
-  const auto v = WholeNumber(text);
-  return v && *v >= 0 && *v <= 255 ? static_cast<std::uint8_t>(*v) : 0;
+std::uint8_t ByteFieldValue(std::string_view text, const NumberSeparators& separators) {
+  return static_cast<std::uint8_t>(ReadWholeNumber(text, separators, 0, 255).value_or(0));
 }
 
 std::string DecimalOfBytes(MemoryFormat format, const FieldBytes& bytes) {
@@ -92,18 +84,19 @@ std::string DecimalOfBytes(MemoryFormat format, const FieldBytes& bytes) {
   return std::to_string(value);
 }
 
-bool CheckWriteFields(MemoryFormat format, std::string_view decimal, const std::array<std::string, 4>& byteTexts,
+bool CheckWriteFields(MemoryFormat format, std::string_view decimal,
+                      const std::array<std::string, 4>& byteTexts, const NumberSeparators& separators,
                       FieldBytes& bytes, std::string& error, const LanguageTexts& texts) {
   std::int64_t value = 0;
   switch (format) {
     case MemoryFormat::Byte:
-      if (!InRange(decimal, kDecimalField, -128, 255, value, error)) return false;
+      if (!InRange(decimal, separators, kDecimalField, -128, 255, value, error)) return false;
       break;
     case MemoryFormat::Int:
-      if (!InRange(decimal, kDecimalField, -32768, 65535, value, error)) return false;
+      if (!InRange(decimal, separators, kDecimalField, -32768, 65535, value, error)) return false;
       break;
     case MemoryFormat::Long:
-      if (!InRange(decimal, kDecimalField, 0, kLongMax, value, error)) return false;
+      if (!InRange(decimal, separators, kDecimalField, 0, kLongMax, value, error)) return false;
       break;
     case MemoryFormat::Float: error = texts.UiText[kFloatNotWrittenText]; return false;
   }
@@ -111,25 +104,27 @@ bool CheckWriteFields(MemoryFormat format, std::string_view decimal, const std::
   for (int k = 0; k < FormatByteCount(format); ++k) {
     const auto i = static_cast<std::size_t>(k);
     std::int64_t b = 0;
-    if (!InRange(byteTexts[i], kByteFields[i], 0, 255, b, error)) return false;
+    if (!InRange(byteTexts[i], separators, kByteFields[i], 0, 255, b, error)) return false;
     bytes[i] = static_cast<std::uint8_t>(b);
   }
   return true;
 }
 
-bool ParseMemoryAddress(std::string_view text, bool flash, std::uint32_t& address, std::string& error) {
+bool ParseMemoryAddress(std::string_view text, bool flash, const NumberSeparators& separators,
+                        std::uint32_t& address, std::string& error) {
   std::int64_t v = 0;
-  if (!InRange(text, kRegisterField, 0, flash ? kAddress24Max : kAddress16Max, v, error)) return false;
+  const std::int64_t last = flash ? kAddress24Max : kAddress16Max;
+  if (!InRange(text, separators, kRegisterField, 0, last, v, error)) return false;
   address = static_cast<std::uint32_t>(v);
   return true;
 }
 
-bool ParseAddressRange(std::string_view from, std::string_view to, BlockRange& blocks, std::string& error,
-                       const LanguageTexts& texts) {
+bool ParseAddressRange(std::string_view from, std::string_view to, const NumberSeparators& separators,
+                       BlockRange& blocks, std::string& error, const LanguageTexts& texts) {
   std::int64_t first = 0;
   std::int64_t last = 0;
-  if (!InRange(from, kFromField, 0, kAddress16Max, first, error)) return false;
-  if (!InRange(to, kToField, 0, kAddress16Max, last, error)) return false;
+  if (!InRange(from, separators, kFromField, 0, kAddress16Max, first, error)) return false;
+  if (!InRange(to, separators, kToField, 0, kAddress16Max, last, error)) return false;
   if (last < first) {
     return Refuse(error, kToField, to, FillIn(texts.UiText[kBelowFieldText], {kFromField, std::to_string(first)}));
   }

@@ -8,9 +8,12 @@
 
 #include "link/modbus_link.h"
 #include "transfer/eeprom_transfer.h"
+#include "util/number_text.h"
 
 // The device memory dialog's logic: its fields read and converted, and the single value read
-// and written. Values are little-endian: byte 0 is the least significant.
+// and written. Values are little-endian: byte 0 is the least significant. Every field's number
+// is read as the desktop converts a text to an integer (ReadWholeNumber), with the separators
+// the caller gives.
 namespace qvr {
 
 // The "Formato" choices, in their order in the dialog. Float is shown but never chosen.
@@ -34,16 +37,13 @@ inline constexpr int kReadFailedText = 371;
 // Bytes a value of the format occupies (Float none).
 int FormatByteCount(MemoryFormat format);
 
-// A whole number, blanks around it allowed; nullopt for anything else.
-std::optional<std::int64_t> WholeNumber(std::string_view text);
-
 // The byte fields for a decimal text: Byte takes it modulo 256; Int its two bytes for
 // -65536..65535 (a negative one counted from 65536) and for a larger one only byte 0 modulo 256;
 // Long its four bytes for 0..4294967295. Anything else, and bytes the format does not use, 0.
-FieldBytes BytesOfDecimal(MemoryFormat format, std::string_view text);
+FieldBytes BytesOfDecimal(MemoryFormat format, std::string_view text, const NumberSeparators& separators);
 
 // A byte field's value: a text that is not a number 0..255 counts as 0.
-std::uint8_t ByteFieldValue(std::string_view text);
+std::uint8_t ByteFieldValue(std::string_view text, const NumberSeparators& separators);
 
 // The decimal text the bytes make in the format, unsigned.
 std::string DecimalOfBytes(MemoryFormat format, const FieldBytes& bytes);
@@ -52,15 +52,17 @@ std::string DecimalOfBytes(MemoryFormat format, const FieldBytes& bytes);
 // against what the format carries (Byte -128..255, Int -32768..65535, Long 0..4294967295)
 // and each used byte field against 0..255. False with `error` naming the field, in the
 // language of `texts`.
-bool CheckWriteFields(MemoryFormat format, std::string_view decimal, const std::array<std::string, 4>& byteTexts,
+bool CheckWriteFields(MemoryFormat format, std::string_view decimal,
+                      const std::array<std::string, 4>& byteTexts, const NumberSeparators& separators,
                       FieldBytes& bytes, std::string& error, const LanguageTexts& texts);
 
 // The "Registro" address: 0..65535, or 0..16777215 with Flash.
-bool ParseMemoryAddress(std::string_view text, bool flash, std::uint32_t& address, std::string& error);
+bool ParseMemoryAddress(std::string_view text, bool flash, const NumberSeparators& separators,
+                        std::uint32_t& address, std::string& error);
 
 // The blocks of the file half's "da" and "a": both 0..65535, "a" not below "da".
-bool ParseAddressRange(std::string_view from, std::string_view to, BlockRange& blocks, std::string& error,
-                       const LanguageTexts& texts);
+bool ParseAddressRange(std::string_view from, std::string_view to, const NumberSeparators& separators,
+                       BlockRange& blocks, std::string& error, const LanguageTexts& texts);
 
 // "Leggi": four bytes at `address` of the current node (24-bit access with Flash); nullopt when
 // the read failed.

@@ -182,8 +182,24 @@ std::optional<double> ReadTypedNumber(std::string_view text, char point, std::st
     const std::string_view typed = text.substr(i, used);
     if (PointShapedAsGrouping(typed.substr(0, typed.find_first_of("eE")))) return std::nullopt;
   }
-  if (end == NumberEnd::Whole && rest.find_first_not_of(" \t") != std::string_view::npos) return std::nullopt;
+  const std::size_t after = rest.find_first_not_of(" \t");
+  if (end == NumberEnd::Whole && after != std::string_view::npos) return std::nullopt;
+  if (after != std::string_view::npos && after > 0) {
+    const std::string_view next = rest.substr(after);
+    if (IsDigit(next.front()) || SeparatorAndDigitFollow(next, group)) return std::nullopt;
+  }
   return value;
+}
+
+std::optional<std::int64_t> ReadWholeNumber(std::string_view text, const NumberSeparators& separators,
+                                            std::int64_t lo, std::int64_t hi) {
+  const std::optional<double> value = ReadTypedNumber(text, separators, NumberEnd::Whole);
+  if (!value) return std::nullopt;
+  // The default rounding mode: to the nearest, halves to the even neighbour.
+  const double rounded = std::nearbyint(*value);
+  if (!(rounded >= static_cast<double>(lo) && rounded <= static_cast<double>(hi))) return std::nullopt;
+  if (std::fabs(rounded) >= 9.2e18) return std::nullopt;  // past what the integer holds
+  return static_cast<std::int64_t>(rounded);
 }
 
 }  // namespace qvr

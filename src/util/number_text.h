@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,7 +13,8 @@
 // - the explicit parse (ReadNumber, ReadLeadingNumber): a point whatever the desktop, stopping
 //   at the first character that does not fit;
 // - the desktop's reading (ReadTypedNumber): the user's decimal separator, a point taken as one
-//   too for the numeric keypad, and a text refused where which number was meant cannot be known.
+//   too for the numeric keypad, and a text refused where which number was meant cannot be known;
+//   ReadWholeNumber is that reading of a box whose number is converted to an integer.
 namespace qvr {
 
 // `value` with `decimals` digits after the point, as printf's "%.Nf" in the C locale.
@@ -52,7 +54,7 @@ struct NumberSeparators {
 };
 
 // Where a box's number may end: after the whole text (blanks aside), or anywhere, the rest being
-// ignored ("12abc" is 12).
+// ignored ("12abc" is 12, "10 abc" is 10).
 enum class NumberEnd { Whole, Leading };
 
 // The desktop's reading of a number typed in a box: blanks and one plus sign before it, digits,
@@ -61,12 +63,20 @@ enum class NumberEnd { Whole, Leading };
 // - a point, a comma or the grouping mark `group`, then a digit, follow the number ("0,75" where
 //   the separator is a point, "1.234,5" where it is a comma);
 // - where the separator is not a point, a point followed by exactly three digits and no further
-//   digit ("10.000", "2.500"): the desktop groups thousands so, the keypad types a decimal point.
+//   digit ("10.000", "2.500"): the desktop groups thousands so, the keypad types a decimal point;
+// - where the number may end anywhere, blanks and then a digit, or a separator and a digit,
+//   follow it ("1 000", "12 5"): the digits may be grouped by blanks, or be a second number.
 std::optional<double> ReadTypedNumber(std::string_view text, char point, std::string_view group,
                                       NumberEnd end = NumberEnd::Whole);
 inline std::optional<double> ReadTypedNumber(std::string_view text, const NumberSeparators& separators,
                                              NumberEnd end = NumberEnd::Whole) {
   return ReadTypedNumber(text, separators.point, separators.group, end);
 }
+
+// A whole number typed in a box, as the desktop converts a text to an integer: the desktop's
+// reading of the whole text, rounded to the nearest whole number (halves to the even one), and
+// nothing when that lies outside `lo`..`hi`. "5." and "+5" are 5, "6.6" is 7, "2e3" is 2000.
+std::optional<std::int64_t> ReadWholeNumber(std::string_view text, const NumberSeparators& separators,
+                                            std::int64_t lo, std::int64_t hi);
 
 }  // namespace qvr

@@ -284,5 +284,33 @@ TEST_F(RegisterEditApp, ANumberGoingOnWithAnotherSeparatorIsRefused) {
   }
 }
 
+// Digits after a blank make a text that is no number the box can know: "1 000" may be a thousand
+// with its digits grouped by a blank, or 1 and then something else, "12 5" twelve and a half or
+// 12. OK says "Not a number" and sends nothing, on either desktop. Letters after the blank end
+// the number: "10 abc" is 10.
+TEST_F(RegisterEditApp, ANumberBeforeABlankAndMoreDigitsIsRefused) {
+  struct Case {
+    std::uint8_t format;
+    QString text;
+    const char* said;         // null: written
+    std::uint16_t low, high;  // the pair on the device afterwards
+  } cases[] = {
+      {FmtInt, "1 000", kNotANumber, kUntouchedLow, kUntouchedHigh},
+      {FmtFloat, "1 000", kNotANumber, kUntouchedLow, kUntouchedHigh},
+      {FmtInt, "2 500", kNotANumber, kUntouchedLow, kUntouchedHigh},
+      {FmtInt, "12 5", kNotANumber, kUntouchedLow, kUntouchedHigh},
+      {FmtFloat, "-1 5", kNotANumber, kUntouchedLow, kUntouchedHigh},
+      {FmtFloat, "12 " + test::UserNumber(".5"), kNotANumber, kUntouchedLow, kUntouchedHigh},
+      // 10 = 0x41200000.
+      {FmtInt, "10 abc", nullptr, 0x000A, kUntouchedHigh},
+      {FmtFloat, "10 abc", nullptr, 0x0000, 0x4120},
+  };
+  test::MessageBoxWatch boxes{QMessageBox::Ok, QMessageBox::Cancel};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.format == FmtFloat ? "Float " : "Int ") + c.text.toStdString());
+    ExpectOk(c.format, c.text, c.said, c.low, c.high, boxes);
+  }
+}
+
 }  // namespace
 }  // namespace qvr

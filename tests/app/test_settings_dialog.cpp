@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/principale.h"
 #include "app/qt_ui.h"
@@ -35,7 +36,9 @@
 #include "link/memory_transport.h"
 #include "support/recording_ui.h"
 #include "support/simulator.h"
+#include "support/typed_numbers.h"
 #include "support/typed_text.h"
+#include "support/user_number.h"
 
 // The settings window over the frame: what it shows, its pages and options, the language
 // switch, Cancel and OK (in memory and against the device simulator on 127.0.0.1).
@@ -502,10 +505,10 @@ TEST_F(SettingsWindow, OkAgainstTheSimulatorOverTcp) {
   EXPECT_FALSE(state.Link.Connection.Connected);
 }
 
-// The node address, port and time-out boxes take a whole number only, on either desktop: a text
-// that could mean two numbers, or a decimal, leaves the value as it was, and the link goes on to
-// the same device.
-TEST_F(SettingsWindow, NumberBoxesKeepTheValueForATextThatIsNoWholeNumber) {
+// The node address, port and time-out boxes read a number as the desktop does: a text that could
+// mean two numbers there ("0,75" where the decimal separator is a point, "10.000" where it is a
+// comma) leaves the value as it was, and the link goes on to the same device.
+TEST_F(SettingsWindow, NumberBoxesKeepTheValueForATextThatCouldMeanTwoNumbers) {
   auto sim = test::Simulator::StartTcp({"--node", "7", "--type", "8C00"});
   ASSERT_TRUE(sim);
   link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, live, state.Texts);
@@ -533,7 +536,7 @@ TEST_F(SettingsWindow, NumberBoxesKeepTheValueForATextThatIsNoWholeNumber) {
   const std::pair<QLineEdit* (frm_Settings::*)() const, QString> boxes[] = {
       {&frm_Settings::TxtAddress, "7"}, {&frm_Settings::TxtPort, port}, {&frm_Settings::TxtTimeout, "1500"}};
   for (const auto& [box, kept] : boxes) {
-    for (const char* text : {"10.000", "2.500", "1,5", "0,75", "19,000", "1.234,5"}) {
+    for (const char* text : test::TwoNumberTexts()) {
       SCOPED_TRACE(kept.toStdString() + " \"" + text + "\"");
       Open(Page::Controller);
       test::TypeInto((dialog.data()->*box)(), QString::fromLatin1(text));
@@ -550,6 +553,65 @@ TEST_F(SettingsWindow, NumberBoxesKeepTheValueForATextThatIsNoWholeNumber) {
       dialog->Cancel();
       ASSERT_TRUE(Closed());
     }
+  }
+  state.StopFlag = true;
+  DisconnectLink(*link);
+}
+
+// OK converts the node address, port and time-out as the desktop converts a number to an
+// integer, rounded to the nearest (halves to the even one): "5." (or "5," on a desktop whose
+// decimal separator is a comma) is node 5, and the program then speaks to unit 5; a time-out
+// "2e3" is 2000 ms. The settings file and the next opening show the whole number in force.
+TEST_F(SettingsWindow, OkReadsNodePortAndTimeOutAsTheDesktopConvertsThem) {
+  auto sim = test::Simulator::StartTcp({"--type", "8C00"});  // over TCP every unit id is answered
+  ASSERT_TRUE(sim);
+  link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, live, state.Texts);
+  link->SetTcpPreSendDelay({});
+  const ConnectionRecord& c = state.Link.Connection;
+  const QString port = QString::number(sim->Port());
+  struct Case {
+    QString node, port, timeout;
+    std::uint8_t unit;  // the node the identification then reads
+    std::int32_t ms;
+    std::int32_t serialSeconds;
+  } cases[] = {
+      {test::UserNumber("5."), port, "1000", 5, 1000, 1},
+      {test::UserNumber("6.6"), port, "1000", 7, 1000, 1},
+      {"8e0", port, test::UserNumber("2000.0"), 8, 2000, 2},
+      {"+9", port, "2e3", 9, 2000, 2},
+      {test::UserNumber("12.5"), test::UserNumber(port + ".0"), test::UserNumber("2500.5"), 12, 2500, 2},
+      {test::UserNumber("13.5"), port + "e0", test::UserNumber("3500.4"), 14, 3500, 4},
+      {"5.", port, "1000", 5, 1000, 1},  // the keypad's point, on either desktop
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE((k.node + " " + k.port + " " + k.timeout).toStdString());
+    state.Link.Connection.NodeAddress = 10;
+    state.Link.Connection.TimeoutMs = 700;
+    Open(Page::Controller);
+    test::TypeInto(dialog->TxtIp(), "127.0.0.1");
+    test::TypeInto(dialog->TxtPort(), k.port);
+    test::TypeInto(dialog->TxtTimeout(), k.timeout);
+    test::TypeInto(dialog->TxtAddress(), k.node);
+    const long before = sim->RequestCount();
+    QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+    ASSERT_TRUE(Closed());
+    EXPECT_TRUE(c.Connected);
+    EXPECT_GT(sim->RequestCount(), before);
+    EXPECT_EQ(c.NodeAddress, k.unit);
+    EXPECT_EQ(c.Port, sim->Port());
+    EXPECT_EQ(c.TimeoutMs, k.ms);
+    EXPECT_EQ(state.Link.SerialTimeoutSec, k.serialSeconds);
+    // The identification: input registers 1 and 2 of the node typed.
+    EXPECT_EQ(sim->LastRequest(), (std::vector<std::uint8_t>{k.unit, 4, 0, 1, 0, 2}));
+    EXPECT_EQ(test::ReadFileBytes(folder / "devSettings.dat"),
+              "1\r\n8C00\r\n0\r\n" + std::to_string(k.unit) + "\r\n127.0.0.1\r\n" +
+                  std::to_string(sim->Port()) + "\r\n" + std::to_string(k.ms) + "\r\n\r\n0\r\n0\r\n");
+    EXPECT_TRUE(live.messages.empty());
+    Open(Page::Controller);
+    EXPECT_EQ(dialog->TxtAddress()->text(), QString::number(k.unit));
+    EXPECT_EQ(dialog->TxtTimeout()->text(), QString::number(k.ms));
+    dialog->Cancel();
+    ASSERT_TRUE(Closed());
   }
   state.StopFlag = true;
   DisconnectLink(*link);

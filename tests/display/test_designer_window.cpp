@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QLocale>
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -147,11 +148,12 @@ TEST_F(DesignerFixture, RefusedFieldIsNamedAndNothingIsStored) {
   }
 }
 
-// The panel's number boxes read a point whatever the desktop, as the panel shows its maximum and
-// minimum: the place and size boxes take a whole number only; the register, bit, line width,
-// maximum and minimum take the leading number, and refuse one that goes on with a separator and
-// a digit. The same on either desktop.
-TEST_F(DesignerFixture, NumberBoxesReadAPointWhateverTheDesktop) {
+// The place and size boxes and the Number kind's register are converted to integers as the
+// desktop converts a number, rounded (halves to even), and refuse a text that could mean two
+// numbers there. The register, bit, line width, maximum and minimum of the other kinds take the
+// leading number with a point whatever the desktop, as the panel shows its maximum and minimum,
+// and refuse one that goes on with a separator and a digit.
+TEST_F(DesignerFixture, NumberBoxesReadTheDesktopsNumbersOrALeadingNumber) {
   using Value = std::optional<double>;  // nothing: refused and named
   struct Box {
     ObjectButton kind;
@@ -164,16 +166,19 @@ TEST_F(DesignerFixture, NumberBoxesReadAPointWhateverTheDesktop) {
     double plainValue;
   };
   const Value no;
-  const std::array<Value, 6> none = {no, no, no, no, no, no};
-  const std::array<Value, 6> leadingWhole = {10.0, 2.0, no, no, no, no};  // 2.5 to the even 2
+  // 2.5 to the even 2; on a comma desktop 1,5 to 2, 0,75 to 1.
+  const bool decimalComma = QLocale().decimalPoint() == QLatin1String(",");
+  const std::array<Value, 6> whole = decimalComma ? std::array<Value, 6>{no, no, 2.0, 1.0, 19.0, no}
+                                                  : std::array<Value, 6>{10.0, 2.0, no, no, no, no};
+  const std::array<Value, 6> leadingWhole = {10.0, 2.0, no, no, no, no};
   const Box boxes[] = {
-      {ObjectButton::Label, "txt_PosX", "X", [](const DisplayObject& o) { return double(o.X); }, none, "120", 120},
-      {ObjectButton::Label, "txt_PosY", "Y", [](const DisplayObject& o) { return double(o.Y); }, none, "40", 40},
+      {ObjectButton::Label, "txt_PosX", "X", [](const DisplayObject& o) { return double(o.X); }, whole, "120", 120},
+      {ObjectButton::Label, "txt_PosY", "Y", [](const DisplayObject& o) { return double(o.Y); }, whole, "40", 40},
       {ObjectButton::Rectangle, "txt_DimX", "Lenght", [](const DisplayObject& o) { return double(o.Width); },
-       none, "100", 100},
+       whole, "100", 100},
       {ObjectButton::Rectangle, "txt_DimY", "Width", [](const DisplayObject& o) { return double(o.Height); },
-       none, "25", 25},
-      {ObjectButton::Number, "txt_reg", "Reg", [](const DisplayObject& o) { return double(o.Register); }, none,
+       whole, "25", 25},
+      {ObjectButton::Number, "txt_reg", "Reg", [](const DisplayObject& o) { return double(o.Register); }, whole,
        "10000", 10000},
       {ObjectButton::Label, "txt_reg", "Reg", [](const DisplayObject& o) { return double(o.Register); },
        leadingWhole, "2500", 2500},

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <memory>
+#include <vector>
 
 #include "app/shown_frame_fixture.h"
 #include "factory/ftp_window.h"
@@ -19,7 +20,9 @@
 #include "link/link_connection.h"
 #include "modbus_tcp_peer.h"
 #include "support/live_ui.h"
+#include "support/typed_numbers.h"
 #include "support/typed_text.h"
+#include "support/user_number.h"
 #include "support/when_ready.h"
 #include "support/ui_texts.h"
 
@@ -125,12 +128,13 @@ TEST_F(FactoryWindows, MeterAddressOutsideAByteSendsNothing) {
   EXPECT_EQ(peer.requests, 0);
 }
 
-// The address box takes a whole number only, on either desktop: a text that could mean two
-// numbers, or a decimal, is refused before anything is sent; a whole one names the meter.
-TEST_F(FactoryWindows, MeterAddressThatIsNoWholeNumberSendsNothing) {
+// The address box reads a number as the desktop does: a text that could mean two numbers there
+// ("0,75" where the decimal separator is a point, "10.000" where it is a comma) is refused before
+// anything is sent; a whole one names the meter.
+TEST_F(FactoryWindows, MeterAddressThatCouldMeanTwoNumbersSendsNothing) {
   Connect();
   frm_MTR700& m = OpenMeter();
-  for (const char* text : {"10.000", "2.500", "1,5", "0,75", "19,000", "1.234,5"}) {
+  for (const char* text : TwoNumberTexts()) {
     SCOPED_TRACE(text);
     ui.messages.clear();
     TypeInto(m.Indirizzo(), QString::fromLatin1(text));
@@ -144,6 +148,29 @@ TEST_F(FactoryWindows, MeterAddressThatIsNoWholeNumberSendsNothing) {
   EXPECT_TRUE(ui.messages.empty());
   EXPECT_EQ(peer.requests, 6);
   EXPECT_EQ(peer.lastRequest, (std::vector<std::uint8_t>{0x07, 0x03, 0xCA, 0x36, 0x00, 0x24}));
+}
+
+// The address is converted to a byte as the desktop converts a number, rounded (halves to
+// even): "5." (or "5," where the decimal separator is a comma), "+5" and "1e1" name a meter.
+TEST_F(FactoryWindows, MeterAddressIsConvertedAsTheDesktopConvertsANumber) {
+  Connect();
+  frm_MTR700& m = OpenMeter();
+  struct Case {
+    QString text;
+    std::uint8_t node;
+  } cases[] = {
+      {UserNumber("5."), 5}, {"5.", 5}, {"+5", 5}, {"1e1", 10}, {UserNumber("6.6"), 7}, {UserNumber("4.5"), 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.toStdString());
+    ui.messages.clear();
+    TypeInto(m.Indirizzo(), c.text);
+    const int before = peer.requests;
+    m.cmd_Read_Click();
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(peer.requests, before + 6);
+    EXPECT_EQ(peer.lastRequest, (std::vector<std::uint8_t>{c.node, 0x03, 0xCA, 0x36, 0x00, 0x24}));
+  }
 }
 
 TEST_F(FactoryWindows, MeterLoopEndsOnStop) {

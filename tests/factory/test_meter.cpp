@@ -169,16 +169,23 @@ TEST_F(Meter, AFailedBlockIsNamedAndTheListsFromItOnAreStale) {
   EXPECT_EQ(MeterStaleNote(full, lists, UiTextsOf(LangEnglish)), "");
 }
 
+// The address is converted to a byte as the desktop converts a text: rounded, halves to even.
 TEST_F(Meter, NodeTextMustBeZeroTo255) {
+  const NumberSeparators point{'.', ","};
+  const NumberSeparators comma{',', "."};
   struct Case {
     const char* text;
+    const NumberSeparators& separators;
     int node;  // -1: refused
   };
-  const Case cases[] = {{"5", 5},    {"0", 0},   {"255", 255}, {" 7 ", 7}, {"256", -1},
-                        {"-1", -1},  {"", -1},   {"abc", -1},  {"5.5", -1}, {"1e2", -1}};
+  const Case cases[] = {{"5", point, 5},      {"0", point, 0},       {"255", point, 255}, {" 7 ", point, 7},
+                        {"+5", point, 5},     {"5.", point, 5},      {"1e2", point, 100}, {"5.5", point, 6},
+                        {"4.5", point, 4},    {"255.5", point, -1},  {"256", point, -1},  {"-1", point, -1},
+                        {"", point, -1},      {"abc", point, -1},    {"5,5", point, -1},  {"5,5", comma, 6},
+                        {"5,", comma, 5},     {"5.", comma, 5},      {"1.000", comma, -1}};
   for (const Case& c : cases) {
-    const auto node = ParseNodeText(c.text);
-    EXPECT_EQ(node ? int{*node} : -1, c.node) << '"' << c.text << '"';
+    const auto node = ParseNodeText(c.text, c.separators);
+    EXPECT_EQ(node ? int{*node} : -1, c.node) << '"' << c.text << "\" point " << c.separators.point;
   }
 }
 

@@ -18,7 +18,9 @@
 #include "registers/variables_editor.h"
 #include "support/device_rows.h"
 #include "support/recording_ui.h"
+#include "support/typed_numbers.h"
 #include "support/typed_text.h"
+#include "support/user_number.h"
 
 namespace qvr {
 namespace {
@@ -352,9 +354,11 @@ TEST_F(VariablesEditorWindow, PresetButtonsOnlyWithSomethingBehindThem) {
   EXPECT_FALSE(e.Command1()->isHidden());
 }
 
-// The number boxes take a whole number only, on either desktop: a text that could mean two
-// numbers, or a decimal, leaves the stored field as it was, and the box shows it again.
-TEST_F(VariablesEditorWindow, NumberBoxesKeepTheFieldForATextThatIsNoWholeNumber) {
+// The number boxes read a number as the desktop does and convert it to an integer, rounded
+// (halves to even): a text that could mean two numbers there ("0,75" where the decimal separator
+// is a point, "10.000" where it is a comma) leaves the stored field as it was, and the box shows
+// it again.
+TEST_F(VariablesEditorWindow, NumberBoxesKeepTheFieldForATextThatCouldMeanTwoNumbers) {
   frm_variabili& e = Open();
   e.CmdAdd()->click();
   e.CmbType()->setCurrentIndex(13);  // String (Ram): every number box shown
@@ -369,7 +373,7 @@ TEST_F(VariablesEditorWindow, NumberBoxesKeepTheFieldForATextThatIsNoWholeNumber
   };
   const Box boxes[] = {{1, "1220"}, {3, "1230"}, {4, "40"}, {5, "8"}};
   for (const Box& b : boxes) {
-    for (const char* text : {"10.000", "2.500", "1,5", "0,75", "19,000", "1.234,5", "12.75"}) {
+    for (const char* text : test::TwoNumberTexts()) {
       SCOPED_TRACE(std::string("box ") + std::to_string(b.index) + " \"" + text + "\"");
       test::TypeInto(e.TxtWebReg(b.index), QString::fromLatin1(text));
       e.CmdStoreVariable()->click();
@@ -395,6 +399,21 @@ TEST_F(VariablesEditorWindow, NumberBoxesKeepTheFieldForATextThatIsNoWholeNumber
   EXPECT_EQ(v.TriggerReg, 15);
   EXPECT_EQ(v.Mask, 12);
   EXPECT_EQ(e.TxtWebReg(1)->text(), "10000");
+
+  // So is a number the desktop converts to one: "5." (or "5," where the decimal separator is
+  // a comma), an exponent, a plus sign, a fraction rounded.
+  test::TypeInto(e.TxtWebReg(1), test::UserNumber("1220."));
+  test::TypeInto(e.TxtWebReg(3), "1.23e3");
+  test::TypeInto(e.TxtWebReg(4), test::UserNumber("40.5"));
+  test::TypeInto(e.TxtWebReg(5), "+8");
+  e.CmdStoreVariable()->click();
+  EXPECT_EQ(v.Location, 1220);
+  EXPECT_EQ(v.AltLocation, 1230);
+  EXPECT_EQ(v.TriggerReg, 40);
+  EXPECT_EQ(v.Mask, 8);
+  EXPECT_EQ(e.TxtWebReg(1)->text(), "1220");
+  EXPECT_EQ(e.TxtWebReg(4)->text(), "40");
+  EXPECT_TRUE(ui.messages.empty());
 }
 
 // The digits and decimals boxes of the output format: whatever is typed, the format stored

@@ -187,6 +187,8 @@ TEST_F(VariablesModel, OutputFormatIsReadBackByPosition) {
   }
 }
 
+// A field's number converted to an integer as the desktop converts a text, rounded halves to
+// even; here a desktop whose decimal separator is a point.
 TEST_F(VariablesModel, WholeNumbers) {
   struct Case {
     const char* text;
@@ -195,12 +197,13 @@ TEST_F(VariablesModel, WholeNumbers) {
   const Case cases[] = {
       {"12", 12},          {" 7 ", 7},          {"-3", -3},          {"+4", 4},
       {"0", 0},            {"", std::nullopt},  {"  ", std::nullopt}, {"abc", std::nullopt},
-      {"1.5", std::nullopt}, {"1 2", std::nullopt}, {"+-1", std::nullopt}, {"--1", std::nullopt},
+      {"1.5", 2},          {"2.5", 2},          {"5.", 5},           {"1e2", 100},
+      {"1,5", std::nullopt}, {"1 2", std::nullopt}, {"+-1", std::nullopt}, {"--1", std::nullopt},
       {"2147483647", 2147483647}, {"2147483648", std::nullopt}, {"%+5.0f", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(ParseWhole(c.text), c.value);
+    EXPECT_EQ(ParseWhole(c.text, NumberSeparators{'.', ","}), c.value);
   }
 }
 
@@ -582,11 +585,20 @@ TEST_F(StoringAVariable, Cases) {
        [](VariableForm& f) {
          f.TypePosition = 13;
          f.Register = "x12";
-         f.Alternate = "1.5";
+         f.Alternate = "1,5";  // 1.5 or fifteen, where the decimal separator is a point
          f.Trigger = "99999999999";
          f.Mask = "40000";
        },
-       StoreOutcome::Stored, {35, 13, "1.5", "Var1", 35, 0, 1, 0, "Var1"}},
+       StoreOutcome::Stored, {35, 13, "1,5", "Var1", 35, 0, 1, 0, "Var1"}},
+      {"numbers the desktop converts to whole ones, rounded halves to even",
+       [](VariableForm& f) {
+         f.TypePosition = 13;
+         f.Register = "36.";
+         f.Alternate = "2.5e1";
+         f.Trigger = "+7";
+         f.Mask = "2.5";
+       },
+       StoreOutcome::Stored, {36, 13, "2.5e1", "Var1", 25, 7, 2, 0, "Var1"}},
       {"negative mask",
        [](VariableForm& f) {
          f.TypePosition = 13;

@@ -13,6 +13,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,7 @@
 #include "scheduler/scheduler_window.h"
 #include "support/recording_ui.h"
 #include "support/typed_numbers.h"
+#include "support/user_number.h"
 
 namespace qvr::test {
 namespace {
@@ -127,6 +129,40 @@ TEST_F(SchedulerFixture, RefusedFieldIsNamedAndNothingIsStoredNorClosed) {
     EXPECT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(state->Project.Tasks[2], before);
   }
+}
+
+// The whole-number fields are converted as the desktop converts a number, rounded (halves to
+// even): a count "15." (or "15," where the decimal separator is a comma), a register "2.6e1", a
+// bit "+3" and an hour "7.5" are stored as 15, 26, 3 and 8. A text that could mean two numbers
+// there is refused and named, and nothing is stored.
+TEST_F(SchedulerFixture, WholeNumberFieldsAreConvertedAsTheDesktopConvertsThem) {
+  AddThroughButtons(*window, TaskButton::LoggerCsv);
+  AddThroughButtons(*window, TaskButton::LoggerCsv);
+  ASSERT_EQ(window->OggettoAttivo(), 2);
+  AddItem(*window, 4);
+  const SchedulerTask before = state->Project.Tasks[2];
+  for (const char* text : TwoNumberTexts()) {
+    SCOPED_TRACE(text);
+    window->txt_interv()->setText(QString::fromLatin1(text));
+    ui.messages.clear();
+    window->Command4()->click();
+    EXPECT_EQ(ui.messages, (std::vector<std::string>{std::string("Period: ") + text}));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(state->Project.Tasks[2], before);
+  }
+
+  window->txt_interv()->setText(UserNumber("15."));
+  window->txt_TrigReg()->setText("2.6e1");
+  window->txt_TrigBit()->setText("+3");
+  window->txt_ore(0)->setText(UserNumber("7.5"));
+  ui.messages.clear();
+  window->Command4()->click();
+  EXPECT_TRUE(ui.messages.empty());
+  const SchedulerTask& t = state->Project.Tasks[2];
+  EXPECT_EQ(*std::max_element(t.Period.begin(), t.Period.end()), 15);
+  EXPECT_EQ(t.TriggerReg, 26);
+  EXPECT_EQ(t.TriggerBit, 3);
+  EXPECT_EQ(t.ValidFrom[3], 8);
 }
 
 TEST_F(SchedulerFixture, SetHandsTheValueToTheInputAndTakesItsAnswer) {

@@ -25,4 +25,11 @@ inline std::vector<TypedNumberCase> DesktopNumberCases() {
   return {{"0,75", std::nullopt}, {"19,000", std::nullopt}, {"0.75", 0.75}, {"10.000", 10.0}};
 }
 
+// Texts that could mean two numbers on the desktop the test runs on: a box that reads the
+// desktop's numbers refuses each of them.
+inline std::vector<const char*> TwoNumberTexts() {
+  if (QLocale().decimalPoint() == QLatin1String(",")) return {"10.000", "2.500", "1.234,5", "1,234.5"};
+  return {"1,5", "0,75", "19,000", "1.234,5"};
+}
+
 }  // namespace qvr::test

@@ -27,6 +27,10 @@
 namespace qvr::test {
 namespace {
 
+// The separators of a desktop whose decimal separator is a point, and of one where it is a comma.
+const NumberSeparators kPointDesktop{'.', ","};
+const NumberSeparators kCommaDesktop{',', "."};
+
 using Strings = std::vector<std::string>;
 
 int Count(const Strings& log, const std::string& line) {
@@ -108,7 +112,7 @@ TEST_F(EepromFixture, FramesOnTheWire) {
        [&] {
          FieldBytes bytes{};
          std::string error;
-         return CheckWriteFields(MemoryFormat::Int, "258", {"2", "1", "0", "0"}, bytes, error,
+         return CheckWriteFields(MemoryFormat::Int, "258", {"2", "1", "0", "0"}, kPointDesktop, bytes, error,
                                  UiTextsOf(LangEnglish)) &&
                 WriteMemoryValue(*link, 256, bytes, 2);
        },
@@ -486,18 +490,27 @@ TEST(MemoryFields, DecimalAndBytesKeptInStep) {
       {MemoryFormat::Byte, "-1", {255, 0, 0, 0}},
       {MemoryFormat::Byte, "abc", {0, 0, 0, 0}},
       {MemoryFormat::Int, "", {0, 0, 0, 0}},
+      // The desktop's conversion, rounded halves to even: 2.5 is 2, 1e2 is 100, 258.5 is 258.
+      {MemoryFormat::Byte, "2.5", {2, 0, 0, 0}},
+      {MemoryFormat::Byte, "+1e2", {100, 0, 0, 0}},
+      {MemoryFormat::Int, "258.5", {2, 1, 0, 0}},
+      {MemoryFormat::Int, "1,5", {0, 0, 0, 0}},  // 1.5 or fifteen: refused
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.decimal);
-    EXPECT_EQ(BytesOfDecimal(c.format, c.decimal), c.bytes);
+    EXPECT_EQ(BytesOfDecimal(c.format, c.decimal, kPointDesktop), c.bytes);
   }
+  EXPECT_EQ(BytesOfDecimal(MemoryFormat::Int, "258,5", kCommaDesktop), (FieldBytes{2, 1, 0, 0}));
+  EXPECT_EQ(BytesOfDecimal(MemoryFormat::Int, "2.580", kCommaDesktop), (FieldBytes{0, 0, 0, 0}));
   // Byte fields to decimal: Int with B = 3 gives 770; a field of 256 counts as 0.
   EXPECT_EQ(DecimalOfBytes(MemoryFormat::Int, {2, 3, 0, 0}), "770");
   EXPECT_EQ(DecimalOfBytes(MemoryFormat::Long, {255, 255, 255, 255}), "4294967295");
   EXPECT_EQ(DecimalOfBytes(MemoryFormat::Byte, {7, 9, 9, 9}), "7");
-  EXPECT_EQ(ByteFieldValue("256"), 0);
-  EXPECT_EQ(ByteFieldValue("x"), 0);
-  EXPECT_EQ(ByteFieldValue(" 12"), 12);
+  EXPECT_EQ(ByteFieldValue("256", kPointDesktop), 0);
+  EXPECT_EQ(ByteFieldValue("x", kPointDesktop), 0);
+  EXPECT_EQ(ByteFieldValue(" 12", kPointDesktop), 12);
+  EXPECT_EQ(ByteFieldValue("12.", kPointDesktop), 12);
+  EXPECT_EQ(ByteFieldValue("12,", kCommaDesktop), 12);
 }
 
 TEST(MemoryFields, ScriviRefusesWhatTheFormatCannotCarry) {
@@ -522,7 +535,7 @@ TEST(MemoryFields, ScriviRefusesWhatTheFormatCannotCarry) {
     SCOPED_TRACE(c.decimal);
     FieldBytes bytes{};
     std::string error;
-    EXPECT_EQ(CheckWriteFields(c.format, c.decimal, c.fields, bytes, error, UiTextsOf(LangEnglish)),
+    EXPECT_EQ(CheckWriteFields(c.format, c.decimal, c.fields, kPointDesktop, bytes, error, UiTextsOf(LangEnglish)),
               std::string(c.error).empty());
     EXPECT_EQ(error, c.error);
   }
@@ -531,14 +544,18 @@ TEST(MemoryFields, ScriviRefusesWhatTheFormatCannotCarry) {
 TEST(MemoryFields, AddressesAndRangesNameTheField) {
   std::uint32_t address = 0;
   std::string error;
-  EXPECT_TRUE(ParseMemoryAddress("65535", false, address, error));
-  EXPECT_FALSE(ParseMemoryAddress("65536", false, address, error));
+  EXPECT_TRUE(ParseMemoryAddress("65535", false, kPointDesktop, address, error));
+  EXPECT_FALSE(ParseMemoryAddress("65536", false, kPointDesktop, address, error));
   EXPECT_EQ(error, "Registro: 65536 (0..65535)");
-  EXPECT_TRUE(ParseMemoryAddress("74565", true, address, error));
+  EXPECT_TRUE(ParseMemoryAddress("74565", true, kPointDesktop, address, error));
   EXPECT_EQ(address, 0x012345u);
-  EXPECT_FALSE(ParseMemoryAddress("16777216", true, address, error));
+  EXPECT_FALSE(ParseMemoryAddress("16777216", true, kPointDesktop, address, error));
   EXPECT_EQ(error, "Registro: 16777216 (0..16777215)");
-  EXPECT_FALSE(ParseMemoryAddress("1a", false, address, error));
+  EXPECT_FALSE(ParseMemoryAddress("1a", false, kPointDesktop, address, error));
+  EXPECT_TRUE(ParseMemoryAddress("1e3", false, kPointDesktop, address, error));
+  EXPECT_EQ(address, 1000u);
+  EXPECT_TRUE(ParseMemoryAddress("1000,", false, kCommaDesktop, address, error));
+  EXPECT_EQ(address, 1000u);
 
   struct Case {
     const char* from;
@@ -553,11 +570,11 @@ TEST(MemoryFields, AddressesAndRangesNameTheField) {
   };
   for (const Case& c : cases) {
     BlockRange blocks;
-    EXPECT_FALSE(ParseAddressRange(c.from, c.to, blocks, error, UiTextsOf(LangEnglish)));
+    EXPECT_FALSE(ParseAddressRange(c.from, c.to, kPointDesktop, blocks, error, UiTextsOf(LangEnglish)));
     EXPECT_EQ(error, c.error);
   }
   BlockRange blocks;
-  ASSERT_TRUE(ParseAddressRange("0", "65000", blocks, error, UiTextsOf(LangEnglish)));
+  ASSERT_TRUE(ParseAddressRange("0", "65000", kPointDesktop, blocks, error, UiTextsOf(LangEnglish)));
   EXPECT_EQ(blocks, (BlockRange{0, 2032}));
 }
 

@@ -7,16 +7,21 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/shown_frame_fixture.h"
 #include "transfer/eeprom_dialog.h"
+#include "support/typed_numbers.h"
 #include "support/typed_text.h"
+#include "support/user_number.h"
 #include "transfer_fixture.h"
 
 namespace qvr::test {
@@ -195,10 +200,10 @@ TEST_F(EepromDialogFixture, FileRangeFieldsAreCheckedBeforeAnyFrame) {
   EXPECT_TRUE(device->pdus.empty());
 }
 
-// Every number box takes a whole number only, on either desktop: a text that could mean two
-// numbers, or a decimal, is refused and named before any frame, and "Leggi" and "Scrivi" go to
-// the address typed as a whole number.
-TEST_F(EepromDialogFixture, NumberBoxesRefuseATextThatIsNoWholeNumber) {
+// Every number box reads a number as the desktop does: a text that could mean two numbers there
+// ("0,75" where the decimal separator is a point, "10.000" where it is a comma) is refused and
+// named before any frame, and "Leggi" and "Scrivi" go to the address typed.
+TEST_F(EepromDialogFixture, NumberBoxesRefuseATextThatCouldMeanTwoNumbers) {
   auto memory = device->slave.Memory();
   memory[10000] = 0x2A;
   test::TypeInto(dialog->txt_start(), "10000");
@@ -224,7 +229,7 @@ TEST_F(EepromDialogFixture, NumberBoxesRefuseATextThatIsNoWholeNumber) {
   };
   const char* names[] = {"Registro", "Valore decimale", "da", "a"};
   for (std::size_t b = 0; b < std::size(boxes); ++b) {
-    for (const char* text : {"10.000", "2.500", "1,5", "0,75", "19,000", "1.234,5"}) {
+    for (const char* text : TwoNumberTexts()) {
       SCOPED_TRACE(std::string(names[b]) + " \"" + text + "\"");
       test::TypeInto(dialog->txt_start(), "2500");
       test::TypeInto(dialog->txt_valore(), "7");
@@ -243,16 +248,23 @@ TEST_F(EepromDialogFixture, NumberBoxesRefuseATextThatIsNoWholeNumber) {
   }
 
   // A byte box rewrites itself from the decimal box at each key (three characters at most, a
-  // text that is no byte counting 0): what "Scrivi" writes is the byte it shows once typed.
+  // text that is no byte counting 0): what "Scrivi" writes is the byte it shows once typed,
+  // rounded (halves to even). "1," is no number where the separator is a point, "1" where it is
+  // a comma; a point is a decimal point on either desktop.
   struct ByteCase {
     const char* typed;
     const char* shown;
     std::optional<std::uint8_t> written;  // nothing: refused
   };
-  const ByteCase byteCases[] = {
-      {"10.000", "000", 0}, {"2.500", "0", 0},   {"1,5", "5", 5},         {"0,75", "00,", std::nullopt},
-      {"19,000", "000", 0}, {"1.234,5", "234", 234}, {"200", "200", 200},
+  const bool decimalComma = QLocale().decimalPoint() == QLatin1String(",");
+  std::vector<ByteCase> byteCases = {
+      {"10.000", "10.", 10}, {"2.500", "2.5", 2}, {"1.234,5", "1.2", 1}, {"200", "200", 200},
   };
+  if (decimalComma) {
+    byteCases.insert(byteCases.end(), {{"1,5", "2", 2}, {"0,75", "00,", 0}, {"19,000", "19,", 19}});
+  } else {
+    byteCases.insert(byteCases.end(), {{"1,5", "5", 5}, {"0,75", "00,", std::nullopt}, {"19,000", "000", 0}});
+  }
   for (const ByteCase& c : byteCases) {
     SCOPED_TRACE(std::string("L \"") + c.typed + "\"");
     test::TypeInto(dialog->txt_start(), "2500");
@@ -270,6 +282,50 @@ TEST_F(EepromDialogFixture, NumberBoxesRefuseATextThatIsNoWholeNumber) {
       EXPECT_TRUE(device->pdus.empty());
     }
   }
+}
+
+// The boxes convert a number as the desktop does and round it (halves to even): an address
+// "2500." (or "2500," where the decimal separator is a comma) or "2.5e3" is 2500, a value "6.6"
+// is 7, a range from "512.4" to "1023." is blocks 16 to 31.
+TEST_F(EepromDialogFixture, NumberBoxesTakeTheDesktopsNumbersRounded) {
+  auto memory = device->slave.Memory();
+  memory[2500] = 0x2A;
+  TypeInto(dialog->txt_start(), UserNumber("2500."));
+  dialog->Command(1)->click();
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(dialog->txt_valore()->text(), "42");
+
+  struct Case {
+    QString address, value;
+    std::uint8_t written;
+  } cases[] = {
+      {"2.5e3", UserNumber("6.6"), 7},
+      {"+2500", "+1e2", 100},
+      {UserNumber("2500.4"), UserNumber("8.5"), 8},
+      {"2500.", "9.", 9},  // the keypad's point, on either desktop
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.address + " " + c.value).toStdString());
+    TypeInto(dialog->txt_start(), c.address);
+    TypeInto(dialog->txt_valore(), c.value);
+    ui.messages.clear();
+    device->pdus.clear();
+    dialog->Command(4)->click();
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(device->MemoryWrites(), (std::vector<std::pair<int, int>>{{2500, 1}}));
+    EXPECT_EQ(device->DeviceBytes(2500, 1), (Bytes{c.written}));
+  }
+
+  TypeInto(dialog->Text1(), UserNumber("512.4"));
+  TypeInto(dialog->Text2(), UserNumber("1023."));
+  device->pdus.clear();
+  ui.messages.clear();
+  dialog->Command(2)->click();  // "Clear EEprom"
+  EXPECT_TRUE(ui.messages.empty());
+  const auto writes = device->MemoryWrites();
+  ASSERT_EQ(writes.size(), 16u);
+  EXPECT_EQ(writes.front(), (std::pair<int, int>{512, 32}));
+  EXPECT_EQ(writes.back(), (std::pair<int, int>{992, 32}));
 }
 
 struct EepromMenuFixture : ShownProgramFixture {};

@@ -139,10 +139,61 @@ TEST(NumberText, ATypedNumberIsReadByTheDesktopOrRefused) {
       {"12,5.", ',', ".", NumberEnd::Leading, 12.5},
       {"1,250", ',', ".", NumberEnd::Whole, 1.25},  // the desktop's own separator
       {"1e3", ',', ".", NumberEnd::Whole, 1000.0},
+      {"2 500", ',', ".", NumberEnd::Leading, refused},
+      {"12,5 .5", ',', ".", NumberEnd::Leading, refused},
+      {"12,5 abc", ',', ".", NumberEnd::Leading, 12.5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("\"") + c.text + "\" point " + c.point);
     EXPECT_EQ(ReadTypedNumber(c.text, c.point, c.group, c.end), c.value);
+  }
+}
+
+// A box whose number becomes an integer reads the whole text as the desktop does and rounds it
+// to the nearest whole number, halves to the even one; a number outside the box's range, or a
+// text the desktop's reading refuses, gives nothing.
+TEST(NumberText, AWholeNumberIsTheDesktopsNumberRounded) {
+  const NumberSeparators point{'.', ","};
+  const NumberSeparators comma{',', "."};
+  const std::optional<std::int64_t> refused;
+  struct Case {
+    const char* text;
+    const NumberSeparators* separators;
+    std::int64_t lo, hi;
+    std::optional<std::int64_t> value;
+  } cases[] = {
+      {"5", &point, 0, 255, 5},
+      {" +5 ", &point, 0, 255, 5},
+      {"5.", &point, 0, 255, 5},
+      {"6.6", &point, 0, 255, 7},
+      {"8e0", &point, 0, 255, 8},
+      {"2e3", &point, 1, 32767, 2000},
+      {"2000.0", &point, 1, 32767, 2000},
+      {"2.5", &point, 0, 255, 2},    // halves to the even neighbour
+      {"3.5", &point, 0, 255, 4},
+      {"-0.4", &point, 0, 255, 0},
+      {"255.4", &point, 0, 255, 255},
+      {"255.5", &point, 0, 255, refused},  // 256 once rounded
+      {"-1", &point, 0, 255, refused},
+      {"-1", &point, -32768, 32767, -1},
+      {"4294967295", &point, 0, 4294967295, 4294967295},
+      {"1e30", &point, 0, 4294967295, refused},
+      {"", &point, 0, 255, refused},
+      {"abc", &point, 0, 255, refused},
+      {"5x", &point, 0, 255, refused},
+      {"1 000", &point, 0, 65535, refused},
+      {"5,", &point, 0, 255, refused},
+      {"6,6", &point, 0, 255, refused},
+      {"2,000", &point, 0, 65535, refused},  // two thousand, or two
+      {"5,", &comma, 0, 255, 5},
+      {"6,6", &comma, 0, 255, 7},
+      {"5.", &comma, 0, 255, 5},  // the keypad's point
+      {"2000,0", &comma, 1, 32767, 2000},
+      {"2.000", &comma, 0, 65535, refused},  // two thousand, or two
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.text + "\" point " + c.separators->point);
+    EXPECT_EQ(ReadWholeNumber(c.text, *c.separators, c.lo, c.hi), c.value);
   }
 }
 
