@@ -1,6 +1,7 @@
 #include "scheduler/task_panel_logic.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <utility>
@@ -26,6 +27,14 @@ struct Checker {
   int Take(const std::string& text, int lo, int hi, const char* name) {
     if (!refused.empty()) return 0;
     if (const auto v = ReadWholeNumber(text, separators, lo, hi)) return static_cast<int>(*v);
+    refused = name;
+    return 0;
+  }
+  // The leading number of the text, read with a point whatever the desktop; 0 when it has none.
+  int TakeLeading(const std::string& text, int lo, int hi, const char* name) {
+    if (!refused.empty()) return 0;
+    const double v = std::nearbyint(ReadNumber(text));
+    if (v >= lo && v <= hi) return static_cast<int>(v);
     refused = name;
     return 0;
   }
@@ -123,8 +132,9 @@ std::string StoreTask(const TaskPanel& p, SchedulerTask& t, int position, char d
     v[5] = static_cast<std::uint8_t>(c.Take(p.second[r], 0, 59, names[r][5]));
   }
   s.EnableByBit = p.enable;
-  s.EnableReg = p.enable ? static_cast<std::int16_t>(c.Take(p.enableReg, kWordMin, kWordMax, "Enable register")) : 0;
-  s.EnableBit = p.enable ? static_cast<std::int16_t>(c.Take(p.enableBit, 0, 15, "Enable bit")) : 0;
+  s.EnableReg =
+      p.enable ? static_cast<std::int16_t>(c.TakeLeading(p.enableReg, kWordMin, kWordMax, "Enable register")) : 0;
+  s.EnableBit = p.enable ? static_cast<std::int16_t>(c.TakeLeading(p.enableBit, 0, 15, "Enable bit")) : 0;
 
   s.Period.fill(0);
   const int unit = c.Chosen(p.unit, 6, "Period unit");

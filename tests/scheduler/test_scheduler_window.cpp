@@ -165,6 +165,36 @@ TEST_F(SchedulerFixture, WholeNumberFieldsAreConvertedAsTheDesktopConvertsThem) 
   EXPECT_EQ(t.ValidFrom[3], 8);
 }
 
+// The enable register and bit are the leading numbers of their texts, read with a point on
+// every desktop, 0 where a text has none.
+TEST_F(SchedulerFixture, EnableRegisterAndBitAreTheLeadingNumbersOfTheirTexts) {
+  struct Case {
+    const char* reg;
+    const char* bit;
+    std::int16_t storedReg;
+    std::int16_t storedBit;
+  };
+  int task = 0;
+  for (const Case& c : {Case{"120 abc", "3x", 120, 3}, Case{"&H1A", "", 26, 0}, Case{"7.5", "2,9", 8, 2},
+                        Case{"1 2", "1e1", 12, 10}}) {
+    SCOPED_TRACE(c.reg);
+    // Each case a task of its own, stored by the window's close.
+    window = std::make_unique<frm_scheduler>(*state, ui, hooks);
+    window->show();
+    AddThroughButtons(*window, TaskButton::LoggerCsv);
+    ++task;
+    window->chk_Abil()->setChecked(true);
+    window->txt_AbilReg()->setText(c.reg);
+    window->txt_AbilBit()->setText(c.bit);
+    ui.messages.clear();
+    window->Command4()->click();
+    EXPECT_TRUE(ui.messages.empty()) << ::testing::PrintToString(ui.messages);
+    const SchedulerTask& t = state->Project.Tasks[static_cast<std::size_t>(task)];
+    EXPECT_EQ(t.EnableReg, c.storedReg);
+    EXPECT_EQ(t.EnableBit, c.storedBit);
+  }
+}
+
 TEST_F(SchedulerFixture, SetHandsTheValueToTheInputAndTakesItsAnswer) {
   std::vector<std::string> handed;
   std::optional<std::string> answer = "65535";
