@@ -40,6 +40,7 @@
 #include "support/factory_program.h"
 #include "support/message_box_watch.h"
 #include "support/simulator.h"
+#include "tables/tables_window.h"
 #include "transfer/download_dialog.h"
 
 namespace qvr {
@@ -284,6 +285,39 @@ TEST_P(SchedulerAtConnect, KeepsTheTypedPanelAndTheChosenVariable) {
 
 INSTANTIATE_TEST_SUITE_P(, SchedulerAtConnect, ::testing::ValuesIn(kConnectCases),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// The page designer with an object's place typed and the tables window with a table's name and
+// a point typed, none stored; the connect finds another type. Neither window needs anything of
+// the type for what it shows: both keep what was typed, and the designer's "Set" stores it.
+TEST_F(ProjectFollowingWindows, TheDesignerAndTheTablesWindowKeepWhatWasTypedAtAChangeOfType) {
+  StartOn("9AB2", "9392");
+  Menu("mnu_display");
+  frm_display* designer = program->designer();
+  ASSERT_NE(designer, nullptr);
+  designer->opt_Type_Click(ObjectButton::Label);
+  designer->cmd_Ogg_Click(0);
+  designer->SelectObject(1);
+  designer->txt_PosX()->setText("30");
+  Menu("mnu_Tables");
+  Input_Tab* tables = program->tablesWindow();
+  ASSERT_NE(tables, nullptr);
+  tables->txt_NomeTab()->setEditText("Curve");
+  tables->txt_TabA(1)->setText("7");
+
+  {
+    test::MessageBoxWatch yes({QMessageBox::Yes});
+    Reconnect(false);
+  }
+  ASSERT_EQ(state->CurrentDeviceType().Code, "9392");
+  EXPECT_EQ(designer->Selection().OggettoAttivo, 1);
+  EXPECT_FALSE(designer->Frame2()->isHidden());
+  EXPECT_EQ(designer->txt_PosX()->text(), "30");
+  ASSERT_EQ(program->tablesWindow(), tables);
+  EXPECT_EQ(tables->txt_NomeTab()->currentText(), "Curve");
+  EXPECT_EQ(tables->txt_TabA(1)->text(), "7");
+  designer->cmd_Set_Click();
+  EXPECT_EQ(state->Project.DisplayPages[0].Objects[1].X, 30);
+}
 
 struct DownloadTicksCase {
   const char* name;
