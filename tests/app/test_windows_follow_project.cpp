@@ -90,8 +90,8 @@ class ProjectFollowingWindows : public ::testing::Test {
     sim->SetInput(1, static_cast<std::uint16_t>(digit(0) << 8 | digit(1)));
     sim->SetInput(2, static_cast<std::uint16_t>(digit(2) << 8 | digit(3)));
   }
-  // A connect again, through the toolbar's key or Settings > Controller's OK pointed at the
-  // simulator; a type question is answered by whoever watches the boxes.
+  // A connect, the first or another, through the toolbar's key or Settings > Controller's OK
+  // pointed at the simulator; a type question is answered by whoever watches the boxes.
   void Reconnect(bool throughSettings) {
     if (!throughSettings) {
       Click("connect");
