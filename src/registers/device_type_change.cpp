@@ -9,7 +9,8 @@ namespace qvr {
 void ChangeDeviceType(AppState& state, int row) {
   if (row < 0 || row >= kDeviceTypeRows) return;
   const DeviceType& before = state.CurrentDeviceType();
-  if (row != state.Link.Connection.DeviceIndex()) {
+  const bool changed = row != state.Link.Connection.DeviceIndex();
+  if (changed) {
     ProjectTables& p = state.Project;
     p.KeptStringCount = static_cast<std::uint8_t>(std::max<int>(p.KeptStringCount, StringRecordsOf(before)));
     p.KeptTextBlockCount =
@@ -19,7 +20,9 @@ void ChangeDeviceType(AppState& state, int row) {
     state.Link.Connection.deviceIndex_ = static_cast<std::uint8_t>(row);
   }
   BuildRegisterMap(state, true);
-  state.Project.Changes.Tell(ProjectChange::DeviceType);
+  // A connect to the type in force changes nothing that a window shows: a notice would only make
+  // the windows reload over what the user typed.
+  if (changed) state.Project.Changes.Tell(ProjectChange::DeviceType);
 }
 
 }  // namespace qvr

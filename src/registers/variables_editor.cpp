@@ -150,12 +150,7 @@ frm_variabili::frm_variabili(AppState& state, Ui& ui, QWidget* parent)
 
   adjustSize();
   setFixedSize(sizeHint());
-  // The lists hold what the project and the type in force hold now; with no project there is
-  // nothing to edit.
-  changes_ = state_.Project.Changes.Subscribe([this](ProjectChange change) {
-    if (change == ProjectChange::Closed) Unload();
-    else Refresh();
-  });
+  changes_ = state_.Project.Changes.Subscribe([this](ProjectChange change) { FollowProject(change); });
 }
 
 frm_variabili::~frm_variabili() { EndPicker(); }
@@ -434,12 +429,51 @@ void frm_variabili::closeEvent(QCloseEvent* event) {
 }
 
 void frm_variabili::Refresh() {
-  const int row = SelectedRow(list1_);
+  // What the forms hold was typed for their rows and is not stored yet: it stays, and each row
+  // stays chosen where its list still holds it. A row gone leaves its text for a store that
+  // says so.
+  const int variable = SelectedRow(list1_);
+  const int string = SelectedRow(lstStrings_);
+  const int block = SelectedRow(lstBlock_);
   RefreshVariableList();
-  if (row >= 0 && row < state_.Project.VariableCount) SelectVariable(row);
+  MarkRow(list1_, variable);
   RefreshStringList();
-  RefreshBlockList(SelectedRow(lstBlock_));
+  MarkRow(lstStrings_, string);
+  RefreshBlockList(-1);
+  MarkRow(lstBlock_, block);
   ShowPage();
+}
+
+void frm_variabili::FollowProject(ProjectChange change) {
+  switch (change) {
+    case ProjectChange::DeviceType: Refresh(); return;
+    case ProjectChange::Replaced: ShowNewProject(); return;
+    // With no project there is nothing to edit.
+    case ProjectChange::Closed: Unload(); return;
+  }
+}
+
+void frm_variabili::ShowNewProject() {
+  // The forms showed records of the project that went: the window starts afresh on the new one,
+  // as at its opening, so that no store lands on a row chosen in the other project.
+  RefreshVariableList();
+  form_ = VariableForm{};
+  ShowForm();
+  RefreshStringList();
+  txtStringa_->clear();
+  txtBlockDesc_->clear();
+  txtBlock_->clear();
+  RefreshBlockList(0);
+  ShowPage();
+}
+
+void frm_variabili::MarkRow(QTreeWidget* list, int row) {
+  if (row < 0 || row >= list->topLevelItemCount()) return;
+  filling_ = true;
+  QTreeWidgetItem* item = list->topLevelItem(row);
+  item->setSelected(true);
+  list->setCurrentItem(item);
+  filling_ = false;
 }
 
 int frm_variabili::SelectedRow(const QTreeWidget* list) const {
@@ -554,7 +588,10 @@ void frm_variabili::ShowForm() {
 void frm_variabili::StoreVariable() {
   ReadForm();
   switch (qvr::StoreVariable(state_, form_)) {
-    case StoreOutcome::NoRecord: return;
+    case StoreOutcome::NoRecord:
+      // The fields stay as typed for a row to be chosen.
+      ui_.ShowMessage(state_.Texts.UiText[kVariableNotStoredText], MessageIcon::Exclamation);
+      return;
     case StoreOutcome::MaskRejected:
       ui_.ShowMessage(kMaskError, MessageIcon::Critical, kMaskErrorTitle);
       return;

@@ -49,8 +49,8 @@ class frm_variabili : public QWidget, public LanguageAware {
   void Ok();
   // Closes the window without marking anything (the project is closing).
   void Unload();
-  // The tables changed from outside (a preset, another device type): rebuilds the lists
-  // and the pages.
+  // The tables changed from outside (another device type): rebuilds the lists and the pages.
+  // The forms keep what they hold, and each list its row where it still holds it.
   void Refresh();
 
   // The edit panel's store button, and the variables page's buttons.
@@ -122,6 +122,11 @@ class frm_variabili : public QWidget, public LanguageAware {
   void RefreshBlockList(int select);
   void ApplyListChange(const ListChange& change);
   int SelectedRow(const QTreeWidget* list) const;
+  // Selects `row` of `list` without showing its record (nothing when the list has no such row).
+  void MarkRow(QTreeWidget* list, int row);
+  void FollowProject(ProjectChange change);
+  // Another project: the lists afresh, no variable or string chosen, the forms emptied.
+  void ShowNewProject();
   // Type choice: fields and captions of the chosen type.
   void TypeChosen();
   void ApplyLayout();

@@ -125,9 +125,10 @@ ListChange RemoveVariable(AppState& state, RowChoice selected);
 ListChange MoveVariableUp(AppState& state, RowChoice selected);
 ListChange MoveVariableDown(AppState& state, RowChoice selected);
 
-// UiTexts of a string or text block store refused: no row of the list chosen.
+// UiTexts of a variable, string or text block store refused: no row of the list chosen.
 inline constexpr int kStringNotStoredText = 388;
 inline constexpr int kBlockNotStoredText = 389;
+inline constexpr int kVariableNotStoredText = 391;
 
 // Stores string `row` (cut to 32 characters) and marks the project modified; false and
 // nothing changed with no row or a row that is not shown.

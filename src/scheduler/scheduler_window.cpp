@@ -548,8 +548,11 @@ void frm_scheduler::DrawScheduler() {
 void frm_scheduler::CompilaOggetti() { CompileTasks(project_, state_.CurrentDeviceType()); }
 
 void frm_scheduler::RefreshVariableChoices() {
+  // The variable chosen for "+" stays chosen while the list still holds it.
+  const int chosen = choices_->currentRow();
   choices_->clear();
   for (const std::string& line : VariableChoices(project_, state_.Texts)) choices_->addItem(Q(line));
+  if (chosen < choices_->count()) choices_->setCurrentRow(chosen);
 }
 
 void frm_scheduler::RefreshRecordList() {
@@ -695,6 +698,7 @@ void frm_scheduler::FollowProject(ProjectChange change) {
       selected_ = 0;
       ApplyDeviceType();
       RefreshVariableChoices();
+      choices_->setCurrentRow(-1);
       DrawScheduler();
       ViewPar(0);
       return;

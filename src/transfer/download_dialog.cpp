@@ -66,9 +66,10 @@ frm_Download::frm_Download(ModbusLink& link, AppState& state, DownloadHooks hook
   connect(cmdDownload_, &QPushButton::clicked, this, [this] { Download(); });
   new CloseQuestion(*this, [this] { return MayClose(); });
   FormLoad();
-  // The boxes offered follow the type in force and the project.
+  // The ticks are the user's choices of the download, not of the project: they stay through
+  // a change, but only on the boxes the type in force offers.
   changes_ = state_.Project.Changes.Subscribe([this](ProjectChange) {
-    if (!running_) FormLoad();
+    if (!running_) FollowDeviceType();
   });
 }
 
@@ -87,6 +88,16 @@ void frm_Download::FormLoad() {
   chkRun_->setChecked(false);
   barra_->setValue(kBarMin);
   cmdDownload_->setVisible(down);
+}
+
+void frm_Download::FollowDeviceType() {
+  const DownloadBoxes boxes = InitialDownloadBoxes(state_);
+  // A box the type offered and still offers keeps its tick; one it offers anew starts as at
+  // the opening, and one it no longer offers is unticked.
+  if (!boxes.variablesEnabled || !chkVar_->isEnabled()) chkVar_->setChecked(boxes.variablesChecked);
+  chkVar_->setEnabled(boxes.variablesEnabled);
+  if (!boxes.stringsVisible || chkStr_->isHidden()) chkStr_->setChecked(boxes.stringsChecked);
+  chkStr_->setVisible(boxes.stringsVisible);
 }
 
 DownloadChoices frm_Download::Choices() const {

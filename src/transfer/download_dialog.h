@@ -63,6 +63,8 @@ class frm_Download : public QWidget {
 
  private:
   void CloseFrame();
+  // The boxes after the type in force or the project changed under the open dialog.
+  void FollowDeviceType();
   // True when no sequence runs; otherwise the user is told why the dialog stays.
   bool MayClose();
 

@@ -1,25 +1,33 @@
 // The windows that show the project's tables follow them when they change underneath: a type
 // found at the connect (against the device simulator), Project > New and Project > Open, with
-// the windows left open through the running program's menus.
+// the windows left open through the running program's menus. A connect to the type in force
+// changes nothing under them, and what the user typed and chose stays wherever its row does.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/application.h"
+#include "app/log_window.h"
 #include "app/principale.h"
+#include "app/settings_dialog.h"
 #include "display/designer_window.h"
 #include "model/device_table.h"
 #include "project/project_lifecycle.h"
@@ -27,9 +35,13 @@
 #include "registers/variables_editor.h"
 #include "registers/watch_logic.h"
 #include "registers/watch_window.h"
+#include "scheduler/scheduler_window.h"
+#include "scheduler/tasks.h"
 #include "support/factory_program.h"
 #include "support/message_box_watch.h"
 #include "support/simulator.h"
+#include "tables/tables_window.h"
+#include "transfer/download_dialog.h"
 
 namespace qvr {
 namespace {
@@ -63,6 +75,36 @@ class ProjectFollowingWindows : public ::testing::Test {
   }
 
   void Menu(const char* item) { program->frame().MenuItem(item)->trigger(); }
+  void Click(const char* key) { program->frame().Toolbar1_ButtonClick(key); }
+  // The Log window's lines from `first` on, the blanks that indent them taken off.
+  QStringList LogLinesFrom(int first) const {
+    QStringList lines;
+    Log* log = program->frame().LogForm();
+    for (int i = first; i < log->LineCount(); ++i) lines << log->Line(i).trimmed();
+    return lines;
+  }
+  // The simulator reports the type `code` from now on, as another device on the same line:
+  // each digit of the code is one byte of input registers 1 and 2.
+  void DeviceBecomes(const std::string& code) {
+    const auto digit = [&code](std::size_t i) { return std::stoi(code.substr(i, 1), nullptr, 16); };
+    sim->SetInput(1, static_cast<std::uint16_t>(digit(0) << 8 | digit(1)));
+    sim->SetInput(2, static_cast<std::uint16_t>(digit(2) << 8 | digit(3)));
+  }
+  // A connect, the first or another, through the toolbar's key or Settings > Controller's OK
+  // pointed at the simulator; a type question is answered by whoever watches the boxes.
+  void Reconnect(bool throughSettings) {
+    if (!throughSettings) {
+      Click("connect");
+    } else {
+      Menu("mnu_controller");
+      frm_Settings& settings = program->settingsDialog();
+      settings.TxtIp()->setText("127.0.0.1");
+      settings.TxtPort()->setText(QString::number(sim->Port()));
+      settings.TxtAddress()->setText("10");
+      settings.OkButton()->click();
+    }
+    ASSERT_TRUE(state->Link.Connection.Connected);
+  }
   std::string Path(const std::string& leaf) const { return (std::filesystem::path(dir.path().toStdString()) / leaf).string(); }
 
   QTemporaryDir dir;
@@ -117,6 +159,316 @@ TEST_P(StringsTabAtConnect, ListsWhatTheTypeHoldsAndNoStoreIsDroppedSilently) {
 // "9040": no strings at all; "93B2": 64.
 const SmallerStringsCase kSmallerStringsCases[] = {{"NoStrings", "9040", 0}, {"FewerStrings", "93B2", 64}};
 INSTANTIATE_TEST_SUITE_P(, StringsTabAtConnect, ::testing::ValuesIn(kSmallerStringsCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// ---- A connect: only a type other than the one in force is told, and each window keeps what
+// the user typed and chose where its row still is.
+
+struct ConnectCase {
+  const char* name;
+  const char* simType;  // the type the connect finds; the program is on a "9AB2"
+  bool throughSettings;  // Settings > Controller's OK, else the toolbar's "connect"
+  bool rowsKept;         // the type lists string 100 and text block 10 too
+};
+
+// "9AB2" 128 strings, 32 text blocks; "98B2" 128 and 16; "9392" 64 and 2.
+const ConnectCase kConnectCases[] = {
+    {"SameTypeToolbar", "9AB2", false, true},    {"SameTypeSettings", "9AB2", true, true},
+    {"OtherTypeToolbar", "98B2", false, true},   {"OtherTypeSettings", "98B2", true, true},
+    {"FewerRowsToolbar", "9392", false, false},  {"FewerRowsSettings", "9392", true, false},
+};
+
+class VariablesEditorAtConnect : public ProjectFollowingWindows, public ::testing::WithParamInterface<ConnectCase> {};
+
+// The editor open on a new "9AB2" project: variable #004 chosen and a label typed, string 100
+// chosen and a text typed, text block 10 chosen and a description and text typed, none stored.
+// A connect to the same type tells no window anything; another type is told once, and the user
+// takes the change. Every typed text stays with its row; each store then lands in that row, or,
+// where the type no longer lists the row, says so and stores nothing.
+TEST_P(VariablesEditorAtConnect, KeepsWhatWasTypedAndTheRowsStillListed) {
+  const ConnectCase& c = GetParam();
+  StartOn("9AB2", c.simType);
+  Menu("mnu_Format");
+  auto* editor = program->frame().findChild<frm_variabili*>();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_EQ(state->Project.VariableCount, 255);
+  editor->List1()->setCurrentItem(editor->List1()->topLevelItem(4));
+  ASSERT_EQ(editor->TxtWebReg(0)->text(), "4");
+  editor->TxtLabel()->setText("Typed");
+  editor->TabStrip1()->setCurrentIndex(1);
+  editor->LstStrings()->setCurrentItem(editor->LstStrings()->topLevelItem(100));
+  editor->TxtStringa()->setText("Pump on");
+  editor->TabStrip1()->setCurrentIndex(2);
+  editor->LstBlock()->setCurrentItem(editor->LstBlock()->topLevelItem(10));
+  editor->TxtBlockDesc()->setText("Alarm");
+  editor->TxtBlock()->setPlainText("line 1");
+
+  std::vector<ProjectChange> heard;
+  const auto listening = state->Project.Changes.Subscribe([&heard](ProjectChange change) { heard.push_back(change); });
+  test::MessageBoxWatch boxes({QMessageBox::Yes, QMessageBox::Ok});
+  Reconnect(c.throughSettings);
+  ASSERT_EQ(state->CurrentDeviceType().Code, c.simType);
+  const bool sameType = std::string(c.simType) == "9AB2";
+  EXPECT_EQ(heard, sameType ? std::vector<ProjectChange>{} : std::vector<ProjectChange>{ProjectChange::DeviceType});
+  EXPECT_EQ(boxes.seen.size(), sameType ? 0u : 1u);  // the type question
+  boxes.Clear();
+
+  ASSERT_EQ(program->frame().findChild<frm_variabili*>(), editor);
+  EXPECT_EQ(editor->List1()->selectedItems().value(0), editor->List1()->topLevelItem(4));
+  EXPECT_EQ(editor->TxtLabel()->text(), "Typed");
+  EXPECT_EQ(editor->TxtStringa()->text(), "Pump on");
+  EXPECT_EQ(editor->TxtBlockDesc()->text(), "Alarm");
+  EXPECT_EQ(editor->TxtBlock()->toPlainText(), "line 1");
+  const QTreeWidgetItem* noRow = nullptr;
+  EXPECT_EQ(editor->LstStrings()->selectedItems().value(0, nullptr),
+            c.rowsKept ? editor->LstStrings()->topLevelItem(100) : noRow);
+  EXPECT_EQ(editor->LstBlock()->selectedItems().value(0, nullptr),
+            c.rowsKept ? editor->LstBlock()->topLevelItem(10) : noRow);
+
+  editor->CmdStoreVariable()->click();
+  editor->CmdSetString()->click();
+  editor->CmdStoreBlock()->click();
+  EXPECT_EQ(state->Project.Variables[4].Label, "Typed");
+  if (c.rowsKept) {
+    EXPECT_TRUE(boxes.seen.empty()) << boxes.Texts().front();
+    EXPECT_EQ(state->Project.StringTable[100].Text, "Pump on");
+    EXPECT_EQ(state->Project.TextBlocks[10].Text, "line 1");
+    EXPECT_EQ(state->Project.TextBlocks[10].Description, "Alarm");
+  } else {
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"Choose a string of the list first: the text was not stored",
+                                                       "Choose a text block of the list first: the text was not stored"}));
+    EXPECT_EQ(state->Project.StringTable[100].Text, "");
+    EXPECT_EQ(state->Project.TextBlocks[10].Text, "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, VariablesEditorAtConnect, ::testing::ValuesIn(kConnectCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+class SchedulerAtConnect : public ProjectFollowingWindows, public ::testing::WithParamInterface<ConnectCase> {};
+
+// The scheduler open on a CSV logger of a new "9AB2" project: a folder and a period typed and a
+// variable chosen in the list beside the record, none of it stored yet. After the connect the
+// panel still shows them, "+" adds the variable chosen, and the close stores it all.
+TEST_P(SchedulerAtConnect, KeepsTheTypedPanelAndTheChosenVariable) {
+  const ConnectCase& c = GetParam();
+  StartOn("9AB2", c.simType);
+  Menu("mnu_scheduler");
+  frm_scheduler* scheduler = program->scheduler();
+  ASSERT_NE(scheduler, nullptr);
+  scheduler->opt_Type(TaskButton::LoggerCsv)->click();
+  scheduler->cmd_Ogg(0)->click();
+  ASSERT_EQ(scheduler->OggettoAttivo(), 1);
+  scheduler->txt_dir()->setText("\\Log\\");
+  scheduler->txt_interv()->setText("15");
+  scheduler->lst_OggRecord()->setCurrentRow(5);
+
+  {
+    test::MessageBoxWatch yes({QMessageBox::Yes});
+    Reconnect(c.throughSettings);
+  }
+  ASSERT_EQ(state->CurrentDeviceType().Code, c.simType);
+  ASSERT_EQ(program->scheduler(), scheduler);
+  EXPECT_EQ(scheduler->OggettoAttivo(), 1);
+  EXPECT_FALSE(scheduler->frame2()->isHidden());
+  EXPECT_EQ(scheduler->txt_dir()->text(), "\\Log\\");
+  EXPECT_EQ(scheduler->txt_interv()->text(), "15");
+  EXPECT_EQ(scheduler->lst_OggRecord()->currentRow(), 5);
+  scheduler->cmd_OggRecord(0)->click();
+  scheduler->Command4()->click();
+  const SchedulerTask& task = state->Project.Tasks[1];
+  EXPECT_EQ(task.Directory, "\\Log\\");
+  EXPECT_EQ(task.Period[4], 15);
+  ASSERT_EQ(task.ItemCount, 1);
+  EXPECT_EQ(task.Items[0], 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(, SchedulerAtConnect, ::testing::ValuesIn(kConnectCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// The page designer with an object's place typed and the tables window with a table's name and
+// a point typed, none stored; the connect finds another type. Neither window needs anything of
+// the type for what it shows: both keep what was typed, and the designer's "Set" stores it.
+TEST_F(ProjectFollowingWindows, TheDesignerAndTheTablesWindowKeepWhatWasTypedAtAChangeOfType) {
+  StartOn("9AB2", "9392");
+  Menu("mnu_display");
+  frm_display* designer = program->designer();
+  ASSERT_NE(designer, nullptr);
+  designer->opt_Type_Click(ObjectButton::Label);
+  designer->cmd_Ogg_Click(0);
+  designer->SelectObject(1);
+  designer->txt_PosX()->setText("30");
+  Menu("mnu_Tables");
+  Input_Tab* tables = program->tablesWindow();
+  ASSERT_NE(tables, nullptr);
+  tables->txt_NomeTab()->setEditText("Curve");
+  tables->txt_TabA(1)->setText("7");
+
+  {
+    test::MessageBoxWatch yes({QMessageBox::Yes});
+    Reconnect(false);
+  }
+  ASSERT_EQ(state->CurrentDeviceType().Code, "9392");
+  EXPECT_EQ(designer->Selection().OggettoAttivo, 1);
+  EXPECT_FALSE(designer->Frame2()->isHidden());
+  EXPECT_EQ(designer->txt_PosX()->text(), "30");
+  ASSERT_EQ(program->tablesWindow(), tables);
+  EXPECT_EQ(tables->txt_NomeTab()->currentText(), "Curve");
+  EXPECT_EQ(tables->txt_TabA(1)->text(), "7");
+  designer->cmd_Set_Click();
+  EXPECT_EQ(state->Project.DisplayPages[0].Objects[1].X, 30);
+}
+
+struct DownloadTicksCase {
+  const char* name;
+  const char* deviceType;  // the type the second connect finds; the first finds a "9AB2"
+  bool throughSettings;
+  bool variablesOffered;
+  bool stringsOffered;
+  bool sameProgram;  // the type compiles the program the "9AB2" downloaded
+};
+
+// "93B2" offers both boxes, as the "9AB2"; the "QVR500" ("9550") neither, and its program
+// holds its display pages too.
+const DownloadTicksCase kDownloadTicksCases[] = {
+    {"SameTypeToolbar", "9AB2", false, true, true, true},
+    {"SameTypeSettings", "9AB2", true, true, true, true},
+    {"OtherTypeToolbar", "93B2", false, true, true, true},
+    {"NoVariablesToolbar", "9550", false, false, false, false},
+    {"NoVariablesSettings", "9550", true, false, false, false},
+};
+
+class DownloadDialogAtConnect : public ProjectFollowingWindows,
+                                public ::testing::WithParamInterface<DownloadTicksCase> {};
+
+// Connected to a "9AB2", the program downloaded once; the user opens the download dialog again
+// and unticks Application, Variables and Strings, and ticks Verify and Run after Download. A
+// connect again keeps every tick whose box the type found still offers, and the Download that
+// follows writes no program and verifies the one there: the controller starts where it holds
+// the program compiled for its type.
+TEST_P(DownloadDialogAtConnect, KeepsTheUsersTicksOnTheBoxesTheTypeOffers) {
+  const DownloadTicksCase& c = GetParam();
+  StartOn("9AB2", "9AB2");
+  Click("connect");
+  ASSERT_TRUE(state->Link.Connection.Connected);
+  if (!state->Link.Connection.DebugMode) Click("debug");
+  ASSERT_TRUE(state->Link.Connection.DebugMode);
+  Click("download");
+  ASSERT_NE(program->downloadDialog(), nullptr);
+  program->downloadDialog()->cmdDownload()->click();
+  ASSERT_TRUE(LogLinesFrom(0).contains("Download Successful"));
+  // The dialog closes itself at the end of the download; the next click opens it afresh.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(program->downloadDialog(), nullptr);
+
+  Click("download");
+  frm_Download* dialog = program->downloadDialog();
+  ASSERT_NE(dialog, nullptr);
+  for (QCheckBox* box : {dialog->chk_download(), dialog->chk_var(), dialog->chk_str(), dialog->chk_Verify(),
+                         dialog->chk_run()}) {
+    box->click();
+  }
+  ASSERT_FALSE(dialog->chk_download()->isChecked());
+  ASSERT_TRUE(dialog->chk_Verify()->isChecked());
+
+  DeviceBecomes(c.deviceType);
+  {
+    test::MessageBoxWatch yes({QMessageBox::Yes});
+    Reconnect(c.throughSettings);
+  }
+  ASSERT_EQ(state->CurrentDeviceType().Code, c.deviceType);
+  ASSERT_EQ(program->downloadDialog(), dialog);
+  EXPECT_FALSE(dialog->chk_download()->isChecked());
+  EXPECT_TRUE(dialog->chk_Verify()->isChecked());
+  EXPECT_FALSE(dialog->chk_Clear()->isChecked());
+  EXPECT_TRUE(dialog->chk_run()->isChecked());
+  EXPECT_FALSE(dialog->chk_var()->isChecked());
+  EXPECT_EQ(dialog->chk_var()->isEnabled(), c.variablesOffered);
+  EXPECT_FALSE(dialog->chk_str()->isChecked());
+  EXPECT_EQ(dialog->chk_str()->isHidden(), !c.stringsOffered);
+
+  if (!state->Link.Connection.DebugMode) Click("debug");
+  const int before = program->frame().LogForm()->LineCount();
+  dialog->cmdDownload()->click();
+  const QStringList lines = LogLinesFrom(before);
+  EXPECT_FALSE(lines.contains("Downloading ...")) << lines.join('\n').toStdString();
+  EXPECT_TRUE(lines.contains(c.sameProgram ? "Verified ! -> OK" : "The Program has changed !"))
+      << lines.join('\n').toStdString();
+  EXPECT_EQ(sim->RunState(), c.sameProgram ? 255 : 252);
+}
+
+INSTANTIATE_TEST_SUITE_P(, DownloadDialogAtConnect, ::testing::ValuesIn(kDownloadTicksCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// ---- New and Open: a form beside a list shows nothing of the project that went.
+
+struct ReplaceCase {
+  const char* name;
+  const char* menuItem;
+  int variables;  // what the project after it holds
+};
+
+class VariablesFormAfterReplace : public ProjectFollowingWindows, public ::testing::WithParamInterface<ReplaceCase> {};
+
+// Set A holds 5 variables, set B 2. The editor open on A with #004 shown (register 104) and a
+// new label typed, string 3 chosen and a text typed; then Project > Open of B, or Project > New
+// (255 variables on a "9AB2"). The forms are empty with no row chosen, and a store says that it
+// stored nothing.
+TEST_P(VariablesFormAfterReplace, IsEmptyAndItsStoreSaysThatNothingWasStored) {
+  const ReplaceCase& c = GetParam();
+  StartOn("9AB2");
+  state->Project.VariableCount = 2;
+  fileName = Path("b.prj");
+  Menu("mnu_saveAs");
+  state->Project.VariableCount = 5;
+  VariableRecord& fourth = state->Project.Variables[4];
+  fourth.Location = 104;
+  fourth.Label = "Pressure";
+  fourth.CsvHeader = "PressCsv";
+  state->Project.StringTable[3].Text = "Valve open";
+  fileName = Path("a.prj");
+  Menu("mnu_saveAs");
+  Menu("mnu_openProj");
+
+  Menu("mnu_Format");
+  auto* editor = program->frame().findChild<frm_variabili*>();
+  ASSERT_NE(editor, nullptr);
+  editor->List1()->setCurrentItem(editor->List1()->topLevelItem(4));
+  ASSERT_EQ(editor->TxtWebReg(1)->text(), "104");
+  ASSERT_EQ(editor->TxtLabel()->text(), "Pressure");
+  editor->TxtLabel()->setText("Typed");
+  editor->LstStrings()->setCurrentItem(editor->LstStrings()->topLevelItem(3));
+  ASSERT_EQ(editor->TxtStringa()->text(), "Valve open");
+  editor->TxtStringa()->setText("Valve shut");
+
+  fileName = Path("b.prj");
+  Menu(c.menuItem);
+  ASSERT_EQ(state->Project.VariableCount, c.variables);
+  ASSERT_EQ(program->frame().findChild<frm_variabili*>(), editor);
+  EXPECT_EQ(editor->List1()->topLevelItemCount(), c.variables);
+  EXPECT_TRUE(editor->List1()->selectedItems().isEmpty());
+  for (int field : {0, 1}) EXPECT_EQ(editor->TxtWebReg(field)->text(), "") << field;
+  EXPECT_EQ(editor->TxtLabel()->text(), "");
+  EXPECT_EQ(editor->TxtNomeCampo()->text(), "");
+  EXPECT_TRUE(editor->LstStrings()->selectedItems().isEmpty());
+  EXPECT_EQ(editor->TxtStringa()->text(), "");
+
+  const std::vector<VariableRecord> before(state->Project.Variables.begin(), state->Project.Variables.end());
+  test::MessageBoxWatch boxes({QMessageBox::Ok});
+  editor->TxtLabel()->setText("Lost");
+  editor->CmdStoreVariable()->click();
+  editor->TxtStringa()->setText("Lost");
+  editor->CmdSetString()->click();
+  EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"Choose a variable of the list first: nothing was stored",
+                                                     "Choose a string of the list first: the text was not stored"}));
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), state->Project.Variables.begin(),
+                         [](const VariableRecord& a, const VariableRecord& b) { return a.Label == b.Label; }));
+  EXPECT_FALSE(state->Editor.ProjectModified);
+}
+
+INSTANTIATE_TEST_SUITE_P(, VariablesFormAfterReplace,
+                         ::testing::Values(ReplaceCase{"OpenOfASmallerSet", "mnu_openProj", 2},
+                                           ReplaceCase{"New", "mnu_new", 255}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 // The watch window open on three watched registers, one labelled: Project > New empties the

@@ -79,6 +79,22 @@ TEST_F(DeviceTypeOwner, TheRegisterMapFollowsAndKeepsTheUsersLabels) {
   EXPECT_EQ(state->Device.Registers[1200].Label, "Valve");
 }
 
+// The windows hear of another row once and of the row in force never; the map is rebuilt for
+// either, so that the system registers carry their names again.
+TEST_F(DeviceTypeOwner, OnlyAnotherRowIsToldToTheWindows) {
+  SetStartUpDeviceType(*state, Row("9AB2"));
+  std::vector<ProjectChange> heard;
+  const auto listening = state->Project.Changes.Subscribe([&heard](ProjectChange change) { heard.push_back(change); });
+  state->Device.Registers[22].Label = "Seconds";
+  ChangeDeviceType(*state, Row("9AB2"));
+  EXPECT_TRUE(heard.empty());
+  EXPECT_EQ(state->Device.Registers[22].Label, "RTC[Sec]");
+  ChangeDeviceType(*state, Row("9040"));
+  EXPECT_EQ(heard, std::vector<ProjectChange>{ProjectChange::DeviceType});
+  ChangeDeviceType(*state, Row("9040"));
+  EXPECT_EQ(heard.size(), 1u);
+}
+
 // A row past the table is no type: nothing changes.
 TEST_F(DeviceTypeOwner, ARowPastTheTableChangesNothing) {
   SetStartUpDeviceType(*state, Row("9040"));
