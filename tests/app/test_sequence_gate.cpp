@@ -1,8 +1,9 @@
 // The factory program's windows against the device simulator over TCP while an exchange
 // sequence holds the link (a memory transfer, a configuration or module write, the controller
-// test): Settings OK, the toolbar, a menu item and another window's write wait until the
-// sequence has sent its last frame, and a single frame of the terminal is refused. Each door is
-// used half way through, once the simulator has seen some of the sequence's requests.
+// test): Settings OK, the toolbar, a menu item, another window's write and the network bench's
+// timer wait until the sequence has sent its last frame, and a single frame of the terminal is
+// refused. Each door is used half way through, once the simulator has seen some of the
+// sequence's requests.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -29,6 +30,7 @@
 #include "factory/controller_test.h"
 #include "factory/controller_test_window.h"
 #include "factory/factory_settings.h"
+#include "factory/rqac_window.h"
 #include "link/link_connection.h"
 #include "link/terminal_window.h"
 #include "project/project_lifecycle.h"
@@ -293,6 +295,44 @@ INSTANTIATE_TEST_SUITE_P(SequenceGate, CommandDuringAClear, ::testing::ValuesIn(
                          [](const ::testing::TestParamInfo<ClearDoorCase>& param) {
                            return std::string(param.param.name);
                          });
+
+// Collaudo > RQ_AC connected to its bench (the simulator on 127.0.0.1), whose timer reads the
+// bench's input and writes its outputs every half second: while the memory dialog clears 192
+// blocks, some two seconds of them mostly spent in the pauses before each block, no tick sends
+// a frame among the blocks; the ticks go on after the last one.
+constexpr int kLongClearBlocks = 192;
+constexpr int kLongClearLastBlock = kClearFirst + 32 * (kLongClearBlocks - 1);
+
+TEST_F(SequenceGate, TheNetworkBenchTimerSendsNothingDuringAClear) {
+  ASSERT_NO_FATAL_FAILURE(Start({}, [](const std::filesystem::path& folder) {
+    FactorySettings factory(folder);
+    factory.Set(kRqacBenchAddressKey, "127.0.0.1");
+    factory.Set(kRqacDeviceAddressKey, "127.0.0.1");
+  }));
+  Menu("mnu_coll_RQAC");
+  auto* bench = Program().frame().findChild<frm_coll_RQAC*>();
+  ASSERT_NE(bench, nullptr);
+  bench->cmd_connetti_Click(0);
+  ASSERT_TRUE(Connection().Connected);
+  ASSERT_TRUE(bench->Timer()->isActive());
+  // A tick: the input read and the two output writes.
+  const long ticking = Sim().RequestCount();
+  ASSERT_TRUE(WaitFor([&] { return Sim().RequestCount() >= ticking + 3; }));
+
+  Sim().WriteMemory(kClearFirst, Bytes(32 * kLongClearBlocks, kPaint));
+  Menu("mnu_eeprom");
+  frm_eeprom* dialog = Program().eepromDialog();
+  ASSERT_NE(dialog, nullptr);
+  dialog->Text1()->setText(QString::number(kClearFirst));
+  dialog->Text2()->setText(QString::number(kLongClearLastBlock + 31));
+  const long before = Sim().RequestCount();
+  ButtonCaptioned(*dialog, "Clear EEprom")->click();
+  EXPECT_EQ(Sim().RequestCount(), before + kLongClearBlocks) << "a tick's frames came among the blocks";
+  EXPECT_EQ(Sim().ReadMemory(kClearFirst, 32 * kLongClearBlocks), Bytes(32 * kLongClearBlocks, 0xFF));
+
+  EXPECT_TRUE(WaitFor([&] { return Sim().RequestCount() >= before + kLongClearBlocks + 3; }));
+  EXPECT_TRUE(bench->Timer()->isActive());
+}
 
 // ---- Settings OK naming another device in the pause of a window's write.
 
