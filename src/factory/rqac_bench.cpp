@@ -72,8 +72,9 @@ bool RqacBench::WriteBenchOutputs() {
 }
 
 std::optional<BenchLamps> RqacBench::Tick() {
-  // The link has one exchange at a time; this tick's turn comes again in 500 ms.
-  if (ticking_ || link_.IsBusy() || end_ != BenchTimerEnd::Running) return std::nullopt;
+  // The link has one exchange at a time, and a sequence (another window's transfer or write)
+  // has no frames of others among its own: this tick's turn comes again in 500 ms.
+  if (ticking_ || link_.Engaged() || end_ != BenchTimerEnd::Running) return std::nullopt;
   ticking_ = true;
   const auto input = ReadInputRegister(link_, kBenchInputNode, kBenchInputRegister);
   bool ok = input.has_value();

@@ -97,8 +97,9 @@ class RqacBench {
   bool ConnectBenchClick();
 
   // One tick: reads the lamps, then writes both output registers. A tick that finds an
-  // exchange in flight is skipped (nothing). After a failed exchange, a raised StopFlag or a
-  // closed link the run ends: LastEnd() says why, and the caller stops the timer.
+  // exchange in flight, or a sequence holding the link, is skipped (nothing). After a failed
+  // exchange, a raised StopFlag or a closed link the run ends: LastEnd() says why, and the
+  // caller stops the timer.
   std::optional<BenchLamps> Tick();
   BenchTimerEnd LastEnd() const { return end_; }
   // Called when the timer starts: StopFlag is cleared, as the repoint left it raised.

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/application.h"
@@ -25,11 +26,12 @@ namespace qvr::test {
 // The factory edition with its settings folder a temporary one, its link pointed at the device
 // simulator over TCP (not yet connected), as a user starts it. `program` is null when the
 // simulator did not start. Files the test makes go in the same folder; `settings` may write
-// the settings file there before the program starts.
+// the settings file there before the program starts; `simArgs` are the simulator's options.
 struct FactoryOnSimulator {
-  explicit FactoryOnSimulator(const std::function<void(const std::filesystem::path&)>& settings = {}) {
+  explicit FactoryOnSimulator(const std::function<void(const std::filesystem::path&)>& settings = {},
+                              std::vector<std::string> simArgs = {}) {
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    sim = Simulator::StartTcp();
+    sim = Simulator::StartTcp(std::move(simArgs));
     if (!sim || !dir.isValid()) return;
     if (settings) settings(dir.path().toStdString());
     program = StartFactoryProgram(state, dir.path().toStdString());
