@@ -106,16 +106,20 @@ struct RegisterEditApp : ::testing::Test {
 constexpr const char* kNotANumber = "Not a number";
 constexpr const char* kOutOfRange = "Value out of range";
 
+// A text typed for a register pair of one format, what the box says of it, and the pair on the
+// device afterwards.
+struct OkCase {
+  std::uint8_t format;
+  QString text;
+  const char* said;  // null: written
+  std::uint16_t low, high;
+};
+
 // A Float or Int register given a text that is no number: "Not a number"; a number the register
 // cannot hold: "Value out of range". Either way the device sees no request at all. A number is
 // written as ever.
 TEST_F(RegisterEditApp, OkRefusesWhatIsNoNumberAndWritesANumber) {
-  struct Case {
-    std::uint8_t format;
-    const char* text;
-    const char* said;         // null: written
-    std::uint16_t low, high;  // the pair on the device afterwards
-  } cases[] = {
+  const OkCase cases[] = {
       {FmtFloat, "inf", kNotANumber, kUntouchedLow, kUntouchedHigh},
       {FmtFloat, "-inf", kNotANumber, kUntouchedLow, kUntouchedHigh},
       {FmtFloat, "NaN", kNotANumber, kUntouchedLow, kUntouchedHigh},
@@ -131,8 +135,8 @@ TEST_F(RegisterEditApp, OkRefusesWhatIsNoNumberAndWritesANumber) {
       {FmtInt, "-1", nullptr, 0xFFFF, kUntouchedHigh},
   };
   test::MessageBoxWatch boxes{QMessageBox::Ok, QMessageBox::Cancel};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.format == FmtFloat ? "Float " : "Int ") + c.text);
+  for (const OkCase& c : cases) {
+    SCOPED_TRACE(std::string(c.format == FmtFloat ? "Float " : "Int ") + c.text.toStdString());
     ExpectOk(c.format, c.text, c.said, c.low, c.high, boxes);
     EXPECT_EQ(state->Device.Registers[kEditedRegister].Format, c.format);
   }
@@ -289,12 +293,7 @@ TEST_F(RegisterEditApp, ANumberGoingOnWithAnotherSeparatorIsRefused) {
 // 12. OK says "Not a number" and sends nothing, on either desktop. Letters after the blank end
 // the number: "10 abc" is 10.
 TEST_F(RegisterEditApp, ANumberBeforeABlankAndMoreDigitsIsRefused) {
-  struct Case {
-    std::uint8_t format;
-    QString text;
-    const char* said;         // null: written
-    std::uint16_t low, high;  // the pair on the device afterwards
-  } cases[] = {
+  const OkCase cases[] = {
       {FmtInt, "1 000", kNotANumber, kUntouchedLow, kUntouchedHigh},
       {FmtFloat, "1 000", kNotANumber, kUntouchedLow, kUntouchedHigh},
       {FmtInt, "2 500", kNotANumber, kUntouchedLow, kUntouchedHigh},
@@ -306,7 +305,7 @@ TEST_F(RegisterEditApp, ANumberBeforeABlankAndMoreDigitsIsRefused) {
       {FmtFloat, "10 abc", nullptr, 0x0000, 0x4120},
   };
   test::MessageBoxWatch boxes{QMessageBox::Ok, QMessageBox::Cancel};
-  for (const Case& c : cases) {
+  for (const OkCase& c : cases) {
     SCOPED_TRACE(std::string(c.format == FmtFloat ? "Float " : "Int ") + c.text.toStdString());
     ExpectOk(c.format, c.text, c.said, c.low, c.high, boxes);
   }

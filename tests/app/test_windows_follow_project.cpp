@@ -39,6 +39,7 @@
 #include "scheduler/tasks.h"
 #include "support/factory_program.h"
 #include "support/message_box_watch.h"
+#include "support/settings_ok.h"
 #include "support/simulator.h"
 #include "tables/tables_window.h"
 #include "transfer/download_dialog.h"
@@ -96,12 +97,7 @@ class ProjectFollowingWindows : public ::testing::Test {
     if (!throughSettings) {
       Click("connect");
     } else {
-      Menu("mnu_controller");
-      frm_Settings& settings = program->settingsDialog();
-      settings.TxtIp()->setText("127.0.0.1");
-      settings.TxtPort()->setText(QString::number(sim->Port()));
-      settings.TxtAddress()->setText("10");
-      settings.OkButton()->click();
+      test::ClickSettingsOk(*program, sim->Port(), 10);
     }
     ASSERT_TRUE(state->Link.Connection.Connected);
   }

@@ -38,6 +38,7 @@
 #include "support/file_bytes.h"
 #include "support/language_cases.h"
 #include "support/log_rows.h"
+#include "support/settings_ok.h"
 #include "support/simulator.h"
 #include "support/text_tables.h"
 #include "transfer/download_dialog.h"
@@ -125,14 +126,7 @@ struct SmallerTypeDownload : ::testing::Test {
   // Settings > Controller pointed at the simulator and its OK, a type question answered with
   // `button`.
   QString SettingsAnswering(QMessageBox::StandardButton button) {
-    const QString asked = Answering(button, [this] {
-      Menu("mnu_controller");
-      frm_Settings& settings = program->settingsDialog();
-      settings.TxtIp()->setText("127.0.0.1");
-      settings.TxtPort()->setText(QString::number(sim->Port()));
-      settings.TxtAddress()->setText("10");
-      settings.OkButton()->click();
-    });
+    const QString asked = Answering(button, [this] { test::ClickSettingsOk(*program, sim->Port(), 10); });
     EXPECT_TRUE(state->Link.Connection.Connected);
     return asked;
   }
