@@ -226,6 +226,9 @@ TEST_P(AgainstSimulator, EchoingLine) {
   ASSERT_TRUE(sim);
   Configure(state.Link.Connection);
   state.Link.Connection.EchoRemove = true;
+  // What is tried here is the echo, not the time-out: a loaded machine may take more than a
+  // second to pass the echo and the reply through the pty pair.
+  state.Link.Connection.TimeoutMs = 5000;
   Connect();
   sim->SetInput(24, 0xBEEF);
   EXPECT_EQ(ReadInputRegister(*link, 1, 24), 0xBEEF);
