@@ -57,18 +57,6 @@ const std::string& Text(const LanguageTexts& texts, int offset) {
   return texts.UiText[static_cast<std::size_t>(offset)];
 }
 
-std::optional<std::uint8_t> WholeByte(const std::string& text, const NumberSeparators& separators) {
-  const auto value = ReadWholeNumber(text, separators, 0, 255);
-  if (!value) return std::nullopt;
-  return static_cast<std::uint8_t>(*value);
-}
-
-std::optional<std::int16_t> WholeInt16(const std::string& text, const NumberSeparators& separators) {
-  const auto value = ReadWholeNumber(text, separators, -32768, 32767);
-  if (!value) return std::nullopt;
-  return static_cast<std::int16_t>(*value);
-}
-
 // The leading number; nothing when it goes on with a separator and a digit ("1,000" is no 1).
 std::optional<double> Leading(const std::string& text) {
   if (LeadingNumberGoesOn(text)) return std::nullopt;
@@ -249,13 +237,13 @@ std::optional<PanelField> StorePanel(const ParameterPanel& panel, DisplayObject&
                                      const ProjectTables& project) {
   const std::optional<DisplayFamily> family = FamilyOf(object.Kind);
 
-  const auto x = WholeByte(panel.X, panel.Separators);
+  const auto x = ReadWholeNumberAs<std::uint8_t>(panel.X, panel.Separators);
   if (!x) return PanelField::X;
-  const auto y = WholeByte(panel.Y, panel.Separators);
+  const auto y = ReadWholeNumberAs<std::uint8_t>(panel.Y, panel.Separators);
   if (!y) return PanelField::Y;
-  const auto width = WholeByte(panel.Width, panel.Separators);
+  const auto width = ReadWholeNumberAs<std::uint8_t>(panel.Width, panel.Separators);
   if (!width) return PanelField::Width;
-  const auto height = WholeByte(panel.Height, panel.Separators);
+  const auto height = ReadWholeNumberAs<std::uint8_t>(panel.Height, panel.Separators);
   if (!height) return PanelField::Height;
 
   std::optional<std::int16_t> reg;
@@ -272,7 +260,7 @@ std::optional<PanelField> StorePanel(const ParameterPanel& panel, DisplayObject&
       if (!bit) return PanelField::Bit;
       break;
     case DisplayFamily::Number:
-      reg = WholeInt16(panel.Register, panel.Separators);
+      reg = ReadWholeNumberAs<std::int16_t>(panel.Register, panel.Separators);
       if (!reg) return PanelField::Register;
       break;
     case DisplayFamily::ProgressBar:

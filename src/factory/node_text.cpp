@@ -3,9 +3,7 @@
 namespace qvr {
 
 std::optional<std::uint8_t> ParseNodeText(std::string_view text, const NumberSeparators& separators) {
-  const auto value = ReadWholeNumber(text, separators, 0, 255);
-  if (!value) return std::nullopt;
-  return static_cast<std::uint8_t>(*value);
+  return ReadWholeNumberAs<std::uint8_t>(text, separators);
 }
 
 }  // namespace qvr

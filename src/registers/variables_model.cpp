@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <limits>
 #include <utility>
 
 #include "model/value_format.h"
@@ -20,10 +19,7 @@ char CharAt(const std::string& text, std::size_t pos) { return pos <= text.size(
 
 template <typename T>
 void AssignWhole(const std::string& text, const NumberSeparators& separators, T& field) {
-  const auto v = ParseWhole(text, separators);
-  if (!v) return;
-  if (*v < std::numeric_limits<T>::min() || *v > std::numeric_limits<T>::max()) return;
-  field = static_cast<T>(*v);
+  if (const auto v = ReadWholeNumberAs<T>(text, separators)) field = *v;
 }
 
 // A TAB would split the label from the CSV header in the project file.
@@ -123,10 +119,7 @@ void ReadOutputFormat(const std::string& text, VariableForm& form) {
 }
 
 std::optional<std::int32_t> ParseWhole(const std::string& text, const NumberSeparators& separators) {
-  const auto v = ReadWholeNumber(text, separators, std::numeric_limits<std::int32_t>::min(),
-                                 std::numeric_limits<std::int32_t>::max());
-  if (!v) return std::nullopt;
-  return static_cast<std::int32_t>(*v);
+  return ReadWholeNumberAs<std::int32_t>(text, separators);
 }
 
 bool MaskIsZero(const std::string& mask, const NumberSeparators& separators) {

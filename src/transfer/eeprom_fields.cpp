@@ -75,7 +75,7 @@ FieldBytes BytesOfDecimal(MemoryFormat format, std::string_view text, const Numb
 }
 
 std::uint8_t ByteFieldValue(std::string_view text, const NumberSeparators& separators) {
-  return static_cast<std::uint8_t>(ReadWholeNumber(text, separators, 0, 255).value_or(0));
+  return ReadWholeNumberAs<std::uint8_t>(text, separators).value_or(0);
 }
 
 std::string DecimalOfBytes(MemoryFormat format, const FieldBytes& bytes) {

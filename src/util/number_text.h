@@ -1,6 +1,8 @@
 #pragma once
 
+#include <concepts>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -78,5 +80,14 @@ inline std::optional<double> ReadTypedNumber(std::string_view text, const Number
 // nothing when that lies outside `lo`..`hi`. "5." and "+5" are 5, "6.6" is 7, "2e3" is 2000.
 std::optional<std::int64_t> ReadWholeNumber(std::string_view text, const NumberSeparators& separators,
                                             std::int64_t lo, std::int64_t hi);
+
+// The same for a box whose number fills a field of type T: nothing outside what T holds.
+template <std::integral T>
+  requires(sizeof(T) < sizeof(std::int64_t))
+std::optional<T> ReadWholeNumberAs(std::string_view text, const NumberSeparators& separators) {
+  const auto value = ReadWholeNumber(text, separators, std::numeric_limits<T>::min(), std::numeric_limits<T>::max());
+  if (!value) return std::nullopt;
+  return static_cast<T>(*value);
+}
 
 }  // namespace qvr

@@ -74,6 +74,15 @@ class SequenceGate : public ::testing::Test {
   ConnectionRecord& Connection() { return rig->state.Link.Connection; }
   void Click(const char* key) { Program().frame().Toolbar1_ButtonClick(key); }
   void Menu(const char* item) { Program().frame().MenuItem(item)->trigger(); }
+  // Tools > Memory with its file range typed: addresses `from` to `to`. Null when it did not come.
+  frm_eeprom* MemoryDialogOn(int from, int to) {
+    Menu("mnu_eeprom");
+    frm_eeprom* dialog = Program().eepromDialog();
+    if (dialog == nullptr) return nullptr;
+    dialog->Text1()->setText(QString::number(from));
+    dialog->Text2()->setText(QString::number(to));
+    return dialog;
+  }
   // Between two exchanges of the sequence: a door used now acts in its pause, where only the
   // sequence's hold on the link can stop it.
   bool BetweenExchanges() { return !Program().link().IsBusy(); }
@@ -139,11 +148,8 @@ TEST_P(SettingsOkDuringAMemoryTransfer, WaitsAndTheWholeRangeIsNodeTens) {
   if (c.fileIn) std::ofstream(path, std::ios::binary) << ByteList(file);
   answers.filePath = QString::fromStdString(path);
 
-  Menu("mnu_eeprom");
-  frm_eeprom* dialog = Program().eepromDialog();
+  frm_eeprom* dialog = MemoryDialogOn(kRangeFirst, kRangeFirst + kRangeBytes - 1);
   ASSERT_NE(dialog, nullptr);
-  dialog->Text1()->setText(QString::number(kRangeFirst));
-  dialog->Text2()->setText(QString::number(kRangeFirst + kRangeBytes - 1));
   const long firstBefore = Requests(kFirstNode);
   const long secondBefore = Requests(kSecondNode);
   Sim().SelectNode(kFirstNode);
@@ -226,11 +232,8 @@ TEST_P(CommandDuringAClear, WaitsForTheLastBlockOrIsRefused) {
   Sim().WriteMemory(kClearFirst, Bytes(32 * kClearBlocks, kPaint));
   Sim().SetHolding(12, 20);
   ASSERT_NO_FATAL_FAILURE(c.ready(*this));
-  Menu("mnu_eeprom");
-  frm_eeprom* dialog = Program().eepromDialog();
+  frm_eeprom* dialog = MemoryDialogOn(kClearFirst, kClearLastBlock + 31);
   ASSERT_NE(dialog, nullptr);
-  dialog->Text1()->setText(QString::number(kClearFirst));
-  dialog->Text2()->setText(QString::number(kClearLastBlock + 31));
   const long before = Sim().RequestCount();
 
   bool clicked = false;
@@ -320,11 +323,8 @@ TEST_F(SequenceGate, TheNetworkBenchTimerSendsNothingDuringAClear) {
   ASSERT_TRUE(WaitFor([&] { return Sim().RequestCount() >= ticking + 3; }));
 
   Sim().WriteMemory(kClearFirst, Bytes(32 * kLongClearBlocks, kPaint));
-  Menu("mnu_eeprom");
-  frm_eeprom* dialog = Program().eepromDialog();
+  frm_eeprom* dialog = MemoryDialogOn(kClearFirst, kLongClearLastBlock + 31);
   ASSERT_NE(dialog, nullptr);
-  dialog->Text1()->setText(QString::number(kClearFirst));
-  dialog->Text2()->setText(QString::number(kLongClearLastBlock + 31));
   const long before = Sim().RequestCount();
   ButtonCaptioned(*dialog, "Clear EEprom")->click();
   EXPECT_EQ(Sim().RequestCount(), before + kLongClearBlocks) << "a tick's frames came among the blocks";

@@ -76,6 +76,18 @@ class ProjectFollowingWindows : public ::testing::Test {
   }
 
   void Menu(const char* item) { program->frame().MenuItem(item)->trigger(); }
+
+  // The page designer from its menu, a label placed on the page and selected; null when the
+  // window did not come.
+  frm_display* DesignerOnALabel() {
+    Menu("mnu_display");
+    frm_display* designer = program->designer();
+    if (designer == nullptr) return nullptr;
+    designer->opt_Type_Click(ObjectButton::Label);
+    designer->cmd_Ogg_Click(0);
+    designer->SelectObject(1);
+    return designer;
+  }
   void Click(const char* key) { program->frame().Toolbar1_ButtonClick(key); }
   // The Log window's lines from `first` on, the blanks that indent them taken off.
   QStringList LogLinesFrom(int first) const {
@@ -287,12 +299,8 @@ INSTANTIATE_TEST_SUITE_P(, SchedulerAtConnect, ::testing::ValuesIn(kConnectCases
 // the type for what it shows: both keep what was typed, and the designer's "Set" stores it.
 TEST_F(ProjectFollowingWindows, TheDesignerAndTheTablesWindowKeepWhatWasTypedAtAChangeOfType) {
   StartOn("9AB2", "9392");
-  Menu("mnu_display");
-  frm_display* designer = program->designer();
+  frm_display* designer = DesignerOnALabel();
   ASSERT_NE(designer, nullptr);
-  designer->opt_Type_Click(ObjectButton::Label);
-  designer->cmd_Ogg_Click(0);
-  designer->SelectObject(1);
   designer->txt_PosX()->setText("30");
   Menu("mnu_Tables");
   Input_Tab* tables = program->tablesWindow();
@@ -495,12 +503,8 @@ TEST_F(ProjectFollowingWindows, TheDesignerAfterOpenOfASetWithoutPages) {
   Menu("mnu_saveAs");
   ASSERT_TRUE(std::filesystem::remove(Path("nopages.dsp")));
 
-  Menu("mnu_display");
-  frm_display* designer = program->designer();
+  frm_display* designer = DesignerOnALabel();
   ASSERT_NE(designer, nullptr);
-  designer->opt_Type_Click(ObjectButton::Label);
-  designer->cmd_Ogg_Click(0);
-  designer->SelectObject(1);
   ASSERT_EQ(designer->lst_Ogg()->count(), 1);
   ASSERT_FALSE(designer->Frame2()->isHidden());
   state->Editor.ProjectModified = false;
