@@ -484,7 +484,10 @@ void Application::WireLink() {
   settings_->folderProblem = settingsFolderProblem_;
   settings_->hide();
   settings_->setLanguage = [this](std::uint8_t language) { SetLanguage(state_, frame_, language); };
-  settings_->whenLinkFree = [this](std::function<void()> apply) { frame_.RunWhenFree(std::move(apply)); };
+  // OK moves the link: it ends the loops on it and waits for them, as for a sequence.
+  settings_->whenLinkFree = [this](std::function<void()> apply, std::function<bool()> wanted) {
+    frame_.RunWhenFree(std::move(apply), true, std::move(wanted));
+  };
   // The identification may have changed the type: the status bar and the menus that follow
   // it are refreshed with the register rows.
   settings_->redraw = [this] {
@@ -518,11 +521,14 @@ void Application::WireDebugger() {
   // is half written, and a reconnect would send the rest to another device.
   frame_.SetClickBusyCheck(
       [this] { return link_->Engaged() || (downloadDialog_ && downloadDialog_->Running()); });
+  // A command that moves the link waits for the loops on it as well, and ends them: a loop's
+  // next pass would otherwise read the new device, or keep the old link open under it.
+  frame_.SetMoveBusyCheck([this] { return LinkMoveWaits(*link_); });
   settings_->readDebugMode = [this] { return ReadDebugMode(*link_); };
 
   // A type the connect finds is told to the windows by its owner.
-  frame_.WireToolbar("connect", [this] { return debugger_->Connect(); });
-  frame_.WireToolbar("disconnect", [this] { return debugger_->Disconnect(); });
+  frame_.WireToolbar("connect", [this] { return debugger_->Connect(); }, true);
+  frame_.WireToolbar("disconnect", [this] { return debugger_->Disconnect(); }, true);
   frame_.WireToolbar("debug", [this] { return debugger_->Debug(); });
   frame_.WireToolbar("release", [this] { return debugger_->Release(); });
   frame_.WireToolbar("run", [this] { return debugger_->Run(); });

@@ -1,10 +1,14 @@
 #include "app/dispatcher.h"
 
+#include <utility>
+
 namespace qvr {
 
-void CommandDispatcher::Wire(const std::string& key, Command command) {
+void CommandDispatcher::Wire(const std::string& key, Command command, bool movesLink) {
+  movers_.erase(key);
   if (command) {
     commands_[key] = std::move(command);
+    if (movesLink) movers_.insert(key);
   } else {
     commands_.erase(key);
   }
@@ -13,9 +17,9 @@ void CommandDispatcher::Wire(const std::string& key, Command command) {
 bool CommandDispatcher::Dispatch(const std::string& key, AppState& state,
                                  const std::function<void()>& aggiornaStato) {
   state.StopFlag = true;
-  if (Busy() || !pending_.empty()) {
+  if (!pending_.empty() || MustWait(MovesLink(key))) {
     // Behind an exchange, or behind clicks that wait for one: keep the order of the clicks.
-    pending_.push_back({key, {}});
+    pending_.push_back({key, {}, MovesLink(key)});
     RunPending(state, aggiornaStato);
     return false;
   }
@@ -25,9 +29,10 @@ bool CommandDispatcher::Dispatch(const std::string& key, AppState& state,
   return refreshed;
 }
 
-bool CommandDispatcher::RunWhenFree(const std::function<void()>& command) {
-  if (Busy() || !pending_.empty()) {
-    pending_.push_back({{}, command});
+bool CommandDispatcher::RunWhenFree(const std::function<void()>& command, bool movesLink,
+                                    std::function<bool()> wanted) {
+  if (!pending_.empty() || MustWait(movesLink)) {
+    pending_.push_back({{}, command, movesLink, std::move(wanted)});
     return false;
   }
   command();
@@ -35,7 +40,13 @@ bool CommandDispatcher::RunWhenFree(const std::function<void()>& command) {
 }
 
 std::size_t CommandDispatcher::RunPending(AppState& state, const std::function<void()>& aggiornaStato) {
-  while (!pending_.empty() && !Busy()) {
+  while (!pending_.empty()) {
+    // A withdrawn command neither runs nor ends the loops that a later choice started.
+    if (pending_.front().wanted && !pending_.front().wanted()) {
+      pending_.pop_front();
+      continue;
+    }
+    if (MustWait(pending_.front().movesLink)) break;
     const Pending next = pending_.front();
     pending_.pop_front();
     if (next.command) {

@@ -185,8 +185,8 @@ void Principale::WireMenu(const QString& name, std::function<void()> handler) {
   UpdateMenuVisibility();
 }
 
-void Principale::WireToolbar(const QString& key, std::function<bool()> command) {
-  dispatcher_.Wire(key.toStdString(), std::move(command));
+void Principale::WireToolbar(const QString& key, std::function<bool()> command, bool movesLink) {
+  dispatcher_.Wire(key.toStdString(), std::move(command), movesLink);
   UpdateToolbarVisibility();
 }
 
@@ -285,8 +285,12 @@ void Principale::Toolbar1_ButtonClick(const QString& key) {
 
 void Principale::SetClickBusyCheck(std::function<bool()> busy) { dispatcher_.SetBusyCheck(std::move(busy)); }
 
-void Principale::RunWhenFree(std::function<void()> command) {
-  if (!dispatcher_.RunWhenFree(command) && !pendingClicks_->isActive()) pendingClicks_->start();
+void Principale::SetMoveBusyCheck(std::function<bool()> busy) { dispatcher_.SetMoveBusyCheck(std::move(busy)); }
+
+void Principale::RunWhenFree(std::function<void()> command, bool movesLink, std::function<bool()> wanted) {
+  if (!dispatcher_.RunWhenFree(command, movesLink, std::move(wanted)) && !pendingClicks_->isActive()) {
+    pendingClicks_->start();
+  }
 }
 
 QAction* Principale::ToolbarButton(const QString& key) const {

@@ -58,8 +58,9 @@ class Principale : public QMainWindow {
   // Wiring. A menu item or toolbar button is shown only while something handles it.
   // Connects a menu item, by control name ("mnu_new", "mnu_FB_copy", ...).
   void WireMenu(const QString& name, std::function<void()> handler);
-  // Registers a toolbar key's command; false from it skips the refresh of the enable rules.
-  void WireToolbar(const QString& key, std::function<bool()> command);
+  // Registers a toolbar key's command; false from it skips the refresh of the enable rules. A
+  // command that `movesLink` waits for the loops on the link too, and its click ends them.
+  void WireToolbar(const QString& key, std::function<bool()> command, bool movesLink = false);
   // The rung pop-up menu `mnu_FB`, for the Program view.
   QMenu* RungPopupMenu() const { return rungPopup_; }
   // The save asked for when the window closes with unsaved changes; false when nothing was saved.
@@ -75,10 +76,15 @@ class Principale : public QMainWindow {
   // exchange waits only raises StopFlag; its command runs once the exchange is over.
   void Toolbar1_ButtonClick(const QString& key);
   void SetClickBusyCheck(std::function<bool()> busy);
+  // What a command that moves the link waits for besides: the loops on the link, which the
+  // check asks to end.
+  void SetMoveBusyCheck(std::function<bool()> busy);
   // The same wait for another door (a menu item that waits, a dialog's OK): `command` runs now
   // when no exchange is in flight, no sequence holds the link and no click waits; else once they
-  // are over, after the clicks that waited before it.
-  void RunWhenFree(std::function<void()> command);
+  // are over, after the clicks that waited before it. One that `movesLink` (Settings OK) ends
+  // the loops on the link first and waits for their passes in progress too. While it waits,
+  // `wanted` (when given) false drops it: it was withdrawn.
+  void RunWhenFree(std::function<void()> command, bool movesLink = false, std::function<bool()> wanted = {});
   // Clicks waiting for an exchange to end.
   std::size_t PendingClicks() const { return dispatcher_.PendingCount(); }
   QToolBar* Toolbar1() const { return toolbar1_; }

@@ -110,27 +110,31 @@ void ApplySettingsForm(AppState& state, ModbusLink& link, const SettingsForm& fo
   ConnectionRecord& c = state.Link.Connection;
 
   // A text that is not a number in range leaves its value as it was.
+  ConnectionRecord wanted = c;
   if (form.ethernet) {
-    c.LinkType = LinkEthernet;
-    c.IpAddress = form.ipAddress;
+    wanted.LinkType = LinkEthernet;
+    wanted.IpAddress = form.ipAddress;
     if (auto port = ReadWholeNumber(form.tcpPort, form.separators, 0, 65535)) {
-      c.Port = static_cast<std::uint16_t>(*port);
+      wanted.Port = static_cast<std::uint16_t>(*port);
     }
     if (auto ms = ReadWholeNumber(form.timeoutMs, form.separators, 1, kMaxTimeoutMs)) {
-      c.TimeoutMs = static_cast<std::int32_t>(*ms);
+      wanted.TimeoutMs = static_cast<std::int32_t>(*ms);
     }
-    state.Link.SerialTimeoutSec = SerialTimeoutFor(c.TimeoutMs);
   } else {
-    c.LinkType = LinkSerial;
-    StoreSerialPort(c, form.serialPort);
-    c.Baud = form.baud;
-    c.TwoStopBits = form.twoStopBits;
-    c.Modem = false;
-    c.EchoRemove = form.echoRemove;
+    wanted.LinkType = LinkSerial;
+    StoreSerialPort(wanted, form.serialPort);
+    wanted.Baud = form.baud;
+    wanted.TwoStopBits = form.twoStopBits;
+    wanted.Modem = false;
+    wanted.EchoRemove = form.echoRemove;
   }
   if (auto node = ReadWholeNumber(form.nodeAddress, form.separators, 0, 255)) {
-    c.NodeAddress = static_cast<std::uint8_t>(*node);
+    wanted.NodeAddress = static_cast<std::uint8_t>(*node);
   }
+  // The link, the settings in force and the status bar move together; no loop runs on the old
+  // link by now (the dialog's OK waits for them to end).
+  MoveLink(link, wanted);
+  if (form.ethernet) state.Link.SerialTimeoutSec = SerialTimeoutFor(c.TimeoutMs);
   state.Editor.AnimatePeriodMs =
       std::clamp(form.animateSeconds, kAnimateMinSeconds, kAnimateMaxSeconds) * 1000;
   state.Editor.RuntimeRegisterUpdate = form.registerUpdate;
@@ -145,9 +149,6 @@ void ApplySettingsForm(AppState& state, ModbusLink& link, const SettingsForm& fo
     ui.LogWriteWrapped(FillIn(state.Texts.UiText[kSettingsNotSavedLogText], {error}));
     ui.ShowMessage(state.Texts.UiText[kSettingsNotSavedText] + "\n" + error, MessageIcon::Exclamation);
   }
-
-  DisconnectLink(link);
-  ConnectLink(link);
 
   int chosen = c.DeviceIndex();
   if (form.deviceTypeEntry && *form.deviceTypeEntry >= 0 &&

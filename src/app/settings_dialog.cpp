@@ -297,26 +297,27 @@ SettingsForm frm_Settings::Form() const {
 }
 
 void frm_Settings::Ok() {
-  if (applying_ || waiting_) return;
+  if (applying_ || waitingOk_ != 0) return;
   // The values as they stand at the click go, however long OK waits for the link.
   const SettingsForm form = Form();
-  waiting_ = true;
+  const std::uint64_t ok = ++okClicks_;
+  waitingOk_ = ok;
   SetApplying(false);
   const QPointer<frm_Settings> self(this);
-  const auto apply = [self, form] {
-    if (self) self->Apply(form);
+  const auto apply = [self, form, ok] {
+    if (self) self->Apply(form, ok);
   };
   if (whenLinkFree) {
-    whenLinkFree(apply);
+    whenLinkFree(apply, [self, ok] { return self && self->waitingOk_ == ok; });
   } else {
     apply();
   }
 }
 
-void frm_Settings::Apply(const SettingsForm& form) {
+void frm_Settings::Apply(const SettingsForm& form, std::uint64_t ok) {
   // Withdrawn by Cancel or a close while it waited.
-  if (!waiting_) return;
-  waiting_ = false;
+  if (ok != waitingOk_) return;
+  waitingOk_ = 0;
   // Reconnecting and identifying wait for the device while events run; the window stays
   // until they are done.
   SetApplying(true);
@@ -331,9 +332,9 @@ void frm_Settings::Apply(const SettingsForm& form) {
 void frm_Settings::SetApplying(bool applying) {
   applying_ = applying;
   // While OK waits for the link, Cancel withdraws it; once it works, nothing stops it.
-  cmdOk_->setEnabled(!applying_ && !waiting_);
+  cmdOk_->setEnabled(!applying_ && waitingOk_ == 0);
   cmdCancel_->setEnabled(!applying_);
-  for (QGroupBox* page : frmOpt_) page->setEnabled(!applying_ && !waiting_);
+  for (QGroupBox* page : frmOpt_) page->setEnabled(!applying_ && waitingOk_ == 0);
 }
 
 void frm_Settings::Cancel() {
@@ -343,8 +344,8 @@ void frm_Settings::Cancel() {
 }
 
 void frm_Settings::Withdraw() {
-  if (!waiting_) return;
-  waiting_ = false;
+  if (waitingOk_ == 0) return;
+  waitingOk_ = 0;
   SetApplying(false);
 }
 

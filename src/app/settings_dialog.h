@@ -65,9 +65,10 @@ class frm_Settings : public QWidget, public LanguageAware {
   std::function<void()> redraw;
   // Told after OK has done its work and the window is closing.
   std::function<void()> applied;
-  // Runs OK's work once no exchange and no sequence holds the link (the frame's RunWhenFree):
-  // a reconnect in the middle of one would move its frames to another device.
-  std::function<void(std::function<void()>)> whenLinkFree;
+  // Runs OK's work (`apply`) once no exchange, no sequence and no loop holds the link (the
+  // frame's RunWhenFree, which ends the loops): a reconnect in the middle of one would move its
+  // frames to another device. `wanted` turns false once the OK is withdrawn: it is dropped then.
+  std::function<void(std::function<void()> apply, std::function<bool()> wanted)> whenLinkFree;
   // What OK passes on to the settings.
   SettingsHooks Hooks() const { return {readDebugMode, redraw}; }
   // Why the program has no settings folder, when it could not be had: OK tells the user that
@@ -107,8 +108,9 @@ class frm_Settings : public QWidget, public LanguageAware {
 
  private:
   void FormLoad();
-  // OK's work on the form as it was when OK was clicked.
-  void Apply(const SettingsForm& form);
+  // OK's work on the form as it was when OK was clicked; `ok` names that click, and only the
+  // click that still waits applies.
+  void Apply(const SettingsForm& form, std::uint64_t ok);
   // While OK works, neither the buttons nor the values take input; while it waits for the
   // link, only Cancel, which withdraws it.
   void SetApplying(bool applying);
@@ -122,8 +124,10 @@ class frm_Settings : public QWidget, public LanguageAware {
   std::filesystem::path folder_;
   std::vector<DeviceTypeChoice> deviceTypes_;
   bool applying_ = false;
-  // OK was clicked and waits for the link.
-  bool waiting_ = false;
+  // The OK click that waits for the link, 0 for none. Each click has its own number, so an OK
+  // withdrawn by Cancel or a close never applies for a later one, nor the later one for it.
+  std::uint64_t waitingOk_ = 0;
+  std::uint64_t okClicks_ = 0;
 
   std::array<QGroupBox*, 2> frmOpt_{};
   QLabel* label5_;

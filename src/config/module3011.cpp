@@ -407,6 +407,7 @@ bool Module3011Commands::BlinkEnds() const {
 }
 
 Module3011Commands::BlinkEnd Module3011Commands::Blink() {
+  const LinkLoop loop(link_);
   bool& stopFlag = link_.StopFlag();
   const ConnectionRecord& c = link_.Settings().Connection;
   stopRequested_ = false;

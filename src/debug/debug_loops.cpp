@@ -16,9 +16,8 @@ bool Debugger::Connect() {
   // The reconnect and the identification that may change the type are one sequence.
   const ExchangeSequence sequence(link_);
   if (!sequence) return true;
-  DisconnectLink(link_);
-  ConnectLink(link_);
   ConnectionRecord& c = state_.Link.Connection;
+  MoveLink(link_, ConnectionRecord(c));
   if (!c.Connected) return true;
   ChangeDeviceType(state_, CheckDeviceType(link_, state_.Device.DeviceTypes, c.DeviceIndex()).row);
   if (state_.CurrentDeviceType().Programmable) c.DebugMode = ReadDebugMode(link_);
@@ -72,6 +71,7 @@ bool Debugger::Run() {
   passes_ = 0;
   // A refused command starts no loop: it would only repeat the failure every second.
   if (!SendPlcCommand(link_, CmdRun) || !state_.Editor.RuntimeRegisterUpdate) return true;
+  const LinkLoop loop(link_);
   state_.StopFlag = false;
   LoopEnd end = LoopEnd::None;
   while ((end = EndBeforePass()) == LoopEnd::None) {
@@ -105,6 +105,7 @@ bool Debugger::RunToBreak() {
   };
   std::uint16_t runState = readRunState();
 
+  const LinkLoop loop(link_);
   state_.StopFlag = false;
   LoopEnd end = LoopEnd::None;
   while (true) {
@@ -144,6 +145,7 @@ bool Debugger::Animate() {
   lastEnd_ = LoopEnd::None;
   passes_ = 0;
   const double period = state_.Editor.AnimatePeriodMs / 1000.0;
+  const LinkLoop loop(link_);
   state_.StopFlag = false;
   LoopEnd end = LoopEnd::None;
   while ((end = EndBeforePass()) == LoopEnd::None) {

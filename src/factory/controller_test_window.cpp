@@ -184,8 +184,9 @@ void frm_collaudo::TakeChoices() {
 
 void frm_collaudo::cmd_start_Click() {
   if (close_->Closing() || test_->Running()) return;
-  // Another window's exchange or sequence holds the link: START runs once it is over.
-  if (link_.Engaged()) {
+  // Another window's exchange, sequence or loop holds the link: START, which moves the link to
+  // the unit under test, ends the loop and runs once it is over.
+  if (LinkMoveWaits(link_)) {
     startWait_->start();
     return;
   }

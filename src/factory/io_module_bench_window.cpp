@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "util/child_frame.h"
+#include "util/command_queue.h"
 #include "util/deferred_close.h"
 #include "util/user_locale.h"
 
@@ -133,8 +134,11 @@ coll3011::coll3011(IoModuleBench& bench, QWidget* parent) : QWidget(parent), ben
   };
   // Only a run started here returns here: a window opened while the one before finishes its run
   // follows the bench but has nothing to wait for, and closes at once.
+  commands_ = std::make_unique<CommandQueue>(
+      this, commandRunning_, [this] { return LinkMoveWaits(bench_.Link()); }, nullptr, 20);
   close_ = new DeferredClose(
-      *this, &bench_.Link().StopFlag(), [this] { return runs_ > 0; }, [this] { bench_.Abandon(); });
+      *this, &bench_.Link().StopFlag(), [this] { return runs_ > 0; }, [this] { bench_.Abandon(); },
+      commands_.get());
   Refresh();
 }
 
@@ -142,17 +146,20 @@ coll3011::~coll3011() = default;
 
 void coll3011::lst_device_Click(int modelIndex) { bench_.ChooseModel(modelIndex); }
 void coll3011::cmd_coll_Click(int index) {
-  ++runs_;
-  bench_.RunRow(index);
-  --runs_;
-  close_->Finish();
+  RunMovingLink([this, index] { bench_.RunRow(index); });
 }
 
 void coll3011::cmd_start_Click() {
-  ++runs_;
-  bench_.Start();
-  --runs_;
-  close_->Finish();
+  RunMovingLink([this] { bench_.Start(); });
+}
+
+void coll3011::RunMovingLink(std::function<void()> run) {
+  commands_->Run([this, run = std::move(run)] {
+    ++runs_;
+    run();
+    --runs_;
+    close_->Finish();
+  });
 }
 
 void coll3011::cmd_stop_Click() { bench_.Stop(); }

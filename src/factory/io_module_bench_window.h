@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "factory/io_module_bench.h"
@@ -28,6 +29,7 @@ struct BenchSession {
   IoModuleBench Bench;
 };
 
+class CommandQueue;
 class DeferredClose;
 
 // The I/O-module bench window: model list, the 18 step rows, START, STOP and the elapsed time.
@@ -70,6 +72,9 @@ class coll3011 : public QWidget {
     std::array<QLabel*, kBenchCellKinds> cells{};
   };
   void Refresh();
+  // START or a step: both move the link to the module, so they wait for another window's
+  // exchange, sequence or loop (which they end) and run once it is over.
+  void RunMovingLink(std::function<void()> run);
 
   IoModuleBench& bench_;
   QListWidget* list_;
@@ -82,6 +87,8 @@ class coll3011 : public QWidget {
   std::array<RowControls, kBenchRows> rows_;
   bool refreshing_ = false;
   int runs_ = 0;  // runs and steps started from this window that have not returned
+  bool commandRunning_ = false;
+  std::unique_ptr<CommandQueue> commands_;
   DeferredClose* close_;
 };
 

@@ -25,8 +25,7 @@ struct TcpLinkTarget {
   std::uint8_t NodeAddress = 1;
 };
 
-// Closes whatever link is open and opens `target` in its place. StopFlag is raised first, since
-// DisconnectLink refuses while it is clear, so the old link really closes. Returns the
+// Closes whatever link is open and opens `target` in its place (MoveLink). Returns the
 // connection as it was, for RestoreLink. The result shows in Connection.Connected.
 ConnectionRecord RepointLink(ModbusLink& link, const SerialLinkTarget& target);
 

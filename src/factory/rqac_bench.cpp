@@ -60,6 +60,13 @@ bool RqacBench::ConnectBenchClick() {
 }
 
 void RqacBench::TimerStarted() {
+  timerLoop_.reset();
+  timerLoop_.emplace(link_, [this] {
+    // A tick in flight ends by itself, on the StopFlag raised with this.
+    if (ticking_) return;
+    end_ = BenchTimerEnd::Stopped;
+    timerLoop_.reset();
+  });
   link_.StopFlag() = false;
   end_ = BenchTimerEnd::Running;
 }
@@ -87,6 +94,7 @@ std::optional<BenchLamps> RqacBench::Tick() {
   } else if (link_.StopFlag()) {
     end_ = BenchTimerEnd::Stopped;
   }
+  if (end_ != BenchTimerEnd::Running) timerLoop_.reset();
   return LampsFromInput(input);
 }
 
@@ -139,6 +147,8 @@ bool RqacBench::TestRs485() {
     WriteRegister(link_, registers_, c.NodeAddress, 5, mode);
     Lamp(kColourYellow);
     rs485Errors_ = 0;
+    // A command that moves the link ends the test as its Stop does, after the pass in flight.
+    const LinkLoop loop(link_, [this] { rs485Running_ = false; });
     rs485Running_ = !closed();
     while (rs485Running_) {
       const bool error = hooks_.errorTicked && hooks_.errorTicked();

@@ -102,8 +102,11 @@ class RqacBench {
   // caller stops the timer.
   std::optional<BenchLamps> Tick();
   BenchTimerEnd LastEnd() const { return end_; }
-  // Called when the timer starts: StopFlag is cleared, as the repoint left it raised.
+  // Called when the timer starts: StopFlag is cleared, as the repoint left it raised. The
+  // timer's run holds the link as a loop (LinkLoop) until it ends or TimerStopped.
   void TimerStarted();
+  // Called when the window stops the timer.
+  void TimerStopped() { timerLoop_.reset(); }
 
   bool WriteBenchOutputs();
   // "START": AC on without touching DC, written at once.
@@ -132,6 +135,8 @@ class RqacBench {
   std::string deviceAddress_;
   Hooks hooks_;
   BenchTimerEnd end_ = BenchTimerEnd::Running;
+  // Held while the timer runs: a command that moves the link ends the run first.
+  std::optional<LinkLoop> timerLoop_;
   bool ticking_ = false;
   bool rs485Running_ = false;
   int rs485Errors_ = 0;

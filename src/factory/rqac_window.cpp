@@ -77,11 +77,13 @@ frm_coll_RQAC::frm_coll_RQAC(ModbusLink& link, RegisterTable& registers, RqacSet
 
   commands_ = std::make_unique<CommandQueue>(
       this, running_, [this] { return link_.Engaged(); }, [this] { close_->Finish(); }, 20);
+  // The connects wait for the loops on the link as well, which they end.
+  commands_->SetMoveBusy([this] { return LinkMoveWaits(link_); });
   // The exchange or upload in flight still returns here; the timer and the RS-485 test end.
   close_ = new DeferredClose(
       *this, &link_.StopFlag(), [this] { return running_ || testing_ || upload_->Running(); },
       [this] {
-        timer_->stop();
+        StopTimer();
         bench_->StopRs485();
       },
       commands_.get());
@@ -212,8 +214,13 @@ void frm_coll_RQAC::SetTimer(bool on) {
     bench_->TimerStarted();
     timer_->start();
   } else {
-    timer_->stop();
+    StopTimer();
   }
+}
+
+void frm_coll_RQAC::StopTimer() {
+  timer_->stop();
+  bench_->TimerStopped();
 }
 
 void frm_coll_RQAC::ShowLamps(const BenchLamps& lamps) {
@@ -242,11 +249,11 @@ void frm_coll_RQAC::Timer_Timer() {
 
 void frm_coll_RQAC::cmd_connetti_Click(int index) {
   if (index == 1) {
-    timer_->stop();
+    StopTimer();
     frame1_->setEnabled(false);
     return;
   }
-  RunCommand(AsSequence(link_, [this] {
+  commands_->RunMovingLink(AsSequence(link_, [this] {
     const bool connected = bench_->ConnectBenchClick();
     frame1_->setEnabled(connected);
   }));
@@ -270,7 +277,7 @@ void frm_coll_RQAC::cmd_puls_Click() {
 }
 
 void frm_coll_RQAC::lst_device_Click(int row) {
-  RunCommand(AsSequence(link_, [this, row] {
+  commands_->RunMovingLink(AsSequence(link_, [this, row] {
     bench_->variant = row;
     bench_->ConnectEut();
     frame5_->setEnabled(true);
@@ -279,14 +286,14 @@ void frm_coll_RQAC::lst_device_Click(int row) {
 
 void frm_coll_RQAC::cmd_Set_Click() {
   const QByteArray text = version_->text().toLatin1();
-  RunCommand(AsSequence(link_, [this, text] {
+  commands_->RunMovingLink(AsSequence(link_, [this, text] {
     bench_->SetVersion(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
   }));
 }
 
 void frm_coll_RQAC::cmd_test_Click() {
   if (testing_) return;
-  RunCommand([this] {
+  commands_->RunMovingLink([this] {
     // The loop runs other clicks between its passes; the window stays until the test is over,
     // connects included.
     running_ = false;

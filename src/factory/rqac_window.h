@@ -94,6 +94,8 @@ class frm_coll_RQAC : public QWidget {
  private:
   void RunCommand(std::function<void()> command);
   void SetTimer(bool on);
+  // Stops the timer and lets the link go that its run held.
+  void StopTimer();
   void ShowLamps(const BenchLamps& lamps);
   void SetRs485Colour(std::uint32_t colour);
   std::optional<QString> DeviceAddress();

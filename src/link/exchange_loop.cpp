@@ -6,6 +6,7 @@ namespace qvr {
 
 ExchangeLoopEnd RunExchangeLoop(ModbusLink& link, const std::function<bool()>& once, const std::function<void()>& between,
                         const std::function<bool()>& closed) {
+  const LinkLoop loop(link);
   bool& stopFlag = link.StopFlag();
   stopFlag = false;
   ExchangeLoopEnd end = ExchangeLoopEnd::Stopped;

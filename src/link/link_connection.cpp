@@ -131,6 +131,25 @@ void ReopenTcpAfterTimeout(ModbusLink& link) {
   ui.AggiornaStato();
 }
 
+void MoveLink(ModbusLink& link, const ConnectionRecord& wanted) {
+  link.EndLoops();
+  link.StopFlag() = true;
+  DisconnectLink(link);
+  ConnectionRecord& c = link.Settings().Connection;
+  c.LinkType = wanted.LinkType;
+  c.Port = wanted.Port;
+  c.SerialPortName = wanted.SerialPortName;
+  c.Baud = wanted.Baud;
+  c.TwoStopBits = wanted.TwoStopBits;
+  c.TimeoutMs = wanted.TimeoutMs;
+  c.NodeAddress = wanted.NodeAddress;
+  c.DeviceName = wanted.DeviceName;
+  c.IpAddress = wanted.IpAddress;
+  c.Modem = wanted.Modem;
+  c.EchoRemove = wanted.EchoRemove;
+  ConnectLink(link);
+}
+
 void DisconnectLink(ModbusLink& link) {
   if (!link.stopFlag_ || link.busy_) return;
   Ui& ui = link.ui_;

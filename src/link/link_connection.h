@@ -28,6 +28,15 @@ void ConnectLink(ModbusLink& link);
 // come up within Connection.TimeoutMs leaves the link not connected.
 void ReopenTcpAfterTimeout(ModbusLink& link);
 
+// Moves the link to the device `wanted` names, the one way every path re-points it: every loop
+// on the link is asked to end and StopFlag rises (a disconnect refuses while it is clear), the
+// link in force closes, the connection takes `wanted`'s link fields (kind, ports and line, time-out,
+// node, address, modem, echo removal) and the new link opens; the status bar follows both. What
+// the device reported (debug mode, run state) and the type stay. A link that does not open is
+// left closed: nothing goes on over the old one. The caller waits until no loop runs first
+// (ModbusLink::LoopRunning): one still below on the stack would carry on over the new link.
+void MoveLink(ModbusLink& link, const ConnectionRecord& wanted);
+
 // Closes the link and logs it. Does nothing at all while a polling loop runs (StopFlag 0) or an
 // exchange waits.
 void DisconnectLink(ModbusLink& link);

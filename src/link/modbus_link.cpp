@@ -1,6 +1,7 @@
 #include "link/modbus_link.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "link/link_connection.h"
 #include "link/modbus_frame.h"
@@ -28,6 +29,23 @@ ExchangeSequence::~ExchangeSequence() {
   if (held_) --link_.sequences_;
 }
 
+LinkLoop::LinkLoop(ModbusLink& link, std::function<void()> end) : link_(link), end_(std::move(end)) {
+  link_.loops_.push_back(this);
+}
+
+LinkLoop::~LinkLoop() { std::erase(link_.loops_, this); }
+
+void ModbusLink::EndLoops() {
+  if (loops_.empty()) return;
+  stopFlag_ = true;
+  // Copies: an end may let its loop's hold go.
+  std::vector<std::function<void()>> ends;
+  for (const LinkLoop* loop : loops_) {
+    if (loop->end_) ends.push_back(loop->end_);
+  }
+  for (const auto& end : ends) end();
+}
+
 std::function<void()> AsSequence(ModbusLink& link, std::function<void()> command) {
   return [&link, command = std::move(command)] {
     const ExchangeSequence sequence(link);
@@ -43,6 +61,16 @@ bool RefusedDuringSequence(ModbusLink& link) {
   ui.LogWrite(text);
   ui.ShowMessage(text, MessageIcon::Exclamation);
   return true;
+}
+
+bool LinkMoveWaits(ModbusLink& link) {
+  // A sequence on top of a loop goes first, untouched: its own steps may test StopFlag.
+  if (link.SequenceRunning()) return true;
+  // A loop is told even while its exchange is in flight: a loop that exchanges back to back
+  // lets events run only then.
+  link.EndLoops();
+  // A loop between its passes (a timer's) may have let the link go at once.
+  return link.LoopRunning() || link.IsBusy();
 }
 
 namespace {

@@ -17,6 +17,8 @@
 
 namespace qvr {
 
+class LinkLoop;
+
 // Pause before every TCP request. Slow Modbus TCP gateways drop a request that follows the
 // previous reply too closely, and the pause lets window events run between requests of a
 // polling loop. 10 ms is about what the old fixed count of event passes took.
@@ -85,6 +87,12 @@ class ModbusLink {
   // True while a command that could change the device, the link, the node, the type or the
   // project under an exchange must wait: a reply is awaited, or a sequence holds the link.
   bool Engaged() const { return busy_ || sequences_ > 0; }
+  // True while a loop works on the link (LinkLoop): live registers, a window's repeat or polling,
+  // a bench timer. Nothing may move the link under it: its next pass would go to the new device.
+  bool LoopRunning() const { return !loops_.empty(); }
+  // Asks every running loop to end at its next test: StopFlag rises, and each loop that does not
+  // test it is told its own way. The loops end once their pass in progress is over.
+  void EndLoops();
   Transport* CurrentTransport() { return transport_.get(); }
 
   SteadyClock::duration TcpPreSendDelay() const { return tcpPreSendDelay_; }
@@ -97,6 +105,7 @@ class ModbusLink {
   friend void DisconnectLink(ModbusLink& link);
   friend void ReopenTcpAfterTimeout(ModbusLink& link);
   friend class ExchangeSequence;
+  friend class LinkLoop;
 
   // Marks the link busy for the life of the scope.
   class BusyScope {
@@ -119,6 +128,8 @@ class ModbusLink {
   std::unique_ptr<Transport> transport_;
   bool busy_ = false;
   int sequences_ = 0;
+  // The running loops, innermost last: each one's way to end it.
+  std::vector<const LinkLoop*> loops_;
   SteadyClock::duration tcpPreSendDelay_ = kTcpPreSendDelay;
   // Set when a serial reply did not come in time: the device may still be answering, and while
   // it does it hears no request. The next request waits until then and drops what came.
@@ -146,12 +157,35 @@ class ExchangeSequence {
   bool held_ = false;
 };
 
+// Holds the link for the life of a loop: the frame's doors that move the link (Settings OK, a
+// reconnect, a bench's re-pointing) end it and wait until it has returned, as they wait for a
+// sequence; else the rest of its pass and its next ones would go to another device, or the old
+// link would stay open under it. Loops that end on StopFlag need no `end` of their own.
+class LinkLoop {
+ public:
+  explicit LinkLoop(ModbusLink& link, std::function<void()> end = {});
+  ~LinkLoop();
+  LinkLoop(const LinkLoop&) = delete;
+  LinkLoop& operator=(const LinkLoop&) = delete;
+
+ private:
+  friend class ModbusLink;
+  ModbusLink& link_;
+  std::function<void()> end_;
+};
+
 // `command` run as one sequence on `link`: refused, and said, while another sequence holds it.
 std::function<void()> AsSequence(ModbusLink& link, std::function<void()> command);
 
 // For a single command of a window (a register write, a raw frame, one memory value): true, and
 // the user told, while a sequence holds the link, whose frames it would slip in among.
 bool RefusedDuringSequence(ModbusLink& link);
+
+// For a command that moves the link (a reconnect, Settings OK, a bench's re-pointing): true
+// while it must wait, because a reply is awaited, a sequence holds the link or a loop runs on
+// it. A loop is asked to end now (EndLoops), unless a sequence runs on top of it: the command
+// runs once the loop's pass in progress is over.
+bool LinkMoveWaits(ModbusLink& link);
 
 // One Modbus exchange: sends `request` (node, function, data) over the open link, waits for the
 // reply while events run, checks it and returns it. The link's buffers keep both: the request

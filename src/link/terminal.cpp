@@ -171,6 +171,10 @@ bool TerminalSession::WaitOutSequence(const std::function<bool()>& stop) {
 }
 
 void TerminalSession::Repeat(bool honourStopOnError) {
+  // A command that moves the link ends the repeat as Stop does, after the exchange in flight.
+  const LinkLoop loop(link_, [this, alive = alive_] {
+    if (*alive) terminalLoop_ = -1;
+  });
   bool& stopFlag = link_.StopFlag();
   stopFlag = false;
   terminalLoop_ = 0;
@@ -207,6 +211,10 @@ void TerminalSession::Stop() {
 }
 
 void TerminalSession::TestRandom() {
+  // Ended as by Stop: the bit set last is still cleared, on the device it was set on.
+  const LinkLoop loop(link_, [this, alive = alive_] {
+    if (*alive) terminalLoop_ = -1;
+  });
   bool& stopFlag = link_.StopFlag();
   stopFlag = false;
   // A Stop pressed before must not cut this run's pauses short.

@@ -181,6 +181,8 @@ WatchRowTexts WatchRow(const AppState& state, int reg, bool connected, char deci
 WatchLoopEnd RunWatchLoop(ModbusLink& link, AppState& state, const std::function<bool()>& ticked,
                           const std::function<void(WatchRead)>& passDone,
                           const std::function<bool()>& stopped) {
+  bool ended = false;
+  const LinkLoop loop(link, [&ended] { ended = true; });
   link.StopFlag() = false;
   while (true) {
     // The list and the device type are taken again each pass: a click in the pause may change them.
@@ -198,8 +200,10 @@ WatchLoopEnd RunWatchLoop(ModbusLink& link, AppState& state, const std::function
         return WatchLoopEnd::Busy;
       case WatchRead::Stopped: return WatchLoopEnd::Stopped;
     }
-    auto ends = [&] { return !link.Settings().Connection.Connected || !ticked(); };
+    if (ended) return WatchLoopEnd::Stopped;
+    auto ends = [&] { return ended || !link.Settings().Connection.Connected || !ticked(); };
     if (!ends()) PauseSeconds(link.GetUi(), kWatchPeriodSeconds, ends);
+    if (ended) return WatchLoopEnd::Stopped;
     if (!ticked()) return WatchLoopEnd::Unticked;
     if (!link.Settings().Connection.Connected) return WatchLoopEnd::Disconnected;
   }

@@ -79,7 +79,8 @@ enum class WatchLoopEnd { Unticked, Failed, Disconnected, Busy, Stopped };
 // The continuous refresh: clears StopFlag, then reads every 0.2 s (waiting in the event loop)
 // until `ticked` turns false, a read fails, the link is closed or another exchange holds the
 // link. StopFlag is not tested: a toolbar click runs in the pause and the watch goes on after
-// it. `passDone` runs after every pass, so the rows can follow. `stopped` ends it in the middle
+// it. A command that moves the link ends it (LinkLoop), after the pass in progress: Stopped.
+// `passDone` runs after every pass, so the rows can follow. `stopped` ends it in the middle
 // of a pass, after the block in flight.
 WatchLoopEnd RunWatchLoop(ModbusLink& link, AppState& state, const std::function<bool()>& ticked,
                           const std::function<void(WatchRead)>& passDone,

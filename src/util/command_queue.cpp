@@ -18,9 +18,13 @@ CommandQueue::CommandQueue(QObject* owner, bool& running, std::function<bool()> 
   });
 }
 
-void CommandQueue::Run(std::function<void()> command) {
-  if (running_ || busy_() || !pending_.empty()) {
-    pending_.push_back(std::move(command));
+void CommandQueue::Run(std::function<void()> command) { Queue(std::move(command), false); }
+
+void CommandQueue::RunMovingLink(std::function<void()> command) { Queue(std::move(command), true); }
+
+void CommandQueue::Queue(std::function<void()> command, bool movesLink) {
+  if (!pending_.empty() || MustWait(movesLink)) {
+    pending_.push_back({std::move(command), movesLink});
     if (!retry_->isActive()) retry_->start();
     return;
   }
@@ -39,8 +43,8 @@ void CommandQueue::RunNow(const std::function<void()>& command) {
 
 void CommandQueue::RunPending() {
   QPointer<QObject> owner(owner_);
-  while (owner && !pending_.empty() && !running_ && !busy_()) {
-    const std::function<void()> command = std::move(pending_.front());
+  while (owner && !pending_.empty() && !MustWait(pending_.front().movesLink)) {
+    const std::function<void()> command = std::move(pending_.front().command);
     pending_.pop_front();
     RunNow(command);
   }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <utility>
 
 class QObject;
 class QTimer;
@@ -21,6 +22,10 @@ class CommandQueue {
                int retryMs);
 
   void Run(std::function<void()> command);
+  // A command that moves the link (a bench's re-pointing): it waits for `moveBusy` as well,
+  // which asks the loops on the link to end (SetMoveBusy).
+  void RunMovingLink(std::function<void()> command);
+  void SetMoveBusy(std::function<bool()> moveBusy) { moveBusy_ = std::move(moveBusy); }
   // Runs what waits, as far as the line is free; called between the reads of a loop too.
   void RunPending();
   // Drops what waits (the window is closing).
@@ -37,13 +42,25 @@ class CommandQueue {
   std::size_t Size() const { return pending_.size(); }
 
  private:
+  struct Pending {
+    std::function<void()> command;
+    bool movesLink = false;
+  };
+
+  void Queue(std::function<void()> command, bool movesLink);
+  // A move's own check comes first: it asks the loops to end even while the line is busy.
+  bool MustWait(bool movesLink) const {
+    const bool moveWaits = movesLink && moveBusy_ && moveBusy_();
+    return moveWaits || running_ || busy_();
+  }
   void RunNow(const std::function<void()>& command);
 
   QPointer<QObject> owner_;
   bool& running_;
   std::function<bool()> busy_;
+  std::function<bool()> moveBusy_;
   std::function<void()> afterEach_;
-  std::deque<std::function<void()>> pending_;
+  std::deque<Pending> pending_;
   QTimer* retry_;  // a child of the owner
 };
 

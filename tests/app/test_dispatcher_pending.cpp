@@ -112,5 +112,61 @@ TEST_F(PendingFixture, ADeclinedWaitingCommandSkipsItsRefreshOnly) {
   EXPECT_EQ(events, (std::vector<std::string>{"runBr declined", "stop", "AggiornaStato"}));
 }
 
+// A command that moves the link waits for a loop on it as well, and its wait asks the loop to
+// end; the other clicks do not wait for loops. A withdrawn command is dropped unasked.
+struct LoopFixture : PendingFixture {
+  void SetUp() override {
+    PendingFixture::SetUp();
+    dispatcher.Wire("connect", [this] {
+      events.push_back(loopRunning ? "connect inside the loop" : "connect");
+      return true;
+    }, true);
+    dispatcher.SetMoveBusyCheck([this] {
+      if (loopRunning) ++endsAsked;
+      return loopRunning;
+    });
+  }
+  bool loopRunning = false;
+  int endsAsked = 0;
+};
+
+TEST_F(LoopFixture, AMoveWaitsForTheLoopWhichItEnds) {
+  loopRunning = true;
+  dispatcher.Dispatch("connect", *state, refresh);
+  dispatcher.Dispatch("stop", *state, refresh);
+  EXPECT_TRUE(events.empty());
+  EXPECT_GE(endsAsked, 1);
+  // The loop has returned: the move runs, then the click that waited behind it.
+  loopRunning = false;
+  EXPECT_EQ(dispatcher.RunPending(*state, refresh), 0u);
+  EXPECT_EQ(events, (std::vector<std::string>{"connect", "AggiornaStato", "stop", "AggiornaStato"}));
+
+  // Any other click still runs at once inside a loop.
+  events.clear();
+  loopRunning = true;
+  dispatcher.Dispatch("pause", *state, refresh);
+  EXPECT_EQ(events, (std::vector<std::string>{"pause", "AggiornaStato"}));
+}
+
+TEST_F(LoopFixture, AWithdrawnCommandNeitherRunsNorEndsALoop) {
+  busy = true;
+  bool firstWanted = true;
+  std::vector<std::string> ran;
+  dispatcher.RunWhenFree([&] { ran.push_back("first OK"); }, true, [&] { return firstWanted; });
+  firstWanted = false;  // Cancel
+  busy = false;
+  loopRunning = true;  // a loop started after the Cancel
+  EXPECT_EQ(dispatcher.RunPending(*state, refresh), 0u);
+  EXPECT_TRUE(ran.empty());
+  EXPECT_EQ(endsAsked, 0);
+
+  // The next OK carries its own identity: it waits for the loop, then runs alone.
+  dispatcher.RunWhenFree([&] { ran.push_back("second OK"); }, true, [] { return true; });
+  EXPECT_EQ(endsAsked, 1);
+  loopRunning = false;
+  EXPECT_EQ(dispatcher.RunPending(*state, refresh), 0u);
+  EXPECT_EQ(ran, (std::vector<std::string>{"second OK"}));
+}
+
 }  // namespace
 }  // namespace qvr
