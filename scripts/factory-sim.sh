@@ -113,9 +113,11 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 # A pseudo-terminal pair per device: the program opens $run/NAME, the simulator $run/NAME-sim.
+# Each background process runs in a session of its own, out of reach of Ctrl-C in the terminal:
+# Ctrl-C ends the program, and the cleanup then stops the simulators before their pairs.
 for name in "${names[@]}"; do
   rm -f "$run/$name" "$run/$name-sim" "$run/$name.in" "$run/$name.out" "$run/$name.err"
-  socat "pty,raw,echo=0,link=$run/$name" "pty,raw,echo=0,link=$run/$name-sim" 2>"$run/$name.socat" &
+  setsid socat "pty,raw,echo=0,link=$run/$name" "pty,raw,echo=0,link=$run/$name-sim" 2>"$run/$name.socat" &
   pids+=($!)
 done
 for name in "${names[@]}"; do
@@ -132,7 +134,7 @@ start_sim() {
   local name=$1
   shift
   mkfifo "$run/$name.in"
-  "$@" 0<>"$run/$name.in" >"$run/$name.out" 2>"$run/$name.err" &
+  setsid "$@" 0<>"$run/$name.in" >"$run/$name.out" 2>"$run/$name.err" &
   pids+=($!)
 }
 start_sim unit "$dir/tests/sim/qvr_sim" --nodes ctltest --tcp 0 --rtu "$run/unit-sim"
