@@ -2,6 +2,7 @@
 
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <algorithm>
 #include <charconv>
 
@@ -42,7 +43,11 @@ std::string FactorySettings::Value(std::string_view key) const {
   if (file_.empty()) return fallback;
   const QSettings settings(QString::fromStdString(file_.string()), QSettings::IniFormat);
   const QVariant value = settings.value(Text(key));
-  return value.isValid() ? value.toString().toStdString() : fallback;
+  if (!value.isValid()) return fallback;
+  // A value with commas written without quotes ("9600,n,8,1") comes back as a list, which reads
+  // as no text at all: its items joined again are what the file holds.
+  if (value.typeId() == QMetaType::QStringList) return value.toStringList().join(u',').toStdString();
+  return value.toString().toStdString();
 }
 
 bool FactorySettings::Set(std::string_view key, const std::string& value) {

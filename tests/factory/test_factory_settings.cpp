@@ -61,6 +61,19 @@ TEST(FactorySettings, AKeyWrittenByHandInTheFileIsRead) {
   EXPECT_EQ(settings.Value(kSupplyPortKey), "/dev/ttyS3");
 }
 
+// The line settings as the README writes them, without quotes: commas and all, the text is the
+// one the file holds.
+TEST(FactorySettings, AValueWithCommasWrittenWithoutQuotesIsReadWhole) {
+  QTemporaryDir dir;
+  {
+    std::ofstream file(Folder(dir) / "factorySettings.ini");
+    file << "[Bench]\nSupplySettings=4800,n,8,2\n[ControllerTest]\nUnitTcpPort=1,502\n";
+  }
+  const FactorySettings settings(Folder(dir));
+  EXPECT_EQ(settings.Value(kSupplySettingsKey), "4800,n,8,2");
+  EXPECT_EQ(settings.Value(kControllerTestTcpPortKey), "1,502");
+}
+
 // A port edited by hand in the file: the whole value is a number from 1 to 65535, or it is no
 // port at all; nothing of it is guessed.
 TEST(FactorySettings, APortIsTheWholeValueOrNone) {
