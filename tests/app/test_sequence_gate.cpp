@@ -1,8 +1,8 @@
 // The factory program's windows against the device simulator over TCP while an exchange
 // sequence holds the link (a memory transfer, a configuration or module write, the controller
-// test): Settings OK, the toolbar, a menu item, another window's write and the network bench's
-// timer wait until the sequence has sent its last frame, and a single frame of the terminal is
-// refused. Each door is used half way through, once the simulator has seen some of the
+// test): Settings OK, the toolbar, a menu item, another window's write or read and the network
+// bench's timer wait until the sequence has sent its last frame, and a single frame of the
+// terminal is refused. Each door is used half way through, once the simulator has seen some of the
 // sequence's requests.
 #include <gtest/gtest.h>
 
@@ -241,7 +241,8 @@ TEST_P(CommandDuringAClear, WaitsForTheLastBlockOrIsRefused) {
   frm_eeprom* dialog = MemoryDialogOn(kClearFirst, kClearLastBlock + 31);
   ASSERT_NE(dialog, nullptr);
   const long before = Sim().RequestCount();
-  if (c.midReply) Sim().SetFault(SimFault::Slow, kSlowReplyMs, kDoorAfterWrites + 5);
+  // Every reply slow: a loaded machine may let a few of them pass before the click.
+  if (c.midReply) Sim().SetFault(SimFault::Slow, kSlowReplyMs, kClearBlocks);
 
   bool clicked = false;
   bool lastBlockClearedWhenItRan = false;
