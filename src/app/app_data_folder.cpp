@@ -25,10 +25,13 @@ std::filesystem::path GetAppDataFolder(Ui* ui, AppDataFolderProblem* why) {
   } else {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    if (!std::filesystem::is_directory(folder)) {
+    // The forms that report rather than throw: a folder the system cannot even look at (a loop
+    // of links on its way) is one more folder that cannot be had, not the end of the start.
+    std::error_code looked;
+    if (!std::filesystem::is_directory(folder, looked)) {
       problem.kind = AppDataFolderProblem::Kind::CannotCreate;
       problem.folder = folder.string();
-      if (!std::filesystem::exists(folder)) problem.reason = error.message();
+      if (!std::filesystem::exists(folder, looked)) problem.reason = error.message();
     }
   }
   if (problem.empty()) return folder;

@@ -295,7 +295,7 @@ void Application::WireTerminals() {
     });
   });
   frame_.WireMenu("mnu_MultiSock", [this] {
-    OpenLoaded(frame_, multiConnection_, [this] { return new MultiSock(ui_); });
+    OpenLoaded(frame_, multiConnection_, [this] { return new MultiSock(ui_, state_.Texts); });
   });
 }
 

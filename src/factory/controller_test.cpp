@@ -150,8 +150,28 @@ void ControllerTest::FailUnreached(const std::string& why) {
   Changed();
 }
 
+bool ControllerTest::ReadUnitPort() {
+  const std::string text = settings_.Value(kControllerTestTcpPortKey);
+  if (const auto port = ReadSettingsPort(text)) {
+    unitPort_ = *port;
+    return true;
+  }
+  const std::string problem =
+      FillIn(link_.Texts().UiText[kUnitPortNotAPortText],
+             {std::string(kControllerTestTcpPortKey), settings_.FilePath().string(), text});
+  Ui& ui = link_.GetUi();
+  ui.LogStart();
+  ui.LogWrite(problem);
+  ui.ShowMessage(problem, MessageIcon::Exclamation);
+  return false;
+}
+
 void ControllerTest::Start() {
   if (running_ || abandoned_) return;
+  // Ethernet step and every Base step go over TCP: a port the file does not hold whole would
+  // send the run's frames elsewhere, after its serial steps had already run.
+  const bool overTcp = (initTicked && ticked[5]) || baseTicked;
+  if (overTcp && !ReadUnitPort()) return;
   // The test re-points the link at the unit under test and downloads into it: nothing else may
   // move the link or slip frames in meanwhile.
   const ExchangeSequence sequence(link_);
@@ -217,8 +237,7 @@ void ControllerTest::PointAtTcpUnit() {
   ConnectionRecord wanted = link_.Settings().Connection;
   wanted.LinkType = LinkEthernet;
   wanted.IpAddress = unitAddress_;
-  const std::string port = settings_.Value(kControllerTestTcpPortKey);
-  wanted.Port = static_cast<std::uint16_t>(std::stoi(port.empty() ? "502" : port));
+  wanted.Port = unitPort_;
   wanted.NodeAddress = kUnitNode;
   wanted.Modem = false;
   RestoreLink(link_, wanted);

@@ -49,6 +49,9 @@ inline constexpr int kUnitPortClosedText = 380;
 inline constexpr int kSupplyRefusedText = 381;
 inline constexpr int kSupplyPortClosedText = 382;
 inline constexpr int kUnitNotReachedText = 383;
+// UiText of a START refused because the factory settings' unit port is no port ("%1" the key,
+// "%2" the file, "%3" its text).
+inline constexpr int kUnitPortNotAPortText = 402;
 inline constexpr const char* kManualSupply = "MANUALE";
 
 inline constexpr const char* kCloseInitText = "Chiudere switch INIT";
@@ -124,7 +127,8 @@ class ControllerTest {
   std::function<ClockReading()> clock = LocalClockNow;
   double rs485LimitSeconds = kRs485LimitSeconds;
 
-  // START: refused while a run goes. STOP: the run ends at its next stop check.
+  // START: refused while a run goes, and, said, when a run that goes over TCP finds no port in
+  // the factory settings' unit port. STOP: the run ends at its next stop check.
   void Start();
   void Stop() { stopRequested_ = true; }
   // The window is going: the run ends at once, and nothing touches the window after.
@@ -165,6 +169,9 @@ class ControllerTest {
   // Every ticked step of an enabled sequence that this run has not reached turns red, and the
   // Log window says why: a run that cannot reach a device gives every step a verdict.
   void FailUnreached(const std::string& why);
+  // The unit's TCP port from the factory settings, read anew at each START; false, and said,
+  // when the file's text is no port.
+  bool ReadUnitPort();
   void PointAtSerialUnit();
   void PointAtTcpUnit();
   // "COM2: /dev/ttyS1": a COM entry and the device the factory settings give it.
@@ -180,6 +187,7 @@ class ControllerTest {
   UnitSupply supply_;
   HexImage image_;
   std::string unitAddress_;
+  std::uint16_t unitPort_ = 502;
   std::array<std::uint32_t, kControllerTestSteps> stepColours_;
   std::array<std::uint32_t, kControllerTestLeds> ledColours_;
   std::array<bool, kControllerTestSteps> reached_{};

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -81,6 +83,10 @@ inline constexpr FactorySettingKey kFactorySettingKeys[] = {
     {kControllerTestTcpPortKey, "502"},
     {kControllerTestSupplySettingsKey, "9600,n,8,1"},
 };
+
+// A port as the file holds it: the whole value a number from 1 to 65535, blanks around it and a
+// plus sign allowed. Nothing for any other text: a hand-edited "15O2" is no port, not port 15.
+std::optional<std::uint16_t> ReadSettingsPort(std::string_view text);
 
 // The factory settings store: an INI file in the application-data folder. A missing file or
 // key reads as the key's default; a set key wins.

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "util/close_question.h"
+#include "util/command_queue.h"
 #include "util/deferred_close.h"
 
 namespace qvr {
@@ -41,7 +42,11 @@ MacFileHooks WithDialogs(MacFileHooks hooks, QWidget* parent) {
 frm_LettMAC::frm_LettMAC(ModbusLink& link, const MacSettings& settings, MacFileHooks hooks, QWidget* parent)
     : QWidget(parent), link_(link), settings_(settings), list_(link.GetUi(), WithDialogs(std::move(hooks), this)) {
   setWindowTitle("Form1");
-  close_ = new DeferredClose(*this, &link_.StopFlag(), [this] { return reading_; });
+  // A read clicked during another exchange would fail at once or slip its frame in among a
+  // sequence's: it waits until the link is free.
+  commands_ = std::make_unique<CommandQueue>(
+      this, reading_, [this] { return link_.Engaged(); }, [this] { close_->Finish(); }, 20);
+  close_ = new DeferredClose(*this, &link_.StopFlag(), [this] { return reading_; }, {}, commands_.get());
   new CloseQuestion(*this, [this] { return list_.MayClose(); }, [this] { list_.ForgetCloseAnswer(); });
   rows_ = new QListWidget;
   pfc_ = new QLineEdit;
@@ -89,6 +94,8 @@ frm_LettMAC::frm_LettMAC(ModbusLink& link, const MacSettings& settings, MacFileH
   layout->addWidget(rows_, 1);
 }
 
+frm_LettMAC::~frm_LettMAC() = default;
+
 MacEntry frm_LettMAC::Entry() const {
   return {pfc_->text().toStdString(), year_->text().toStdString(), customer_->text().toStdString()};
 }
@@ -99,20 +106,21 @@ void frm_LettMAC::FillMacList() {
 }
 
 void frm_LettMAC::Command1_Click() {
-  // A second click while the read waits would find the link taken.
-  if (reading_) return;
-  reading_ = true;
+  // One read per click: a second click while one waits or runs would read the same chip again.
+  if (reading_ || commands_->Size() > 0) return;
+  commands_->Run([this, entry = Entry()] { ReadMac(entry); });
+}
+
+void frm_LettMAC::ReadMac(const MacEntry& entry) {
   read_->setEnabled(false);
   QPointer<frm_LettMAC> self(this);
-  const MacList::AddResult result = list_.ReadAndAdd(link_, settings_.node, Entry());
+  const MacList::AddResult result = list_.ReadAndAdd(link_, settings_.node, entry);
   if (!self) return;
-  reading_ = false;
   read_->setEnabled(true);
   if (result == MacList::AddResult::Added || result == MacList::AddResult::Duplicate ||
       result == MacList::AddResult::Full) {
     FillMacList();
   }
-  close_->Finish();
 }
 
 void frm_LettMAC::Command2_Click() {

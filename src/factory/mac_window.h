@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <array>
+#include <memory>
 
 #include "factory/mac_list.h"
 #include "link/modbus_link.h"
@@ -13,15 +14,19 @@ class QRadioButton;
 
 namespace qvr {
 
+class CommandQueue;
 class DeferredClose;
 
 // `frm_LettMAC`, the factory MAC-address list over `MacList`. File names come through the
-// hooks (the common dialogs by default). A close during the chip read hides the window and
-// happens once the read has returned (with the save question of a modified list).
+// hooks (the common dialogs by default). A chip read clicked while the link awaits a reply or an
+// exchange sequence holds it waits, then runs with the boxes as they were at the click. A close
+// during the chip read hides the window and happens once the read has returned (with the save
+// question of a modified list); a read still waiting is dropped.
 class frm_LettMAC : public QWidget {
   Q_OBJECT
  public:
   frm_LettMAC(ModbusLink& link, const MacSettings& settings, MacFileHooks hooks = {}, QWidget* parent = nullptr);
+  ~frm_LettMAC() override;
 
   void Command1_Click();
   void Command2_Click();
@@ -43,11 +48,13 @@ class frm_LettMAC : public QWidget {
  private:
   void FillMacList();
   MacEntry Entry() const;
+  void ReadMac(const MacEntry& entry);
 
   ModbusLink& link_;
   MacSettings settings_;
   MacList list_;
   bool reading_ = false;
+  std::unique_ptr<CommandQueue> commands_;
   DeferredClose* close_;
   QListWidget* rows_;
   QLineEdit* pfc_;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "util/deferred_close.h"
+#include "util/user_locale.h"
 
 namespace qvr {
 
@@ -44,7 +45,8 @@ class MultiSock::SocketChannel : public MultiSockChannel {
   QTcpSocket socket_;
 };
 
-MultiSock::MultiSock(EventWait& wait, QWidget* parent) : QWidget(parent) {
+MultiSock::MultiSock(Ui& ui, const LanguageTexts& texts, QWidget* parent)
+    : QWidget(parent), ui_(ui), texts_(texts) {
   setObjectName("MultiSock");
   setWindowTitle("MultiSock");
 
@@ -79,7 +81,7 @@ MultiSock::MultiSock(EventWait& wait, QWidget* parent) : QWidget(parent) {
     });
     channels[i] = winsock1_[i].get();
   }
-  test_ = std::make_unique<MultiConnectionTest>(wait, channels);
+  test_ = std::make_unique<MultiConnectionTest>(ui_, channels);
   // Its own connections, not the link: they end at once, and StopFlag is not theirs.
   close_ = new DeferredClose(
       *this, nullptr, [this] { return test_->Running(); },
@@ -100,13 +102,21 @@ MultiSock::~MultiSock() {
 
 void MultiSock::Start() {
   if (test_->Running()) return;
-  bool ok = false;
-  const uint port = txtPort_->text().trimmed().toUInt(&ok);
   const std::string host = txtHost_->text().trimmed().toStdString();
-  if (!ok || port == 0 || port > 65535 || host.empty()) return;
+  if (host.empty()) {
+    ui_.ShowMessage(texts_.UiText[kNoAddressText], MessageIcon::Exclamation);
+    return;
+  }
+  // Read as every other box reads a typed whole number: "1502." is 1502, "1 502" is refused.
+  const std::string typed = txtPort_->text().toStdString();
+  const auto port = ReadWholeNumber(typed, UserSeparators(), 1, 65535);
+  if (!port) {
+    ui_.ShowMessage(FillIn(texts_.UiText[kNotAPortText], {typed}), MessageIcon::Exclamation);
+    return;
+  }
   list1_->clear();
   QPointer<MultiSock> self(this);
-  test_->Run(host, static_cast<std::uint16_t>(port));
+  test_->Run(host, static_cast<std::uint16_t>(*port));
   if (self) close_->Finish();
 }
 

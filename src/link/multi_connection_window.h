@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "link/multi_connection.h"
+#include "model/language_texts.h"
+#include "model/ui.h"
 
 class QLineEdit;
 class QListWidget;
@@ -21,12 +23,14 @@ class DeferredClose;
 class MultiSock : public QWidget {
   Q_OBJECT
  public:
-  // `wait`: the program's event wait (the Ui), for the pauses of the send loop.
-  explicit MultiSock(EventWait& wait, QWidget* parent = nullptr);
+  // `ui`: the program's, for the pauses of the send loop and what Start says; `texts`: the
+  // user's language as loaded now.
+  MultiSock(Ui& ui, const LanguageTexts& texts, QWidget* parent = nullptr);
   ~MultiSock() override;
 
-  // Command1 "Start": empties the list and runs until Stop. Ignored while running, or when
-  // the port field does not hold 1..65535.
+  // Command1 "Start": empties the list and runs until Stop. Ignored while running; an empty
+  // address field, or a port field that holds no whole number from 1 to 65535 as the desktop
+  // reads it, is refused and said.
   void Start();
   // Command2 "Stop".
   void Stop();
@@ -48,6 +52,8 @@ class MultiSock : public QWidget {
 
   void CloseConnections();
 
+  Ui& ui_;
+  const LanguageTexts& texts_;
   QListWidget* list1_ = nullptr;
   QLineEdit* txtHost_ = nullptr;
   QLineEdit* txtPort_ = nullptr;

@@ -301,7 +301,7 @@ const std::vector<CloseCase>& Cases() {
        .start = [](QWidget& w, Rig&) { As<frm_dialoga>(w).Loop(); }},
       {.name = "MultiConnectionStart", .closeAt = 10,
        .open = [](Rig& r) {
-         auto* w = new MultiSock(r.ui);
+         auto* w = new MultiSock(r.ui, r.state.Texts);
          w->TxtHost()->setText("127.0.0.1");
          w->TxtPort()->setText(QString::number(r.sim->Port()));
          return w;

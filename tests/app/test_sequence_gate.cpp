@@ -1,8 +1,8 @@
 // The factory program's windows against the device simulator over TCP while an exchange
 // sequence holds the link (a memory transfer, a configuration or module write, the controller
-// test): Settings OK, the toolbar, a menu item, another window's write and the network bench's
-// timer wait until the sequence has sent its last frame, and a single frame of the terminal is
-// refused. Each door is used half way through, once the simulator has seen some of the
+// test): Settings OK, the toolbar, a menu item, another window's write or read and the network
+// bench's timer wait until the sequence has sent its last frame, and a single frame of the
+// terminal is refused. Each door is used half way through, once the simulator has seen some of the
 // sequence's requests.
 #include <gtest/gtest.h>
 
@@ -30,6 +30,7 @@
 #include "factory/controller_test.h"
 #include "factory/controller_test_window.h"
 #include "factory/factory_settings.h"
+#include "factory/mac_window.h"
 #include "factory/rqac_window.h"
 #include "link/link_connection.h"
 #include "link/terminal_window.h"
@@ -213,6 +214,11 @@ struct ClearDoorCase {
   std::function<void(SequenceGate&)> click;
   std::function<bool(Simulator&)> ran;
   bool refused;  // else it waits and runs after the last block
+  // Clicked while a block's reply is awaited (the replies then come slowly), else between two
+  // blocks.
+  bool midReply = false;
+  // What the command did, once it has run; `before` is the request count when the Clear began.
+  std::function<void(SequenceGate&, long before)> after = {};
 };
 // Names the case in a failure's message.
 void PrintTo(const ClearDoorCase& c, std::ostream* os) { *os << c.name; }
@@ -235,11 +241,15 @@ TEST_P(CommandDuringAClear, WaitsForTheLastBlockOrIsRefused) {
   frm_eeprom* dialog = MemoryDialogOn(kClearFirst, kClearLastBlock + 31);
   ASSERT_NE(dialog, nullptr);
   const long before = Sim().RequestCount();
+  // Every reply slow: a loaded machine may let a few of them pass before the click.
+  if (c.midReply) Sim().SetFault(SimFault::Slow, kSlowReplyMs, kClearBlocks);
 
   bool clicked = false;
   bool lastBlockClearedWhenItRan = false;
   bool ran = false;
-  when([&] { return Sim().RequestCount() >= before + kDoorAfterWrites && BetweenExchanges(); },
+  when([&] {
+         return Sim().RequestCount() >= before + kDoorAfterWrites && BetweenExchanges() != c.midReply;
+       },
        [&] {
          c.click(*this);
          clicked = true;
@@ -265,6 +275,31 @@ TEST_P(CommandDuringAClear, WaitsForTheLastBlockOrIsRefused) {
     EXPECT_TRUE(answers.asked.empty());
     EXPECT_EQ(LogCount(kRefusedText), 0);
   }
+  EXPECT_EQ(LogCount("Com Error"), 0);
+  if (c.after) c.after(*this, before);
+}
+
+// Collaudo > Tools > MAC, its chip read: input registers 14 to 16 of node 1 hold the MAC.
+constexpr std::uint16_t kMacWords[] = {0x0A0B, 0x1B1C, 0x2C2D};
+
+ClearDoorCase MacReadCase(const char* name, bool midReply) {
+  return ClearDoorCase{
+      name,
+      [](SequenceGate& t) {
+        for (int i = 0; i < 3; ++i) t.Sim().SetInput(14 + i, kMacWords[i]);
+        t.Menu("mnu_mac");
+        ASSERT_NE(t.Program().frame().findChild<frm_LettMAC*>(), nullptr);
+      },
+      [](SequenceGate& t) { t.Program().frame().findChild<frm_LettMAC*>()->Command1()->click(); },
+      [](Simulator& sim) { return sim.LastRequest() == Bytes{1, 4, 0, 14, 0, 3}; },
+      false,
+      midReply,
+      [](SequenceGate& t, long before) {
+        const std::vector<MacRecord>& records = t.Program().frame().findChild<frm_LettMAC*>()->List().Records();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].Mac, "0A-0B-1B-1C-2C-2D");
+        EXPECT_EQ(t.Sim().RequestCount(), before + kClearBlocks + 1) << "the read went more than once";
+      }};
 }
 
 std::vector<ClearDoorCase> ClearDoorCases() {
@@ -291,7 +326,10 @@ std::vector<ClearDoorCase> ClearDoorCases() {
                       for (int i = 0; i < 6; ++i) terminal->TxtComando(i)->setText(fields[i]);
                     },
                     [](SequenceGate& t) { ModbusTerminal(t.Program())->CmdInvia()->click(); },
-                    [](Simulator& sim) { return sim.Holding(kTerminalRegister) == kTerminalValue; }, true}};
+                    [](Simulator& sim) { return sim.Holding(kTerminalRegister) == kTerminalValue; }, true},
+      // The MAC list's chip read waits, whether clicked between two blocks or while a block's
+      // reply is awaited: it neither fails nor lands among the blocks.
+      MacReadCase("MacReadBetweenBlocks", false), MacReadCase("MacReadDuringAReply", true)};
 }
 
 INSTANTIATE_TEST_SUITE_P(SequenceGate, CommandDuringAClear, ::testing::ValuesIn(ClearDoorCases()),

@@ -12,12 +12,14 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "app/app_data_folder.h"
 #include "app/settings.h"
 #include "app/startup.h"
 #include "support/file_bytes.h"
 #include "support/recording_ui.h"
+#include "support/user_data_home.h"
 #include "support/ui_texts.h"
 
 namespace qvr {
@@ -211,6 +213,28 @@ TEST(SettingsFolder, IsCreatedUnderTheUsersDataFolder) {
   EXPECT_TRUE(std::filesystem::is_directory(folder));
   EXPECT_TRUE(ui.messages.empty());
   QStandardPaths::setTestModeEnabled(false);
+}
+
+// A loop of links where the folder goes: the system cannot look at it, so it cannot be had, and
+// the start says why instead of ending.
+TEST(SettingsFolder, ALoopOfLinksInItsPlaceIsAFolderThatCannotBeHad) {
+  const test::UserDataHome dataHome;
+  ASSERT_TRUE(dataHome.dir.isValid());
+  const std::filesystem::path folder =
+      QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation).toStdString();
+  ASSERT_EQ(folder.string().rfind(dataHome.dir.path().toStdString(), 0), 0u);
+  std::filesystem::create_directories(folder.parent_path());
+  std::filesystem::create_symlink(folder.filename(), folder);  // a link to itself
+
+  test::RecordingUi ui;
+  AppDataFolderProblem why;
+  std::filesystem::path got{"unset"};
+  EXPECT_NO_THROW(got = GetAppDataFolder(&ui, &why));
+  EXPECT_TRUE(got.empty());
+  EXPECT_EQ(why.kind, AppDataFolderProblem::Kind::CannotCreate);
+  EXPECT_EQ(why.folder, folder.string());
+  EXPECT_EQ(why.reason, std::make_error_code(std::errc::too_many_symbolic_link_levels).message());
+  EXPECT_TRUE(ui.messages.empty());  // the caller tells the user
 }
 
 }  // namespace

@@ -26,8 +26,10 @@
 #include "link/link_connection.h"
 #include "model/device_table.h"
 #include "support/block600_names.h"
+#include "support/factory_on_simulator.h"
 #include "support/factory_program.h"
 #include "support/live_ui.h"
+#include "support/modal_answers.h"
 #include "support/recording_ui.h"
 #include "support/simulator.h"
 #include "support/type_change.h"
@@ -346,6 +348,66 @@ TEST(ControllerTestMenu, TheWindowShowsTheConfiguredUnitAddress) {
   EXPECT_EQ(window->txt_eut_add()->text(), "10");
   EXPECT_TRUE(window->txt_eut_add()->isReadOnly());
 }
+
+// The unit's TCP port as an operator may leave it in the factory settings file, edited by hand.
+struct UnitPortCase {
+  const char* name;
+  const char* value;
+};
+// Names the case in a failure's message.
+void PrintTo(const UnitPortCase& c, std::ostream* os) { *os << c.name; }
+
+class ControllerTestUnitPort : public ::testing::TestWithParam<UnitPortCase> {};
+
+// The program against the simulator over TCP, with work in its open project: START of the Base
+// sequence's clock step with a unit port that is no port is refused, naming the key and the
+// value, sends nothing and leaves the program and its project as they were; START again once the
+// file holds the simulator's port reaches the unit.
+TEST_P(ControllerTestUnitPort, ANonPortIsRefusedAndNothingIsSent) {
+  const std::string value = GetParam().value;
+  test::FactoryOnSimulator rig;
+  ASSERT_TRUE(rig.program) << "the simulator did not start";
+  test::ModalAnswers answers;
+  FactorySettings settings(rig.dir.path().toStdString());
+  ASSERT_TRUE(settings.Set(kControllerTestAddressKey, "127.0.0.1"));
+  ASSERT_TRUE(settings.Set(kControllerTestTcpPortKey, value));
+  rig.state.Project.StringTable[0].Text = "kept";
+  rig.state.Editor.ProjectModified = true;
+  rig.program->frame().MenuItem("mnu_coll")->trigger();
+  frm_collaudo* window = rig.program->controllerTestWindow();
+  ASSERT_NE(window, nullptr);
+  window->chk_controlli(0)->setChecked(false);
+  window->chk_controlli(1)->setChecked(true);
+  for (int s = 0; s < kControllerTestSteps; ++s) window->chk_collaudo(s)->setChecked(s == 10);
+  const long before = rig.sim->RequestCount();
+
+  window->cmd_start()->click();
+  const std::string said = "ControllerTest/UnitTcpPort in " + settings.FilePath().string() +
+                           " is not a port from 1 to 65535: \"" + value + "\". The test did not start.";
+  EXPECT_EQ(answers.asked, std::vector<std::string>{said});
+  EXPECT_EQ(rig.sim->RequestCount(), before) << "a frame went out";
+  EXPECT_FALSE(window->Test().Running());
+  EXPECT_EQ(window->Test().StepColour(10), kTestUnset);
+  EXPECT_TRUE(window->cmd_start()->isEnabled());
+  EXPECT_EQ(rig.state.Project.StringTable[0].Text, "kept");
+  EXPECT_TRUE(rig.state.Editor.ProjectModified);
+
+  ASSERT_TRUE(settings.Set(kControllerTestTcpPortKey, " " + std::to_string(rig.sim->Port()) + " "));
+  answers.asked.clear();
+  window->cmd_start()->click();
+  EXPECT_TRUE(answers.asked.empty());
+  EXPECT_EQ(window->Test().StepColour(10), kTestGreen);
+  EXPECT_GT(rig.sim->RequestCount(), before);
+}
+
+constexpr UnitPortCase kUnitPortCases[] = {{"LetterFirst", "x1502"}, {"LetterInside", "15O2"},
+                                           {"PastTheLastPort", "99999"}, {"Empty", ""},
+                                           {"Zero", "0"},             {"TrailingPoint", "1502."}};
+
+INSTANTIATE_TEST_SUITE_P(ControllerTestWindow, ControllerTestUnitPort, ::testing::ValuesIn(kUnitPortCases),
+                         [](const ::testing::TestParamInfo<UnitPortCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 }  // namespace
 }  // namespace qvr

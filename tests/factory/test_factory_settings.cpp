@@ -61,5 +61,35 @@ TEST(FactorySettings, AKeyWrittenByHandInTheFileIsRead) {
   EXPECT_EQ(settings.Value(kSupplyPortKey), "/dev/ttyS3");
 }
 
+// The line settings as the README writes them, without quotes: commas and all, the text is the
+// one the file holds.
+TEST(FactorySettings, AValueWithCommasWrittenWithoutQuotesIsReadWhole) {
+  QTemporaryDir dir;
+  {
+    std::ofstream file(Folder(dir) / "factorySettings.ini");
+    file << "[Bench]\nSupplySettings=4800,n,8,2\n[ControllerTest]\nUnitTcpPort=1,502\n";
+  }
+  const FactorySettings settings(Folder(dir));
+  EXPECT_EQ(settings.Value(kSupplySettingsKey), "4800,n,8,2");
+  EXPECT_EQ(settings.Value(kControllerTestTcpPortKey), "1,502");
+}
+
+// A port edited by hand in the file: the whole value is a number from 1 to 65535, or it is no
+// port at all; nothing of it is guessed.
+TEST(FactorySettings, APortIsTheWholeValueOrNone) {
+  const struct {
+    const char* text;
+    std::optional<std::uint16_t> port;
+  } cases[] = {{"1502", 1502},        {" 1502\t", 1502},     {"+1502", 1502},  {"1", 1},
+               {"65535", 65535},      {"x1502", std::nullopt}, {"15O2", std::nullopt},
+               {"1502x", std::nullopt}, {"99999", std::nullopt}, {"65536", std::nullopt},
+               {"0", std::nullopt},   {"-1", std::nullopt},   {"", std::nullopt},
+               {" ", std::nullopt},   {"1502.", std::nullopt}, {"1e3", std::nullopt},
+               {"1 502", std::nullopt}, {"+-1", std::nullopt}, {"99999999999999999999", std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(ReadSettingsPort(c.text), c.port) << '"' << c.text << '"';
+  // An absent key is the default port.
+  EXPECT_EQ(ReadSettingsPort(FactorySettings({}).Value(kControllerTestTcpPortKey)), 502);
+}
+
 }  // namespace
 }  // namespace qvr

@@ -23,7 +23,6 @@
 #include "support/simulator.h"
 #include "support/typed_numbers.h"
 #include "support/ui_texts.h"
-#include "util/qt_event_wait.h"
 
 // The terminal and the multi-connection windows against the device simulator and a local
 // server on 127.0.0.1: what a click sends and shows, how the repeats end, and that every
@@ -265,8 +264,8 @@ TEST_F(TerminalWindowTest, HidingTheFrameAroundItEndsARepeat) {
 }
 
 TEST(MultiConnectionWindowFields, PrefilledWithTheTestBench) {
-  QtEventWait wait;
-  MultiSock window(wait);
+  LiveUi ui;
+  MultiSock window(ui, UiTextsOf(LangEnglish));
   EXPECT_EQ(window.windowTitle(), "MultiSock");
   EXPECT_EQ(window.TxtHost()->text(), "192.168.1.119");
   EXPECT_EQ(window.TxtPort()->text(), "502");
@@ -279,8 +278,8 @@ TEST(MultiConnectionWindowAgainstSimulator, EightConnectionsListEveryReplyAndSto
   auto sim = Simulator::StartTcp({"--node", "1"});
   ASSERT_TRUE(sim);
   sim->SetInput(1, 42);
-  QtEventWait wait;
-  MultiSock window(wait);
+  LiveUi ui;
+  MultiSock window(ui, UiTextsOf(LangEnglish));
   window.TxtHost()->setText("127.0.0.1");
   window.TxtPort()->setText(QString::number(sim->Port()));
   int connectedWhileRunning = -1;
@@ -314,8 +313,9 @@ TEST(MultiConnectionWindowAgainstSimulator, EightConnectionsListEveryReplyAndSto
 // A device of our own on 127.0.0.1 that counts its clients and what they send.
 class CountingServer {
  public:
-  CountingServer() {
-    server_.listen(QHostAddress::LocalHost, 0);
+  // At a free port, or at `port`; Port() is 0 when that one is taken.
+  explicit CountingServer(std::uint16_t port = 0) {
+    server_.listen(QHostAddress::LocalHost, port);
     QObject::connect(&server_, &QTcpServer::newConnection, [this] {
       while (QTcpSocket* s = server_.nextPendingConnection()) {
         ++accepted;
@@ -340,8 +340,8 @@ TEST_P(MultiConnectionEnding, EveryConnectionEnds) {
   const bool byClose = GetParam();
   CountingServer server;
   ASSERT_NE(server.Port(), 0);
-  QtEventWait wait;
-  MultiSock window(wait);
+  LiveUi ui;
+  MultiSock window(ui, UiTextsOf(LangEnglish));
   window.show();
   window.TxtHost()->setText("127.0.0.1");
   window.TxtPort()->setText(QString::number(server.Port()));
@@ -374,9 +374,63 @@ TEST_P(MultiConnectionEnding, EveryConnectionEnds) {
 INSTANTIATE_TEST_SUITE_P(MultiConnection, MultiConnectionEnding, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "ByClose" : "ByStop"; });
 
+// The port box read as the desktop reads a typed whole number, on a device of our own at a
+// port of whole thousands, so that "<n>e3" can name it: a text that names a port from 1 to
+// 65535 connects there; any other is refused and said, and nothing connects; so is an empty
+// address box.
+TEST(MultiConnectionPort, ReadAsTheDesktopReadsAWholeNumber) {
+  std::unique_ptr<CountingServer> server;
+  for (int port = 20000; port <= 60000 && !server; port += 1000) {
+    server = std::make_unique<CountingServer>(static_cast<std::uint16_t>(port));
+    if (server->Port() == 0) server.reset();
+  }
+  ASSERT_TRUE(server) << "no port of whole thousands is free";
+  const std::string port = std::to_string(server->Port());
+  const std::string thousands = std::to_string(server->Port() / 1000);
+  struct Case {
+    std::string text;
+    bool connects;
+  };
+  const Case cases[] = {{port + ".", true},      {thousands + "e3", true}, {" " + port + " ", true},
+                        {thousands + " 000", false}, {"x", false},            {"70000", false},
+                        {"0", false},            {"", false}};
+  LiveUi ui;
+  MultiSock window(ui, UiTextsOf(LangEnglish));
+  window.show();
+  window.TxtHost()->setText("127.0.0.1");
+  for (const Case& c : cases) {
+    SCOPED_TRACE("port box \"" + c.text + "\"");
+    ui.messages.clear();
+    const int accepted = server->accepted;
+    window.TxtPort()->setText(QString::fromStdString(c.text));
+    // Stopped once all eight have connected, or after a while so that a fault fails here; the
+    // polls end with the case.
+    QObject thisCase;
+    When(&thisCase, [&] { return server->accepted == accepted + 8; }, [&] { window.Command2()->click(); });
+    Later(&thisCase, 5000, [&] { window.Command2()->click(); });
+    window.Command1()->click();
+    EXPECT_FALSE(window.Running());
+    if (c.connects) {
+      EXPECT_EQ(server->accepted, accepted + 8);
+      EXPECT_TRUE(ui.messages.empty());
+    } else {
+      EXPECT_EQ(server->accepted, accepted);
+      EXPECT_EQ(ui.messages, Strings{"Not a port from 1 to 65535: \"" + c.text + "\""});
+    }
+  }
+  // No address: nothing to connect to, and said.
+  ui.messages.clear();
+  window.TxtHost()->setText(" ");
+  window.TxtPort()->setText(QString::fromStdString(port));
+  const int accepted = server->accepted;
+  window.Command1()->click();
+  EXPECT_EQ(server->accepted, accepted);
+  EXPECT_EQ(ui.messages, Strings{"Type the address of the device first"});
+}
+
 TEST(MultiConnectionWindowClose, ClosingWhileIdleCloses) {
-  QtEventWait wait;
-  MultiSock window(wait);
+  LiveUi ui;
+  MultiSock window(ui, UiTextsOf(LangEnglish));
   window.show();
   EXPECT_TRUE(window.close());
   EXPECT_FALSE(window.isVisible());
