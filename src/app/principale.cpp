@@ -334,6 +334,7 @@ void Principale::AggiornaStato() {
       SetStatusPanel(p, QString::fromStdString(*text));
     }
   }
+  emit StatusUpdated();
 }
 
 void Principale::SetStatusPanel(int panel, const QString& text) {
