@@ -255,6 +255,8 @@ void Application::WireRegisterWindows() {
   registri_->hide();
   watch_ = new frm_watch(state_, *link_, &frame_);
   watch_->hide();
+  // Every connect ends by updating the status: the rows show no value of a device since left.
+  QObject::connect(&frame_, &Principale::StatusUpdated, watch_, &frm_watch::FollowLink);
 
   const auto showRegisters = [this] { ShowRegisters(); };
   frame_.WireMenu("mnu_Registri", showRegisters);

@@ -338,6 +338,7 @@ void Principale::AggiornaStato() {
       SetStatusPanel(p, QString::fromStdString(*text));
     }
   }
+  emit StatusUpdated();
 }
 
 void Principale::SetStatusPanel(int panel, const QString& text) {

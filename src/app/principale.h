@@ -119,6 +119,10 @@ class Principale : public QMainWindow {
 
   QMdiArea* mdiArea() const { return mdi_; }
 
+ signals:
+  // AggiornaStato has run: after every connect and disconnect, and every toolbar command.
+  void StatusUpdated();
+
  protected:
   // Closing ends the program. First every question, while all work goes on: each shown tool
   // window's own (AskBeforeClose), then the project's; a Cancel or a refusal leaves everything

@@ -52,6 +52,9 @@ bool AwaitConnected(Ui& ui, Transport& socket, int timeoutMs) {
 }  // namespace
 
 void ConnectLink(ModbusLink& link) {
+  // Even a connect that changes nothing counts: it cannot tell whether the device behind the
+  // settings is still the one the values came from.
+  ++link.connects_;
   if (link.busy_) return;
   Ui& ui = link.ui_;
   LinkState& l = link.settings_;

@@ -19,7 +19,8 @@ std::string ModemDialCommand();
 
 // Opens the link the current connection describes (serial, modem or TCP), sets Protocol and
 // Connection.Connected, writes the log and switches the toolbar groups. A port that cannot be
-// opened ends it quietly with the link closed. Callers run DisconnectLink first.
+// opened ends it quietly with the link closed. Callers run DisconnectLink first. Every call
+// raises the link's ConnectCount.
 void ConnectLink(ModbusLink& link);
 
 // Closes the TCP connection after an exchange that timed out and opens a fresh one, so that a

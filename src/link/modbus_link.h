@@ -98,6 +98,11 @@ class ModbusLink {
   SteadyClock::duration TcpPreSendDelay() const { return tcpPreSendDelay_; }
   void SetTcpPreSendDelay(SteadyClock::duration delay) { tcpPreSendDelay_ = delay; }
 
+  // Raised by every ConnectLink, also one that keeps the open port, since the settings it
+  // connects with may name another device or node: a value read under another count may not be
+  // the device's in force.
+  std::uint64_t ConnectCount() const { return connects_; }
+
  private:
   friend Exchange ModbusTransact(ModbusLink& link, std::span<const std::uint8_t> request, bool showMessages,
                                  std::optional<std::size_t> replyDataBytes);
@@ -130,6 +135,7 @@ class ModbusLink {
   int sequences_ = 0;
   // The running loops, innermost last: each one's way to end it.
   std::vector<const LinkLoop*> loops_;
+  std::uint64_t connects_ = 0;
   SteadyClock::duration tcpPreSendDelay_ = kTcpPreSendDelay;
   // Set when a serial reply did not come in time: the device may still be answering, and while
   // it does it hears no request. The next request waits until then and drops what came.

@@ -22,6 +22,9 @@ struct RegisterRecord {
   std::uint8_t Format = 0;  // ValueFormat
   std::int32_t Value = 0;
   bool Changed = false;
+  // The link's connect count when a block read gave Value; 0 when none has since the type
+  // changed. The watch window shows only a value read under the connect in force.
+  std::uint64_t ReadAtConnect = 0;
 };
 
 inline constexpr int kRegisterEntries = 2049;  // 0..2048

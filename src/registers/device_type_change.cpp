@@ -18,6 +18,8 @@ void ChangeDeviceType(AppState& state, int row) {
     p.KeptRegisterRecords =
         static_cast<std::uint16_t>(std::max<int>(p.KeptRegisterRecords, RegisterRecordsOf(before)));
     state.Link.Connection.deviceIndex_ = static_cast<std::uint8_t>(row);
+    // A value read under the type before shows under this type's names only once read again.
+    for (RegisterRecord& r : state.Device.Registers) r.ReadAtConnect = 0;
   }
   BuildRegisterMap(state, true);
   // A connect to the type in force changes nothing that a window shows: a notice would only make

@@ -152,6 +152,8 @@ BlockRead ReadRegisterBlock(ModbusLink& link, RegisterTable& registers, int star
   }
   const auto request = ReadRequest(link.Node(), FnReadInputRegisters, static_cast<std::uint16_t>(start),
                                    static_cast<std::uint16_t>(count));
+  // Taken before the wait: a connect made meanwhile may have moved the link under the reply.
+  const std::uint64_t connect = link.ConnectCount();
   const Exchange e = SendRequest(link, request, false);
   if (e.result != ComOk) return BlockRead::Failed;
 
@@ -167,6 +169,7 @@ BlockRead ReadRegisterBlock(ModbusLink& link, RegisterTable& registers, int star
     RegisterRecord& row = registers[static_cast<std::size_t>(start + i)];
     row.Changed = value != row.Value;
     row.Value = value;
+    row.ReadAtConnect = connect;
   }
   return BlockRead::Done;
 }

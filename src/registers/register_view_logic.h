@@ -87,8 +87,9 @@ enum class BlockRead {
 };
 
 // One function-4 read of `count` input registers from `start` into the register table:
-// each register gets Changed when the value differs, then the value. A failed read, or a
-// reply whose byte count is not twice `count`, changes nothing.
+// each register gets Changed when the value differs, then the value and the link's connect
+// count as the request went out. A failed read, or a reply whose byte count is not twice
+// `count`, changes nothing.
 BlockRead ReadRegisterBlock(ModbusLink& link, RegisterTable& registers, int start, int count);
 
 // The function-16 request to `node` that zeroes the 16 registers from the device type's first

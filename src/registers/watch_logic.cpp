@@ -118,7 +118,7 @@ WatchRead ReadWatchedBlocks(ModbusLink& link, std::span<const RegisterBlock> blo
   return WatchRead::Read;
 }
 
-WatchRowTexts WatchRow(const AppState& state, int reg, bool connected, char decimalPoint) {
+WatchRowTexts WatchRow(const AppState& state, int reg, bool showValue, char decimalPoint) {
   WatchRowTexts row;
   row.valueColour = kWatchSteadyColour;
   if (reg < 0 || reg >= kRegisterEntries) {
@@ -132,7 +132,7 @@ WatchRowTexts WatchRow(const AppState& state, int reg, bool connected, char deci
   row.label = r.Label;
   row.labelColour = ClassColour(r.Class);
   if (r.Changed) row.valueColour = kWatchChangedColour;
-  if (!connected) {
+  if (!showValue) {
     row.value = kNoValueText;
     return row;
   }
@@ -176,6 +176,17 @@ WatchRowTexts WatchRow(const AppState& state, int reg, bool connected, char deci
       break;
   }
   return row;
+}
+
+bool WatchValueRead(const AppState& state, int reg, std::uint64_t connectCount) {
+  const auto readNow = [&](int r) {
+    if (r < 0 || r >= kRegisterEntries) return false;
+    const std::uint64_t at = state.Device.Registers[static_cast<std::size_t>(r)].ReadAtConnect;
+    return at != 0 && at == connectCount;
+  };
+  if (!readNow(reg)) return false;
+  // A pair's high word is the next register's, which may lie in a block that was not read.
+  return !IsPairFormat(state.Device.Registers[static_cast<std::size_t>(reg)].Format) || readNow(reg + 1);
 }
 
 WatchLoopEnd RunWatchLoop(ModbusLink& link, AppState& state, const std::function<bool()>& ticked,

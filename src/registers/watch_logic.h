@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -73,7 +74,13 @@ struct WatchRowTexts {
 };
 inline constexpr Rgb kWatchChangedColour{255, 0, 0};
 inline constexpr Rgb kWatchSteadyColour{0, 0, 0};
-WatchRowTexts WatchRow(const AppState& state, int reg, bool connected, char decimalPoint = '.');
+// Without `showValue` the value is "---" and the format empty.
+WatchRowTexts WatchRow(const AppState& state, int reg, bool showValue, char decimalPoint = '.');
+
+// True when the value the row of `reg` shows (with the next register's for a 32-bit pair) came
+// from a block read under `connectCount`, the link's ConnectCount now, and since the type in
+// force took over: from the device in force, whichever window read it.
+bool WatchValueRead(const AppState& state, int reg, std::uint64_t connectCount);
 
 enum class WatchLoopEnd { Unticked, Failed, Disconnected, Busy, Stopped };
 // The continuous refresh: clears StopFlag, then reads every 0.2 s (waiting in the event loop)

@@ -41,7 +41,8 @@ QIcon SignIcon(bool plus) {
 
 // ---- model ---------------------------------------------------------------------------------
 
-WatchListModel::WatchListModel(AppState& state, QObject* parent) : QAbstractTableModel(parent), state_(state) {}
+WatchListModel::WatchListModel(AppState& state, const ModbusLink& link, QObject* parent)
+    : QAbstractTableModel(parent), state_(state), link_(link) {}
 
 int WatchListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
 
@@ -52,7 +53,9 @@ QVariant WatchListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= std::min(rows_, WatchCount(state_))) return {};
   const int reg = state_.Project.WatchList[static_cast<std::size_t>(index.row() + 1)];
   if (role != Qt::DisplayRole && role != Qt::ForegroundRole) return {};
-  const WatchRowTexts row = WatchRow(state_, reg, connected_, UserDecimalPoint());
+  // The link's count now, not at the last refresh: a connect since may have moved it.
+  const bool read = connected_ && WatchValueRead(state_, reg, link_.ConnectCount());
+  const WatchRowTexts row = WatchRow(state_, reg, read, UserDecimalPoint());
   if (role == Qt::ForegroundRole) {
     if (index.column() == ColLabel && row.labelColour) return ToColour(*row.labelColour);
     if (index.column() == ColValue) return ToColour(row.valueColour);
@@ -81,6 +84,10 @@ void WatchListModel::Sync() {
     endResetModel();
     return;
   }
+  Repaint();
+}
+
+void WatchListModel::Repaint() {
   if (rows_ > 0) emit dataChanged(index(0, 0), index(rows_ - 1, kColumns - 1));
 }
 
@@ -89,7 +96,7 @@ void WatchListModel::Sync() {
 frm_watch::frm_watch(AppState& state, ModbusLink& link, QWidget* parent)
     : QWidget(parent), state_(state), link_(link) {
   setObjectName("frm_watch");
-  model_ = new WatchListModel(state_, this);
+  model_ = new WatchListModel(state_, link_, this);
 
   cmbReg_ = new QComboBox(this);
   cmbReg_->setObjectName("cmb_reg");
@@ -144,8 +151,9 @@ frm_watch::frm_watch(AppState& state, ModbusLink& link, QWidget* parent)
 
   SetRes();
   // Another project brings its own list, another type its own register names: shown without
-  // reading the device.
+  // reading the device, and without the values read under the type before.
   changes_ = state_.Project.Changes.Subscribe([this](ProjectChange) { SetRes(); });
+  paintedConnect_ = link_.ConnectCount();
 }
 
 void frm_watch::SetRes() {
@@ -177,6 +185,12 @@ WatchRead frm_watch::RefreshWatch() {
   model_->Sync();
   close_->Finish();
   return read;
+}
+
+void frm_watch::FollowLink() {
+  if (link_.ConnectCount() == paintedConnect_) return;
+  paintedConnect_ = link_.ConnectCount();
+  model_->Repaint();
 }
 
 void frm_watch::cmd_Reg_Click(int index) {

@@ -19,11 +19,12 @@ namespace qvr {
 class DeferredClose;
 
 // The rows of the watch list: row k shows watched register k + 1, read from the register
-// table when the view paints it. Sync() follows the list after each refresh.
+// table when the view paints it; a value only when it was read from the device in force.
+// Sync() follows the list after each refresh.
 class WatchListModel : public QAbstractTableModel {
   Q_OBJECT
  public:
-  explicit WatchListModel(AppState& state, QObject* parent = nullptr);
+  WatchListModel(AppState& state, const ModbusLink& link, QObject* parent = nullptr);
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
@@ -31,9 +32,12 @@ class WatchListModel : public QAbstractTableModel {
 
   // The rows follow the list and the values the table; "connected" is taken now.
   void Sync();
+  // The rows are painted again as they stand.
+  void Repaint();
 
  private:
   AppState& state_;
+  const ModbusLink& link_;
   int rows_ = 0;
   bool connected_ = false;
 };
@@ -53,6 +57,9 @@ class frm_watch : public QWidget, public LanguageAware {
   void Form_Load();
   // Reads the watched blocks (when connected) and rebuilds the rows.
   WatchRead RefreshWatch();
+  // After the link may have moved (the frame's status followed a connect): the rows paint
+  // again, so that none keeps showing a value of the device before.
+  void FollowLink();
   // 0: adds the register the chooser names; 1: removes the selected row.
   void cmd_Reg_Click(int index);
   // "Refresh": once, or with "cont." ticked until it is cleared, a read fails or the link
@@ -85,6 +92,7 @@ class frm_watch : public QWidget, public LanguageAware {
   QTreeView* regView_;
   bool looping_ = false;
   int reads_ = 0;  // refreshes in flight
+  std::uint64_t paintedConnect_ = 0;  // the link's connect count at the rows' last repaint
   DeferredClose* close_;
   // What the project tells of its tables changing underneath the window.
   ProjectNotice::Subscription changes_;

@@ -6,6 +6,7 @@
 
 #include "model/value_format.h"
 #include "register_fixture.h"
+#include "registers/device_type_change.h"
 #include "registers/watch_logic.h"
 #include "watch_list.h"
 
@@ -295,6 +296,33 @@ TEST_F(Watch, RegisterOutsideTheTableShowsItsNumberAndNoValue) {
   EXPECT_EQ(row.reg, "%R3000");
   EXPECT_EQ(row.value, "---");
   EXPECT_EQ(row.format, "");
+}
+
+// ---- whose values the rows may show -------------------------------------------------------
+
+// A row's value is the device's in force only when a block read gave it under the link's
+// connect in force, since the type in force took over; a pair needs its high word read too.
+TEST_F(Watch, AValueIsTheDevicesInForceOnlyWhenReadUnderTheConnectAndTheTypeInForce) {
+  const std::uint64_t now = link->ConnectCount();
+  ASSERT_EQ(now, 1u);  // the fixture's connect
+  Reg(31).Format = FmtLong;  // its high word is register 32, in the next block
+  SetList({5, 31});
+  EXPECT_FALSE(WatchValueRead(state, 5, now));  // nothing read yet
+
+  device->reply = [](int n, const Bytes&) { return n == 2 ? std::optional<Bytes>(Bytes{}) : std::nullopt; };
+  EXPECT_EQ(ReadWatchedBlocks(*link, WatchBlocks(state), state.Device.Registers), WatchRead::Failed);
+  EXPECT_TRUE(WatchValueRead(state, 5, now));
+  EXPECT_FALSE(WatchValueRead(state, 31, now));     // its high word's block got no reply
+  EXPECT_FALSE(WatchValueRead(state, 5, now + 1));  // a connect since
+
+  device->reply = nullptr;
+  EXPECT_EQ(ReadWatchedBlocks(*link, WatchBlocks(state), state.Device.Registers), WatchRead::Read);
+  EXPECT_TRUE(WatchValueRead(state, 31, now));
+  ChangeDeviceType(state, 0);  // the type in force again: nothing changes
+  EXPECT_TRUE(WatchValueRead(state, 5, now));
+  ChangeDeviceType(state, 1);
+  EXPECT_FALSE(WatchValueRead(state, 5, now));
+  EXPECT_FALSE(WatchValueRead(state, 31, now));
 }
 
 // ---- continuous refresh ---------------------------------------------------------------------
