@@ -141,6 +141,10 @@ Application::~Application() {
 frm_Download* Application::downloadDialog() { return downloadDialog_; }
 
 void Application::WireProgramEditor() {
+  // A rung command that waited runs only in the project it was chosen in.
+  projectReplaced_ = state_.Project.Changes.Subscribe([this](ProjectChange change) {
+    if (change != ProjectChange::DeviceType) ++projectsReplaced_;
+  });
   ProgramEditorHooks hooks;
   hooks.addChild = [this](QWidget* child) { frame_.OpenChild(child); };
   hooks.rungPopupMenu = [this](const QPoint& pos) { frame_.RungPopupMenu()->popup(pos); };
@@ -153,16 +157,18 @@ void Application::WireProgramEditor() {
   hooks.repaintRegisters = [this] { registri_->AggiornaRegistri_new(false); };
   // The view asked "Close Project?" itself; Cancel to the save question keeps it open.
   hooks.closeProject = [this] { return !lifecycle_ || lifecycle_->CloseProject(true); };
+  // A double click waits as the menu's Modify does, and opens on the rung it chose.
+  hooks.modifyChosenRung = [this](int rung) {
+    frame_.RunWhenFree(ChooseRungCommand("Modify", rung, [this](int r) { programEditor_->ModifyRung(r); }));
+  };
   programEditor_ = std::make_unique<ProgramEditor>(state_, ui_, std::move(hooks));
   // The program's end asks the project's own question in place of the view's "Close Project?".
   frame_.SetClosedWithProject([this](const QWidget& window) { return &window == programEditor_->View(); });
 
   frame_.WireMenu("mnu_program", [this] { programEditor_->OpenProgramView(); });
-  const auto modifyRung = [this] { programEditor_->ModifyRung(state_.Editor.CurrentRung); };
-  frame_.WireMenu("mnu_modify", modifyRung);
-  frame_.WireToolbar("rung_mod", Refreshing(modifyRung));
-  auto addRung = [this](bool after) {
-    const bool added = after ? AddRungAfterSelection(state_, ui_) : AddRungBeforeSelection(state_, ui_);
+  WireRungCommand("Modify", "mnu_modify", "rung_mod", [this](int rung) { programEditor_->ModifyRung(rung); });
+  auto addRung = [this](bool after, int rung) {
+    const bool added = after ? AddRungAfter(state_, ui_, rung) : AddRungBefore(state_, ui_, rung);
     if (added) {
       Program* view = programEditor_->View();
       if (!view || !view->isVisible()) programEditor_->OpenProgramView();
@@ -170,10 +176,32 @@ void Application::WireProgramEditor() {
       AfterRungCommand();
     }
   };
-  frame_.WireToolbar("rung_add_after", Refreshing([addRung] { addRung(true); }));
-  frame_.WireToolbar("rung_add_before", Refreshing([addRung] { addRung(false); }));
-  frame_.WireMenu("mnu_FB_Insert_After", [addRung] { addRung(true); });
-  frame_.WireMenu("mnu_FB_Insert_Before", [addRung] { addRung(false); });
+  WireRungCommand("Insert After", "mnu_FB_Insert_After", "rung_add_after",
+                  [addRung](int rung) { addRung(true, rung); });
+  WireRungCommand("Insert Before", "mnu_FB_Insert_Before", "rung_add_before",
+                  [addRung](int rung) { addRung(false, rung); });
+}
+
+std::function<void()> Application::ChooseRungCommand(const char* name, int rung,
+                                                     std::function<void(int rung)> command) {
+  const ChosenRung chosen = ChooseRung(state_, projectsReplaced_, rung);
+  return [this, name, chosen, command = std::move(command)] {
+    if (const std::string why = WhyNotChosen(state_, chosen, projectsReplaced_, name); !why.empty()) {
+      ui_.ShowMessage(why, MessageIcon::Exclamation, {});
+      return;
+    }
+    command(chosen.rung);
+  };
+}
+
+void Application::WireRungCommand(const char* name, const char* menuItem, const char* key,
+                                  std::function<void(int rung)> command) {
+  // The rung selected at the click, whenever the command runs.
+  const auto choose = [this, name, command = std::move(command)] {
+    return ChooseRungCommand(name, state_.Editor.CurrentRung, command);
+  };
+  if (menuItem) frame_.WireMenuChosen(menuItem, choose);
+  frame_.WireToolbarChosen(key, [choose]() -> std::function<bool()> { return Refreshing(choose()); });
 }
 
 void Application::AfterRungCommand() {
@@ -185,35 +213,34 @@ void Application::AfterRungCommand() {
 }
 
 void Application::WireRungCommands() {
-  // Each command works on the selected rung and keeps rows, paste and undo keys in step.
+  // Each command works on the rung selected at its click and keeps rows, paste and undo keys
+  // in step.
   auto rungCommand = [this](auto command) {
-    return [this, command] {
-      command();
+    return [this, command](int rung) {
+      command(rung);
       AfterRungCommand();
     };
   };
-  const auto del = rungCommand([this] { DeleteSelectedRung(state_, ui_); });
-  const auto up = rungCommand([this] { MoveRungUp(state_, state_.Editor.CurrentRung); });
-  const auto down = rungCommand([this] { MoveRungDown(state_, state_.Editor.CurrentRung); });
-  const auto copy = rungCommand([this] { CopyRung(state_, state_.Editor.CurrentRung); });
-  const auto paste = rungCommand([this] { PasteRung(state_, state_.Editor.CurrentRung); });
-  const auto undo = rungCommand([this] {
+  WireRungCommand("Delete", "mnu_FB_Delete", "rung_del",
+                  rungCommand([this](int rung) { AskAndDeleteRung(state_, ui_, rung); }));
+  WireRungCommand("Move Up", nullptr, "rung_move_up",
+                  rungCommand([this](int rung) { MoveRungUp(state_, rung); }));
+  WireRungCommand("Move Down", nullptr, "rung_move_down",
+                  rungCommand([this](int rung) { MoveRungDown(state_, rung); }));
+  WireRungCommand("Copy", "mnu_FB_copy", "rung_copy",
+                  rungCommand([this](int rung) { CopyRung(state_, rung); }));
+  WireRungCommand("Paste", "mnu_FB_paste", "rung_paste",
+                  rungCommand([this](int rung) { PasteRung(state_, rung); }));
+  // The undo brings back its own snapshot, not a selected rung: it is dropped only with its project.
+  const auto undo = rungCommand([this](int) {
     if (const int r = RestoreUndoRung(state_, ui_); r > 0) programEditor_->OpenProgramView();
   });
-  frame_.WireToolbar("rung_del", Refreshing(del));
-  frame_.WireToolbar("rung_move_up", Refreshing(up));
-  frame_.WireToolbar("rung_move_down", Refreshing(down));
-  frame_.WireToolbar("rung_copy", Refreshing(copy));
-  frame_.WireToolbar("rung_paste", Refreshing(paste));
-  frame_.WireToolbar("rung_redo", Refreshing(undo));
-  frame_.WireMenu("mnu_FB_Delete", del);
-  frame_.WireMenu("mnu_FB_copy", copy);
-  frame_.WireMenu("mnu_FB_paste", paste);
-  const auto toggleBreak = [this] {
-    if (ToggleBreakpoint(state_, state_.Editor.CurrentRung)) programEditor_->RowsChanged();
-  };
-  frame_.WireToolbar("rung_break", Refreshing(toggleBreak));
-  frame_.WireMenu("mnu_FB_Break", toggleBreak);
+  frame_.WireToolbarChosen("rung_redo", [this, undo]() -> std::function<bool()> {
+    return Refreshing(ChooseRungCommand("Redo", 0, undo));
+  });
+  WireRungCommand("Toggle Break", "mnu_FB_Break", "rung_break", [this](int rung) {
+    if (ToggleBreakpoint(state_, rung)) programEditor_->RowsChanged();
+  });
   AfterRungCommand();
   frame_.WireMenu("mnu_print", [this] {
     const QString base = QString::fromStdString(lifecycle_ ? lifecycle_->BasePath() : std::string{});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -129,6 +130,14 @@ class Application {
   MismatchAnswer AskProgramModified();
   // A rung command ran: the rows, the paste and undo keys follow.
   void AfterRungCommand();
+  // The rung command captioned `name` chosen now on rung `rung` (0: none selected), to run now
+  // or once the link is free: on that rung, unless the project or the rung changed meanwhile,
+  // in which case it is dropped and the user told.
+  std::function<void()> ChooseRungCommand(const char* name, int rung, std::function<void(int rung)> command);
+  // Wires the rung command captioned `name` to its menu item (when it has one) and toolbar key,
+  // on the rung selected at the click.
+  void WireRungCommand(const char* name, const char* menuItem, const char* key,
+                       std::function<void(int rung)> command);
   // The register table in front, redrawn for the device type's rows.
   void ShowRegisters();
   // Value input through the input dialog, waiting (events running) until it closes.
@@ -166,6 +175,10 @@ class Application {
   std::unique_ptr<HexImage> hexImage_;  // the EEPROM transfers' buffer, kept while the program runs
   QPointer<ConfZLV3011> module3011_;
   std::unique_ptr<ProgramEditor> programEditor_;
+  // Counts the projects replaced (New, Open) or closed: a rung command chosen in one never runs
+  // in another.
+  std::uint64_t projectsReplaced_ = 0;
+  ProjectNotice::Subscription projectReplaced_;
   std::unique_ptr<DiskProjectStorage> storage_;
   std::unique_ptr<ProjectLifecycle> lifecycle_;
   std::unique_ptr<Debugger> debugger_;

@@ -6,6 +6,7 @@ namespace qvr {
 
 void CommandDispatcher::Wire(const std::string& key, Command command, bool movesLink) {
   movers_.erase(key);
+  choosers_.erase(key);
   if (command) {
     commands_[key] = std::move(command);
     if (movesLink) movers_.insert(key);
@@ -14,12 +15,32 @@ void CommandDispatcher::Wire(const std::string& key, Command command, bool moves
   }
 }
 
+void CommandDispatcher::WireChosen(const std::string& key, Chooser choose) {
+  if (!choose) {
+    Wire(key, {});
+    return;
+  }
+  // A click that runs at once chooses and runs in one go.
+  Wire(key, [choose] {
+    const Command command = choose();
+    return !command || command();
+  });
+  choosers_[key] = std::move(choose);
+}
+
+CommandDispatcher::Command CommandDispatcher::ChooseNow(const std::string& key) const {
+  const auto it = choosers_.find(key);
+  if (it == choosers_.end()) return {};
+  const Command command = it->second();
+  return [command] { return !command || command(); };
+}
+
 bool CommandDispatcher::Dispatch(const std::string& key, AppState& state,
                                  const std::function<void()>& aggiornaStato) {
   state.StopFlag = true;
   if (!pending_.empty() || MustWait(MovesLink(key))) {
     // Behind an exchange, or behind clicks that wait for one: keep the order of the clicks.
-    pending_.push_back({key, {}, MovesLink(key)});
+    pending_.push_back({key, {}, MovesLink(key), {}, ChooseNow(key)});
     RunPending(state, aggiornaStato);
     return false;
   }
@@ -55,15 +76,24 @@ std::size_t CommandDispatcher::RunPending(AppState& state, const std::function<v
     }
     // Its click raised StopFlag already; a loop started since must end as well.
     state.StopFlag = true;
-    Run(next.key, aggiornaStato);
+    if (next.chosen) {
+      RunCommand(next.chosen, aggiornaStato);
+    } else {
+      Run(next.key, aggiornaStato);
+    }
   }
   return pending_.size();
 }
 
 bool CommandDispatcher::Run(const std::string& key, const std::function<void()>& aggiornaStato) const {
-  if (const auto it = commands_.find(key); it != commands_.end()) {
-    // A copy: the command may run a nested dispatch, or rewire its own key, while it runs.
-    const Command command = it->second;
+  const auto it = commands_.find(key);
+  // A copy: the command may run a nested dispatch, or rewire its own key, while it runs.
+  const Command command = it != commands_.end() ? it->second : Command{};
+  return RunCommand(command, aggiornaStato);
+}
+
+bool CommandDispatcher::RunCommand(const Command& command, const std::function<void()>& aggiornaStato) {
+  if (command) {
     try {
       if (!command()) return false;
     } catch (...) {

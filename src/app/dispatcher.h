@@ -28,6 +28,11 @@ class CommandDispatcher {
   // Registers the key's command; an empty one removes it. A command that `movesLink` (connect,
   // disconnect) also waits for the loops on the link, which its click ends (SetMoveBusyCheck).
   void Wire(const std::string& key, Command command, bool movesLink = false);
+  // A key whose command carries what it acts on, as a QUndoCommand carries its target: `choose`
+  // runs at the click, also when the click waits, and returns the command that runs then (an
+  // empty one does nothing, and the click refreshes as any other).
+  using Chooser = std::function<Command()>;
+  void WireChosen(const std::string& key, Chooser choose);
   bool Has(const std::string& key) const { return commands_.contains(key); }
   // True while a click must wait (an exchange is in flight). None: clicks never wait.
   void SetBusyCheck(std::function<bool()> busy) { busy_ = std::move(busy); }
@@ -63,6 +68,7 @@ class CommandDispatcher {
     bool movesLink = false;
     // False once the command was withdrawn while it waited.
     std::function<bool()> wanted;
+    Command chosen;  // a chosen key's command, as chosen at its click
   };
 
   bool Busy() const { return busy_ && busy_(); }
@@ -73,9 +79,13 @@ class CommandDispatcher {
   }
   bool MovesLink(const std::string& key) const { return movers_.contains(key); }
   bool Run(const std::string& key, const std::function<void()>& aggiornaStato) const;
+  // The command of a chosen key, chosen now; empty for any other key.
+  Command ChooseNow(const std::string& key) const;
+  static bool RunCommand(const Command& command, const std::function<void()>& aggiornaStato);
 
   std::map<std::string, Command> commands_;
   std::set<std::string> movers_;
+  std::map<std::string, Chooser> choosers_;
   std::function<bool()> busy_;
   std::function<bool()> moveBusy_;
   std::deque<Pending> pending_;

@@ -129,10 +129,13 @@ void Principale::BuildMenus() {
           // Looked up when chosen: a later WireMenu replaces the handler.
           const MenuControl chosen = menus_.value(name);
           if (!chosen.handler) return;
+          // An item that carries its target takes it now, whenever its command runs.
+          const std::function<void()> command = chosen.choose ? chosen.choose() : chosen.handler;
+          if (!command) return;
           if (chosen.wait == MenuWait::ForLink) {
-            RunWhenFree(chosen.handler);
+            RunWhenFree(command);
           } else {
-            chosen.handler();
+            command();
           }
         });
         break;
@@ -182,11 +185,29 @@ void Principale::WireMenu(const QString& name, std::function<void()> handler) {
     return;
   }
   it->handler = std::move(handler);
+  it->choose = {};
   UpdateMenuVisibility();
+}
+
+void Principale::WireMenuChosen(const QString& name, std::function<std::function<void()>()> choose) {
+  std::function<void()> handler;
+  if (choose) {
+    handler = [choose] {
+      if (const std::function<void()> command = choose()) command();
+    };
+  }
+  WireMenu(name, std::move(handler));
+  auto it = menus_.find(name);
+  if (it != menus_.end() && it->kind == MenuKind::Item) it->choose = std::move(choose);
 }
 
 void Principale::WireToolbar(const QString& key, std::function<bool()> command, bool movesLink) {
   dispatcher_.Wire(key.toStdString(), std::move(command), movesLink);
+  UpdateToolbarVisibility();
+}
+
+void Principale::WireToolbarChosen(const QString& key, std::function<std::function<bool()>()> choose) {
+  dispatcher_.WireChosen(key.toStdString(), std::move(choose));
   UpdateToolbarVisibility();
 }
 

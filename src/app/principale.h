@@ -61,6 +61,11 @@ class Principale : public QMainWindow {
   // Registers a toolbar key's command; false from it skips the refresh of the enable rules. A
   // command that `movesLink` waits for the loops on the link too, and its click ends them.
   void WireToolbar(const QString& key, std::function<bool()> command, bool movesLink = false);
+  // Commands that carry what they act on, taken at the click (the selected rung): `choose` runs
+  // when the item is chosen or the key clicked, and the command it returns runs then or, when
+  // the item or key waits for the link, once it is free. An empty command does nothing.
+  void WireMenuChosen(const QString& name, std::function<std::function<void()>()> choose);
+  void WireToolbarChosen(const QString& key, std::function<std::function<bool()>()> choose);
   // The rung pop-up menu `mnu_FB`, for the Program view.
   QMenu* RungPopupMenu() const { return rungPopup_; }
   // The save asked for when the window closes with unsaved changes; false when nothing was saved.
@@ -140,6 +145,7 @@ class Principale : public QMainWindow {
     bool allowed = true;  // by edition or by the enable rules
     MenuWait wait = MenuWait::Never;
     std::function<void()> handler;
+    std::function<std::function<void()>()> choose;  // of an item wired by WireMenuChosen
   };
   struct ToolbarControl {
     QString key;  // empty for a separator

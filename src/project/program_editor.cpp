@@ -30,7 +30,13 @@ ProgramEditor::~ProgramEditor() {
 Program* ProgramEditor::OpenProgramView() {
   if (!view_) {
     ProgramViewHooks hooks;
-    hooks.modifyRung = [this](int rung) { ModifyRung(rung); };
+    hooks.modifyRung = [this](int rung) {
+      if (hooks_.modifyChosenRung) {
+        hooks_.modifyChosenRung(rung);
+      } else {
+        ModifyRung(rung);
+      }
+    };
     hooks.popupMenu = hooks_.rungPopupMenu;
     hooks.closeProject = hooks_.closeProject;
     view_ = new Program(state_, ui_, std::move(hooks));

@@ -25,6 +25,9 @@ struct ProgramEditorHooks {
   std::function<void(const QPoint& globalPos)> rungPopupMenu;
   // Runs before the block dialog opens on a rung (the undo button goes off).
   std::function<void()> beforeModify;
+  // A double click on a row chose rung `rung` for Modify: it waits while the link is engaged, as
+  // the menu's Modify does, then opens the dialog on that rung. Without it the dialog opens now.
+  std::function<void(int rung)> modifyChosenRung;
   // The Program view was closed and the question answered OK; false keeps the view open.
   std::function<bool()> closeProject;
   // After a rung was encoded (the register table repaints from memory).
@@ -39,6 +42,7 @@ struct ProgramEditorHooks {
     return EmptyHooks({{"addChild", static_cast<bool>(addChild)},
                        {"rungPopupMenu", static_cast<bool>(rungPopupMenu)},
                        {"beforeModify", static_cast<bool>(beforeModify)},
+                       {"modifyChosenRung", static_cast<bool>(modifyChosenRung)},
                        {"closeProject", static_cast<bool>(closeProject)},
                        {"repaintRegisters", static_cast<bool>(repaintRegisters)},
                        {"editBitPattern", static_cast<bool>(editBitPattern)}});

@@ -376,7 +376,8 @@ void Program::RowDoubleClicked(int rung, const QPoint& local) {
   if (TakesNoClick(part) || part == RowPart::Comment) return;
   SelectRung(state_, rung);
   list_->viewport()->update();
-  if (hooks_.modifyRung) hooks_.modifyRung(state_.Editor.CurrentRung);
+  // The rung double-clicked, even should the command wait and the user select another meanwhile.
+  if (hooks_.modifyRung) hooks_.modifyRung(rung);
 }
 
 void Program::UpdateFormatButton() {

@@ -28,6 +28,15 @@ void SwapThroughBuffer(AppState& state, int a, int b) {
   CopyRungRow(state, 0, a);
 }
 
+// The rung as the user made it: not the targets and lengths a compile writes into it from its
+// texts, nor the break mark, which a command may toggle while another waits for the same rung.
+bool SameContent(const Rung& a, const Rung& b) {
+  return a.Description == b.Description && a.Label == b.Label && a.Funzione == b.Funzione &&
+         a.Sottofunzione == b.Sottofunzione && a.TipoFunz == b.TipoFunz && a.ArgTexts == b.ArgTexts &&
+         a.Delay == b.Delay && a.Valid == b.Valid && a.TriggerEnabled == b.TriggerEnabled &&
+         a.TriggerValue1 == b.TriggerValue1 && a.TriggerValue2 == b.TriggerValue2;
+}
+
 bool AddRungAt(AppState& state, Ui& ui, int after) {
   if (!AddRungRow(state, ui)) return false;
   // With no selection the new rung goes first: rung 0 is the copy buffer, never a neighbour.
@@ -38,6 +47,32 @@ bool AddRungAt(AppState& state, Ui& ui, int after) {
 }  // namespace
 
 void WithdrawUndo(AppState& state) { state.Editor.UndoAvailable = false; }
+
+ChosenRung ChooseRung(const AppState& state, std::uint64_t project, int rung) {
+  ChosenRung chosen{project, state.Editor.CurrentProgram, rung, false, {}};
+  const int p = state.Editor.CurrentProgram;
+  if (p >= 0 && p < kProgramSlots) {
+    const ProgramSlot& program = state.Project.Programs[static_cast<std::size_t>(p)];
+    chosen.held = IsRung(program, rung);
+    if (chosen.held) chosen.record = program.Rungs[static_cast<std::size_t>(rung)];
+  }
+  return chosen;
+}
+
+std::string WhyNotChosen(const AppState& state, const ChosenRung& chosen, std::uint64_t project,
+                         const std::string& command) {
+  const auto& texts = state.Texts.UiText;
+  if (project != chosen.project) return FillIn(texts[kChosenProjectGoneText], {command});
+  const std::string changed = FillIn(texts[kChosenRungChangedText], {command, std::to_string(chosen.rung)});
+  if (state.Editor.CurrentProgram != chosen.program) return changed;
+  if (!chosen.held) return {};
+  const ProgramSlot& program = state.Project.Programs[static_cast<std::size_t>(chosen.program)];
+  if (!IsRung(program, chosen.rung) ||
+      !SameContent(program.Rungs[static_cast<std::size_t>(chosen.rung)], chosen.record)) {
+    return changed;
+  }
+  return {};
+}
 
 bool ToggleBreakpoint(AppState& state, int rung) {
   ProgramSlot* program = CurrentProgramSlot(state);
@@ -62,11 +97,17 @@ void InsertRungAfter(AppState& state, int rung) {
   state.Editor.ProjectModified = true;
 }
 
-bool AddRungAfterSelection(AppState& state, Ui& ui) { return AddRungAt(state, ui, state.Editor.CurrentRung); }
+bool AddRungAfterSelection(AppState& state, Ui& ui) {
+  return AddRungAfter(state, ui, state.Editor.CurrentRung);
+}
 
 bool AddRungBeforeSelection(AppState& state, Ui& ui) {
-  return AddRungAt(state, ui, state.Editor.CurrentRung - 1);
+  return AddRungBefore(state, ui, state.Editor.CurrentRung);
 }
+
+bool AddRungAfter(AppState& state, Ui& ui, int rung) { return AddRungAt(state, ui, rung); }
+
+bool AddRungBefore(AppState& state, Ui& ui, int rung) { return AddRungAt(state, ui, rung - 1); }
 
 void DeleteRung(AppState& state, int rung) {
   ProgramSlot* program = CurrentProgramSlot(state);
@@ -82,10 +123,17 @@ void DeleteRung(AppState& state, int rung) {
 }
 
 bool DeleteSelectedRung(AppState& state, Ui& ui) {
+  return AskAndDeleteRung(state, ui, state.Editor.CurrentRung);
+}
+
+bool AskAndDeleteRung(AppState& state, Ui& ui, int rung) {
   ProgramSlot* program = CurrentProgramSlot(state);
-  if (!program || !IsRung(*program, state.Editor.CurrentRung)) return false;
-  if (ui.Ask(kDeleteQuestion, Buttons::OkCancel) != Answer::Ok) return false;
-  DeleteRung(state, state.Editor.CurrentRung);
+  if (!program || !IsRung(*program, rung)) return false;
+  const std::string question = rung == state.Editor.CurrentRung
+                                   ? std::string(kDeleteQuestion)
+                                   : FillIn(state.Texts.UiText[kDeleteNamedRungText], {std::to_string(rung)});
+  if (ui.Ask(question, Buttons::OkCancel) != Answer::Ok) return false;
+  DeleteRung(state, rung);
   return true;
 }
 

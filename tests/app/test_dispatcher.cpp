@@ -83,5 +83,40 @@ TEST_F(DispatcherFixture, NestedClickEndsTheRunningLoopAfterItsPass) {
   EXPECT_EQ(events, (std::vector<std::string>{"stop", "AggiornaStato", "pass 1 done", "AggiornaStato"}));
 }
 
+// A key wired with its choice takes what it acts on at the click, also when the click waits;
+// what it chose runs later, in the order clicked. At once it chooses and runs in one go, and a
+// choice of nothing still refreshes.
+TEST_F(DispatcherFixture, AChosenKeyChoosesAtTheClickAndRunsWhatItChoseLater) {
+  using Events = std::vector<std::string>;
+  int selected = 3;
+  bool busy = true;
+  bool nothing = false;
+  dispatcher.SetBusyCheck([&] { return busy; });
+  dispatcher.WireChosen("rung_del", [&]() -> CommandDispatcher::Command {
+    if (nothing) return {};
+    const int rung = selected;
+    events.push_back("chose " + std::to_string(rung));
+    return [this, rung] {
+      events.push_back("delete " + std::to_string(rung));
+      return true;
+    };
+  });
+  EXPECT_TRUE(dispatcher.Has("rung_del"));
+  EXPECT_FALSE(dispatcher.Dispatch("rung_del", *state, refresh));
+  selected = 2;
+  EXPECT_FALSE(dispatcher.Dispatch("rung_del", *state, refresh));
+  selected = 1;  // only looked at
+  EXPECT_EQ(events, (Events{"chose 3", "chose 2"}));
+  busy = false;
+  EXPECT_EQ(dispatcher.RunPending(*state, refresh), 0u);
+  EXPECT_EQ(events, (Events{"chose 3", "chose 2", "delete 3", "AggiornaStato", "delete 2", "AggiornaStato"}));
+
+  events.clear();
+  EXPECT_TRUE(dispatcher.Dispatch("rung_del", *state, refresh));
+  nothing = true;
+  EXPECT_TRUE(dispatcher.Dispatch("rung_del", *state, refresh));
+  EXPECT_EQ(events, (Events{"chose 1", "delete 1", "AggiornaStato", "AggiornaStato"}));
+}
+
 }  // namespace
 }  // namespace qvr

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -195,6 +196,76 @@ TEST_F(RungCommands, DeleteAsksFirst) {
   EXPECT_TRUE(DeleteSelectedRung(*state, ui));
   EXPECT_EQ(Program().RungCount, 1);
   EXPECT_EQ(ui.questions, (std::vector<std::string>{"Delete Function Block ?", "Delete Function Block ?"}));
+}
+
+// A delete that runs on another rung than the selected one (it waited while the user moved on)
+// names its rung; on the selected rung it asks as ever.
+TEST_F(RungCommands, DeleteOfARungNotSelectedNamesIt) {
+  state->Texts.UiText[kDeleteNamedRungText] = "Delete rung %1 ?";
+  Fill(4);
+  SelectRung(*state, 1);
+  ui.answers = {Answer::Ok, Answer::Ok};
+  EXPECT_TRUE(AskAndDeleteRung(*state, ui, 3));
+  EXPECT_EQ(Labels(), (std::vector<std::string>{"A", "B", "D"}));
+  EXPECT_EQ(state->Editor.CurrentRung, 1);
+  EXPECT_TRUE(AskAndDeleteRung(*state, ui, 1));
+  EXPECT_EQ(Labels(), (std::vector<std::string>{"B", "D"}));
+  EXPECT_EQ(ui.questions, (std::vector<std::string>{"Delete rung 3 ?", "Delete Function Block ?"}));
+}
+
+// Rung 3 of four, chosen at a click in project 7, is known again when its command runs only
+// where it was, holding what it held, in the program and project it was chosen in.
+TEST_F(RungCommands, AChosenRungIsKnownAgainOnlyWhereItWas) {
+  struct Case {
+    const char* name;
+    std::function<void(AppState&)> meanwhile;
+    std::uint64_t project;  // counted when the command runs
+    std::string why;
+  };
+  const std::string changed = "changed Delete 3";
+  const std::vector<Case> cases = {
+      {"untouched", [](AppState&) {}, 7, ""},
+      {"its break mark toggled", [](AppState& s) { ToggleBreakpoint(s, 3); }, 7, ""},
+      {"a compile wrote its target",
+       [](AppState& s) {
+         s.Project.Programs[0].Rungs[3].Params[0][0] = 9;
+         s.Project.Programs[0].Rungs[3].EncodedLength = 10;
+       },
+       7, ""},
+      {"a later rung deleted", [](AppState& s) { DeleteRung(s, 4); }, 7, ""},
+      {"an earlier rung deleted", [](AppState& s) { DeleteRung(s, 2); }, 7, changed},
+      {"a rung inserted before it",
+       [](AppState& s) {
+         test::RecordingUi quiet;
+         AddRungBefore(s, quiet, 1);
+       },
+       7, changed},
+      {"pasted over", [](AppState& s) { CopyRung(s, 1); PasteRung(s, 3); }, 7, changed},
+      {"its comment typed", [](AppState& s) { CommentChanged(s, 3, "mine"); }, 7, changed},
+      {"gone with the program's end", [](AppState& s) { DeleteRung(s, 3); DeleteRung(s, 3); }, 7, changed},
+      {"another program current", [](AppState& s) { s.Editor.CurrentProgram = 1; }, 7, changed},
+      {"another project", [](AppState&) {}, 8, "gone Delete"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    state->Texts.UiText[kChosenRungChangedText] = "changed %1 %2";
+    state->Texts.UiText[kChosenProjectGoneText] = "gone %1";
+    Fill(4);
+    const ChosenRung chosen = ChooseRung(*state, 7, 3);
+    c.meanwhile(*state);
+    EXPECT_EQ(WhyNotChosen(*state, chosen, c.project, "Delete"), c.why);
+  }
+  // Chosen on no rung (none selected, as for an insert into an empty program, or a number past
+  // the end) only the program and the project count: such a command runs as it would at once.
+  SetUp();
+  state->Texts.UiText[kChosenProjectGoneText] = "gone %1";
+  const ChosenRung none = ChooseRung(*state, 7, 0);
+  const ChosenRung past = ChooseRung(*state, 7, 3);
+  Fill(2);
+  EXPECT_EQ(WhyNotChosen(*state, none, 7, "Insert After"), "");
+  EXPECT_EQ(WhyNotChosen(*state, past, 7, "Copy"), "");
+  EXPECT_EQ(WhyNotChosen(*state, none, 8, "Insert After"), "gone Insert After");
 }
 
 }  // namespace
