@@ -4,6 +4,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <array>
+#include <cstdint>
 
 #include "app/app_data_folder.h"
 #include "app/input_box.h"
@@ -54,6 +56,11 @@
 
 namespace qvr {
 namespace {
+
+// The toolbar keys that stop or halt the controller. One clicked during a download withdraws
+// the download's Run: the user wants the program still. Animate halts before each step, so it
+// is one of them; Run to Break wants the program running and is not.
+constexpr std::array<const char*, 3> kHaltKeys = {"stop", "pause", "step"};
 
 // A toolbar command that always has the enable rules refreshed after it.
 std::function<bool()> Refreshing(std::function<void()> command) {
@@ -307,6 +314,11 @@ void Application::WireCompiler() {
   frame_.WireToolbar("download", Refreshing([this] {
     DownloadHooks hooks;
     hooks.refreshRegisters = [this] { registri_->AggiornaRegistri_new(true); };
+    hooks.haltRequests = [this] {
+      std::uint64_t clicks = 0;
+      for (const char* key : kHaltKeys) clicks += frame_.ClickCount(key);
+      return clicks;
+    };
     frm_Download* dialog = ShowDownloadDialog(downloadDialog_, *link_, state_, hooks, nullptr);
     frame_.OpenChild(dialog);
   }));

@@ -298,6 +298,7 @@ void Principale::UpdateToolbarVisibility() {
 }
 
 void Principale::Toolbar1_ButtonClick(const QString& key) {
+  ++clickCounts_[key];
   dispatcher_.Dispatch(key.toStdString(), state_, [this] { AggiornaStato(); });
   // Waiting for an exchange that is not the dispatcher's own (a window's refresh): nobody
   // else would run the click when it ends.

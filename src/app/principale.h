@@ -92,6 +92,8 @@ class Principale : public QMainWindow {
   void RunWhenFree(std::function<void()> command, bool movesLink = false, std::function<bool()> wanted = {});
   // Clicks waiting for an exchange to end.
   std::size_t PendingClicks() const { return dispatcher_.PendingCount(); }
+  // How many times the key was clicked, counted at the click, before its command runs or waits.
+  std::uint64_t ClickCount(const QString& key) const { return clickCounts_.value(key); }
   QToolBar* Toolbar1() const { return toolbar1_; }
   QAction* ToolbarButton(const QString& key) const;
   // The enabled state the rules gave the button (a hidden QAction always reports disabled).
@@ -185,6 +187,7 @@ class Principale : public QMainWindow {
   QStringList menuOrder_;             // table order, parents first
   QVector<ToolbarControl> buttons_;   // toolbar order
   CommandDispatcher dispatcher_;
+  QMap<QString, std::uint64_t> clickCounts_;
   // Runs while clicks wait: tries them again every few ms, from whatever event loop runs.
   QTimer* pendingClicks_;
   std::function<bool()> saveProject_;

@@ -51,7 +51,7 @@ inline constexpr int kSupplyPortClosedText = 382;
 inline constexpr int kUnitNotReachedText = 383;
 // UiText of a START refused because the factory settings' unit port is no port ("%1" the key,
 // "%2" the file, "%3" its text).
-inline constexpr int kUnitPortNotAPortText = 402;
+inline constexpr int kUnitPortNotAPortText = 396;
 inline constexpr const char* kManualSupply = "MANUALE";
 
 inline constexpr const char* kCloseInitText = "Chiudere switch INIT";

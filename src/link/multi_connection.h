@@ -20,8 +20,8 @@ inline constexpr std::uint16_t kMultiSockPort = 502;
 inline constexpr std::array<std::uint8_t, 12> kMultiSockRequest = {0x00, 0x00, 0x00, 0x00, 0x00, 0x06,
                                                                    0x0B, 0x04, 0x00, 0x01, 0x00, 0x01};
 // UiTexts of a port box whose text is no port ("%1" the text), and of an empty address box.
-inline constexpr int kNotAPortText = 403;
-inline constexpr int kNoAddressText = 404;
+inline constexpr int kNotAPortText = 397;
+inline constexpr int kNoAddressText = 398;
 inline constexpr double kMultiSockSendGapSeconds = 0.01;  // before each socket's send
 inline constexpr double kMultiSockCycleSeconds = 1.0;     // after the eight sends
 

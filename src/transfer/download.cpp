@@ -163,6 +163,11 @@ DownloadBoxes InitialDownloadBoxes(const AppState& state) {
 DownloadStep RunDownloadSequence(ModbusLink& link, AppState& state, const DownloadChoices& choices, const DownloadHooks& hooks) {
   Ui& ui = link.GetUi();
   const TransferView& view = hooks.view;
+  // Counted before anything waits: a Stop or Halt clicked from here on came during the download.
+  const auto haltRequests = [&hooks]() -> std::uint64_t {
+    return hooks.haltRequests ? hooks.haltRequests() : 0;
+  };
+  const std::uint64_t haltsBefore = haltRequests();
   // From the halt to the run, nothing may change the device, the link or the type under the
   // download, and no other sequence's frames may come between its own.
   const ExchangeSequence sequence(link);
@@ -171,7 +176,14 @@ DownloadStep RunDownloadSequence(ModbusLink& link, AppState& state, const Downlo
 
   // A running controller is halted first; nothing is written unless it then stopped.
   SendPlcCommand(link, CmdHalt);
-  if (!SendPlcCommand(link, CmdStop)) return DownloadStep::Stop;
+  if (!SendPlcCommand(link, CmdStop)) {
+    // Nothing was downloaded: said as by any failed transfer. The run state is no longer known:
+    // 0, as for one that could not be read.
+    ui.LogWrite("Download Failed");
+    link.Settings().Connection.RunState = 0;
+    ui.AggiornaStato();
+    return DownloadStep::Stop;
+  }
 
   CompilerState& compiler = state.Compiler;
   compiler.CompiledSize = hooks.compile ? hooks.compile(state, ui) : CompileProject(state, ui);
@@ -193,7 +205,7 @@ DownloadStep RunDownloadSequence(ModbusLink& link, AppState& state, const Downlo
   if (choices.variables && !DownloadVariables(link, project, type, state.Texts, memory, true, view)) {
     return DownloadStep::Variables;
   }
-  if (TakesTextTables(type)) {
+  if (choices.strings && TakesTextTables(type)) {
     if (!DownloadStrings(link, project, type, memory, true, view)) return DownloadStep::Strings;
     if (!DownloadCsvHeaders(link, project, memory, true, view)) return DownloadStep::CsvHeaders;
     if (!DownloadTextBlocks(link, project, type, state.Build.Switches, memory, true, view)) {
@@ -212,7 +224,14 @@ DownloadStep RunDownloadSequence(ModbusLink& link, AppState& state, const Downlo
     if (hooks.refreshRegisters) hooks.refreshRegisters();
   }
   if (choices.runAfter) {
-    PauseSeconds(ui, hooks.runDelaySeconds);
+    // A Stop or Halt clicked during the download waits for it and then applies: the controller
+    // must not be started meanwhile, not even for a moment.
+    const auto haltAsked = [&] { return haltRequests() != haltsBefore; };
+    if (!haltAsked()) PauseSeconds(ui, hooks.runDelaySeconds);
+    if (haltAsked()) {
+      ui.LogWrite(link.Texts().UiText[kRunWithdrawnText]);
+      return DownloadStep::Done;
+    }
     if (!SendPlcCommand(link, CmdRun)) return DownloadStep::Run;
   }
   return DownloadStep::Done;

@@ -16,6 +16,9 @@ namespace qvr {
 // UiText of the verify's line after "The Program has changed !" ("%1" the first differing
 // offset, "%2" its device address).
 inline constexpr int kFirstDifferenceText = 360;
+// UiText of the line that says the download's Run was not sent: the user asked for a Stop or
+// a Halt while the download ran.
+inline constexpr int kRunWithdrawnText = 395;
 
 // Pause before every program frame: the controller stores each block in its program memory
 // before it takes the next, and the window keeps running meanwhile.
@@ -89,10 +92,12 @@ struct DownloadBoxes {
 };
 DownloadBoxes InitialDownloadBoxes(const AppState& state);
 
-// The boxes of the download dialog.
+// The boxes of the download dialog. `strings` gates the strings, the CSV headers and the text
+// blocks (sent only to the types that take text tables).
 struct DownloadChoices {
   bool application = true;
   bool variables = true;
+  bool strings = true;
   bool verify = false;
   bool clearRegisters = false;
   bool runAfter = false;
@@ -104,13 +109,18 @@ struct DownloadHooks {
   std::function<std::int32_t(AppState&, Ui&)> compile;
   // The register window's block read after "Clear Register Memory"; nothing when empty.
   std::function<void()> refreshRegisters;
+  // How many Stop and Halt commands the user has asked for so far, counted at the click, not
+  // when the command runs (it waits for the download). One asked while the download runs
+  // withdraws the Run after it. Nothing is withdrawn when empty.
+  std::function<std::uint64_t()> haltRequests;
   double framePauseSeconds = kProgramFramePauseSeconds;
   double runDelaySeconds = kRunDelaySeconds;
 
   // The members the running program needs that are still empty; the compile has its default.
   std::vector<std::string> Missing() const {
     return EmptyHooks({{"view.setProgress", static_cast<bool>(view.setProgress)},
-                       {"refreshRegisters", static_cast<bool>(refreshRegisters)}});
+                       {"refreshRegisters", static_cast<bool>(refreshRegisters)},
+                       {"haltRequests", static_cast<bool>(haltRequests)}});
   }
 };
 
@@ -129,10 +139,12 @@ enum class DownloadStep {
 };
 
 // The download: halt and stop the controller, compile, then each chosen step in order, each
-// only when every earlier one succeeded. A failed verify ends the sequence before the register
-// clearing and the run command. It holds the link as one sequence and sends the project and the
-// type as they stood at the compile; while another sequence holds the link it sends nothing and
-// ends at Stop.
+// only when every earlier one succeeded. A failed stop logs "Download Failed" and leaves the
+// run state unknown (0): the device was not reached, or refused. A failed verify ends the
+// sequence before the register clearing and the run command; a Stop or Halt asked for since
+// the sequence began (`haltRequests`) skips the run command with a line that says so. It holds
+// the link as one sequence and sends the project and the type as they stood at the compile;
+// while another sequence holds the link it sends nothing and ends at Stop.
 DownloadStep RunDownloadSequence(ModbusLink& link, AppState& state, const DownloadChoices& choices, const DownloadHooks& hooks);
 
 }  // namespace qvr

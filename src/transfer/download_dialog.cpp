@@ -5,6 +5,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <optional>
 #include <utility>
 
 #include "util/child_frame.h"
@@ -21,6 +22,20 @@ QCheckBox* Box(const char* name, const char* caption, bool checked, QWidget* par
   box->setObjectName(name);
   box->setChecked(checked);
   return box;
+}
+
+// A box that the type in force offers or withdraws. Withdrawn, it shows the type's tick and the
+// user's is kept aside; offered again, it gets the user's tick back, or the type's own when it
+// was never offered since the dialog opened.
+void FollowOffer(QCheckBox& box, bool offeredBefore, bool offered, bool typesTick,
+                 std::optional<bool>& kept) {
+  if (offeredBefore && !offered) kept = box.isChecked();
+  if (!offered) {
+    box.setChecked(typesTick);
+  } else if (!offeredBefore) {
+    box.setChecked(kept.value_or(typesTick));
+    kept.reset();
+  }
 }
 
 }  // namespace
@@ -82,6 +97,8 @@ void frm_Download::FormLoad() {
   chkVar_->setEnabled(boxes.variablesEnabled);
   chkStr_->setChecked(boxes.stringsChecked);
   chkStr_->setVisible(boxes.stringsVisible);
+  keptVariables_.reset();
+  keptStrings_.reset();
   chkSms_->setChecked(false);
   chkVerify_->setChecked(false);
   chkClear_->setChecked(false);
@@ -92,11 +109,11 @@ void frm_Download::FormLoad() {
 
 void frm_Download::FollowDeviceType() {
   const DownloadBoxes boxes = InitialDownloadBoxes(state_);
-  // A box the type offered and still offers keeps its tick; one it offers anew starts as at
-  // the opening, and one it no longer offers is unticked.
-  if (!boxes.variablesEnabled || !chkVar_->isEnabled()) chkVar_->setChecked(boxes.variablesChecked);
+  // A box the type offered and still offers keeps its tick. One it no longer offers is
+  // unticked, and the user's tick comes back with the box.
+  FollowOffer(*chkVar_, chkVar_->isEnabled(), boxes.variablesEnabled, boxes.variablesChecked, keptVariables_);
   chkVar_->setEnabled(boxes.variablesEnabled);
-  if (!boxes.stringsVisible || chkStr_->isHidden()) chkStr_->setChecked(boxes.stringsChecked);
+  FollowOffer(*chkStr_, !chkStr_->isHidden(), boxes.stringsVisible, boxes.stringsChecked, keptStrings_);
   chkStr_->setVisible(boxes.stringsVisible);
 }
 
@@ -104,6 +121,8 @@ DownloadChoices frm_Download::Choices() const {
   DownloadChoices c;
   c.application = chkDownload_->isChecked();
   c.variables = chkVar_->isChecked() && chkVar_->isEnabled();
+  // A type without strings shows no box: its CSV headers and text blocks go as ever.
+  c.strings = chkStr_->isHidden() || chkStr_->isChecked();
   c.verify = chkVerify_->isChecked();
   c.clearRegisters = chkClear_->isChecked();
   c.runAfter = chkRun_->isChecked();

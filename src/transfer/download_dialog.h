@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 
 #include "link/modbus_link.h"
 #include "transfer/download.h"
@@ -81,6 +82,9 @@ class frm_Download : public QWidget {
   QCheckBox* chkRun_;
   QProgressBar* barra_;
   QPushButton* cmdDownload_;
+  // The user's ticks of the boxes the type in force withdrew, for when it offers them again.
+  std::optional<bool> keptVariables_;
+  std::optional<bool> keptStrings_;
   // What the project tells of its tables changing underneath the window.
   ProjectNotice::Subscription changes_;
 };

@@ -276,7 +276,8 @@ void frm_eeprom::Command3_Click() {
   const ExchangeSequence sequence(link_);
   if (!sequence) return;
   SetRunning(true);
-  UploadEepromImage(link_, image_, blocks, [this] { return pickSave_(this); }, form, Progress());
+  ShowEnd(UploadEepromImage(
+      link_, image_, blocks, [this] { return pickSave_(this); }, form, Progress()));
   Done();
 }
 
@@ -286,7 +287,8 @@ void frm_eeprom::Command5_Click() {
   const ExchangeSequence sequence(link_);
   if (!sequence) return;
   SetRunning(true);
-  DownloadEepromImage(link_, image_, blocks, [this] { return pickOpen_(this); }, Progress());
+  ShowEnd(DownloadEepromImage(
+      link_, image_, blocks, [this] { return pickOpen_(this); }, Progress()));
   Done();
 }
 
@@ -296,8 +298,13 @@ void frm_eeprom::Command2_Click() {
   const ExchangeSequence sequence(link_);
   if (!sequence) return;
   SetRunning(true);
-  ClearEepromRange(link_, image_, blocks, Progress());
+  ShowEnd(ClearEepromRange(link_, image_, blocks, Progress()));
   Done();
+}
+
+void frm_eeprom::ShowEnd(bool succeeded) {
+  // The bar counts the blocks before the one just moved: the last leaves it a block short.
+  if (succeeded) bar_->setValue(bar_->maximum());
 }
 
 void frm_eeprom::SetRunning(bool running) {

@@ -66,6 +66,8 @@ class frm_eeprom : public QWidget {
   void RefreshValueFromBytes();
   void ShowValue(const FieldBytes& bytes);
   void SetRunning(bool running);
+  // After a transfer: one that succeeded fills the bar.
+  void ShowEnd(bool succeeded);
   // After a command: a close that came meanwhile happens now.
   void Done();
   void UpdateButtons();

@@ -404,6 +404,76 @@ TEST_P(DownloadDialogAtConnect, KeepsTheUsersTicksOnTheBoxesTheTypeOffers) {
 INSTANTIATE_TEST_SUITE_P(, DownloadDialogAtConnect, ::testing::ValuesIn(kDownloadTicksCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// A round trip through a type that offers neither box: the user's tick of each box comes back
+// with the box, and a box never touched is ticked as the type offers it.
+
+struct RoundTripCase {
+  const char* name;
+  bool untickVariables;
+  bool untickStrings;
+};
+
+class DownloadTicksRoundTrip : public ProjectFollowingWindows,
+                               public ::testing::WithParamInterface<RoundTripCase> {};
+
+// The dialog open on a "9AB2" with the user's ticks; the device becomes a "9550" (Yes to the
+// type question), then a "9AB2" again (Yes). The "9550" shows both boxes unticked; back on the
+// "9AB2" each box shows the user's tick, and the Download sends variables and strings as they
+// say. Device memory is painted where the variables' count and the strings go.
+TEST_P(DownloadTicksRoundTrip, KeepsTheUsersTickWhileTheBoxIsWithdrawn) {
+  const RoundTripCase& c = GetParam();
+  StartOn("9AB2", "9AB2");
+  Reconnect(false);
+  if (!state->Link.Connection.DebugMode) Click("debug");
+  ASSERT_TRUE(state->Link.Connection.DebugMode);
+  Click("download");
+  frm_Download* dialog = program->downloadDialog();
+  ASSERT_NE(dialog, nullptr);
+  if (c.untickVariables) dialog->chk_var()->click();
+  if (c.untickStrings) dialog->chk_str()->click();
+
+  for (const char* type : {"9550", "9AB2"}) {
+    DeviceBecomes(type);
+    {
+      test::MessageBoxWatch yes({QMessageBox::Yes});
+      Reconnect(false);
+    }
+    ASSERT_EQ(state->CurrentDeviceType().Code, type);
+    ASSERT_EQ(program->downloadDialog(), dialog);
+    if (std::string(type) == "9550") {
+      EXPECT_FALSE(dialog->chk_var()->isChecked());
+      EXPECT_FALSE(dialog->chk_var()->isEnabled());
+      EXPECT_TRUE(dialog->chk_str()->isHidden());
+    }
+  }
+  EXPECT_EQ(dialog->chk_var()->isChecked(), !c.untickVariables);
+  EXPECT_TRUE(dialog->chk_var()->isEnabled());
+  EXPECT_EQ(dialog->chk_str()->isChecked(), !c.untickStrings);
+  EXPECT_FALSE(dialog->chk_str()->isHidden());
+
+  // The variables' count byte at 0x1DFF, their records from 0x1E00; strings 0..128 of 32 bytes
+  // from 0x8C00.
+  const std::vector<std::uint8_t> paint(32, 0xA5);
+  sim->WriteMemory(0x1DFF, paint);
+  sim->WriteMemory(0x8C00, paint);
+  if (!state->Link.Connection.DebugMode) Click("debug");
+  const int before = program->frame().LogForm()->LineCount();
+  dialog->cmdDownload()->click();
+  const QStringList lines = LogLinesFrom(before);
+  const std::string said = lines.join('\n').toStdString();
+  EXPECT_EQ(lines.filter("Variables...").size(), c.untickVariables ? 0 : 1) << said;
+  EXPECT_EQ(lines.filter("Strings...").size(), c.untickStrings ? 0 : 1) << said;
+  EXPECT_EQ(sim->ReadMemory(0x1DFF, 32) == paint, c.untickVariables)
+      << "variables written: " << !c.untickVariables;
+  EXPECT_EQ(sim->ReadMemory(0x8C00, 32) == paint, c.untickStrings) << "strings written: " << !c.untickStrings;
+}
+
+INSTANTIATE_TEST_SUITE_P(, DownloadTicksRoundTrip,
+                         ::testing::Values(RoundTripCase{"BothUnticked", true, true},
+                                           RoundTripCase{"VariablesUnticked", true, false},
+                                           RoundTripCase{"NeitherTouched", false, false}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
 // ---- New and Open: a form beside a list shows nothing of the project that went.
 
 struct ReplaceCase {

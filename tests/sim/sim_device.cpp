@@ -239,7 +239,10 @@ std::vector<std::uint8_t> DeviceSlave::RawInputRead(std::span<const std::uint8_t
 
 void DeviceSlave::WriteHolding(int reg, std::uint16_t value) {
   SetHolding(reg, value);
-  if (reg == 0) RunCommand(value);
+  if (reg != 0) return;
+  if (commands_.size() == kCommandsKept) commands_.erase(commands_.begin());
+  commands_.push_back(value);
+  RunCommand(value);
 }
 
 void DeviceSlave::RunCommand(std::uint16_t command) {

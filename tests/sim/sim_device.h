@@ -88,6 +88,9 @@ class DeviceSlave {
   std::span<std::uint8_t> Memory() { return memory_; }
 
   std::uint16_t RunState() const { return runState_; }
+  // The commands requests wrote to holding register 0, oldest first: the last kCommandsKept.
+  static constexpr std::size_t kCommandsKept = 1000;
+  const std::vector<std::uint16_t>& Commands() const { return commands_; }
   std::uint16_t Rung() const { return rung_; }
   // With a rung count, single steps wrap to rung 0 after the last rung; 0 never wraps.
   void SetRungCount(std::uint16_t count) { rungCount_ = count; }
@@ -112,6 +115,7 @@ class DeviceSlave {
   bool separateInputs_ = false;
   std::vector<std::uint16_t> inputs_;
   std::uint16_t runState_ = kSimCmdStop;
+  std::vector<std::uint16_t> commands_;
   std::uint16_t rung_ = 0;
   std::uint16_t rungCount_ = 0;
 };

@@ -266,10 +266,15 @@ std::string SimEngine::Command(std::string_view line) {
     quit_ = true;
     return "ok";
   }
-  if (verb == "state" || verb == "requests" || verb == "last") {
+  if (verb == "state" || verb == "requests" || verb == "last" || verb == "commands") {
     if (words.size() != 1) return "error usage: " + std::string(verb);
     if (verb == "state") return std::to_string(Device().RunState());
     if (verb == "requests") return std::to_string(nodes_[selected_].requests);
+    if (verb == "commands") {
+      std::string list;
+      for (std::uint16_t c : Device().Commands()) list += (list.empty() ? "" : " ") + std::to_string(c);
+      return list.empty() ? "none" : list;
+    }
     return nodes_[selected_].last.empty() ? "none" : HexText(nodes_[selected_].last);
   }
   if (verb == "fault") return FaultCommand(words);

@@ -515,6 +515,21 @@ TEST(SimControl, CommandsAnswerOneLine) {
   EXPECT_TRUE(e.QuitRequested());
 }
 
+// What the requests wrote to holding register 0 (function 6 or 16), oldest first; a control
+// "set" is no request and executes nothing, so it is not listed.
+TEST(SimControl, CommandsListsTheRequestsCommandWrites) {
+  SimEngine e = Node10();
+  EXPECT_EQ(e.Command("commands"), "none");
+  e.OnTcpRequest(0, B({0x0A, 6, 0, 0, 0, 255}));
+  e.OnTcpRequest(1, B({0x0A, 6, 0, 1, 0, 7}));
+  e.OnTcpRequest(2, B({0x0A, 16, 0, 0, 0, 2, 4, 0, 100, 0, 9}));
+  ASSERT_EQ(e.Command("set holding 0 90"), "ok");
+  e.OnTcpRequest(3, B({0x0A, 6, 0, 0, 0, 252}));
+  EXPECT_EQ(e.Command("commands"), "255 100 252");
+  EXPECT_EQ(e.Command("state"), "252");
+  EXPECT_EQ(e.Command("commands now"), "error usage: commands");
+}
+
 // ---------------------------------------------------------------- several nodes on one link
 
 TEST(SimNodeList, NamedSetsAndExplicitLists) {

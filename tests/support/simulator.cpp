@@ -4,7 +4,9 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
+#include <string>
 
 #include "sim/sim_framing.h"
 #include "support/child_process.h"
@@ -137,6 +139,15 @@ void Simulator::WriteMemory(int address, std::span<const std::uint8_t> bytes) {
 }
 
 int Simulator::RunState() { return static_cast<int>(ToNumber(Expect("state"))); }
+
+std::vector<int> Simulator::Commands() {
+  std::vector<int> commands;
+  std::istringstream list(Expect("commands"));
+  for (std::string word; list >> word;) {
+    if (word != "none") commands.push_back(static_cast<int>(ToNumber(word)));
+  }
+  return commands;
+}
 
 long Simulator::RequestCount() { return ToNumber(Expect("requests")); }
 

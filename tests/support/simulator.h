@@ -66,6 +66,8 @@ class Simulator {
   std::vector<std::uint8_t> ReadMemory(int address, int count);
   void WriteMemory(int address, std::span<const std::uint8_t> bytes);
   int RunState();
+  // The controller commands requests wrote to holding register 0, oldest first.
+  std::vector<int> Commands();
   long RequestCount();
   std::vector<std::uint8_t> LastRequest();  // unit id, function code, data; empty when none
 

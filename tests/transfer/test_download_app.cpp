@@ -547,5 +547,58 @@ TEST_F(SmallerTypeDownload, ANewProjectAfterATypeChangeStartsEmpty) {
   }
 }
 
+// ---- The "Strings" box of a type with strings: the strings, the CSV headers and the text
+// blocks go only while it is ticked.
+
+class StringsBox : public SmallerTypeDownload, public ::testing::WithParamInterface<bool> {};
+
+// A new project on a "9AB2" with its strings and text blocks filled and a CSV logger of two
+// variables, downloaded with "Strings" as the dialog opens (ticked) or unticked by the user.
+TEST_P(StringsBox, GatesTheStringsTheCsvHeadersAndTheTextBlocks) {
+  const bool ticked = GetParam();
+  Start("9AB2");
+  Select("9AB2");
+  Menu("mnu_new");
+  test::FillTextTables(state->Project, 128, 32);
+  ASSERT_EQ(AddTask(state->Project, state->CurrentDeviceType(), TaskButton::LoggerCsv), 1);
+  SchedulerTask& logger = state->Project.Tasks[1];
+  logger.ItemCount = 2;
+  logger.Items[0] = 3;
+  logger.Items[1] = 7;
+  Connect();
+  // Strings 0..128 of 32 bytes from 0x8C00, the CSV header areas of 512 bytes from 0x9E00, text
+  // blocks 0..31 of 512 bytes from 0xB000: all of it painted, and the gaps between.
+  Paint(0x8C00, 0xF000);
+
+  Click("download");
+  frm_Download* dialog = program->downloadDialog();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_FALSE(dialog->chk_str()->isHidden());
+  ASSERT_TRUE(dialog->chk_str()->isChecked());
+  if (!ticked) dialog->chk_str()->click();
+  dialog->cmdDownload()->click();
+
+  const QStringList log = Log();
+  const std::string said = log.join("\n").toStdString();
+  for (const char* step : {"Strings...", "CSV Headers...", "Blocks..."}) {
+    EXPECT_EQ(log.filter(step).size(), ticked ? 1 : 0) << step << "\n" << said;
+  }
+  // The program and the variables, then the three.
+  EXPECT_EQ(log.filter("Download Successful").size(), ticked ? 5 : 2) << said;
+  if (!ticked) {
+    EXPECT_EQ(FirstWritten(0x8C00, 0xF000), std::nullopt) << "a string, CSV header or text block was written";
+    return;
+  }
+  EXPECT_EQ(sim->ReadMemory(0x8C00 + 2 * 32, 32), Padded("Text 2", 32));
+  const ProjectTables& project = state->Project;
+  const std::string header = project.Variables[3].CsvHeader + ";" + project.Variables[7].CsvHeader + ";";
+  ASSERT_GT(header.size(), 2u);
+  EXPECT_EQ(sim->ReadMemory(0x9E00, static_cast<int>(header.size()) + 1), Padded(header, header.size() + 1));
+  EXPECT_EQ(sim->ReadMemory(0xB000 + 512, 512), Padded("line 1\r\n\r\n  second, with comma\r\nlast", 512));
+}
+
+INSTANTIATE_TEST_SUITE_P(, StringsBox, ::testing::Bool(),
+                         [](const auto& p) { return std::string(p.param ? "Ticked" : "Unticked"); });
+
 }  // namespace
 }  // namespace qvr

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/application.h"
@@ -387,6 +388,115 @@ TEST_F(HeldDuringDownload, RegisterBoxWriteIsRefusedUntilTheDownloadIsOver) {
   // Once the download is over, the same OK writes.
   box.OkButton()->click();
   EXPECT_EQ(sim->Holding(kRegister), 123);
+}
+
+// ---- A toolbar command clicked during a download with "Run after Download": a Stop, a Halt
+// or an Animate means the controller is not to run, so the download, which goes on to its end,
+// leaves out its Run and says so; the command then applies. Any other command waits and the
+// Run is sent.
+
+struct ClickDuringRunCase {
+  const char* name;
+  const char* key;  // clicked after the first frames; none: no click
+  bool runSent;     // the download's Run reaches the device
+  int endState;     // the run state once the waiting command has applied
+};
+
+class ClickDuringDownloadWithRun : public HeldDuringDownload,
+                                   public ::testing::WithParamInterface<ClickDuringRunCase> {};
+
+TEST_P(ClickDuringDownloadWithRun, AStopOrHaltWithdrawsTheRunAndAppliesAfter) {
+  const ClickDuringRunCase& c = GetParam();
+  auto sim = Simulator::StartTcp({"--type", "9AB2"});
+  ASSERT_NE(sim, nullptr);
+  ConnectTo(*sim);
+  Menu("mnu_new");
+  frm_Download* dialog = OpenDownload(true, true);
+  ASSERT_NE(dialog, nullptr);
+  const std::size_t commandsBefore = sim->Commands().size();
+  const std::string skipLine = state->Texts.UiText[kRunWithdrawnText];
+  ASSERT_FALSE(skipLine.empty());
+
+  sim->SetFault(SimFault::Slow, kSlowReplyMs, kEveryReply);
+  const long before = sim->RequestCount();
+  bool acted = false;
+  std::size_t waiting = 0;
+  when([&] { return sim->RequestCount() >= before + kIntoTheFrames; },
+       [&] {
+         acted = true;
+         if (c.key) Click(c.key);
+         waiting = program->frame().PendingClicks();
+         sim->SetFault(SimFault::None);
+       });
+  // Animate steps until a Stop ends it; the Stop is clicked once it has halted the controller.
+  const bool animates = c.key != nullptr && std::string_view(c.key) == "step";
+  bool stopped = false;
+  if (animates) {
+    when([&] { return sim->Commands().size() >= commandsBefore + 4; },
+         [&] {
+           stopped = true;
+           Click("stop");
+         });
+  }
+  dialog->cmdDownload()->click();
+  ASSERT_TRUE(acted);
+  EXPECT_EQ(waiting, c.key ? 1u : 0u) << "the click did not wait for the download";
+  const std::string log = Log();
+  EXPECT_NE(log.find("Verified ! -> OK"), std::string::npos) << log;
+  EXPECT_EQ(log.find(skipLine) != std::string::npos, !c.runSent) << log;
+  ASSERT_TRUE(
+      test::WaitFor([&] { return program->frame().PendingClicks() == 0 && (!animates || stopped); }, 15000));
+  ASSERT_TRUE(test::WaitFor([&] { return sim->RunState() == c.endState; }, 5000)) << sim->RunState();
+
+  // The download's halt and stop, its Run when sent, then the command that waited.
+  const std::vector<int> all = sim->Commands();
+  const std::vector<int> sent(all.begin() + static_cast<std::ptrdiff_t>(commandsBefore), all.end());
+  ASSERT_GE(sent.size(), 2u);
+  EXPECT_EQ(sent[0], 100);
+  EXPECT_EQ(sent[1], 252);
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), 255), c.runSent ? 1 : 0) << ::testing::PrintToString(sent);
+  if (c.runSent) {
+    ASSERT_GE(sent.size(), 3u);
+    EXPECT_EQ(sent[2], 255);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ClickDuringDownloadWithRun,
+                         ::testing::Values(ClickDuringRunCase{"Stop", "stop", false, 252},
+                                           ClickDuringRunCase{"Halt", "pause", false, 100},
+                                           ClickDuringRunCase{"Animate", "step", false, 252},
+                                           ClickDuringRunCase{"ViewLog", "view_log", true, 255},
+                                           ClickDuringRunCase{"NoClick", nullptr, true, 255}),
+                         [](const auto& named) { return std::string(named.param.name); });
+
+// ---- A download whose stop goes unanswered: the controller runs and neither its halt nor its
+// stop gets a reply. Nothing is compiled or sent, the log says the download failed, and the
+// status bar no longer says the controller runs.
+
+TEST_F(HeldDuringDownload, AStopWithoutReplySaysTheDownloadFailed) {
+  auto sim = Simulator::StartTcp({"--type", "9AB2"});
+  ASSERT_NE(sim, nullptr);
+  ConnectTo(*sim);
+  Menu("mnu_new");
+  Click("run");
+  ASSERT_EQ(sim->RunState(), 255);
+  ASSERT_EQ(program->frame().StatusPanel(3), "RUN");
+  frm_Download* dialog = OpenDownload(false, true);
+  ASSERT_NE(dialog, nullptr);
+  const int logBefore = program->frame().LogForm()->LineCount();
+
+  sim->SetFault(SimFault::NoReply, 2);
+  const long before = sim->RequestCount();
+  dialog->cmdDownload()->click();
+
+  EXPECT_EQ(sim->RequestCount(), before + 2) << "something was sent after the stop failed";
+  const QStringList lines = test::LogRows(*program->frame().LogForm()).mid(logBefore);
+  const std::string said = lines.join("\n").toStdString();
+  EXPECT_EQ(lines.filter("Com Timeout").size(), 2) << said;
+  ASSERT_FALSE(lines.isEmpty());
+  EXPECT_EQ(lines.back().trimmed(), "Download Failed") << said;
+  EXPECT_EQ(lines.filter("Compiling").size(), 0) << said;
+  EXPECT_NE(program->frame().StatusPanel(3), "RUN");
 }
 
 }  // namespace

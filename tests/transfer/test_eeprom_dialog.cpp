@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -18,10 +19,11 @@
 #include <vector>
 
 #include "app/shown_frame_fixture.h"
-#include "transfer/eeprom_dialog.h"
+#include "support/factory_on_simulator.h"
 #include "support/typed_numbers.h"
 #include "support/typed_text.h"
 #include "support/user_number.h"
+#include "transfer/eeprom_dialog.h"
 #include "transfer_fixture.h"
 
 namespace qvr::test {
@@ -343,6 +345,42 @@ TEST_F(EepromMenuFixture, FactoryItemOpensTheDialogAndBringsItBack) {
   item->trigger();
   EXPECT_EQ(program->eepromDialog(), dialog);
   EXPECT_EQ(dialog->Text2()->text(), "600");
+}
+
+// Tools > Memory of the factory program against the simulator: a range read to a file, cleared
+// and written back from the file. Each transfer that succeeds ends with the bar at its end; a
+// range of 100 blocks, whose last block alone would leave it at 99.
+TEST(MemoryDialogOnSimulator, ATransferThatSucceedsEndsWithTheBarFull) {
+  FactoryOnSimulator rig;
+  ASSERT_TRUE(rig.program) << "the simulator did not start";
+  rig.program->frame().Toolbar1_ButtonClick("connect");
+  ASSERT_TRUE(rig.state.Link.Connection.Connected);
+  rig.program->frame().MenuItem("mnu_eeprom")->trigger();
+  frm_eeprom* dialog = rig.program->eepromDialog();
+  ASSERT_NE(dialog, nullptr);
+  // Addresses 512..3711: blocks 16..115.
+  dialog->Text1()->setText("512");
+  dialog->Text2()->setText("3711");
+  const std::string file = rig.Path("range.hex");
+  dialog->SetSaveFilePicker([&file](QWidget*) { return file; });
+  dialog->SetOpenFilePicker([&file](QWidget*) { return file; });
+
+  struct Transfer {
+    const char* name;
+    int button;
+    const char* lastLine;
+  };
+  for (const Transfer& t :
+       {Transfer{"read to a file", 3, "Upload Successful"}, Transfer{"clear", 2, "Download Successful"},
+        Transfer{"write from the file", 5, "Download Successful"}}) {
+    SCOPED_TRACE(t.name);
+    dialog->Command(t.button)->click();
+    const std::vector<std::string> lines = LogLines(*rig.program);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), t.lastLine);
+    EXPECT_EQ(dialog->ProgressBar1()->value(), dialog->ProgressBar1()->maximum());
+  }
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(file)));
 }
 
 }  // namespace
