@@ -97,7 +97,7 @@ struct LoopGate : ::testing::Test {
   void Click(const char* key) { program->frame().Toolbar1_ButtonClick(key); }
 
   // Devices A (the factory set of units: controllers 1, 10 and 255, a meter at 5) and B, and
-  // the toolbar's Connect to A's unit 10 in debug mode.
+  // the program connected to A.
   void StartDevices(bool factory = false) {
     StartProgram(factory);
     simA = Simulator::StartTcp({"--nodes", "factory"});
@@ -106,6 +106,12 @@ struct LoopGate : ::testing::Test {
     ASSERT_NE(simB, nullptr);
     simA->SelectNode(kNodeA);
     simB->SelectNode(kNodeB);
+    ConnectToA();
+  }
+
+  // The toolbar's Connect to A's unit 10, its type chosen first so that no question comes, then
+  // debug mode, which a download needs.
+  void ConnectToA() {
     ConnectionRecord& c = state->Link.Connection;
     simA->PointAt(c);
     c.NodeAddress = kNodeA;
@@ -301,12 +307,8 @@ TEST_F(LoopGate, ABenchRepointingEndsTheLoopFirst) {
   FactorySettings(Folder()).Set(kRqacBenchAddressKey, "127.0.0.1");
   simA = Simulator::StartTcp({"--nodes", "factory"});
   ASSERT_NE(simA, nullptr);
-  ConnectionRecord& c = state->Link.Connection;
-  simA->PointAt(c);
-  c.NodeAddress = kNodeA;
-  ChangeDeviceType(*state, FindDeviceTypeByCode(state->Device.DeviceTypes, "9AB2").value());
-  Click("connect");
-  ASSERT_TRUE(c.Connected);
+  ConnectToA();
+  const ConnectionRecord& c = state->Link.Connection;
   const LoopCase& watch = LoopCases()[2];
   ASSERT_EQ(std::string(watch.name), "WatchCont");
 
@@ -345,14 +347,8 @@ TEST_P(WithdrawnSettingsOk, NeverAppliesAndTheLastOkDoes) {
   StartProgram(false);
   simA = Simulator::StartTcp({"--nodes", "10:controller,11:controller,12:controller"});
   ASSERT_NE(simA, nullptr);
-  ConnectionRecord& c = state->Link.Connection;
-  simA->PointAt(c);
-  c.NodeAddress = kNodeA;
-  ChangeDeviceType(*state, FindDeviceTypeByCode(state->Device.DeviceTypes, "9AB2").value());
-  Click("connect");
-  ASSERT_TRUE(c.Connected);
-  if (!c.DebugMode) Click("debug");
-  ASSERT_TRUE(c.DebugMode);
+  ConnectToA();
+  const ConnectionRecord& c = state->Link.Connection;
   Menu("mnu_new");
   simA->SelectNode(11);
   const long node11Before = simA->RequestCount();
