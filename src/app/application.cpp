@@ -402,17 +402,8 @@ void Application::WireFactoryTools() {
 void Application::WireNetworkDeviceTest() {
   frame_.WireMenu("mnu_coll_RQAC", [this] {
     OpenLoaded(frame_, networkDeviceTest_, [this] {
-      const FactorySettings store(settingsFolder_);
-      RqacSettings settings;
-      settings.benchAddress = store.Value(kRqacBenchAddressKey);
-      settings.deviceAddress = store.Value(kRqacDeviceAddressKey);
-      bool portOk = false;
-      const uint port = QString::fromStdString(store.Value(kRqacHttpPortKey)).toUInt(&portOk);
-      settings.httpPort = portOk && port > 0 && port <= 65535 ? static_cast<std::uint16_t>(port) : 80;
-      settings.factoryImage = QString::fromStdString(store.Value(kRqacFactoryImageKey));
-      settings.firmwareImages = {QString::fromStdString(store.Value(kRqacFirmware0ImageKey)),
-                                 QString::fromStdString(store.Value(kRqacFirmware1ImageKey))};
-      return new frm_coll_RQAC(*link_, state_.Device.Registers, std::move(settings), frm_coll_RQAC::Hooks{});
+      return new frm_coll_RQAC(*link_, state_.Device.Registers, RqacSettingsFrom(FactorySettings(settingsFolder_)),
+                               frm_coll_RQAC::Hooks{});
     });
   });
 }

@@ -314,10 +314,33 @@ std::optional<QString> frm_coll_RQAC::DeviceAddress() {
   return QString::fromStdString(*address);
 }
 
+RqacSettings RqacSettingsFrom(const FactorySettings& store) {
+  RqacSettings settings;
+  settings.benchAddress = store.Value(kRqacBenchAddressKey);
+  settings.deviceAddress = store.Value(kRqacDeviceAddressKey);
+  settings.httpPortText = store.Value(kRqacHttpPortKey);
+  settings.settingsFile = store.FilePath().string();
+  // Read whole, as the other ports of the file: a value that is no port is never guessed.
+  settings.httpPort = ReadSettingsPort(settings.httpPortText);
+  settings.factoryImage = QString::fromStdString(store.Value(kRqacFactoryImageKey));
+  settings.firmwareImages = {QString::fromStdString(store.Value(kRqacFirmware0ImageKey)),
+                             QString::fromStdString(store.Value(kRqacFirmware1ImageKey))};
+  return settings;
+}
+
 void frm_coll_RQAC::cmd_upload_Click(int index) {
   if (upload_->Running()) return;
   const auto host = DeviceAddress();
   if (!host) return;
+  if (!settings_.httpPort) {
+    const std::string problem = FillIn(link_.Texts().UiText[kUploadPortNotAPortText],
+                                       {std::string(kRqacHttpPortKey), settings_.settingsFile, settings_.httpPortText});
+    Ui& ui = link_.GetUi();
+    ui.LogStart();
+    ui.LogWrite(problem);
+    ui.ShowMessage(problem, MessageIcon::Exclamation);
+    return;
+  }
   QString file;
   const int variant = bench_->variant.value_or(-1);
   if (index == 2) {
@@ -327,7 +350,7 @@ void frm_coll_RQAC::cmd_upload_Click(int index) {
     file = index == 0 ? settings_.factoryImage : settings_.firmwareImages[static_cast<std::size_t>(variant)];
   }
   QPointer<frm_coll_RQAC> self(this);
-  upload_->Upload(*host, settings_.httpPort, file);
+  upload_->Upload(*host, *settings_.httpPort, file);
   if (self) close_->Finish();
 }
 

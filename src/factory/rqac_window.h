@@ -6,7 +6,10 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
+#include "factory/factory_settings.h"
 #include "factory/http_upload.h"
 #include "factory/rqac_bench.h"
 #include "link/modbus_link.h"
@@ -29,10 +32,21 @@ class DeferredClose;
 struct RqacSettings {
   std::string benchAddress;
   std::string deviceAddress;
-  std::uint16_t httpPort = 80;
+  // None when the settings file's value is no port: an upload is then refused, naming the key,
+  // the file (`settingsFile`) and the value (`httpPortText`).
+  std::optional<std::uint16_t> httpPort = 80;
+  std::string httpPortText;
+  std::string settingsFile;
   QString factoryImage;
   std::array<QString, 2> firmwareImages;
 };
+
+// The bench's settings as the factory settings file gives them.
+RqacSettings RqacSettingsFrom(const FactorySettings& store);
+
+// UiText of an upload refused because the file's HTTP port is no port ("%1" the key, "%2" the
+// file, "%3" its text).
+inline constexpr int kUploadPortNotAPortText = 399;
 
 inline constexpr const char* kBadDeviceAddressText = "Indirizzo del dispositivo non valido: ";
 inline constexpr const char* kCommandFailedText = "Comando non riuscito: ";

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "app/shown_frame_fixture.h"
+#include "factory/factory_settings.h"
 #include "factory/rqac_window.h"
 #include "http_test_server.h"
 #include "link/link_connection.h"
@@ -157,6 +158,47 @@ TEST_F(RqacWindow, UploadFactorySendsTheImageToTheHttpPort) {
   w.cmd_upload_Click(1);
   EXPECT_EQ(ui.messages.size(), 1u);
   EXPECT_TRUE(http.received.isEmpty());
+}
+
+// The HTTP port as the factory settings file holds it, typed by hand: a whole port is used; any
+// other text refuses the upload with a message naming the key and the value, and nothing is sent.
+TEST_F(RqacWindow, TheSettingsFilesHttpPortIsUsedWholeOrTheUploadIsRefused) {
+  QFile image(dir.filePath("factory.bin"));
+  ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+  image.write("abc");
+  image.close();
+  const std::string good = std::to_string(http.Port());
+  const struct {
+    std::string text;
+    bool sent;
+  } cases[] = {{good, true}, {" " + good + " ", true}, {"8O", false}, {"99999", false}, {"", false},
+               {good + ".5", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("HttpPort=\"" + c.text + "\"");
+    QTemporaryDir folder;
+    FactorySettings store(folder.path().toStdString());
+    store.Set(kRqacDeviceAddressKey, "127.0.0.1");
+    store.Set(kRqacHttpPortKey, c.text);
+    store.Set(kRqacFactoryImageKey, dir.filePath("factory.bin").toStdString());
+    RqacSettings settings = RqacSettingsFrom(store);
+    window = new frm_coll_RQAC(*link, state.Device.Registers, std::move(settings), frm_coll_RQAC::Hooks{});
+    window->show();
+    window->lst_device_Click(1);
+    ui.messages.clear();
+    http.received.clear();
+    http.complete = false;
+    window->cmd_upload_Click(0);
+    EXPECT_EQ(http.complete, c.sent);
+    if (c.sent) {
+      EXPECT_TRUE(ui.messages.empty());
+    } else {
+      EXPECT_TRUE(http.received.isEmpty());
+      ASSERT_EQ(ui.messages.size(), 1u);
+      EXPECT_NE(ui.messages[0].find(std::string(kRqacHttpPortKey)), std::string::npos) << ui.messages[0];
+      EXPECT_NE(ui.messages[0].find("\"" + c.text + "\""), std::string::npos) << ui.messages[0];
+    }
+    delete window.data();
+  }
 }
 
 TEST_F(RqacWindow, UploadThatTheDeviceDidNotTakeIsShownWithItsReason) {
