@@ -291,6 +291,7 @@ void Application::WireRegisterWindows() {
   watch_->hide();
   // Every connect ends by updating the status: the rows show no value of a device since left.
   QObject::connect(&frame_, &Principale::StatusUpdated, watch_, &frm_watch::FollowLink);
+  QObject::connect(&frame_, &Principale::StatusUpdated, registri_, &Registri::FollowLink);
 
   const auto showRegisters = [this] { ShowRegisters(); };
   frame_.WireMenu("mnu_Registri", showRegisters);

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "app/input_box_apply.h"
+#include "registers/register_view_logic.h"
 #include "util/child_frame.h"
 #include "util/user_locale.h"
 
@@ -140,7 +141,8 @@ bool Input_Box::EditRegister(int indice, std::function<void()> closed) {
   if (indice < 0 || indice >= kRegisterEntries || !EndOpenRequest()) return false;
   closedCallback_ = std::move(closed);
   valueCallback_ = nullptr;
-  Begin(InputBoxModel::ForRegister(state_, indice, UserDecimalPoint(), UserGroupMark()));
+  Begin(InputBoxModel::ForRegister(state_, indice, UserDecimalPoint(), UserGroupMark(),
+                                   RegisterValueShown(state_, indice, link_.ConnectCount())));
   return true;
 }
 

@@ -17,8 +17,10 @@ std::uint16_t Word(const AppState& state, int reg) {
 
 }  // namespace
 
-InputBoxModel InputBoxModel::ForRegister(const AppState& state, int indice, char point, std::string group) {
+InputBoxModel InputBoxModel::ForRegister(const AppState& state, int indice, char point, std::string group,
+                                         bool valueKnown) {
   InputBoxModel m;
+  m.valueKnown_ = valueKnown;
   m.state_ = &state;
   m.point_ = point;
   m.group_ = std::move(group);
@@ -82,6 +84,11 @@ void InputBoxModel::ShowRegisterValue() {
     bits_[static_cast<std::size_t>(i)] = (low >> i) & 1;
     bits_[static_cast<std::size_t>(i + 16)] = (next >> i) & 1;
   }
+  // Another device's value, offered here, would go to this one with an OK.
+  if (!valueKnown_) {
+    value_.clear();
+    bits_.fill(false);
+  }
 }
 
 void InputBoxModel::ShowValueInput() {
@@ -119,6 +126,7 @@ void InputBoxModel::ToggleBit(int i) {
 InputBoxModel::Write InputBoxModel::OkWrite() const {
   Write w;
   if (mode_ != Mode::RegisterEdit || !typeIndex_) return w;
+  if (!valueKnown_ && value_.empty()) return w;
   w.reg = indice_;
   const std::uint8_t code = kTypeCodes[static_cast<std::size_t>(*typeIndex_)];
   // A field without a number would be written as 0 ("abc", or "inf" and "NaN" that no register

@@ -23,7 +23,10 @@ class InputBoxModel {
   // Register edit of register `indice` (0..2047; the pair reads `indice` + 1). Numbers are
   // shown with `point`, the user's decimal separator, and read back with it or a point;
   // `group` is the user's grouping mark (ReadTypedNumber, the number leading the text).
-  static InputBoxModel ForRegister(const AppState& state, int indice, char point, std::string group = {});
+  // Without `valueKnown` (the table's value is not of the device in force) the value starts
+  // empty and the bits clear, and an OK that leaves it empty writes nothing.
+  static InputBoxModel ForRegister(const AppState& state, int indice, char point, std::string group = {},
+                                   bool valueKnown = true);
   // Value input of a number text, with the bits as a pattern editor.
   static InputBoxModel ForValue(const std::string& text, char point, std::string group = {});
 
@@ -46,6 +49,7 @@ class InputBoxModel {
   void ToggleBit(int i);
 
   // What OK writes to the device for the selected type (register edit, connected).
+  // None: nothing to write, as when the value was not known and the field was left empty.
   // NotANumber: a number type's field holds no number the desktop's reading takes ("abc",
   // "inf", "0,75" where the separator is a point, "10.000" where it is a comma, an empty
   // field). OutOfRange: the number lies outside its type ("uLong" takes 0 .. 4294967295), as
@@ -70,6 +74,7 @@ class InputBoxModel {
   std::string group_;
   Mode mode_ = Mode::ValueInput;
   int indice_ = 0;
+  bool valueKnown_ = true;
   std::uint8_t format_ = 0;
   std::string value_;
   std::string label_;

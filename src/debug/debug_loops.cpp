@@ -100,7 +100,8 @@ bool Debugger::RunToBreak() {
   auto readRunState = [&] {
     const auto value = ReadInputRegister(link_, node, kRunStateRegister);
     readFailed = !value;
-    state_.Device.Registers[kRunStateRegister].Value = value.value_or(0);
+    // 0 stands for a run state that could not be read; no device gave it.
+    SetDeviceValue(state_.Device.Registers[kRunStateRegister], value.value_or(0), value ? link_.ConnectCount() : 0);
     return value.value_or(0);
   };
   std::uint16_t runState = readRunState();

@@ -74,14 +74,14 @@ ExecutingRung ShowExecutingRung(ModbusLink& link, RegisterTable& registers, cons
   }
   mark.read = true;
   mark.pc = *pc;
-  registers[kProgramCounterRegister].Value = *pc;
+  SetDeviceValue(registers[kProgramCounterRegister], *pc, link.ConnectCount());
   history.PcPrev2 = history.PcPrev;
   history.PcPrev = history.PcNow;
   history.PcNow = *pc;
 
   if (type.HasEnableFlag) {
     if (const auto flags = ReadInputRegister(link, node, kSystemFlagsRegister)) {
-      registers[kSystemFlagsRegister].Value = *flags;
+      SetDeviceValue(registers[kSystemFlagsRegister], *flags, link.ConnectCount());
       mark.lastRow = history.PcPrev + 1;
       mark.lastOutcome = (*flags & kPreviousRungFailed) != 0 ? RungOutcome::Failed : RungOutcome::Passed;
     }

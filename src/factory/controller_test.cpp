@@ -387,7 +387,7 @@ bool ControllerTest::RunRs485Step() {
     const bool flagDropped = !flag || *flag != 1;
     const auto n = ReadInputRegister(link_, kUnitNode, kCountRegister);
     if (!n) break;
-    device_.Registers[kCountEntry].Value = *n;
+    SetDeviceValue(device_.Registers[kCountEntry], *n, link_.ConnectCount());
     counterText_ = std::to_string(*n) + "/" + std::to_string(kRs485PassCount);
     Changed();
     if (*n > kRs485PassCount) {

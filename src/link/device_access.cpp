@@ -71,7 +71,7 @@ bool WriteRegister(ModbusLink& link, RegisterTable& registers, std::uint8_t node
   const auto word = static_cast<std::uint16_t>(value);
   if (SendRequest(link, WriteSingleRegisterRequest(node, reg, word)).result != ComOk) return false;
   if (node == link.Node()) {
-    if (RegisterRecord* row = TableRow(registers, reg)) row->Value = word;
+    if (RegisterRecord* row = TableRow(registers, reg)) SetDeviceValue(*row, word, link.ConnectCount());
   }
   return true;
 }
@@ -91,7 +91,9 @@ bool WriteRegister32(ModbusLink& link, RegisterTable& registers, double& value, 
   }
   const std::int64_t exchanged = BytesToLong((*b)[3], (*b)[2], (*b)[1], (*b)[0], isSigned);
   if (exchanged > std::numeric_limits<std::int32_t>::max()) return false;
-  if (RegisterRecord* row = TableRow(registers, reg)) row->Value = static_cast<std::int32_t>(exchanged);
+  if (RegisterRecord* row = TableRow(registers, reg)) {
+    SetDeviceValue(*row, static_cast<std::int32_t>(exchanged), link.ConnectCount());
+  }
   return true;
 }
 
@@ -126,7 +128,9 @@ bool WriteRegisterFloat(ModbusLink& link, RegisterTable& registers, double value
       ok = false;
       continue;
     }
-    if (RegisterRecord* row = TableRow(registers, h.reg)) row->Value = BytesToWord(h.high, h.low, true);
+    if (RegisterRecord* row = TableRow(registers, h.reg)) {
+      SetDeviceValue(*row, BytesToWord(h.high, h.low, true), link.ConnectCount());
+    }
   }
   return ok;
 }

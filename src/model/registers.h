@@ -22,10 +22,16 @@ struct RegisterRecord {
   std::uint8_t Format = 0;  // ValueFormat
   std::int32_t Value = 0;
   bool Changed = false;
-  // The link's connect count when a block read gave Value; 0 when none has since the type
-  // changed. The watch window shows only a value read under the connect in force.
+  // The link's connect count when the device gave Value (a read) or took it (a write); 0 when
+  // none has since the type changed. The windows show only a value of the connect in force.
   std::uint64_t ReadAtConnect = 0;
 };
+
+// Value as the device under the link's connect `connect` gave or took it.
+inline void SetDeviceValue(RegisterRecord& r, std::int32_t value, std::uint64_t connect) {
+  r.Value = value;
+  r.ReadAtConnect = connect;
+}
 
 inline constexpr int kRegisterEntries = 2049;  // 0..2048
 using RegisterTable = std::array<RegisterRecord, kRegisterEntries>;

@@ -91,7 +91,7 @@ std::string WordCharsText(std::uint16_t word) {
   return Cp1252ToUtf8(chars);
 }
 
-RegisterRowTexts RegisterRow(const AppState& state, int reg, char decimalPoint) {
+RegisterRowTexts RegisterRow(const AppState& state, int reg, char decimalPoint, bool showValue) {
   RegisterRowTexts texts;
   const RegisterRecord* row = Row(state, reg);
   if (!row) return texts;
@@ -130,11 +130,27 @@ RegisterRowTexts RegisterRow(const AppState& state, int reg, char decimalPoint) 
       texts.value = std::to_string(v);
       break;
   }
+  if (!showValue) texts.value = kNoValueText;
   if (reg > 0 && IsPairFormat(state.Device.Registers[static_cast<std::size_t>(reg - 1)].Format)) {
     texts.value = kNoValueText;
     texts.type.clear();
   }
   return texts;
+}
+
+bool ValueOfConnect(const AppState& state, int reg, std::uint64_t connectCount) {
+  const auto readNow = [&](int r) {
+    if (r < 0 || r >= kRegisterEntries) return false;
+    const std::uint64_t at = state.Device.Registers[static_cast<std::size_t>(r)].ReadAtConnect;
+    return at != 0 && at == connectCount;
+  };
+  if (!readNow(reg)) return false;
+  // A pair's high word is the next register's, which may lie in a block that was not read.
+  return !IsPairFormat(state.Device.Registers[static_cast<std::size_t>(reg)].Format) || readNow(reg + 1);
+}
+
+bool RegisterValueShown(const AppState& state, int reg, std::uint64_t connectCount) {
+  return !state.Link.Connection.Connected || ValueOfConnect(state, reg, connectCount);
 }
 
 RegisterBlock BlockFrom(int firstRow, int registerCount) {
@@ -168,8 +184,7 @@ BlockRead ReadRegisterBlock(ModbusLink& link, RegisterTable& registers, int star
     const std::int32_t value = BytesToWord(rx[at], rx[at + 1], false);
     RegisterRecord& row = registers[static_cast<std::size_t>(start + i)];
     row.Changed = value != row.Value;
-    row.Value = value;
-    row.ReadAtConnect = connect;
+    SetDeviceValue(row, value, connect);
   }
   return BlockRead::Done;
 }

@@ -29,8 +29,8 @@ inline constexpr Rgb kSteadyValueColour{0, 192, 0};
 
 // Registers per function-4 read of both windows.
 inline constexpr int kRegisterBlockSize = 32;
-// What the value column shows for the second register of a 32-bit pair (and the watch
-// window for every value while not connected).
+// What the value column shows for the second register of a 32-bit pair and for a value not
+// of the device in force (and the watch window for every value while not connected).
 inline constexpr const char* kNoValueText = "---";
 
 // Colour of name and label by access class; none for a class outside 0..3 (the view's own).
@@ -69,7 +69,16 @@ struct RegisterRowTexts {
   std::string value;
   std::string type;
 };
-RegisterRowTexts RegisterRow(const AppState& state, int reg, char decimalPoint = '.');
+// Without `showValue` the value is "---".
+RegisterRowTexts RegisterRow(const AppState& state, int reg, char decimalPoint = '.', bool showValue = true);
+
+// True when the value of `reg` (with the next register's for a 32-bit pair) came from the
+// device under `connectCount`, the link's ConnectCount now, and since the type in force took
+// over: read or written under the connect in force, whichever window did it.
+bool ValueOfConnect(const AppState& state, int reg, std::uint64_t connectCount);
+// Whether the register window shows the value of `reg`: while not connected the last value read
+// or written, whichever device gave it; while connected only a value of the device in force.
+bool RegisterValueShown(const AppState& state, int reg, std::uint64_t connectCount);
 
 // The block of 32 that serves the rows from `firstRow` on: it starts at `firstRow` but never
 // reaches past the last register of the device type (it slides back instead).

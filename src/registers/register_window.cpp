@@ -35,8 +35,8 @@ QColor ToColour(const Rgb& c) { return QColor(c.r, c.g, c.b); }
 
 // ---- model ---------------------------------------------------------------------------------
 
-RegisterTableModel::RegisterTableModel(AppState& state, QObject* parent)
-    : QAbstractTableModel(parent), state_(state), rows_(ShownRegisterCount(state)) {}
+RegisterTableModel::RegisterTableModel(AppState& state, const ModbusLink& link, QObject* parent)
+    : QAbstractTableModel(parent), state_(state), link_(link), rows_(ShownRegisterCount(state)) {}
 
 int RegisterTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
 
@@ -48,7 +48,9 @@ QVariant RegisterTableModel::data(const QModelIndex& index, int role) const {
   const RegisterRecord& record = state_.Device.Registers[static_cast<std::size_t>(reg)];
   switch (role) {
     case Qt::DisplayRole: {
-      const RegisterRowTexts texts = RegisterRow(state_, reg, UserDecimalPoint());
+      // The link's count now: a connect since the last paint may have moved it.
+      const RegisterRowTexts texts =
+          RegisterRow(state_, reg, UserDecimalPoint(), RegisterValueShown(state_, reg, link_.ConnectCount()));
       switch (index.column()) {
         case ColName: return QString::fromStdString(texts.name);
         case ColLabel: return QString::fromStdString(texts.label);
@@ -98,7 +100,7 @@ void RegisterTableModel::HeadersChanged() { emit headerDataChanged(Qt::Horizonta
 Registri::Registri(AppState& state, ModbusLink& link, RegisterWindowHooks hooks, QWidget* parent)
     : QWidget(parent), state_(state), link_(link), hooks_(std::move(hooks)) {
   setObjectName("Registri");
-  model_ = new RegisterTableModel(state_, this);
+  model_ = new RegisterTableModel(state_, link_, this);
   table_ = new QTableView(this);
   table_->setObjectName("pRegistri");
   table_->setModel(model_);
@@ -151,6 +153,8 @@ Registri::Registri(AppState& state, ModbusLink& link, RegisterWindowHooks hooks,
   Redraw();
   // New, Open and a change of type bring other labels, formats and rows.
   changes_ = state_.Project.Changes.Subscribe([this](ProjectChange) { Redraw(); });
+  paintedConnect_ = link_.ConnectCount();
+  paintedConnected_ = state_.Link.Connection.Connected;
 }
 
 void Registri::SetRes() {
@@ -190,6 +194,14 @@ void Registri::Command1_Click() {
   AggiornaRegistri_new(true);
   reading_ = false;
   close_->Finish();
+}
+
+void Registri::FollowLink() {
+  const bool connected = state_.Link.Connection.Connected;
+  if (link_.ConnectCount() == paintedConnect_ && connected == paintedConnected_) return;
+  paintedConnect_ = link_.ConnectCount();
+  paintedConnected_ = connected;
+  PaintRows();
 }
 
 void Registri::showEvent(QShowEvent* event) {

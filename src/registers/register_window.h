@@ -45,7 +45,7 @@ struct RegisterWindowHooks {
 class RegisterTableModel : public QAbstractTableModel {
   Q_OBJECT
  public:
-  explicit RegisterTableModel(AppState& state, QObject* parent = nullptr);
+  RegisterTableModel(AppState& state, const ModbusLink& link, QObject* parent = nullptr);
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
@@ -59,6 +59,7 @@ class RegisterTableModel : public QAbstractTableModel {
 
  private:
   AppState& state_;
+  const ModbusLink& link_;
   int rows_ = 0;
 };
 
@@ -86,6 +87,8 @@ class Registri : public QWidget, public LanguageAware {
   void VScroll1_Change();
   // "R".
   void Command1_Click();
+  // After a connect or a disconnect: the rows show no value of a device since left.
+  void FollowLink();
 
   // Register of the top row, and scrolling to it.
   int ScrollValue() const;
@@ -118,6 +121,8 @@ class Registri : public QWidget, public LanguageAware {
   QTableView* table_;
   QPushButton* command1_;
   bool reading_ = false;  // the read of "R" in flight
+  std::uint64_t paintedConnect_ = 0;
+  bool paintedConnected_ = false;
   DeferredClose* close_;
   // What the project tells of its tables changing underneath the window.
   ProjectNotice::Subscription changes_;

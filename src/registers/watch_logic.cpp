@@ -178,17 +178,6 @@ WatchRowTexts WatchRow(const AppState& state, int reg, bool showValue, char deci
   return row;
 }
 
-bool WatchValueRead(const AppState& state, int reg, std::uint64_t connectCount) {
-  const auto readNow = [&](int r) {
-    if (r < 0 || r >= kRegisterEntries) return false;
-    const std::uint64_t at = state.Device.Registers[static_cast<std::size_t>(r)].ReadAtConnect;
-    return at != 0 && at == connectCount;
-  };
-  if (!readNow(reg)) return false;
-  // A pair's high word is the next register's, which may lie in a block that was not read.
-  return !IsPairFormat(state.Device.Registers[static_cast<std::size_t>(reg)].Format) || readNow(reg + 1);
-}
-
 WatchLoopEnd RunWatchLoop(ModbusLink& link, AppState& state, const std::function<bool()>& ticked,
                           const std::function<void(WatchRead)>& passDone,
                           const std::function<bool()>& stopped) {

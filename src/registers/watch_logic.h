@@ -77,11 +77,6 @@ inline constexpr Rgb kWatchSteadyColour{0, 0, 0};
 // Without `showValue` the value is "---" and the format empty.
 WatchRowTexts WatchRow(const AppState& state, int reg, bool showValue, char decimalPoint = '.');
 
-// True when the value the row of `reg` shows (with the next register's for a 32-bit pair) came
-// from a block read under `connectCount`, the link's ConnectCount now, and since the type in
-// force took over: from the device in force, whichever window read it.
-bool WatchValueRead(const AppState& state, int reg, std::uint64_t connectCount);
-
 enum class WatchLoopEnd { Unticked, Failed, Disconnected, Busy, Stopped };
 // The continuous refresh: clears StopFlag, then reads every 0.2 s (waiting in the event loop)
 // until `ticked` turns false, a read fails, the link is closed or another exchange holds the

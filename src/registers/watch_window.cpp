@@ -54,7 +54,7 @@ QVariant WatchListModel::data(const QModelIndex& index, int role) const {
   const int reg = state_.Project.WatchList[static_cast<std::size_t>(index.row() + 1)];
   if (role != Qt::DisplayRole && role != Qt::ForegroundRole) return {};
   // The link's count now, not at the last refresh: a connect since may have moved it.
-  const bool read = connected_ && WatchValueRead(state_, reg, link_.ConnectCount());
+  const bool read = connected_ && ValueOfConnect(state_, reg, link_.ConnectCount());
   const WatchRowTexts row = WatchRow(state_, reg, read, UserDecimalPoint());
   if (role == Qt::ForegroundRole) {
     if (index.column() == ColLabel && row.labelColour) return ToColour(*row.labelColour);

@@ -272,6 +272,28 @@ TEST_F(InputBox, FormatNotOfferedSelectsNothingAndIsKept) {
   EXPECT_EQ(InputBoxModel::ForRegister(*state, 81, '.').typeIndex(), 10);
 }
 
+// A value the table holds of another device is not offered: the box starts empty with its bits
+// clear, and an OK so writes nothing. A value typed, or made with the bits, is written.
+TEST_F(InputBox, AValueNotOfTheDeviceInForceIsNotOffered) {
+  for (const std::uint8_t format : {FmtUInt, FmtHex, FmtLong, FmtFloat, FmtAscii}) {
+    SCOPED_TRACE(static_cast<int>(format));
+    SetRegister(100, 0x00FF, format);
+    SetRegister(101, 0x00FF, FmtInt);
+    auto m = InputBoxModel::ForRegister(*state, 100, '.', {}, false);
+    EXPECT_EQ(m.value(), "");
+    for (int i = 0; i < 32; ++i) EXPECT_FALSE(m.bit(i)) << i;
+    EXPECT_EQ(m.OkWrite().kind, InputBoxModel::Write::Kind::None);
+    m.SelectType(*m.typeIndex());  // shown again for its type: still nothing
+    EXPECT_EQ(m.value(), "");
+    m.SetValueText("7");
+    EXPECT_NE(m.OkWrite().kind, InputBoxModel::Write::Kind::None);
+  }
+  auto bits = InputBoxModel::ForRegister(*state, 100, '.', {}, false);
+  bits.SelectType(0);
+  bits.ToggleBit(1);
+  EXPECT_EQ(bits.OkWrite().number, 2);
+}
+
 TEST(InputBoxValue, BitPatternEditor) {
   auto m = InputBoxModel::ForValue("5", '.');
   EXPECT_TRUE(m.bit(0));

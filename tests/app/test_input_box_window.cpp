@@ -48,8 +48,11 @@ class InputBoxWindow : public ::testing::Test {
     socket = factory->last;
   }
 
+  // The table's value as the device in force gave it.
+  void Held(int reg, std::int32_t value) { SetDeviceValue(Reg(reg), value, link->ConnectCount()); }
+
   Input_Box& OpenRegister(int reg, std::int32_t value, std::uint8_t format) {
-    Reg(reg).Value = value;
+    Held(reg, value);
     Reg(reg).Format = format;
     if (!box) box = new Input_Box(state, *link);
     EXPECT_TRUE(box->EditRegister(reg, [this] { ++closedCalls; }));
@@ -149,7 +152,7 @@ TEST_F(InputBoxWindow, HexRegisterShowsItsValueAndBits) {
 }
 
 TEST_F(InputBoxWindow, LongPairShowsBothPanels) {
-  Reg(51).Value = 2;
+  Held(51, 2);
   OpenRegister(50, 1, FmtLong);
   EXPECT_EQ(Value(), "131073");
   EXPECT_TRUE(box->BitPanel(1)->isVisible());
@@ -245,12 +248,12 @@ TEST_F(InputBoxWindow, OkWritesByType) {
 // the user is told. "Long" keeps its sign.
 TEST_F(InputBoxWindow, UnsignedPairShowsAndWritesTheWholeRange) {
   Connect();
-  Reg(101).Value = 0xFFFF;
+  Held(101, 0xFFFF);
   OpenRegister(100, 0xFFFF, FmtULong);
   EXPECT_EQ(Value(), "4294967295");
   for (int i = 0; i < 32; ++i) EXPECT_TRUE(BitSet(i)) << i;
   box->Cancel();
-  Reg(101).Value = 0xFFFF;
+  Held(101, 0xFFFF);
   OpenRegister(100, 0xFFFF, FmtLong);
   EXPECT_EQ(Value(), "-1");
   box->Cancel();

@@ -123,6 +123,7 @@ TEST_F(ItalianProgram, RegisterBoxRefusesInItalian) {
     state->Device.Registers[kRegister].Format = k.format;
     Registri& table = program->registers();
     table.SetScrollValue(kRegister);
+    table.Command1()->click();  // "R": the box offers the value read
     const QPoint row = table.Table()->visualRect(table.Model()->index(kRegister, 1)).center();
     QTest::mouseClick(table.Table()->viewport(), Qt::LeftButton, {}, row);
     QTest::mouseDClick(table.Table()->viewport(), Qt::LeftButton, {}, row);

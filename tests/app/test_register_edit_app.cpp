@@ -84,11 +84,12 @@ struct RegisterEditApp : ::testing::Test {
     EXPECT_EQ(sim->Holding(kEditedRegister + 1), high);
   }
 
-  // The register's row double-clicked in the register table.
+  // The register's row read with "R", then double-clicked in the register table.
   Input_Box& OpenRegister(int reg, std::uint8_t format) {
     state->Device.Registers[static_cast<std::size_t>(reg)].Format = format;
     Registri& table = program->registers();
     table.SetScrollValue(reg);
+    table.Command1()->click();
     const QPoint row = table.Table()->visualRect(table.Model()->index(reg, 1)).center();
     QTest::mouseClick(table.Table()->viewport(), Qt::LeftButton, {}, row);
     QTest::mouseDClick(table.Table()->viewport(), Qt::LeftButton, {}, row);

@@ -1,6 +1,7 @@
-// The watch window of the running program when the link moves to another device, against two
-// device simulators: a row shows a value only once it was read from the device in force, be
-// the move a change of type or not, through Settings > Controller's OK or the toolbar's Connect.
+// The watch window and the register window of the running program when the link moves to
+// another device, against two device simulators: a row shows a value only once it was read from
+// (or written to) the device in force, be the move a change of type or not, through
+// Settings > Controller's OK or the toolbar's Connect.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
@@ -8,16 +9,22 @@
 #include <QComboBox>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QLineEdit>
 #include <QString>
+#include <QTableView>
+#include <QTest>
 #include <QTimer>
 #include <memory>
 #include <ostream>
 #include <string>
 
 #include "app/application.h"
+#include "app/input_box.h"
 #include "app/principale.h"
+#include "link/device_access.h"
 #include "model/device_table.h"
 #include "registers/device_type_change.h"
+#include "registers/register_window.h"
 #include "registers/watch_window.h"
 #include "support/factory_program.h"
 #include "support/message_box_watch.h"
@@ -134,6 +141,76 @@ TEST_P(WatchRowAtAMove, ShowsNoValueUntilReadFromTheDeviceInForce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, WatchRowAtAMove, ::testing::ValuesIn(kMoveCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+class RegisterRowAtAMove : public WatchAtAMove, public ::testing::WithParamInterface<MoveCase> {
+ protected:
+  std::string Shown(int reg) const {
+    const RegisterTableModel& model = *program->registers().Model();
+    return model.data(model.index(reg, 2), Qt::DisplayRole).toString().toStdString();
+  }
+};
+
+// Registers > %R1000 is 77 on A and 4321 on B. After the move the rows show no value until read
+// from B: "R" reads B's, and a value written to B shows too.
+// While no device is connected the rows show the last value read, as ever.
+TEST_P(RegisterRowAtAMove, ShowsNoValueUntilReadFromTheDeviceInForce) {
+  const MoveCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Start(c.typeB));
+  a->SetHolding(1000, 77);
+  b->SetHolding(1000, 4321);
+  program->frame().MenuItem("mnu_Registri")->trigger();
+  Registri& registers = program->registers();
+  registers.SetScrollValue(0);
+  registers.Command1()->click();  // "R"
+  ASSERT_NE(Shown(0), "---");  // the run state
+  registers.SetScrollValue(1000);
+  registers.Command1()->click();
+  ASSERT_EQ(Shown(1000), "77");
+  if (c.disconnectFirst) {
+    Click("disconnect");
+    EXPECT_EQ(Shown(1000), "77");
+  }
+
+  int painted = 0;
+  QObject::connect(registers.Model(), &QAbstractItemModel::dataChanged, [&painted] { ++painted; });
+  QObject::connect(registers.Model(), &QAbstractItemModel::modelReset, [&painted] { ++painted; });
+  ASSERT_NO_FATAL_FAILURE(MoveToB(c.move));
+  EXPECT_EQ(Shown(1000), "---");
+  EXPECT_EQ(Shown(0), "---");
+  EXPECT_GT(painted, 0);  // the rows in sight are painted again, not left as they were
+
+  // The edit dialog of a row that shows no value offers none: an OK left so writes nothing,
+  // where it would have put A's 77 into B.
+  const QPoint row = registers.Table()->visualRect(registers.Model()->index(1000, 1)).center();
+  QTest::mouseClick(registers.Table()->viewport(), Qt::LeftButton, {}, row);
+  QTest::mouseDClick(registers.Table()->viewport(), Qt::LeftButton, {}, row);
+  Input_Box& box = program->inputBox();
+  ASSERT_TRUE(box.IsActive());
+  EXPECT_EQ(box.Testo(1)->text(), "");
+  long before = b->RequestCount();
+  QTest::mouseClick(box.OkButton(), Qt::LeftButton);
+  EXPECT_FALSE(box.IsActive());
+  EXPECT_EQ(b->RequestCount(), before);
+  EXPECT_EQ(b->Holding(1000), 4321);
+
+  before = b->RequestCount();
+  registers.Command1()->click();
+  EXPECT_EQ(b->RequestCount(), before + 1);
+  EXPECT_EQ(Shown(1000), "4321");
+  EXPECT_EQ(Shown(0), "---");  // out of the block read
+
+  // What the register edit dialog's OK does, to a register out of the block read.
+  double value = 12;
+  ASSERT_TRUE(WriteRegister(program->link(), state->Device.Registers, kNode, 100, value));
+  EXPECT_EQ(b->Holding(100), 12);
+  EXPECT_EQ(Shown(100), "12");
+
+  Click("disconnect");
+  EXPECT_EQ(Shown(1000), "4321");
+}
+
+INSTANTIATE_TEST_SUITE_P(, RegisterRowAtAMove, ::testing::ValuesIn(kMoveCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
 // After a move to a "93B2", a Refresh fails: B refuses its first block, or only its second one.

@@ -307,22 +307,22 @@ TEST_F(Watch, AValueIsTheDevicesInForceOnlyWhenReadUnderTheConnectAndTheTypeInFo
   ASSERT_EQ(now, 1u);  // the fixture's connect
   Reg(31).Format = FmtLong;  // its high word is register 32, in the next block
   SetList({5, 31});
-  EXPECT_FALSE(WatchValueRead(state, 5, now));  // nothing read yet
+  EXPECT_FALSE(ValueOfConnect(state, 5, now));  // nothing read yet
 
   device->reply = [](int n, const Bytes&) { return n == 2 ? std::optional<Bytes>(Bytes{}) : std::nullopt; };
   EXPECT_EQ(ReadWatchedBlocks(*link, WatchBlocks(state), state.Device.Registers), WatchRead::Failed);
-  EXPECT_TRUE(WatchValueRead(state, 5, now));
-  EXPECT_FALSE(WatchValueRead(state, 31, now));     // its high word's block got no reply
-  EXPECT_FALSE(WatchValueRead(state, 5, now + 1));  // a connect since
+  EXPECT_TRUE(ValueOfConnect(state, 5, now));
+  EXPECT_FALSE(ValueOfConnect(state, 31, now));     // its high word's block got no reply
+  EXPECT_FALSE(ValueOfConnect(state, 5, now + 1));  // a connect since
 
   device->reply = nullptr;
   EXPECT_EQ(ReadWatchedBlocks(*link, WatchBlocks(state), state.Device.Registers), WatchRead::Read);
-  EXPECT_TRUE(WatchValueRead(state, 31, now));
+  EXPECT_TRUE(ValueOfConnect(state, 31, now));
   ChangeDeviceType(state, 0);  // the type in force again: nothing changes
-  EXPECT_TRUE(WatchValueRead(state, 5, now));
+  EXPECT_TRUE(ValueOfConnect(state, 5, now));
   ChangeDeviceType(state, 1);
-  EXPECT_FALSE(WatchValueRead(state, 5, now));
-  EXPECT_FALSE(WatchValueRead(state, 31, now));
+  EXPECT_FALSE(ValueOfConnect(state, 5, now));
+  EXPECT_FALSE(ValueOfConnect(state, 31, now));
 }
 
 // ---- continuous refresh ---------------------------------------------------------------------
