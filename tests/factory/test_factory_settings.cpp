@@ -10,6 +10,11 @@ namespace {
 
 std::filesystem::path Folder(const QTemporaryDir& dir) { return dir.path().toStdString(); }
 
+// The settings file as a user writes it by hand.
+void WriteByHand(const QTemporaryDir& dir, const char* text) {
+  std::ofstream(Folder(dir) / "factorySettings.ini") << text;
+}
+
 TEST(FactorySettings, AMissingFileGivesTheDefaults) {
   QTemporaryDir dir;
   const FactorySettings settings(Folder(dir));
@@ -52,10 +57,7 @@ TEST(FactorySettings, ASetKeyWinsAndTheOthersKeepTheirDefaults) {
 
 TEST(FactorySettings, AKeyWrittenByHandInTheFileIsRead) {
   QTemporaryDir dir;
-  {
-    std::ofstream file(Folder(dir) / "factorySettings.ini");
-    file << "[Bench]\nSupplySettings=\"4800,n,8,2\"\n";
-  }
+  WriteByHand(dir, "[Bench]\nSupplySettings=\"4800,n,8,2\"\n");
   const FactorySettings settings(Folder(dir));
   EXPECT_EQ(settings.Value(kSupplySettingsKey), "4800,n,8,2");
   EXPECT_EQ(settings.Value(kSupplyPortKey), "/dev/ttyS3");
@@ -65,10 +67,7 @@ TEST(FactorySettings, AKeyWrittenByHandInTheFileIsRead) {
 // one the file holds.
 TEST(FactorySettings, AValueWithCommasWrittenWithoutQuotesIsReadWhole) {
   QTemporaryDir dir;
-  {
-    std::ofstream file(Folder(dir) / "factorySettings.ini");
-    file << "[Bench]\nSupplySettings=4800,n,8,2\n[ControllerTest]\nUnitTcpPort=1,502\n";
-  }
+  WriteByHand(dir, "[Bench]\nSupplySettings=4800,n,8,2\n[ControllerTest]\nUnitTcpPort=1,502\n");
   const FactorySettings settings(Folder(dir));
   EXPECT_EQ(settings.Value(kSupplySettingsKey), "4800,n,8,2");
   EXPECT_EQ(settings.Value(kControllerTestTcpPortKey), "1,502");
