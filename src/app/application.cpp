@@ -110,6 +110,9 @@ Application::Application(AppState& state, const SettingsFolder& settingsFolder)
                     MessageIcon::Exclamation, {});
   }
   link_ = std::make_unique<ModbusLink>(state_.Link, state_.StopFlag, ui_, state_.Texts);
+  // One queue for every click that joins the link: the toolbar's, the menus', the dialogs' and
+  // the windows'.
+  frame_.UseCommandQueue(link_->Commands());
   inputBox_ = new Input_Box(state_, *link_, &frame_);
   inputBox_->hide();
   WireRegisterWindows();
@@ -166,7 +169,8 @@ void Application::WireProgramEditor() {
   hooks.closeProject = [this] { return !lifecycle_ || lifecycle_->CloseProject(true); };
   // A double click waits as the menu's Modify does, and opens on the rung it chose.
   hooks.modifyChosenRung = [this](int rung) {
-    frame_.RunWhenFree(ChooseRungCommand("Modify", rung, [this](int r) { programEditor_->ModifyRung(r); }));
+    frame_.RunWhenFree(ChooseRungCommand("Modify", rung, [this](int r) { programEditor_->ModifyRung(r); }), false,
+                       {}, nullptr, "Modify");
   };
   programEditor_ = std::make_unique<ProgramEditor>(state_, ui_, std::move(hooks));
   // The program's end asks the project's own question in place of the view's "Close Project?".
@@ -299,9 +303,11 @@ void Application::WireRegisterWindows() {
   frame_.WireMenu("mnu_Watch", [this] {
     frame_.OpenChild(watch_);
     // Shown at once; its read waits for the exchange or sequence that holds the link.
-    frame_.RunWhenFree([watch = QPointer<frm_watch>(watch_)] {
-      if (watch) watch->Form_Load();
-    });
+    frame_.RunWhenFree(
+        [watch = QPointer<frm_watch>(watch_)] {
+          if (watch) watch->Form_Load();
+        },
+        false, {}, watch_, "Watch");
   });
 }
 
@@ -519,7 +525,8 @@ void Application::WireLink() {
   settings_->setLanguage = [this](std::uint8_t language) { SetLanguage(state_, frame_, language); };
   // OK moves the link: it ends the loops on it and waits for them, as for a sequence.
   settings_->whenLinkFree = [this](std::function<void()> apply, std::function<bool()> wanted) {
-    frame_.RunWhenFree(std::move(apply), true, std::move(wanted));
+    frame_.RunWhenFree(std::move(apply), true, std::move(wanted), settings_,
+                       settings_->windowTitle().toStdString() + ": OK");
   };
   // The identification may have changed the type: the status bar and the menus that follow
   // it are refreshed with the register rows.

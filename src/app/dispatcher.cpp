@@ -1,8 +1,13 @@
 #include "app/dispatcher.h"
 
+#include <memory>
 #include <utility>
 
 namespace qvr {
+
+CommandDispatcher::CommandDispatcher() = default;
+
+void CommandDispatcher::UseQueue(CommandQueue& queue) { queue_ = &queue; }
 
 void CommandDispatcher::Wire(const std::string& key, Command command, bool movesLink) {
   movers_.erase(key);
@@ -28,68 +33,44 @@ void CommandDispatcher::WireChosen(const std::string& key, Chooser choose) {
   choosers_[key] = std::move(choose);
 }
 
-CommandDispatcher::Command CommandDispatcher::ChooseNow(const std::string& key) const {
-  const auto it = choosers_.find(key);
-  if (it == choosers_.end()) return {};
-  const Command command = it->second();
-  return [command] { return !command || command(); };
+CommandDispatcher::Command CommandDispatcher::Take(const std::string& key) const {
+  if (const auto chooser = choosers_.find(key); chooser != choosers_.end()) {
+    const Command command = chooser->second();
+    return [command] { return !command || command(); };
+  }
+  const auto it = commands_.find(key);
+  return it != commands_.end() ? it->second : Command{};
 }
 
 bool CommandDispatcher::Dispatch(const std::string& key, AppState& state,
-                                 const std::function<void()>& aggiornaStato) {
+                                 const std::function<void()>& aggiornaStato, const std::string& name) {
   state.StopFlag = true;
-  if (!pending_.empty() || MustWait(MovesLink(key))) {
-    // Behind an exchange, or behind clicks that wait for one: keep the order of the clicks.
-    pending_.push_back({key, {}, MovesLink(key), {}, ChooseNow(key)});
-    RunPending(state, aggiornaStato);
-    return false;
-  }
-  const bool refreshed = Run(key, aggiornaStato);
-  // Clicks made while this command's exchanges waited.
-  if (!pending_.empty()) RunPending(state, aggiornaStato);
-  return refreshed;
+  // Set when the command runs; read here only when it ran at once.
+  const auto refreshed = std::make_shared<bool>(false);
+  // A copy at the click: the command may rewire its own key, and a waiting click runs what was
+  // wired (or chosen) when it was made.
+  const Command command = Take(key);
+  CommandQueue::Command entry;
+  entry.name = name.empty() ? key : name;
+  entry.kind = key;
+  entry.movesLink = MovesLink(key);
+  entry.run = [&state, command, aggiornaStato, refreshed] {
+    // Its click raised StopFlag already; a loop started since must end as well.
+    state.StopFlag = true;
+    *refreshed = RunCommand(command, aggiornaStato);
+  };
+  return queue_->Submit(std::move(entry)) && *refreshed;
 }
 
 bool CommandDispatcher::RunWhenFree(const std::function<void()>& command, bool movesLink,
-                                    std::function<bool()> wanted) {
-  if (!pending_.empty() || MustWait(movesLink)) {
-    pending_.push_back({{}, command, movesLink, std::move(wanted)});
-    return false;
-  }
-  command();
-  return true;
-}
-
-std::size_t CommandDispatcher::RunPending(AppState& state, const std::function<void()>& aggiornaStato) {
-  while (!pending_.empty()) {
-    // A withdrawn command neither runs nor ends the loops that a later choice started.
-    if (pending_.front().wanted && !pending_.front().wanted()) {
-      pending_.pop_front();
-      continue;
-    }
-    if (MustWait(pending_.front().movesLink)) break;
-    const Pending next = pending_.front();
-    pending_.pop_front();
-    if (next.command) {
-      next.command();
-      continue;
-    }
-    // Its click raised StopFlag already; a loop started since must end as well.
-    state.StopFlag = true;
-    if (next.chosen) {
-      RunCommand(next.chosen, aggiornaStato);
-    } else {
-      Run(next.key, aggiornaStato);
-    }
-  }
-  return pending_.size();
-}
-
-bool CommandDispatcher::Run(const std::string& key, const std::function<void()>& aggiornaStato) const {
-  const auto it = commands_.find(key);
-  // A copy: the command may run a nested dispatch, or rewire its own key, while it runs.
-  const Command command = it != commands_.end() ? it->second : Command{};
-  return RunCommand(command, aggiornaStato);
+                                    std::function<bool()> wanted, QObject* owner, const std::string& name) {
+  CommandQueue::Command entry;
+  entry.run = command;
+  entry.movesLink = movesLink;
+  entry.wanted = std::move(wanted);
+  entry.owner = owner;
+  entry.name = name;
+  return queue_->Submit(std::move(entry));
 }
 
 bool CommandDispatcher::RunCommand(const Command& command, const std::function<void()>& aggiornaStato) {

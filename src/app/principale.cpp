@@ -52,8 +52,6 @@ void FitOnScreen(QWidget& window, const QSize& designed) {
   if (designed.width() > room.width() || designed.height() > room.height()) window.move(area.topLeft());
 }
 
-// How often a click that waits for an exchange looks whether the link is free again.
-constexpr int kPendingClickRetryMs = 10;
 // How often the ending program looks whether the put-off closes are done; and how long it waits
 // for them at most, so a close that never ends cannot keep the program alive unseen.
 constexpr int kEndPollMs = 20;
@@ -66,7 +64,6 @@ Principale::Principale(AppState& state, QWidget* parent)
       state_(state),
       mdi_(new QMdiArea(this)),
       toolbar1_(new QToolBar(this)),
-      pendingClicks_(new QTimer(this)),
       endWait_(new QTimer(this)) {
   setObjectName("Principale");
   setWindowTitle(kProductName);
@@ -89,10 +86,6 @@ Principale::Principale(AppState& state, QWidget* parent)
     } else {
       sub->showNormal();
     }
-  });
-  pendingClicks_->setInterval(kPendingClickRetryMs);
-  connect(pendingClicks_, &QTimer::timeout, this, [this] {
-    if (dispatcher_.RunPending(state_, [this] { AggiornaStato(); }) == 0) pendingClicks_->stop();
   });
   endWait_->setInterval(kEndPollMs);
   connect(endWait_, &QTimer::timeout, this, [this] { EndAfterPutOffCloses(); });
@@ -133,7 +126,7 @@ void Principale::BuildMenus() {
           const std::function<void()> command = chosen.choose ? chosen.choose() : chosen.handler;
           if (!command) return;
           if (chosen.wait == MenuWait::ForLink) {
-            RunWhenFree(command);
+            RunWhenFree(command, false, {}, nullptr, chosen.action->text().remove('&').toStdString());
           } else {
             command();
           }
@@ -299,20 +292,24 @@ void Principale::UpdateToolbarVisibility() {
 
 void Principale::Toolbar1_ButtonClick(const QString& key) {
   ++clickCounts_[key];
-  dispatcher_.Dispatch(key.toStdString(), state_, [this] { AggiornaStato(); });
-  // Waiting for an exchange that is not the dispatcher's own (a window's refresh): nobody
-  // else would run the click when it ends.
-  if (dispatcher_.PendingCount() > 0 && !pendingClicks_->isActive()) pendingClicks_->start();
+  const QAction* button = ToolbarButton(key);
+  const std::string name = button ? button->toolTip().toStdString() : key.toStdString();
+  dispatcher_.Dispatch(key.toStdString(), state_, [this] { AggiornaStato(); }, name);
+}
+
+void Principale::UseCommandQueue(CommandQueue& queue) {
+  dispatcher_.UseQueue(queue);
+  // What waits does not run under a question: it would act behind the user's back.
+  queue.SetHoldCheck([] { return QApplication::activeModalWidget() != nullptr; });
 }
 
 void Principale::SetClickBusyCheck(std::function<bool()> busy) { dispatcher_.SetBusyCheck(std::move(busy)); }
 
 void Principale::SetMoveBusyCheck(std::function<bool()> busy) { dispatcher_.SetMoveBusyCheck(std::move(busy)); }
 
-void Principale::RunWhenFree(std::function<void()> command, bool movesLink, std::function<bool()> wanted) {
-  if (!dispatcher_.RunWhenFree(command, movesLink, std::move(wanted)) && !pendingClicks_->isActive()) {
-    pendingClicks_->start();
-  }
+void Principale::RunWhenFree(std::function<void()> command, bool movesLink, std::function<bool()> wanted,
+                             QObject* owner, const std::string& name) {
+  dispatcher_.RunWhenFree(command, movesLink, std::move(wanted), owner, name);
 }
 
 QAction* Principale::ToolbarButton(const QString& key) const {
@@ -457,7 +454,7 @@ void Principale::closeEvent(QCloseEvent* event) {
   // A close while the questions are asked, or while put-off closes wait: their end decides.
   if (asking_ || ending_) return;
   if (!questionsAnswered_) {
-    if (!AskBeforeEnd()) return;
+    if (!MayEndWithWaitingCommands() || !AskBeforeEnd()) return;
     questionsAnswered_ = true;
   }
   // Every answer lets the program end: only now does the work stop.
@@ -468,10 +465,9 @@ void Principale::closeEvent(QCloseEvent* event) {
     return;
   }
   // A toolbar loop still running ends at its next test; a click waiting for the link would
-  // start new work.
+  // start new work, and the user agreed to end without it.
   state_.StopFlag = true;
-  dispatcher_.ClearPending();
-  pendingClicks_->stop();
+  dispatcher_.Queue().Clear();
   if (!waiting.empty() && !endOverdue_) {
     waiting_ = std::move(waiting);
     ending_ = true;
@@ -485,6 +481,26 @@ void Principale::closeEvent(QCloseEvent* event) {
   // The end of the program, as the last window's close is, even when a window outside the frame
   // is still on screen.
   if (QGuiApplication::quitOnLastWindowClosed()) QCoreApplication::quit();
+}
+
+bool Principale::MayEndWithWaitingCommands() {
+  const std::vector<std::string> names = dispatcher_.Queue().WaitingNames();
+  if (names.empty()) return true;
+  asking_ = true;
+  bool end = false;
+  if (askEndWithWaiting_) {
+    end = askEndWithWaiting_(names);
+  } else {
+    QString list;
+    list += "\n";
+    for (const std::string& name : names) list += "\n- " + QString::fromStdString(name);
+    const QString text = QString::fromStdString(state_.Texts.UiText[kEndWithWaitingText]).arg(list);
+    QMessageBox box(QMessageBox::Question, windowTitle(), text, QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::No);
+    end = ExecMessageBox(box) == QMessageBox::Yes;
+  }
+  asking_ = false;
+  return end;
 }
 
 bool Principale::EndsWithProgram(const QMdiSubWindow& sub) const {

@@ -30,6 +30,9 @@ namespace qvr {
 class frmAbout;
 class Log;
 
+// UiText of the program's end while commands wait for the link ("%1" their list).
+inline constexpr int kEndWithWaitingText = 400;
+
 // The product name: the frame's caption and the about box's title.
 inline constexpr const char* kProductName = "QVR Rovozozodiru";
 
@@ -78,8 +81,13 @@ class Principale : public QMainWindow {
 
   // The command dispatcher: raises StopFlag, runs the key's command, then AggiornaStato
   // unless the command returned false. A click while `busy` (SetClickBusyCheck) says an
-  // exchange waits only raises StopFlag; its command runs once the exchange is over.
+  // exchange waits only raises StopFlag; its command waits in the program's queue and runs once
+  // the exchange is over.
   void Toolbar1_ButtonClick(const QString& key);
+  // The program's one queue of the commands that join the link, which the windows' commands
+  // enter as well; until it is given, clicks wait in one of the dispatcher's own.
+  void UseCommandQueue(CommandQueue& queue);
+  CommandQueue& Commands() { return dispatcher_.Queue(); }
   void SetClickBusyCheck(std::function<bool()> busy);
   // What a command that moves the link waits for besides: the loops on the link, which the
   // check asks to end.
@@ -88,12 +96,19 @@ class Principale : public QMainWindow {
   // when no exchange is in flight, no sequence holds the link and no click waits; else once they
   // are over, after the clicks that waited before it. One that `movesLink` (Settings OK) ends
   // the loops on the link first and waits for their passes in progress too. While it waits,
-  // `wanted` (when given) false drops it: it was withdrawn.
-  void RunWhenFree(std::function<void()> command, bool movesLink = false, std::function<bool()> wanted = {});
+  // `wanted` (when given) false drops it: it was withdrawn; so does the end of `owner`, or its
+  // Withdraw. `name` is what the user calls it.
+  void RunWhenFree(std::function<void()> command, bool movesLink = false, std::function<bool()> wanted = {},
+                   QObject* owner = nullptr, const std::string& name = {});
   // Clicks waiting for an exchange to end.
   std::size_t PendingClicks() const { return dispatcher_.PendingCount(); }
   // How many times the key was clicked, counted at the click, before its command runs or waits.
   std::uint64_t ClickCount(const QString& key) const { return clickCounts_.value(key); }
+  // Replaces the question the program's end asks when commands still wait (tests answer it):
+  // `names` the waiting commands; true ends the program without them.
+  void SetEndWithWaitingQuestion(std::function<bool(const std::vector<std::string>& names)> ask) {
+    askEndWithWaiting_ = std::move(ask);
+  }
   QToolBar* Toolbar1() const { return toolbar1_; }
   QAction* ToolbarButton(const QString& key) const;
   // The enabled state the rules gave the button (a hidden QAction always reports disabled).
@@ -162,6 +177,9 @@ class Principale : public QMainWindow {
   void UpdateMenuVisibility();
   void UpdateToolbarVisibility();
   Answer AskSaveChanges(const std::string& text);
+  // Commands that still wait for the link when the program is to end: the user hears which,
+  // and says whether the program ends without them. True when nothing waits.
+  bool MayEndWithWaitingCommands();
   // A shown tool window that the program's end asks and closes: not one closed with the project.
   bool EndsWithProgram(const QMdiSubWindow& sub) const;
   // The shown tool windows in load order, but for those closed with the project.
@@ -188,10 +206,9 @@ class Principale : public QMainWindow {
   QVector<ToolbarControl> buttons_;   // toolbar order
   CommandDispatcher dispatcher_;
   QMap<QString, std::uint64_t> clickCounts_;
-  // Runs while clicks wait: tries them again every few ms, from whatever event loop runs.
-  QTimer* pendingClicks_;
   std::function<bool()> saveProject_;
   QuestionHook ask_;
+  std::function<bool(const std::vector<std::string>&)> askEndWithWaiting_;
   std::function<bool(const QWidget&)> isProjectWindow_;
   // Every question was answered for the close under way (asked once per close).
   bool questionsAnswered_ = false;

@@ -67,8 +67,8 @@ void SelectCode(QComboBox* list, int code) {
 frm_Config2::frm_Config2(AppState& state, ModbusLink& link, QWidget* parent)
     : QWidget(parent), state_(state), link_(link), dlio_(ConfiguresDlio(state.Build.Switches)) {
   setObjectName("frm_Config2");
-  commands_ = std::make_unique<CommandQueue>(
-      this, running_, [this] { return link_.Engaged(); }, [this] { close_->Finish(); }, 10);
+  commands_ = std::make_unique<WindowCommands>(
+      link_.Commands(), this, running_, [this] { close_->Finish(); }, "Configure Devices");
   close_ = new DeferredClose(
       *this, &state_.StopFlag, [this] { return running_ || looping_; }, {}, commands_.get());
 

@@ -92,7 +92,7 @@ class frm_Config2 : public QWidget, public LanguageAware {
   bool running_ = false;
   bool looping_ = false;
   bool watchdogKnown_ = false;  // the box holds what a read filled or the user typed
-  std::unique_ptr<CommandQueue> commands_;
+  std::unique_ptr<WindowCommands> commands_;
   DeferredClose* close_;
   std::array<bool, 3> leds_{};
 

@@ -18,9 +18,6 @@
 namespace qvr {
 namespace {
 
-// As the frame retries a toolbar click that waits for the link.
-constexpr int kPendingRetryMs = 10;
-
 QLineEdit* Box(const char* text, QWidget* parent) {
   auto* box = new QLineEdit(QString::fromLatin1(text), parent);
   box->setMaximumWidth(70);
@@ -46,8 +43,8 @@ ConfZLV3011::ConfZLV3011(ModbusLink& link, DeviceModel& device, QWidget* parent)
   setAttribute(Qt::WA_DeleteOnClose);
   commands3011_ = std::make_unique<Module3011Commands>(
       link_, device, form_, [this] { Pull(); }, [this] { Push(); });
-  queue_ = std::make_unique<CommandQueue>(
-      this, running_, [this] { return link_.Engaged(); }, [this] { close_->Finish(); }, kPendingRetryMs);
+  queue_ = std::make_unique<WindowCommands>(
+      link_.Commands(), this, running_, [this] { close_->Finish(); }, kModule3011Caption);
   close_ = new DeferredClose(
       *this, &link_.StopFlag(), [this] { return Running(); }, [this] { commands3011_->RequestStop(); },
       queue_.get());

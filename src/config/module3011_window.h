@@ -85,7 +85,7 @@ class ConfZLV3011 : public QWidget {
   std::unique_ptr<Module3011Commands> commands3011_;
   bool running_ = false;
   bool pushing_ = false;
-  std::unique_ptr<CommandQueue> queue_;
+  std::unique_ptr<WindowCommands> queue_;
   DeferredClose* close_;
 
   QLineEdit* addSlave_;

@@ -33,15 +33,12 @@ std::optional<std::uint8_t> Byte(const QLineEdit* box) {
   return BoxByte(BoxText(box), UserDecimalPoint(), UserGroupMark());
 }
 
-// How often a click that waits for the link looks again.
-constexpr int kPendingRetryMs = 20;
-
 }  // namespace
 
 ConfZLV7010::ConfZLV7010(ModbusLink& link, QWidget* parent) : QWidget(parent), link_(link) {
   setWindowTitle(QStringLiteral("Collaudo ZLV7010"));
-  queue_ = std::make_unique<CommandQueue>(
-      this, running_, [this] { return link_.Engaged(); }, [this] { close_->Finish(); }, kPendingRetryMs);
+  queue_ = std::make_unique<WindowCommands>(
+      link_.Commands(), this, running_, [this] { close_->Finish(); }, "Collaudo ZLV7010");
   close_ = new DeferredClose(
       *this, &link_.StopFlag(), [this] { return running_ || looping_; }, {}, queue_.get());
 
@@ -257,7 +254,7 @@ void ConfZLV7010::Command4_Click() {
         link_, [this] { return Node(); }, [this] { return Types(); },
         [this](const std::array<std::int16_t, 4>& values) { ShowValues(values); },
         [self] {
-          if (self) self->queue_->RunPending();
+          if (self) self->queue_->Queue().RunPending();
         },
         close_->ClosingTest());
     if (!self) return;

@@ -75,7 +75,7 @@ class ConfZLV7010 : public QWidget {
   ModbusLink& link_;
   bool running_ = false;
   bool looping_ = false;
-  std::unique_ptr<CommandQueue> queue_;
+  std::unique_ptr<WindowCommands> queue_;
   DeferredClose* close_;
   QLineEdit* node_;
   QComboBox* device_;

@@ -134,8 +134,8 @@ coll3011::coll3011(IoModuleBench& bench, QWidget* parent) : QWidget(parent), ben
   };
   // Only a run started here returns here: a window opened while the one before finishes its run
   // follows the bench but has nothing to wait for, and closes at once.
-  commands_ = std::make_unique<CommandQueue>(
-      this, commandRunning_, [this] { return LinkMoveWaits(bench_.Link()); }, nullptr, 20);
+  commands_ = std::make_unique<WindowCommands>(
+      bench_.Link().Commands(), this, commandRunning_, nullptr, "I/O-module bench");
   close_ = new DeferredClose(
       *this, &bench_.Link().StopFlag(), [this] { return runs_ > 0; }, [this] { bench_.Abandon(); },
       commands_.get());
@@ -154,7 +154,7 @@ void coll3011::cmd_start_Click() {
 }
 
 void coll3011::RunMovingLink(std::function<void()> run) {
-  commands_->Run([this, run = std::move(run)] {
+  commands_->RunMovingLink([this, run = std::move(run)] {
     ++runs_;
     run();
     --runs_;

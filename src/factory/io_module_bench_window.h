@@ -29,7 +29,7 @@ struct BenchSession {
   IoModuleBench Bench;
 };
 
-class CommandQueue;
+class WindowCommands;
 class DeferredClose;
 
 // The I/O-module bench window: model list, the 18 step rows, START, STOP and the elapsed time.
@@ -88,7 +88,7 @@ class coll3011 : public QWidget {
   bool refreshing_ = false;
   int runs_ = 0;  // runs and steps started from this window that have not returned
   bool commandRunning_ = false;
-  std::unique_ptr<CommandQueue> commands_;
+  std::unique_ptr<WindowCommands> commands_;
   DeferredClose* close_;
 };
 

@@ -44,8 +44,8 @@ frm_LettMAC::frm_LettMAC(ModbusLink& link, const MacSettings& settings, MacFileH
   setWindowTitle("Form1");
   // A read clicked during another exchange would fail at once or slip its frame in among a
   // sequence's: it waits until the link is free.
-  commands_ = std::make_unique<CommandQueue>(
-      this, reading_, [this] { return link_.Engaged(); }, [this] { close_->Finish(); }, 20);
+  commands_ = std::make_unique<WindowCommands>(
+      link_.Commands(), this, reading_, [this] { close_->Finish(); }, "MAC list");
   close_ = new DeferredClose(*this, &link_.StopFlag(), [this] { return reading_; }, {}, commands_.get());
   new CloseQuestion(*this, [this] { return list_.MayClose(); }, [this] { list_.ForgetCloseAnswer(); });
   rows_ = new QListWidget;
@@ -107,7 +107,7 @@ void frm_LettMAC::FillMacList() {
 
 void frm_LettMAC::Command1_Click() {
   // One read per click: a second click while one waits or runs would read the same chip again.
-  if (reading_ || commands_->Size() > 0) return;
+  if (reading_ || commands_->Waits()) return;
   commands_->Run([this, entry = Entry()] { ReadMac(entry); });
 }
 

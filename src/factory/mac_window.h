@@ -14,7 +14,7 @@ class QRadioButton;
 
 namespace qvr {
 
-class CommandQueue;
+class WindowCommands;
 class DeferredClose;
 
 // `frm_LettMAC`, the factory MAC-address list over `MacList`. File names come through the
@@ -54,7 +54,7 @@ class frm_LettMAC : public QWidget {
   MacSettings settings_;
   MacList list_;
   bool reading_ = false;
-  std::unique_ptr<CommandQueue> commands_;
+  std::unique_ptr<WindowCommands> commands_;
   DeferredClose* close_;
   QListWidget* rows_;
   QLineEdit* pfc_;

@@ -22,8 +22,8 @@ frm_MTR700::frm_MTR700(ModbusLink& link, const MeterSettings& settings, QWidget*
     : QWidget(parent), link_(link) {
   setWindowTitle("Form1");
   // Waiting clicks are tried again until the link is free.
-  commands_ = std::make_unique<CommandQueue>(
-      this, running_, [this] { return link_.Engaged(); }, [this] { close_->Finish(); }, 20);
+  commands_ = std::make_unique<WindowCommands>(
+      link_.Commands(), this, running_, [this] { close_->Finish(); }, "MTR700");
   close_ = new DeferredClose(
       *this, &link_.StopFlag(), [this] { return running_ || looping_; }, {}, commands_.get());
 

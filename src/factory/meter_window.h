@@ -54,7 +54,7 @@ class frm_MTR700 : public QWidget {
   bool running_ = false;
   bool looping_ = false;
   MeterLoopEnd lastEnd_ = MeterLoopEnd::Stopped;
-  std::unique_ptr<CommandQueue> commands_;
+  std::unique_ptr<WindowCommands> commands_;
   DeferredClose* close_;
 
   QLineEdit* address_;

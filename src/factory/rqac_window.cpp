@@ -75,10 +75,8 @@ frm_coll_RQAC::frm_coll_RQAC(ModbusLink& link, RegisterTable& registers, RqacSet
     };
   }
 
-  commands_ = std::make_unique<CommandQueue>(
-      this, running_, [this] { return link_.Engaged(); }, [this] { close_->Finish(); }, 20);
-  // The connects wait for the loops on the link as well, which they end.
-  commands_->SetMoveBusy([this] { return LinkMoveWaits(link_); });
+  commands_ = std::make_unique<WindowCommands>(
+      link_.Commands(), this, running_, [this] { close_->Finish(); }, "Network device test");
   // The exchange or upload in flight still returns here; the timer and the RS-485 test end.
   close_ = new DeferredClose(
       *this, &link_.StopFlag(), [this] { return running_ || testing_ || upload_->Running(); },

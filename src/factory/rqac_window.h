@@ -121,7 +121,7 @@ class frm_coll_RQAC : public QWidget {
   std::unique_ptr<HttpUpload> upload_;
   bool running_ = false;
   bool testing_ = false;
-  std::unique_ptr<CommandQueue> commands_;
+  std::unique_ptr<WindowCommands> commands_;
   DeferredClose* close_;
   QTimer* timer_;
 

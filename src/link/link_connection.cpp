@@ -55,6 +55,11 @@ void ConnectLink(ModbusLink& link) {
   // Even a connect that changes nothing counts: it cannot tell whether the device behind the
   // settings is still the one the values came from.
   ++link.connects_;
+  // However the connect ends, the windows hear of the new session once it has.
+  struct TellAtEnd {
+    ModbusLink& link;
+    ~TellAtEnd() { link.Connects().Tell(link.ConnectCount()); }
+  } tell{link};
   if (link.busy_) return;
   Ui& ui = link.ui_;
   LinkState& l = link.settings_;

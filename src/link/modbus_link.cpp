@@ -15,7 +15,11 @@ ModbusLink::ModbusLink(LinkState& settings, bool& stopFlag, Ui& ui, const Langua
 
 ModbusLink::ModbusLink(LinkState& settings, bool& stopFlag, Ui& ui, const LanguageTexts& texts,
                        std::unique_ptr<TransportFactory> factory)
-    : settings_(settings), stopFlag_(stopFlag), ui_(ui), texts_(texts), factory_(std::move(factory)) {}
+    : settings_(settings), stopFlag_(stopFlag), ui_(ui), texts_(texts), factory_(std::move(factory)),
+      commands_(std::make_unique<CommandQueue>()) {
+  commands_->SetBusyCheck([this] { return Engaged(); });
+  commands_->SetMoveBusyCheck([this] { return LinkMoveWaits(*this); });
+}
 
 ModbusLink::~ModbusLink() = default;
 

@@ -13,7 +13,9 @@
 #include "link/transport.h"
 #include "model/app_state.h"
 #include "model/language_texts.h"
+#include "model/project_notice.h"
 #include "model/ui.h"
+#include "util/command_queue.h"
 
 namespace qvr {
 
@@ -94,6 +96,9 @@ class ModbusLink {
   // test it is told its own way. The loops end once their pass in progress is over.
   void EndLoops();
   Transport* CurrentTransport() { return transport_.get(); }
+  // The program's one queue of the commands that join the link, in click order. By default a
+  // command waits while Engaged, and one that moves the link while LinkMoveWaits too.
+  CommandQueue& Commands() { return *commands_; }
 
   SteadyClock::duration TcpPreSendDelay() const { return tcpPreSendDelay_; }
   void SetTcpPreSendDelay(SteadyClock::duration delay) { tcpPreSendDelay_ = delay; }
@@ -102,6 +107,10 @@ class ModbusLink {
   // connects with may name another device or node: a value read under another count may not be
   // the device's in force.
   std::uint64_t ConnectCount() const { return connects_; }
+  // Told at the end of every ConnectLink, with the new ConnectCount: a new device session has
+  // begun, also on the same address and type, so whatever a window holds from the device before
+  // may be another device's. Each window that shows or sends device values listens.
+  Notice<std::uint64_t>& Connects() { return connectNotice_; }
 
  private:
   friend Exchange ModbusTransact(ModbusLink& link, std::span<const std::uint8_t> request, bool showMessages,
@@ -136,6 +145,8 @@ class ModbusLink {
   // The running loops, innermost last: each one's way to end it.
   std::vector<const LinkLoop*> loops_;
   std::uint64_t connects_ = 0;
+  Notice<std::uint64_t> connectNotice_;
+  std::unique_ptr<CommandQueue> commands_;
   SteadyClock::duration tcpPreSendDelay_ = kTcpPreSendDelay;
   // Set when a serial reply did not come in time: the device may still be answering, and while
   // it does it hears no request. The next request waits until then and drops what came.

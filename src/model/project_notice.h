@@ -16,12 +16,13 @@ enum class ProjectChange : std::uint8_t {
   Closed,      // Close: the program is emptied and no project is open
 };
 
-// Tells each window that shows the project's tables when they change underneath it, so that
-// none has to be named by whoever changed them. A window subscribes when it is built and keeps
-// the handle: the subscription ends with it, also in the middle of a notice.
-class ProjectNotice {
+// Tells each window that listens when something it shows changes underneath it, so that none
+// has to be named by whoever changed it. A window subscribes when it is built and keeps the
+// handle: the subscription ends with it, also in the middle of a notice.
+template <class Event>
+class Notice {
  public:
-  using Listener = std::function<void(ProjectChange)>;
+  using Listener = std::function<void(Event)>;
 
  private:
   struct Listeners {
@@ -54,19 +55,19 @@ class ProjectNotice {
     }
 
    private:
-    friend class ProjectNotice;
+    friend class Notice;
     Subscription(std::weak_ptr<Listeners> listeners, std::uint64_t id) : listeners_(std::move(listeners)), id_(id) {}
 
     std::weak_ptr<Listeners> listeners_;
     std::uint64_t id_ = 0;
   };
 
-  ProjectNotice() = default;
-  // The listeners belong to the tables' place, not to their value: a copy of the tables starts
-  // with none, and tables assigned over keep the windows that show them.
-  ProjectNotice(const ProjectNotice&) {}
-  ProjectNotice& operator=(const ProjectNotice&) { return *this; }
-  ~ProjectNotice() = default;
+  Notice() = default;
+  // The listeners belong to the place of what they watch, not to its value: a copy starts with
+  // none, and a value assigned over keeps the windows that show it.
+  Notice(const Notice&) {}
+  Notice& operator=(const Notice&) { return *this; }
+  ~Notice() = default;
 
   [[nodiscard]] Subscription Subscribe(Listener listener) {
     const std::uint64_t id = listeners_->next++;
@@ -76,7 +77,7 @@ class ProjectNotice {
 
   // Each listener subscribed when the notice starts and still subscribed when its turn comes
   // hears it once; one subscribed meanwhile waits for the next notice.
-  void Tell(ProjectChange change) const {
+  void Tell(Event change) const {
     const std::shared_ptr<Listeners> listeners = listeners_;
     std::vector<std::uint64_t> ids;
     ids.reserve(listeners->byId.size());
@@ -93,5 +94,8 @@ class ProjectNotice {
  private:
   std::shared_ptr<Listeners> listeners_ = std::make_shared<Listeners>();
 };
+
+// Tells each window that shows the project's tables when they change underneath it.
+using ProjectNotice = Notice<ProjectChange>;
 
 }  // namespace qvr

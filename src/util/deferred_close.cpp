@@ -28,7 +28,7 @@ DeferredClose* CloseOf(const QWidget& window) {
 }  // namespace
 
 DeferredClose::DeferredClose(QWidget& window, bool* stopFlag, std::function<bool()> working,
-                             std::function<void()> stop, CommandQueue* queue)
+                             std::function<void()> stop, WindowCommands* queue)
     : QObject(&window), window_(window), stopFlag_(stopFlag), working_(std::move(working)),
       stop_(std::move(stop)), queue_(queue) {
   window.installEventFilter(this);
@@ -40,7 +40,7 @@ std::function<bool()> DeferredClose::ClosingTest() const {
 
 bool DeferredClose::eventFilter(QObject* watched, QEvent* event) {
   if (watched != &window_ || event->type() != QEvent::Close) return false;
-  if (queue_) queue_->Clear();
+  if (queue_) queue_->Withdraw();
   if (!working_()) return false;  // the window's own close handling
   if (!closing_) {
     closing_ = true;

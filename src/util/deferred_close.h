@@ -8,7 +8,7 @@ class QWidget;
 
 namespace qvr {
 
-class CommandQueue;
+class WindowCommands;
 
 // The close of a tool window whose commands exchange with a device. A close that comes while
 // the window's work runs must not delete the window from under it (the work returns into it):
@@ -26,7 +26,7 @@ class DeferredClose : public QObject {
   // Finish; never work shared with other windows, which no Finish of this window would follow.
   // `queue`: the window's waiting clicks.
   DeferredClose(QWidget& window, bool* stopFlag, std::function<bool()> working,
-                std::function<void()> stop = {}, CommandQueue* queue = nullptr);
+                std::function<void()> stop = {}, WindowCommands* queue = nullptr);
 
   // True from a put-off close until Finish: the work ends before its next request.
   bool Closing() const { return closing_; }
@@ -46,7 +46,7 @@ class DeferredClose : public QObject {
   bool* stopFlag_;
   std::function<bool()> working_;
   std::function<void()> stop_;
-  CommandQueue* queue_;
+  WindowCommands* queue_;
   std::function<void()> refused_;
   bool closing_ = false;
 };

@@ -108,7 +108,7 @@ TEST_F(DispatcherFixture, AChosenKeyChoosesAtTheClickAndRunsWhatItChoseLater) {
   selected = 1;  // only looked at
   EXPECT_EQ(events, (Events{"chose 3", "chose 2"}));
   busy = false;
-  EXPECT_EQ(dispatcher.RunPending(*state, refresh), 0u);
+  EXPECT_EQ(dispatcher.RunPending(), 0u);
   EXPECT_EQ(events, (Events{"chose 3", "chose 2", "delete 3", "AggiornaStato", "delete 2", "AggiornaStato"}));
 
   events.clear();

@@ -37,10 +37,10 @@ TEST_F(PendingFixture, ClickWhileBusyRaisesStopFlagAndWaits) {
   EXPECT_TRUE(state->StopFlag);
   EXPECT_TRUE(events.empty());
   EXPECT_EQ(dispatcher.PendingCount(), 1u);
-  EXPECT_EQ(dispatcher.RunPending(*state, refresh), 1u);  // still busy: nothing runs
+  EXPECT_EQ(dispatcher.RunPending(), 1u);  // still busy: nothing runs
   EXPECT_TRUE(events.empty());
   busy = false;
-  EXPECT_EQ(dispatcher.RunPending(*state, refresh), 0u);
+  EXPECT_EQ(dispatcher.RunPending(), 0u);
   EXPECT_EQ(events, (std::vector<std::string>{"stop", "AggiornaStato"}));
 }
 
@@ -84,7 +84,7 @@ TEST_F(PendingFixture, StopWaitingBehindALoopKeyEndsThatLoop) {
     state->StopFlag = false;
     while (!state->StopFlag) {
       ++passes;
-      dispatcher.RunPending(*state, refresh);  // the pause lets the retry timer run
+      dispatcher.RunPending();  // the pause lets the retry timer run
     }
     events.push_back("step ended");
     return true;
@@ -93,7 +93,7 @@ TEST_F(PendingFixture, StopWaitingBehindALoopKeyEndsThatLoop) {
   dispatcher.Dispatch("step", *state, refresh);
   dispatcher.Dispatch("stop", *state, refresh);
   busy = false;
-  dispatcher.RunPending(*state, refresh);
+  dispatcher.RunPending();
   EXPECT_EQ(passes, 1);
   EXPECT_EQ(events, (std::vector<std::string>{"stop", "AggiornaStato", "step ended", "AggiornaStato"}));
   EXPECT_EQ(dispatcher.PendingCount(), 0u);
@@ -108,7 +108,7 @@ TEST_F(PendingFixture, ADeclinedWaitingCommandSkipsItsRefreshOnly) {
   dispatcher.Dispatch("runBr", *state, refresh);
   dispatcher.Dispatch("stop", *state, refresh);
   busy = false;
-  dispatcher.RunPending(*state, refresh);
+  dispatcher.RunPending();
   EXPECT_EQ(events, (std::vector<std::string>{"runBr declined", "stop", "AggiornaStato"}));
 }
 
@@ -138,7 +138,7 @@ TEST_F(LoopFixture, AMoveWaitsForTheLoopWhichItEnds) {
   EXPECT_GE(endsAsked, 1);
   // The loop has returned: the move runs, then the click that waited behind it.
   loopRunning = false;
-  EXPECT_EQ(dispatcher.RunPending(*state, refresh), 0u);
+  EXPECT_EQ(dispatcher.RunPending(), 0u);
   EXPECT_EQ(events, (std::vector<std::string>{"connect", "AggiornaStato", "stop", "AggiornaStato"}));
 
   // Any other click still runs at once inside a loop.
@@ -156,7 +156,7 @@ TEST_F(LoopFixture, AWithdrawnCommandNeitherRunsNorEndsALoop) {
   firstWanted = false;  // Cancel
   busy = false;
   loopRunning = true;  // a loop started after the Cancel
-  EXPECT_EQ(dispatcher.RunPending(*state, refresh), 0u);
+  EXPECT_EQ(dispatcher.RunPending(), 0u);
   EXPECT_TRUE(ran.empty());
   EXPECT_EQ(endsAsked, 0);
 
@@ -164,7 +164,7 @@ TEST_F(LoopFixture, AWithdrawnCommandNeitherRunsNorEndsALoop) {
   dispatcher.RunWhenFree([&] { ran.push_back("second OK"); }, true, [] { return true; });
   EXPECT_EQ(endsAsked, 1);
   loopRunning = false;
-  EXPECT_EQ(dispatcher.RunPending(*state, refresh), 0u);
+  EXPECT_EQ(dispatcher.RunPending(), 0u);
   EXPECT_EQ(ran, (std::vector<std::string>{"second OK"}));
 }
 

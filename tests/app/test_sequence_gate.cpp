@@ -414,17 +414,28 @@ TEST_P(SettingsOkInAWritesPause, TheWholeWriteGoesToTheDeviceItStartedOn) {
          clicked = true;
          EXPECT_EQ(Connection().Port, portA) << "OK took the link during the write";
        });
+  // What A had heard when B heard its first frame: OK may run as soon as the write is over.
+  long aWhenBHeard = -1;
+  when(
+      [&] {
+        other->SelectNode(kFirstNode);
+        return other->RequestCount() > otherLinkDevice;
+      },
+      [&] { aWhenBHeard = Requests(c.node); });
   c.click(*this);
   ASSERT_TRUE(clicked);
   EXPECT_EQ(Requests(c.node), before + c.requests);
-  other->SelectNode(c.node);
-  EXPECT_EQ(other->RequestCount(), otherNode) << "B got a part of the write";
-  other->SelectNode(kFirstNode);
-  EXPECT_EQ(other->RequestCount(), otherLinkDevice);
+  if (c.node != kFirstNode) {
+    other->SelectNode(c.node);
+    EXPECT_EQ(other->RequestCount(), otherNode) << "B got a part of the write";
+  }
 
-  // Then OK connects to B and identifies it.
+  // Then OK connects to B and identifies it, once the whole write is on A.
   ASSERT_TRUE(WaitFor([&] { return Connection().Port == other->Port(); }));
   EXPECT_TRUE(Connection().Connected);
+  ASSERT_TRUE(WaitFor([&] { return aWhenBHeard >= 0; }));
+  EXPECT_EQ(aWhenBHeard, before + c.requests) << "B got a frame before the write was over";
+  other->SelectNode(kFirstNode);
   EXPECT_GT(other->RequestCount(), otherLinkDevice);
   c.check(Sim(), *other);
 }
