@@ -53,6 +53,7 @@
 #include "transfer/export_image.h"
 #include "util/child_frame.h"
 #include "util/deferred_close.h"
+#include "util/waiting_mark.h"
 
 namespace qvr {
 namespace {
@@ -293,6 +294,7 @@ void Application::WireRegisterWindows() {
   registri_->hide();
   watch_ = new frm_watch(state_, *link_, &frame_);
   watch_->hide();
+  ShowWaitingInTitle(*watch_, link_->Commands(), QString::fromStdString(state_.Texts.UiText[kWaitingForLinkText]));
   // Every connect ends by updating the status: the rows show no value of a device since left.
   QObject::connect(&frame_, &Principale::StatusUpdated, watch_, &frm_watch::FollowLink);
   QObject::connect(&frame_, &Principale::StatusUpdated, registri_, &Registri::FollowLink);
@@ -524,6 +526,7 @@ void Application::WireLink() {
   settings_->hide();
   settings_->setLanguage = [this](std::uint8_t language) { SetLanguage(state_, frame_, language); };
   // OK moves the link: it ends the loops on it and waits for them, as for a sequence.
+  ShowWaitingInTitle(*settings_, link_->Commands(), QString::fromStdString(state_.Texts.UiText[kWaitingForLinkText]));
   settings_->whenLinkFree = [this](std::function<void()> apply, std::function<bool()> wanted) {
     frame_.RunWhenFree(std::move(apply), true, std::move(wanted), settings_,
                        settings_->windowTitle().toStdString() + ": OK");

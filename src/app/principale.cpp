@@ -301,6 +301,18 @@ void Principale::UseCommandQueue(CommandQueue& queue) {
   dispatcher_.UseQueue(queue);
   // What waits does not run under a question: it would act behind the user's back.
   queue.SetHoldCheck([] { return QApplication::activeModalWidget() != nullptr; });
+  // A key whose click waits stays pressed until its command runs or is dropped.
+  connect(&queue, &CommandQueue::WaitingChanged, this, [this] { ShowWaitingKeys(); });
+}
+
+void Principale::ShowWaitingKeys() {
+  for (const ToolbarControl& c : buttons_) {
+    if (c.key.isEmpty()) continue;
+    const bool waits = Commands().Waits(nullptr, c.key.toStdString());
+    if (waits == c.action->isChecked()) continue;
+    c.action->setCheckable(waits);
+    c.action->setChecked(waits);
+  }
 }
 
 void Principale::SetClickBusyCheck(std::function<bool()> busy) { dispatcher_.SetBusyCheck(std::move(busy)); }

@@ -176,6 +176,8 @@ class Principale : public QMainWindow {
   void WireFrameCommands();
   void UpdateMenuVisibility();
   void UpdateToolbarVisibility();
+  // Keys whose clicks wait in the queue look pressed.
+  void ShowWaitingKeys();
   Answer AskSaveChanges(const std::string& text);
   // Commands that still wait for the link when the program is to end: the user hears which,
   // and says whether the program ends without them. True when nothing waits.

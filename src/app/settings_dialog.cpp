@@ -22,6 +22,7 @@
 
 #include "app/toolbar_images.h"
 #include "util/child_frame.h"
+#include "util/deferred_close.h"
 #include "util/user_locale.h"
 
 namespace qvr {
@@ -178,6 +179,11 @@ frm_Settings::frm_Settings(AppState& state, ModbusLink& link, std::filesystem::p
   }
   connect(slider1_, &QSlider::valueChanged, this, [this](int v) { lblTempo_->setText(QString::number(v)); });
   connect(cmdOk_, &QPushButton::clicked, this, &frm_Settings::Ok);
+  // A close while OK works (the program's end among them) waits for OK to finish: the window
+  // stays with its work, and goes (the program ends) once the device is connected and
+  // identified.
+  close_ = new DeferredClose(*this, nullptr, [this] { return applying_; });
+  close_->KeepShownWhileWorking();
   connect(cmdCancel_, &QPushButton::clicked, this, &frm_Settings::Cancel);
 
   SetRes();
@@ -326,7 +332,12 @@ void frm_Settings::Apply(const SettingsForm& form, std::uint64_t ok) {
   if (!self) return;
   SetApplying(false);
   if (applied) applied();
-  if (self) CloseFrame();
+  if (!self) return;
+  if (close_->Closing()) {
+    close_->Finish();
+  } else {
+    CloseFrame();
+  }
 }
 
 void frm_Settings::SetApplying(bool applying) {

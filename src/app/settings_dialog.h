@@ -27,6 +27,8 @@ class QSlider;
 
 namespace qvr {
 
+class DeferredClose;
+
 // The serial ports this machine has, by device name ("/dev/ttyUSB0").
 QStringList AvailableSerialPorts();
 
@@ -128,6 +130,7 @@ class frm_Settings : public QWidget, public LanguageAware {
   // withdrawn by Cancel or a close never applies for a later one, nor the later one for it.
   std::uint64_t waitingOk_ = 0;
   std::uint64_t okClicks_ = 0;
+  DeferredClose* close_ = nullptr;
 
   std::array<QGroupBox*, 2> frmOpt_{};
   QLabel* label5_;

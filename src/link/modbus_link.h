@@ -41,6 +41,8 @@ inline constexpr int kRequestNotSentText = 325;
 inline constexpr int kReconnectedText = 326;
 // UiText of a command refused because an exchange sequence holds the link.
 inline constexpr int kTransferRunningText = 361;
+// UiText that a window's title ends with while a command of it waits for the link.
+inline constexpr int kWaitingForLinkText = 401;
 
 // The request and reply of the last exchange, as the link keeps them.
 struct ModbusBuffers {

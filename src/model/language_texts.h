@@ -19,7 +19,7 @@ enum UiLanguage : std::uint8_t { LangItalian = 0, LangEnglish = 1 };
 // both languages alike. Each of these is declared beside the code that says it, as a UiText
 // offset (the compile log's in compiler/compile_texts.h, the open report's in
 // project/project_files.h, and so on).
-inline constexpr int kUiTextCount = 401;
+inline constexpr int kUiTextCount = 402;
 // UiText of where a fault of a file is: "%1" the file, "%2" its line, "%3" what.
 inline constexpr int kProblemAtLineText = 271;
 // Offsets of the program's own texts that hold none in either language: texts no longer said,

@@ -48,7 +48,7 @@ bool DeferredClose::eventFilter(QObject* watched, QEvent* event) {
     if (stop_) stop_();
   }
   // Again too: a kept window shown again meanwhile and closed once more.
-  HideWithFrame(window_);
+  if (!keepShown_) HideWithFrame(window_);
   event->ignore();
   return true;
 }
@@ -57,7 +57,7 @@ void DeferredClose::Finish() {
   if (!closing_ || working_()) return;
   closing_ = false;
   // Opened again while its work ended: the user wants it, so it stays.
-  if (ShownWithFrame(window_)) return;
+  if (!keepShown_ && ShownWithFrame(window_)) return;
   QPointer<QWidget> window(&window_);
   if (CloseWithFrame(window_) || !window) return;
   ShowWithFrame(window_);

@@ -27,6 +27,9 @@ class DeferredClose : public QObject {
   // `queue`: the window's waiting clicks.
   DeferredClose(QWidget& window, bool* stopFlag, std::function<bool()> working,
                 std::function<void()> stop = {}, WindowCommands* queue = nullptr);
+  // A window whose work the user follows to its end (Settings OK connecting): a close meanwhile
+  // leaves it on screen, and it goes once the work has returned.
+  void KeepShownWhileWorking() { keepShown_ = true; }
 
   // True from a put-off close until Finish: the work ends before its next request.
   bool Closing() const { return closing_; }
@@ -49,6 +52,7 @@ class DeferredClose : public QObject {
   WindowCommands* queue_;
   std::function<void()> refused_;
   bool closing_ = false;
+  bool keepShown_ = false;
 };
 
 // True while a put-off close of `window` waits for its work: the window is on its way out, so
