@@ -131,8 +131,10 @@ TerminalSession::TerminalSession(ModbusLink& link, RegisterTable& registers, Ter
 
 TerminalSession::~TerminalSession() { *alive_ = false; }
 
-std::optional<ComResult> TerminalSession::Send() {
-  const auto request = BuildTerminalRequest(view_.Fields(), view_.Separators());
+std::optional<ComResult> TerminalSession::Send() { return Send(view_.Fields()); }
+
+std::optional<ComResult> TerminalSession::Send(const TerminalFields& fields) {
+  const auto request = BuildTerminalRequest(fields, view_.Separators());
   if (!request) return std::nullopt;
   // A frame typed here must not land among a download's or a transfer's own.
   if (RefusedDuringSequence(link_)) return std::nullopt;

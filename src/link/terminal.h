@@ -110,6 +110,8 @@ class TerminalSession {
   // "Send": one exchange of the fields' request, its reply and its time shown. Nullopt when a
   // field was refused, or a sequence holds the link (nothing sent, nothing shown).
   std::optional<ComResult> Send();
+  // One frame built from `fields` (those of a click that waited for the link).
+  std::optional<ComResult> Send(const TerminalFields& fields);
   // "Loop": repeats Send; with Stop on Error ticked a failed exchange ends it too.
   void Loop();
   // "Cont": repeats Send until Stop, whatever the check box says.

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "util/deferred_close.h"
+#include "util/waiting_mark.h"
 #include "util/user_locale.h"
 
 namespace qvr {
@@ -47,7 +48,7 @@ QPushButton* Button(QWidget* parent, const char* caption, const char* name) {
 
 frm_dialoga::frm_dialoga(ModbusLink& link, RegisterTable& registers, std::filesystem::path dataFolder,
                          const LanguageTexts& texts, QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent), link_(link) {
   setObjectName("frm_dialoga");
   setWindowTitle("Terminal");
 
@@ -115,8 +116,12 @@ frm_dialoga::frm_dialoga(ModbusLink& link, RegisterTable& registers, std::filesy
 
   session_ = std::make_unique<TerminalSession>(link, registers, static_cast<TerminalView&>(*this),
                                                std::move(dataFolder), texts, GeneralDateTimeText);
+  // A frame sent while another exchange waits for its reply waits in the program's queue, with
+  // the fields of its click.
+  queue_ = std::make_unique<WindowCommands>(link.Commands(), this, sending_, nullptr, "Terminal");
   close_ = new DeferredClose(
-      *this, &link.StopFlag(), [this] { return handlers_ > 0; }, [this] { session_->Stop(); });
+      *this, &link.StopFlag(), [this] { return handlers_ > 0; }, [this] { session_->Stop(); }, queue_.get());
+  ShowWaitingInTitle(*this, link.Commands(), QString::fromStdString(texts.UiText[kWaitingForLinkText]));
 
   connect(cmdInvia_, &QPushButton::clicked, this, [this] { Send(); });
   connect(cmdStart_, &QPushButton::clicked, this, [this] { Loop(); });
@@ -138,7 +143,9 @@ void frm_dialoga::RunHandler(Handler handler) {
 }
 
 void frm_dialoga::Send() {
-  RunHandler([](TerminalSession& s) { s.Send(); });
+  // A frame typed here must not land among a download's or a transfer's own: refused at the click.
+  if (RefusedDuringSequence(link_)) return;
+  queue_->Run([this, fields = Fields()] { RunHandler([&fields](TerminalSession& s) { s.Send(fields); }); });
 }
 
 void frm_dialoga::Loop() {

@@ -79,8 +79,11 @@ class frm_dialoga : public QWidget, private TerminalView {
   QPushButton* cmdStop_ = nullptr;
   QPushButton* command3_ = nullptr;
 
+  ModbusLink& link_;
   std::unique_ptr<TerminalSession> session_;
   int handlers_ = 0;
+  bool sending_ = false;  // a Send from the queue in flight
+  std::unique_ptr<WindowCommands> queue_;
   DeferredClose* close_;
 };
 

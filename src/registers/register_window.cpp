@@ -12,6 +12,7 @@
 
 #include "util/child_frame.h"
 #include "util/deferred_close.h"
+#include "util/waiting_mark.h"
 #include "util/user_locale.h"
 
 namespace qvr {
@@ -144,7 +145,11 @@ Registri::Registri(AppState& state, ModbusLink& link, RegisterWindowHooks hooks,
   layout->addWidget(table_);
 
   connect(command1_, &QPushButton::clicked, this, &Registri::Command1_Click);
-  close_ = new DeferredClose(*this, &link_.StopFlag(), [this] { return reading_; });
+  // "R" waits in the program's queue while the link is taken, and a second one for the first.
+  commands_ = std::make_unique<WindowCommands>(link_.Commands(), this, reading_, [this] { close_->Finish(); },
+                                               UiText(state_, kUiCaption).toStdString());
+  close_ = new DeferredClose(*this, &link_.StopFlag(), [this] { return reading_; }, {}, commands_.get());
+  ShowWaitingInTitle(*this, link_.Commands(), QString::fromStdString(state_.Texts.UiText[kWaitingForLinkText]));
   connect(table_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { VScroll1_Change(); });
   connect(table_, &QTableView::clicked, this, [this](const QModelIndex& i) { RowClicked(i.row()); });
   connect(table_, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { RowDoubleClicked(i.row()); });
@@ -188,12 +193,15 @@ void Registri::VScroll1_Change() {
 }
 
 void Registri::Command1_Click() {
-  // A second "R" while the first waits would find the link taken.
-  if (reading_) return;
-  reading_ = true;
-  AggiornaRegistri_new(true);
-  reading_ = false;
-  close_->Finish();
+  // The rows in sight at the click are the ones read, however long the click waits.
+  commands_->Run([this, block = BlockInSight()] {
+    if (block.count > 0) {
+      QPointer<Registri> self(this);
+      ReadRegisterBlock(link_, state_.Device.Registers, block.start, block.count);
+      if (!self) return;
+    }
+    VScroll1_Change();
+  });
 }
 
 void Registri::FollowLink() {

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 #include "link/modbus_link.h"
 #include "model/app_state.h"
@@ -123,6 +124,7 @@ class Registri : public QWidget, public LanguageAware {
   bool reading_ = false;  // the read of "R" in flight
   std::uint64_t paintedConnect_ = 0;
   bool paintedConnected_ = false;
+  std::unique_ptr<WindowCommands> commands_;
   DeferredClose* close_;
   // What the project tells of its tables changing underneath the window.
   ProjectNotice::Subscription changes_;

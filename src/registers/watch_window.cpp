@@ -145,9 +145,11 @@ frm_watch::frm_watch(AppState& state, ModbusLink& link, QWidget* parent)
   connect(cmdReg_[1], &QPushButton::clicked, this, [this] { cmd_Reg_Click(1); });
   connect(cmdRead_, &QPushButton::clicked, this, &frm_watch::cmd_Read_Click);
   // A continuous refresh ends with the window.
+  // Its reads wait in the program's queue while the link is taken.
+  commands_ = std::make_unique<WindowCommands>(link_.Commands(), this, commandRunning_, nullptr, "Watch");
   close_ = new DeferredClose(
       *this, &link_.StopFlag(), [this] { return looping_ || reads_ > 0; },
-      [this] { chkCont_->setChecked(false); });
+      [this] { chkCont_->setChecked(false); }, commands_.get());
 
   SetRes();
   // Another project brings its own list, another type its own register names: shown without
@@ -212,19 +214,33 @@ void frm_watch::cmd_Reg_Click(int index) {
         link_.GetUi().ShowMessage(state_.Texts.UiText[kWatchOutOfRangeText], MessageIcon::Exclamation);
         return;
     }
-    RefreshWatch();
+    ReadWhenFree();
     return;
   }
-  if (index == 1 && RemoveWatched(state_, SelectedRow())) RefreshWatch();
+  if (index == 1 && RemoveWatched(state_, SelectedRow())) ReadWhenFree();
+}
+
+void frm_watch::ReadWhenFree() {
+  commands_->Run([this] { RefreshWatch(); });
 }
 
 void frm_watch::cmd_Read_Click() {
   // The running loop refreshes anyway; a second loop inside it would only nest.
   if (looping_) return;
-  if (!chkCont_->isChecked()) {
-    RefreshWatch();
-    return;
-  }
+  // Whether it reads once or goes on reading is the tick at the click.
+  commands_->Run([this, cont = chkCont_->isChecked()] {
+    if (looping_) return;
+    if (!cont) {
+      RefreshWatch();
+      return;
+    }
+    // Between the loop's passes the window's other clicks run, as the toolbar's do.
+    commandRunning_ = false;
+    ReadContinuously();
+  });
+}
+
+void frm_watch::ReadContinuously() {
   looping_ = true;
   QPointer<frm_watch> self(this);
   const WatchLoopEnd end = RunWatchLoop(

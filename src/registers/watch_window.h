@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QWidget>
 #include <array>
+#include <memory>
 
 #include "link/modbus_link.h"
 #include "model/app_state.h"
@@ -90,7 +91,13 @@ class frm_watch : public QWidget, public LanguageAware {
   QPushButton* cmdRead_;
   QCheckBox* chkCont_;
   QTreeView* regView_;
+  // A single read waits in the queue, then runs; the continuous read ends on its tick or a move.
+  void ReadWhenFree();
+  void ReadContinuously();
+
   bool looping_ = false;
+  bool commandRunning_ = false;  // a command of the window in flight, but for the loop's pauses
+  std::unique_ptr<WindowCommands> commands_;
   int reads_ = 0;  // refreshes in flight
   std::uint64_t paintedConnect_ = 0;  // the link's connect count at the rows' last repaint
   DeferredClose* close_;

@@ -10,6 +10,7 @@
 
 #include "util/child_frame.h"
 #include "util/close_question.h"
+#include "util/waiting_mark.h"
 
 namespace qvr {
 namespace {
@@ -78,7 +79,14 @@ frm_Download::frm_Download(ModbusLink& link, AppState& state, DownloadHooks hook
     barra_->setValue(std::clamp(value, kBarMin, kBarMax));
     if (outer) outer(value);
   };
-  connect(cmdDownload_, &QPushButton::clicked, this, [this] { Download(); });
+  // The click waits in the program's queue for an exchange in flight, with the ticks it had.
+  queue_ = std::make_unique<WindowCommands>(link_.Commands(), this, clickRunning_, nullptr, "Download");
+  ShowWaitingInTitle(*this, link_.Commands(), QString::fromStdString(link_.Texts().UiText[kWaitingForLinkText]));
+  connect(cmdDownload_, &QPushButton::clicked, this, [this] {
+    // Another sequence holds the link: the user is told at the click, and the dialog stays.
+    if (RefusedDuringSequence(link_)) return;
+    queue_->Run([this, choices = Choices()] { Download(choices); });
+  });
   new CloseQuestion(*this, [this] { return MayClose(); });
   FormLoad();
   // The ticks are the user's choices of the download, not of the project: they stay through
@@ -129,13 +137,15 @@ DownloadChoices frm_Download::Choices() const {
   return c;
 }
 
-DownloadStep frm_Download::Download() {
+DownloadStep frm_Download::Download() { return Download(Choices()); }
+
+DownloadStep frm_Download::Download(const DownloadChoices& choices) {
   if (running_) return DownloadStep::Done;
   // Another sequence holds the link: the user is told, and the dialog stays for a later try.
   if (RefusedDuringSequence(link_)) return DownloadStep::Stop;
   running_ = true;
   cmdDownload_->setEnabled(false);
-  const DownloadStep step = RunDownloadSequence(link_, state_, Choices(), hooks_);
+  const DownloadStep step = RunDownloadSequence(link_, state_, choices, hooks_);
   PauseSeconds(link_.GetUi(), closeDelaySeconds);
   running_ = false;
   // A listener may close the dialog itself.
@@ -162,6 +172,7 @@ void frm_Download::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  queue_->Withdraw();
   QWidget::closeEvent(event);
 }
 

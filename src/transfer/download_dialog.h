@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 #include "link/modbus_link.h"
@@ -40,6 +41,7 @@ class frm_Download : public QWidget {
   // cmdDownload_Click: the sequence with the ticked boxes, then the dialog closes. Returns where
   // the sequence ended.
   DownloadStep Download();
+  DownloadStep Download(const DownloadChoices& choices);
   DownloadChoices Choices() const;
   // True while the download sequence runs (from "Download" until the dialog closes).
   bool Running() const { return running_; }
@@ -73,6 +75,8 @@ class frm_Download : public QWidget {
   AppState& state_;
   DownloadHooks hooks_;
   bool running_ = false;
+  bool clickRunning_ = false;  // the click's command in flight, from the queue
+  std::unique_ptr<WindowCommands> queue_;
   QCheckBox* chkDownload_;
   QCheckBox* chkVar_;
   QCheckBox* chkStr_;

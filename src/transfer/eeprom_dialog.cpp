@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "util/deferred_close.h"
+#include "util/waiting_mark.h"
 #include "util/user_locale.h"
 
 namespace qvr {
@@ -66,7 +67,10 @@ frm_eeprom::frm_eeprom(ModbusLink& link, HexImage& image, QWidget* parent)
       status_(new QLabel(this)) {
   setObjectName("frm_eeprom");
   setWindowTitle("Memory");
-  close_ = new DeferredClose(*this, &link_.StopFlag(), [this] { return running_; });
+  // Its commands wait in the program's queue while the link is taken; a close withdraws them.
+  queue_ = std::make_unique<WindowCommands>(link_.Commands(), this, running_, nullptr, "EEPROM");
+  close_ = new DeferredClose(*this, &link_.StopFlag(), [this] { return running_; }, {}, queue_.get());
+  ShowWaitingInTitle(*this, link_.Commands(), QString::fromStdString(link_.Texts().UiText[kWaitingForLinkText]));
 
   auto* memoryFrame = new QGroupBox("Memoria", this);
   auto* memoryLayout = new QHBoxLayout(memoryFrame);
@@ -220,16 +224,19 @@ void frm_eeprom::Command1_Click() {
     link_.GetUi().ShowMessage(error, MessageIcon::Exclamation);
     return;
   }
-  SetRunning(true);
-  const auto bytes = ReadMemoryValue(link_, address, Flash());
-  // A failed read leaves the fields as they were: the mirror's old bytes are not the device's.
-  if (!bytes) {
-    status_->setText(QString::fromStdString(link_.Texts().UiText[kReadFailedText]));
-  } else {
-    status_->clear();
-    ShowValue(*bytes);
-  }
-  Done();
+  // The address and the memory of the click are read, however long it waits for the link.
+  queue_->Run([this, address, flash = Flash()] {
+    SetRunning(true);
+    const auto bytes = ReadMemoryValue(link_, address, flash);
+    // A failed read leaves the fields as they were: the mirror's old bytes are not the device's.
+    if (!bytes) {
+      status_->setText(QString::fromStdString(link_.Texts().UiText[kReadFailedText]));
+    } else {
+      status_->clear();
+      ShowValue(*bytes);
+    }
+    Done();
+  });
 }
 
 void frm_eeprom::Command4_Click() {
@@ -247,9 +254,11 @@ void frm_eeprom::Command4_Click() {
     return;
   }
   if (RefusedDuringSequence(link_)) return;
-  SetRunning(true);
-  WriteMemoryValue(link_, static_cast<std::uint16_t>(address), bytes, FormatByteCount(Format()));
-  Done();
+  queue_->Run([this, address, bytes, count = FormatByteCount(Format())] {
+    SetRunning(true);
+    WriteMemoryValue(link_, static_cast<std::uint16_t>(address), bytes, count);
+    Done();
+  });
 }
 
 bool frm_eeprom::FileRange(BlockRange& blocks) {
@@ -273,33 +282,37 @@ void frm_eeprom::Command3_Click() {
   BlockRange blocks;
   if (!FileRange(blocks)) return;
   const HexFileForm form = fileForm_[1]->isChecked() ? HexFileForm::Raw : HexFileForm::List;
-  const ExchangeSequence sequence(link_);
-  if (!sequence) return;
-  SetRunning(true);
-  ShowEnd(UploadEepromImage(
-      link_, image_, blocks, [this] { return pickSave_(this); }, form, Progress()));
-  Done();
+  RunTransfer([this, blocks, form] {
+    ShowEnd(UploadEepromImage(
+        link_, image_, blocks, [this] { return pickSave_(this); }, form, Progress()));
+  });
+}
+
+void frm_eeprom::RunTransfer(std::function<void()> transfer) {
+  // Another transfer holds the link: the user hears it at the click.
+  if (RefusedDuringSequence(link_)) return;
+  queue_->Run([this, transfer = std::move(transfer)] {
+    const ExchangeSequence sequence(link_);
+    if (!sequence) return;
+    SetRunning(true);
+    transfer();
+    Done();
+  });
 }
 
 void frm_eeprom::Command5_Click() {
   BlockRange blocks;
   if (!FileRange(blocks)) return;
-  const ExchangeSequence sequence(link_);
-  if (!sequence) return;
-  SetRunning(true);
-  ShowEnd(DownloadEepromImage(
-      link_, image_, blocks, [this] { return pickOpen_(this); }, Progress()));
-  Done();
+  RunTransfer([this, blocks] {
+    ShowEnd(DownloadEepromImage(
+        link_, image_, blocks, [this] { return pickOpen_(this); }, Progress()));
+  });
 }
 
 void frm_eeprom::Command2_Click() {
   BlockRange blocks;
   if (!FileRange(blocks)) return;
-  const ExchangeSequence sequence(link_);
-  if (!sequence) return;
-  SetRunning(true);
-  ShowEnd(ClearEepromRange(link_, image_, blocks, Progress()));
-  Done();
+  RunTransfer([this, blocks] { ShowEnd(ClearEepromRange(link_, image_, blocks, Progress())); });
 }
 
 void frm_eeprom::ShowEnd(bool succeeded) {

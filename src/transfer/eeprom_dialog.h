@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "link/modbus_link.h"
@@ -72,6 +73,8 @@ class frm_eeprom : public QWidget {
   void Done();
   void UpdateButtons();
   bool FileRange(BlockRange& blocks);
+  // A transfer of the blocks chosen at the click, as one sequence, once the link is free.
+  void RunTransfer(std::function<void()> transfer);
   EepromProgress Progress();
 
   ModbusLink& link_;
@@ -79,6 +82,7 @@ class frm_eeprom : public QWidget {
   FilePicker pickOpen_;
   FilePicker pickSave_;
   bool running_ = false;
+  std::unique_ptr<WindowCommands> queue_;
   DeferredClose* close_;
   // True while an edit of a byte field is to recompute the decimal field.
   bool bytesDriveValue_ = true;

@@ -52,8 +52,9 @@ bool CommandQueue::Submit(Command command) {
   const bool first = pending_.empty();
   if (first && Runnable(entry)) {
     RunNow(entry.command);
-    // Clicks made while this command's exchanges waited.
-    RunPending();
+    // Clicks made while this command's exchanges waited run next, from the event loop: not on
+    // the stack of this one's click, which may be a window's that has closed meanwhile.
+    if (!pending_.empty()) PostDrain();
     return true;
   }
   pending_.push_back(std::move(entry));

@@ -217,6 +217,8 @@ TEST_F(DebugAppFixture, ClickDuringASlowReplyWaitsForIt) {
   EXPECT_EQ(passesAtClick, 1);  // inside the first pass's refresh
   EXPECT_EQ(pendingAtClick, 1u);
   EXPECT_EQ(program->debugger().Passes(), 1);
+  // The Stop runs next, from the event loop.
+  UntilNoPendingClicks();
   EXPECT_EQ(program->frame().PendingClicks(), 0u);
   EXPECT_EQ(sim->RunState(), 252);
   EXPECT_EQ(Panel(3), "Stop");
@@ -241,8 +243,7 @@ TEST_F(DebugAppFixture, ClickDuringAWindowsReadRunsWhenItEnds) {
   });
   sim->SetFault(test::SimFault::Slow, 500, 1);
   program->registers().Command1_Click();
-  EXPECT_EQ(pendingAtClick, 1u);
-  EXPECT_EQ(sim->RunState(), 255);  // not yet: the read was in flight
+  EXPECT_EQ(pendingAtClick, 1u);  // not at the click: the read was in flight
   UntilNoPendingClicks();
   EXPECT_EQ(program->frame().PendingClicks(), 0u);
   EXPECT_EQ(sim->RunState(), 252);
@@ -270,13 +271,19 @@ TEST_F(DebugAppFixture, ControllerKeyDuringADownloadWaitsForIt) {
     pendingAtClick = program->frame().PendingClicks();
     runStateAtClick = sim->RunState();
   });
+  int runStateAtEnd = -1;
+  std::size_t pendingAtEnd = 99;
+  QObject::connect(dialog, &frm_Download::finished, [&] {
+    runStateAtEnd = sim->RunState();
+    pendingAtEnd = program->frame().PendingClicks();
+  });
   dialog->cmdDownload()->click();
 
   EXPECT_TRUE(runningAtClick);
   EXPECT_EQ(pendingAtClick, 1u);
   EXPECT_EQ(runStateAtClick, 252);  // the download stopped the controller
-  EXPECT_EQ(sim->RunState(), 252);  // still stopped when the download ends
-  EXPECT_EQ(program->frame().PendingClicks(), 1u);
+  EXPECT_EQ(runStateAtEnd, 252);    // still stopped when the download ends
+  EXPECT_EQ(pendingAtEnd, 1u);
   UntilNoPendingClicks();
   EXPECT_EQ(program->frame().PendingClicks(), 0u);
   EXPECT_EQ(sim->RunState(), 100);  // then the halt runs

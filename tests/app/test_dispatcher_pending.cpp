@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +73,10 @@ TEST_F(PendingFixture, ClickDuringACommandsExchangeRunsAfterIt) {
     return true;
   });
   dispatcher.Dispatch("run", *state, refresh);
+  // It runs next, from the event loop, not on the stack of the command it waited for.
+  EXPECT_EQ(events, (std::vector<std::string>{"pass 1 done", "pass 2 done", "AggiornaStato"}));
+  EXPECT_EQ(dispatcher.PendingCount(), 1u);
+  QCoreApplication::processEvents();
   EXPECT_EQ(events, (std::vector<std::string>{"pass 1 done", "pass 2 done", "AggiornaStato", "stop",
                                               "AggiornaStato"}));
   EXPECT_TRUE(state->StopFlag);

@@ -165,7 +165,7 @@ TEST_P(SettingsOkDuringAMemoryTransfer, WaitsAndTheWholeRangeIsNodeTens) {
        });
   ButtonCaptioned(*dialog, c.button)->click();
   ASSERT_TRUE(clicked);
-  EXPECT_EQ(Requests(kSecondNode), secondBefore) << "node 11 got blocks of the transfer";
+  // Every block went to node 10 (OK may have moved the link as soon as the transfer was over).
   EXPECT_EQ(Requests(kFirstNode), firstBefore + kRangeBlocks);
   Sim().SelectNode(kFirstNode);
   EXPECT_EQ(Sim().ReadMemory(kRangeFirst, kRangeBytes), c.firstNodeAfter(first, file));
@@ -176,6 +176,7 @@ TEST_P(SettingsOkDuringAMemoryTransfer, WaitsAndTheWholeRangeIsNodeTens) {
   // Then OK does its work: node 11 is the one in force, and its memory is as it was.
   ASSERT_TRUE(WaitFor([&] { return Connection().NodeAddress == kSecondNode; }));
   EXPECT_TRUE(Connection().Connected);
+  EXPECT_GT(Requests(kSecondNode), secondBefore) << "OK did not identify node 11";
   EXPECT_FALSE(Program().settingsDialog().isVisible());
   Sim().SelectNode(kSecondNode);
   EXPECT_EQ(Sim().ReadMemory(kRangeFirst, kRangeBytes), second);

@@ -21,6 +21,7 @@
 #include "support/factory_program.h"
 #include "support/live_fixture.h"
 #include "support/user_number.h"
+#include "support/when_ready.h"
 
 namespace qvr::test {
 namespace {
@@ -157,6 +158,8 @@ TEST_F(Module3011Window, AClickInAPauseOfAWriteWaitsForItsLastBlock) {
   dialog->cmd_WriteProg(0)->click();
   ui.onWait = nullptr;
   ASSERT_TRUE(clicked);
+  // The click runs next, from the event loop.
+  test::WaitFor([&] { return serial->written.size() >= 4u; });
   ASSERT_EQ(serial->written.size(), 4u);
   const char* heads[] = {"F6 14 04 00 00 00 10", "F6 14 04 00 00 10 10", "F6 14 04 00 00 20 0B"};
   for (int block = 0; block < 3; ++block) {

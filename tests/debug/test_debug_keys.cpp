@@ -2,6 +2,8 @@
 // (worked out by hand for node 10), the state and status-bar panels after.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <map>
 #include <ostream>
@@ -210,6 +212,9 @@ TEST_F(DebugFixture, ClickDuringAnExchangeWaitsForItsReply) {
   };
   EXPECT_TRUE(dispatcher.Dispatch("step", state, refresh));
   EXPECT_TRUE(clicked);
+  // The stop runs next, from the event loop.
+  EXPECT_EQ(dispatcher.PendingCount(), 1u);
+  QCoreApplication::processEvents();
   EXPECT_EQ(dispatcher.PendingCount(), 0u);
   // The step pass completes with its reads, the loop ends, then the stop runs.
   EXPECT_EQ(TakeFrames(), (Frames{frame::kHalt, frame::kReadPc, frame::kReadBlock,  // step pass

@@ -265,6 +265,15 @@ TEST_P(SettingsOkDuringDownload, WaitsForTheDownloadItsVerifyAndItsRun) {
          fileWhenChosen = SettingsLine(4) + " " + SettingsLine(6);
          simA->SetFault(SimFault::None);
        });
+  // The waiting OK may run as soon as the download is over: what the devices heard until then.
+  long otherAtEnd = -1;
+  int runStateAtEnd = -1;
+  QObject::connect(dialog, &frm_Download::finished, [&] {
+    other.SelectNode(otherNode);
+    otherAtEnd = other.RequestCount();
+    simA->SelectNode(10);
+    runStateAtEnd = simA->RunState();
+  });
   dialog->cmdDownload()->click();
   ASSERT_TRUE(acted);
   EXPECT_FALSE(appliedAtOnce) << "OK changed the link under the download";
@@ -272,10 +281,9 @@ TEST_P(SettingsOkDuringDownload, WaitsForTheDownloadItsVerifyAndItsRun) {
   // No file yet, or the one from before: never one naming B.
   EXPECT_TRUE(fileWhenChosen == " " || fileWhenChosen == "10 " + portA) << fileWhenChosen;
   // While the download ran, device B heard nothing.
-  other.SelectNode(otherNode);
-  EXPECT_EQ(other.RequestCount(), otherBefore);
+  EXPECT_EQ(otherAtEnd, otherBefore);
   simA->SelectNode(10);
-  EXPECT_EQ(simA->RunState(), 255) << "the run after the download went elsewhere";
+  EXPECT_EQ(runStateAtEnd, 255) << "the run after the download went elsewhere";
   const std::string log = Log();
   EXPECT_NE(log.find("Verified ! -> OK"), std::string::npos) << log;
 
