@@ -222,7 +222,7 @@ TEST_P(RegisterDialogAtAMove, ALongWrittenAfterTheMoveShowsAsWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, RegisterDialogAtAMove, ::testing::Values(DeviceMove::ToolbarReconnect, DeviceMove::SettingsOk),
-                         [](const auto& info) { return std::string(MoveName(info.param)); });
+                         [](const auto& test) { return std::string(MoveName(test.param)); });
 
 }  // namespace
 }  // namespace qvr::test
