@@ -15,7 +15,6 @@
 #include <utility>
 
 #include "app/input_box_apply.h"
-#include "registers/register_view_logic.h"
 #include "util/child_frame.h"
 #include "util/user_locale.h"
 
@@ -118,6 +117,11 @@ Input_Box::Input_Box(AppState& state, ModbusLink& link, QWidget* parent)
 
   SetRes();
   for (int i = 0; i < 32; ++i) ShowBit(i);
+  // A register edit holds the value of the device session it was opened in: a new session
+  // closes it, as Settings OK's repaint of the register rows does.
+  connects_ = link_.Connects().Subscribe([this](std::uint64_t) {
+    if (model_.mode() == InputBoxModel::Mode::RegisterEdit) Dismiss();
+  });
 }
 
 // A window destroyed with a request open (the frame going away) ends it silently: the callers
@@ -141,8 +145,10 @@ bool Input_Box::EditRegister(int indice, std::function<void()> closed) {
   if (indice < 0 || indice >= kRegisterEntries || !EndOpenRequest()) return false;
   closedCallback_ = std::move(closed);
   valueCallback_ = nullptr;
-  Begin(InputBoxModel::ForRegister(state_, indice, UserDecimalPoint(), UserGroupMark(),
-                                   RegisterValueShown(state_, indice, link_.ConnectCount())));
+  // Opened while not connected it offers no device's value: a connect would send it to another.
+  const std::optional<std::uint64_t> session =
+      state_.Link.Connection.Connected ? std::optional(link_.ConnectCount()) : std::nullopt;
+  Begin(InputBoxModel::ForRegister(state_, indice, UserDecimalPoint(), UserGroupMark(), session));
   return true;
 }
 

@@ -92,6 +92,7 @@ class Input_Box : public QWidget, public LanguageAware {
   std::function<void()> closedCallback_;
   std::function<void(const std::string&)> valueCallback_;
   std::string valueIn_;
+  Notice<std::uint64_t>::Subscription connects_;
 
   std::array<QLabel*, 4> label1_{};
   std::array<QLineEdit*, 2> testo_{};

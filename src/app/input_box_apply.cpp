@@ -11,7 +11,7 @@ void ApplyRegisterEdit(AppState& state, ModbusLink& link, const InputBoxModel& m
   const auto reg = static_cast<std::uint16_t>(indice);
   const ConnectionRecord& c = state.Link.Connection;
   if (c.Connected) {
-    const InputBoxModel::Write w = model.OkWrite();
+    const InputBoxModel::Write w = model.OkWrite(link.ConnectCount());
     double number = w.number;
     using Kind = InputBoxModel::Write::Kind;
     switch (w.kind) {

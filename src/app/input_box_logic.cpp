@@ -9,18 +9,28 @@
 namespace qvr {
 namespace {
 
+const RegisterRecord* Row(const AppState& state, int reg) {
+  if (reg < 0 || reg >= kRegisterEntries) return nullptr;
+  return &state.Device.Registers[static_cast<std::size_t>(reg)];
+}
+
 std::uint16_t Word(const AppState& state, int reg) {
-  if (reg < 0 || reg >= kRegisterEntries) return 0;
-  const auto b = WordToBytes(state.Device.Registers[static_cast<std::size_t>(reg)].Value);
-  return static_cast<std::uint16_t>(BytesToWord(b[1], b[0], false));
+  const RegisterRecord* row = Row(state, reg);
+  return row ? DeviceWord(*row) : 0;
+}
+
+// Whether the table's value of `reg` came from the device under `session`.
+bool OfSession(const AppState& state, int reg, std::optional<std::uint64_t> session) {
+  const RegisterRecord* row = Row(state, reg);
+  return row && session && row->ReadAtConnect == *session;
 }
 
 }  // namespace
 
 InputBoxModel InputBoxModel::ForRegister(const AppState& state, int indice, char point, std::string group,
-                                         bool valueKnown) {
+                                         std::optional<std::uint64_t> session) {
   InputBoxModel m;
-  m.valueKnown_ = valueKnown;
+  m.session_ = session;
   m.state_ = &state;
   m.point_ = point;
   m.group_ = std::move(group);
@@ -50,9 +60,16 @@ void InputBoxModel::ShowRegisterValue() {
   const AppState& s = *state_;
   lowBitsVisible_ = true;
   highBitsVisible_ = false;
-  const std::uint16_t low = Word(s, indice_);
-  const std::uint16_t next = Word(s, indice_ + 1);
   const int code = typeIndex_ ? kTypeCodes[static_cast<std::size_t>(*typeIndex_)] : -1;
+  // Another device's value, offered here, would go to this one with an OK: only words read or
+  // written under the session of the edit count, both of them for a pair.
+  const bool lowKnown = OfSession(s, indice_, session_);
+  const bool nextKnown = OfSession(s, indice_ + 1, session_);
+  const bool pair = code == FmtULong || code == FmtLong || code == FmtFloat;
+  valueKnown_ = lowKnown && (!pair || nextKnown);
+  typed_ = false;
+  const std::uint16_t low = lowKnown ? Word(s, indice_) : 0;
+  const std::uint16_t next = nextKnown ? Word(s, indice_ + 1) : 0;
   switch (code) {
     case FmtULong:
     case FmtLong: {
@@ -84,7 +101,6 @@ void InputBoxModel::ShowRegisterValue() {
     bits_[static_cast<std::size_t>(i)] = (low >> i) & 1;
     bits_[static_cast<std::size_t>(i + 16)] = (next >> i) & 1;
   }
-  // Another device's value, offered here, would go to this one with an OK.
   if (!valueKnown_) {
     value_.clear();
     bits_.fill(false);
@@ -114,6 +130,8 @@ void InputBoxModel::SelectType(int index) {
 
 void InputBoxModel::ToggleBit(int i) {
   if (i < 0 || i >= 32) return;
+  // Bits set on an empty field make a value of the user's own; on a value read they change it.
+  if (!valueKnown_) typed_ = true;
   bits_[static_cast<std::size_t>(i)] = !bits_[static_cast<std::size_t>(i)];
   std::uint64_t sum = 0;
   for (int j = 0; j < 32; ++j) {
@@ -123,10 +141,12 @@ void InputBoxModel::ToggleBit(int i) {
   value_ = std::to_string(sum);
 }
 
-InputBoxModel::Write InputBoxModel::OkWrite() const {
+InputBoxModel::Write InputBoxModel::OkWrite(std::uint64_t session) const {
   Write w;
   if (mode_ != Mode::RegisterEdit || !typeIndex_) return w;
   if (!valueKnown_ && value_.empty()) return w;
+  // The device's value of a session since ended: the device in force may be another one.
+  if (valueKnown_ && !typed_ && session_ != session) return w;
   w.reg = indice_;
   const std::uint8_t code = kTypeCodes[static_cast<std::size_t>(*typeIndex_)];
   // A field without a number would be written as 0 ("abc", or "inf" and "NaN" that no register

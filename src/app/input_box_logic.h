@@ -23,17 +23,23 @@ class InputBoxModel {
   // Register edit of register `indice` (0..2047; the pair reads `indice` + 1). Numbers are
   // shown with `point`, the user's decimal separator, and read back with it or a point;
   // `group` is the user's grouping mark (ReadTypedNumber, the number leading the text).
-  // Without `valueKnown` (the table's value is not of the device in force) the value starts
-  // empty and the bits clear, and an OK that leaves it empty writes nothing.
+  // `session` is the device session of the edit: the link's ConnectCount while connected, none
+  // while not. The value is offered only when the table got it from the device under that
+  // session (RegisterRecord::ReadAtConnect; both registers for a pair type); otherwise it
+  // starts empty and the bits clear, and an OK that leaves it empty writes nothing.
   static InputBoxModel ForRegister(const AppState& state, int indice, char point, std::string group = {},
-                                   bool valueKnown = true);
+                                   std::optional<std::uint64_t> session = 0);
   // Value input of a number text, with the bits as a pattern editor.
   static InputBoxModel ForValue(const std::string& text, char point, std::string group = {});
 
   Mode mode() const { return mode_; }
   int indice() const { return indice_; }
   const std::string& value() const { return value_; }
-  void SetValueText(const std::string& text) { value_ = text; }
+  // The user's own text: written as typed, whatever the session.
+  void SetValueText(const std::string& text) {
+    value_ = text;
+    typed_ = true;
+  }
   const std::string& label() const { return label_; }
   void SetLabel(const std::string& text) { label_ = text; }
   bool labelEnabled() const { return labelEnabled_; }
@@ -48,8 +54,10 @@ class InputBoxModel {
   // Toggles bit i (0..31) and recomputes the value from the visible bit panels.
   void ToggleBit(int i);
 
-  // What OK writes to the device for the selected type (register edit, connected).
-  // None: nothing to write, as when the value was not known and the field was left empty.
+  // What OK writes to the device for the selected type (register edit, connected), `session`
+  // being the device session in force.
+  // None: nothing to write, as when the value was not known and the field was left empty, or
+  // when it is still the one read under the edit's session and another session is in force.
   // NotANumber: a number type's field holds no number the desktop's reading takes ("abc",
   // "inf", "0,75" where the separator is a point, "10.000" where it is a comma, an empty
   // field). OutOfRange: the number lies outside its type ("uLong" takes 0 .. 4294967295), as
@@ -61,7 +69,7 @@ class InputBoxModel {
     double number = 0;
     std::string text;
   };
-  Write OkWrite() const;
+  Write OkWrite(std::uint64_t session = 0) const;
   // The format OK stores: the selected type's code, or the register's own when none is selected.
   std::uint8_t OkFormat() const;
 
@@ -74,7 +82,11 @@ class InputBoxModel {
   std::string group_;
   Mode mode_ = Mode::ValueInput;
   int indice_ = 0;
+  std::optional<std::uint64_t> session_;
+  // The value shown is the device's, read under session_.
   bool valueKnown_ = true;
+  // The user typed the value, or made it with the bits from an empty field.
+  bool typed_ = false;
   std::uint8_t format_ = 0;
   std::string value_;
   std::string label_;

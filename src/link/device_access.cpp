@@ -94,6 +94,11 @@ bool WriteRegister32(ModbusLink& link, RegisterTable& registers, double& value, 
   if (RegisterRecord* row = TableRow(registers, reg)) {
     SetDeviceValue(*row, static_cast<std::int32_t>(exchanged), link.ConnectCount());
   }
+  // The second register holds the low word now: the pair shows as written, both words of the
+  // device in force.
+  if (RegisterRecord* row = TableRow(registers, std::uint32_t{reg} + 1)) {
+    SetDeviceValue(*row, static_cast<std::int32_t>(data[2] << 8 | data[3]), link.ConnectCount());
+  }
   return true;
 }
 

@@ -36,7 +36,8 @@ bool WriteRegister(ModbusLink& link, RegisterTable& registers, std::uint8_t node
 // Writes a 32-bit value to `reg` (high word) and `reg` + 1 (low word) of the current node.
 // A negative value is sent as its two's complement, which `value` then holds; values outside
 // -2^31..2^32-1 are refused. On success the table row `reg` holds the two words exchanged
-// (low word above), read signed when `isSigned`; false when that does not fit a row.
+// (low word above), read signed when `isSigned`, and row `reg` + 1 the low word, both of the
+// connect in force; false, and the table unchanged, when the exchanged value does not fit a row.
 bool WriteRegister32(ModbusLink& link, RegisterTable& registers, double& value, bool isSigned, std::uint16_t reg);
 
 // Writes a text of at most 99 characters (8-bit code page) from `reg`, two characters per

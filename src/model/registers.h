@@ -33,6 +33,10 @@ inline void SetDeviceValue(RegisterRecord& r, std::int32_t value, std::uint64_t 
   r.ReadAtConnect = connect;
 }
 
+// The word the device holds in the register. A 32-bit write keeps the pair's value, words
+// exchanged, in its first register: the low half of that value is the register's own word.
+inline std::uint16_t DeviceWord(const RegisterRecord& r) { return static_cast<std::uint16_t>(r.Value); }
+
 inline constexpr int kRegisterEntries = 2049;  // 0..2048
 using RegisterTable = std::array<RegisterRecord, kRegisterEntries>;
 

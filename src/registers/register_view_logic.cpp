@@ -61,9 +61,7 @@ int ShownRegisterCount(const AppState& state) { return ShownRegisterCount(state.
 
 std::uint16_t RegisterWord(const AppState& state, int reg) {
   const RegisterRecord* row = Row(state, reg);
-  if (!row) return 0;
-  const auto b = WordToBytes(row->Value);
-  return static_cast<std::uint16_t>(BytesToWord(b[1], b[0], false));
+  return row ? DeviceWord(*row) : 0;
 }
 
 std::int64_t PairLong(const AppState& state, int reg, bool highFirst, bool isSigned) {

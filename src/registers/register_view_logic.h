@@ -47,7 +47,8 @@ bool IsPairFormat(std::uint8_t format);
 int ShownRegisterCount(const DeviceType& type);
 int ShownRegisterCount(const AppState& state);
 
-// The word of register `reg` as 0..65535 (a negative stored value wraps); 0 outside the table.
+// The word of register `reg` as 0..65535, as the device holds it (DeviceWord: a negative stored
+// value wraps, a pair's 32-bit value gives its first register's word); 0 outside the table.
 std::uint16_t RegisterWord(const AppState& state, int reg);
 // The 32-bit number of registers `reg` and `reg` + 1, signed unless `isSigned` is false
 // ("uLong": 0 .. 4294967295); `highFirst` takes the high word from `reg` (the customer

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/input_box_logic.h"
@@ -279,7 +281,7 @@ TEST_F(InputBox, AValueNotOfTheDeviceInForceIsNotOffered) {
     SCOPED_TRACE(static_cast<int>(format));
     SetRegister(100, 0x00FF, format);
     SetRegister(101, 0x00FF, FmtInt);
-    auto m = InputBoxModel::ForRegister(*state, 100, '.', {}, false);
+    auto m = InputBoxModel::ForRegister(*state, 100, '.', {}, std::nullopt);
     EXPECT_EQ(m.value(), "");
     for (int i = 0; i < 32; ++i) EXPECT_FALSE(m.bit(i)) << i;
     EXPECT_EQ(m.OkWrite().kind, InputBoxModel::Write::Kind::None);
@@ -288,10 +290,52 @@ TEST_F(InputBox, AValueNotOfTheDeviceInForceIsNotOffered) {
     m.SetValueText("7");
     EXPECT_NE(m.OkWrite().kind, InputBoxModel::Write::Kind::None);
   }
-  auto bits = InputBoxModel::ForRegister(*state, 100, '.', {}, false);
+  auto bits = InputBoxModel::ForRegister(*state, 100, '.', {}, std::nullopt);
   bits.SelectType(0);
   bits.ToggleBit(1);
   EXPECT_EQ(bits.OkWrite().number, 2);
+}
+
+// The value offered is the device's of the edit's session: each register shown must have been
+// read or written under it, both of a pair. An OK under a later session writes a value only
+// when the user typed it: the one read, or bits flipped in it, may be another device's.
+TEST_F(InputBox, TheValueOfferedCarriesItsSession) {
+  constexpr std::uint64_t kSession = 3;
+  const auto held = [this](int reg, std::int32_t value, std::uint8_t format, std::uint64_t session) {
+    SetRegister(reg, value, format);
+    state->Device.Registers[static_cast<std::size_t>(reg)].ReadAtConnect = session;
+  };
+  using Kind = InputBoxModel::Write::Kind;
+
+  held(100, 77, FmtUInt, kSession);
+  held(101, 5, FmtUInt, kSession - 1);
+  auto m = InputBoxModel::ForRegister(*state, 100, '.', {}, kSession);
+  EXPECT_EQ(m.value(), "77");
+  for (int i = 16; i < 32; ++i) EXPECT_FALSE(m.bit(i)) << i;  // %R101 is of the session before
+  EXPECT_EQ(m.OkWrite(kSession).kind, Kind::Word);
+  EXPECT_EQ(m.OkWrite(kSession + 1).kind, Kind::None);
+  m.ToggleBit(3);  // 77 + 8
+  EXPECT_EQ(m.OkWrite(kSession + 1).kind, Kind::None);
+  m.SetValueText("12");
+  EXPECT_EQ(m.OkWrite(kSession + 1).kind, Kind::Word);
+  EXPECT_EQ(m.OkWrite(kSession + 1).number, 12);
+
+  // A pair type needs both words: picked here, it shows nothing; so does a register read
+  // before the session.
+  m.SelectType(3);  // "Long"
+  EXPECT_EQ(m.value(), "");
+  EXPECT_EQ(m.OkWrite(kSession).kind, Kind::None);
+  held(101, 5, FmtUInt, kSession);
+  m.SelectType(3);
+  EXPECT_EQ(m.value(), "327757");  // 5 x 65536 + 77
+  held(100, 77, FmtUInt, kSession - 1);
+  EXPECT_EQ(InputBoxModel::ForRegister(*state, 100, '.', {}, kSession).value(), "");
+
+  // The table keeps a written pair in its first register, words exchanged: the register's own
+  // word is the low half. 0x56781234 there means 0x1234 on the device, 0x5678 in %R101.
+  held(100, 0x56781234, FmtLong, kSession);
+  held(101, 0x5678, FmtInt, kSession);
+  EXPECT_EQ(InputBoxModel::ForRegister(*state, 100, '.', {}, kSession).value(), "1450709556");
 }
 
 TEST(InputBoxValue, BitPatternEditor) {

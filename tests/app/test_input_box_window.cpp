@@ -138,6 +138,7 @@ TEST_F(InputBoxWindow, CaptionsAndTypesInBothLanguages) {
 }
 
 TEST_F(InputBoxWindow, HexRegisterShowsItsValueAndBits) {
+  Connect();
   OpenRegister(30, 255, FmtHex);
   EXPECT_EQ(box->Label1(2)->text(), "%R30");
   EXPECT_EQ(Value(), "00FF");
@@ -152,6 +153,7 @@ TEST_F(InputBoxWindow, HexRegisterShowsItsValueAndBits) {
 }
 
 TEST_F(InputBoxWindow, LongPairShowsBothPanels) {
+  Connect();
   Held(51, 2);
   OpenRegister(50, 1, FmtLong);
   EXPECT_EQ(Value(), "131073");
@@ -302,8 +304,10 @@ TEST_F(InputBoxWindow, AsciiWriteLeavesTextFormatsAfterTheFirst) {
   EXPECT_EQ(Reg(101).Format, FmtStringRam);
 }
 
+// Opened while not connected the box offers no value: the table's is of a device since left.
 TEST_F(InputBoxWindow, OkWhileNotConnectedStoresOnlyLabelAndType) {
   OpenRegister(100, 7, FmtUInt);
+  EXPECT_EQ(Value(), "");
   QTest::keyClicks(box->Testo(0), "Pump");
   box->Testo(1)->clear();
   QTest::keyClicks(box->Testo(1), "99");
@@ -464,6 +468,29 @@ TEST_F(InputBoxWindow, NothingReplacesTheRegisterWhileOkWrites) {
   EXPECT_EQ(Sent(), std::vector<Bytes>{Hex("0A 06 00 64 00 08")});
   EXPECT_EQ(closedCalls, 1);
   EXPECT_TRUE(Closed());
+}
+
+// Every connect starts a new device session, also one to the same address: an open register
+// edit holds the value of the session before and closes, typed text and all, and nothing is
+// sent. A value input holds no device's value and stays.
+TEST_F(InputBoxWindow, AConnectClosesARegisterEditButNotAValueInput) {
+  Connect();
+  OpenRegister(100, 7, FmtUInt);
+  ASSERT_EQ(Value(), "7");
+  QTest::keyClicks(box->Testo(1), "1");
+  DisconnectLink(*link);
+  EXPECT_TRUE(box->IsActive());  // OK writes nothing while not connected
+  Connect();
+  EXPECT_EQ(closedCalls, 1);
+  EXPECT_TRUE(Closed());
+  box->Ok();
+  EXPECT_TRUE(Sent().empty());
+
+  OpenValue("5");
+  Connect();
+  EXPECT_TRUE(box->IsActive());
+  box->Ok();
+  EXPECT_EQ(results, std::vector<std::string>{"5"});
 }
 
 TEST_F(InputBoxWindow, ACallbackMayAskAgain) {

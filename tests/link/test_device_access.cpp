@@ -135,26 +135,32 @@ TEST_F(DeviceAccess, WriteRegister32SendsTheHighWordFirst) {
     bool isSigned;
     const char* sent;
     double kept;
-    std::optional<std::int32_t> row;  // nullopt: the row keeps its value
+    std::optional<std::int32_t> row;  // nullopt: the rows keep their values
+    std::int32_t next;                 // row 41 after a write: the low word sent
   } cases[] = {
-      {65538, true, "01 10 00 28 00 02 04 00 01 00 02", 65538, 131073},
-      {-1, true, "01 10 00 28 00 02 04 FF FF FF FF", 4294967295.0, -1},
-      {-1, false, "01 10 00 28 00 02 04 FF FF FF FF", 4294967295.0, std::nullopt},
-      {32768, false, "01 10 00 28 00 02 04 00 00 80 00", 32768, std::nullopt},  // 0x80000000 exchanged
-      {32768, true, "01 10 00 28 00 02 04 00 00 80 00", 32768, INT32_MIN},
+      {65538, true, "01 10 00 28 00 02 04 00 01 00 02", 65538, 131073, 2},
+      {-1, true, "01 10 00 28 00 02 04 FF FF FF FF", 4294967295.0, -1, 0xFFFF},
+      {-1, false, "01 10 00 28 00 02 04 FF FF FF FF", 4294967295.0, std::nullopt, 0},
+      {32768, false, "01 10 00 28 00 02 04 00 00 80 00", 32768, std::nullopt, 0},  // 0x80000000 exchanged
+      {32768, true, "01 10 00 28 00 02 04 00 00 80 00", 32768, INT32_MIN, 0x8000},
   };
+  constexpr std::uint64_t kBefore = 99;  // a connect other than the link's
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sent);
     socket->written.clear();
-    Row(40).Value = 7;
-    Row(41).Value = 8;
+    SetDeviceValue(Row(40), 7, kBefore);
+    SetDeviceValue(Row(41), 8, kBefore);
     Answer(Hex("01 10 00 28 00 02"));
     double value = c.value;
     EXPECT_EQ(WriteRegister32(*link, state.Device.Registers, value, c.isSigned, 40), c.row.has_value());
     EXPECT_EQ(Sent(), std::vector<Bytes>{Hex(c.sent)});
     EXPECT_EQ(value, c.kept);
     EXPECT_EQ(Row(40).Value, c.row.value_or(7));
-    EXPECT_EQ(Row(41).Value, 8);
+    EXPECT_EQ(Row(41).Value, c.row ? c.next : 8);
+    // Both words of a pair written are of the connect in force.
+    const std::uint64_t session = c.row ? link->ConnectCount() : kBefore;
+    EXPECT_EQ(Row(40).ReadAtConnect, session);
+    EXPECT_EQ(Row(41).ReadAtConnect, session);
   }
 }
 

@@ -71,6 +71,10 @@ const ValueCase kValueCases[] = {
     {"uLong 0", FmtULong, 0, 0, false, '.', "0", "uLong"},
     {"K_Long stays signed", FmtKLong, 0xFFFF, 0xFFFF, false, '.', "-1", "K_Long"},
     {"Long of 0x7FFFFFFF", FmtLong, 0xFFFF, 0x7FFF, false, '.', "2147483647", "Long"},
+    // A pair written keeps its value in r, words exchanged: r's own word is the low half, 0x1234.
+    {"Long written as 0x12345678", FmtLong, 0x56781234, 0x5678, false, '.', "1450709556", "Long"},
+    // -2 = 0xFFFFFFFE, kept exchanged as 0xFFFEFFFF = -65537: r's word 0xFFFF, the high one.
+    {"Long written as -2, customer edition", FmtLong, -65537, 0xFFFE, true, '.', "-2", "Long"},
     {"Float 1 (3F80 in r + 1)", FmtFloat, 0, 0x3F80, false, '.', "1.00000", "Float"},
     {"Float with a decimal comma", FmtFloat, 0, 0x3F80, false, ',', "1,00000", "Float"},
     {"Float: same halves in the customer edition", FmtFloat, 0, 0x3F80, true, '.', "1.00000", "Float"},
