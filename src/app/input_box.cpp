@@ -16,7 +16,9 @@
 
 #include "app/input_box_apply.h"
 #include "util/child_frame.h"
+#include "util/deferred_close.h"
 #include "util/user_locale.h"
+#include "util/waiting_mark.h"
 
 namespace qvr {
 namespace {
@@ -119,8 +121,19 @@ Input_Box::Input_Box(AppState& state, ModbusLink& link, QWidget* parent)
   for (int i = 0; i < 32; ++i) ShowBit(i);
   // A register edit holds the value of the device session it was opened in: a new session
   // closes it, as Settings OK's repaint of the register rows does.
+  // A register write clicked while another exchange waits for its reply waits in the program's
+  // queue with the value, type and label of its click; ending the edit any other way drops it.
+  queue_ = std::make_unique<WindowCommands>(link_.Commands(), this, okRunning_, nullptr, "OK");
+  ShowWaitingInTitle(*this, link_.Commands(), QString::fromStdString(state_.Texts.UiText[kWaitingForLinkText]));
+  // A close while the write waits for the device (the program's end among them) comes once the
+  // write is over; the window stays with it meanwhile.
+  close_ = new DeferredClose(*this, nullptr, [this] { return writing_; }, {}, queue_.get());
+  close_->KeepShownWhileWorking();
   connects_ = link_.Connects().Subscribe([this](std::uint64_t) {
-    if (model_.mode() == InputBoxModel::Mode::RegisterEdit) Dismiss();
+    if (model_.mode() != InputBoxModel::Mode::RegisterEdit) return;
+    // An OK that waited was made for the device before: it goes with the edit.
+    queue_->Withdraw();
+    Dismiss();
   });
 }
 
@@ -129,7 +142,8 @@ Input_Box::Input_Box(AppState& state, ModbusLink& link, QWidget* parent)
 Input_Box::~Input_Box() = default;
 
 bool Input_Box::EndOpenRequest() {
-  if (writing_) return false;
+  // An OK clicked is the user's: the edit stays until it has written.
+  if (writing_ || queue_->Waits()) return false;
   while (active_ && !writing_) End(Ending::Dismiss);
   return !writing_;
 }
@@ -162,14 +176,21 @@ bool Input_Box::EditValue(const std::string& text, std::function<void(const std:
 }
 
 void Input_Box::Ok() {
-  if (!active_ || writing_) return;
-  // A write among a sequence's frames (a register 0 command in a download's pauses) is refused;
-  // the box stays with what was typed, for a later OK.
-  if (model_.mode() == InputBoxModel::Mode::RegisterEdit && state_.Link.Connection.Connected &&
-      RefusedDuringSequence(link_)) {
+  if (!active_ || writing_ || queue_->Waits()) return;
+  if (model_.mode() != InputBoxModel::Mode::RegisterEdit) {
+    if (End(Ending::Ok)) CloseFrame();
     return;
   }
-  if (End(Ending::Ok)) CloseFrame();
+  // A write among a sequence's frames (a register 0 command in a download's pauses) is refused;
+  // the box stays with what was typed, for a later OK.
+  if (state_.Link.Connection.Connected && RefusedDuringSequence(link_)) return;
+  queue_->Run([this, model = model_, generation = generation_] {
+    if (!active_ || generation != generation_) return;
+    model_ = model;
+    QPointer<Input_Box> self(this);
+    if (End(Ending::Ok) && self) CloseFrame();
+    if (self) close_->Finish();
+  });
 }
 
 void Input_Box::Cancel() {
@@ -178,12 +199,15 @@ void Input_Box::Cancel() {
 }
 
 void Input_Box::Dismiss() {
-  if (!active_ || writing_) return;
+  // A repaint's dismissal waits for an OK that waits: the OK closes the window itself.
+  if (!active_ || writing_ || queue_->Waits()) return;
   if (End(Ending::Dismiss)) CloseFrame();
 }
 
 bool Input_Box::End(Ending how) {
   QPointer<Input_Box> self(this);
+  // An OK that waits for the link belongs to this request only.
+  if (how != Ending::Ok) queue_->Withdraw();
   const bool valueInput = model_.mode() == InputBoxModel::Mode::ValueInput;
   if (how == Ending::Ok && !valueInput) {
     // The writes wait for the device while events run: nothing may replace the register now.

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,8 @@ class QLineEdit;
 class QPushButton;
 
 namespace qvr {
+
+class DeferredClose;
 
 // Input_Box: edits one register (value by its type, bit buttons, label and type; OK writes
 // it to the device) or one number text (value input, with the bits as a pattern editor).
@@ -87,6 +90,9 @@ class Input_Box : public QWidget, public LanguageAware {
   InputBoxModel model_;
   bool active_ = false;
   bool writing_ = false;
+  bool okRunning_ = false;  // an OK from the queue in flight
+  std::unique_ptr<WindowCommands> queue_;
+  DeferredClose* close_ = nullptr;
   bool closingFrame_ = false;
   int generation_ = 0;
   std::function<void()> closedCallback_;

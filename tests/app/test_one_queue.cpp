@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/input_box.h"
 #include "app/principale.h"
 #include "app/settings.h"
 #include "app/settings_dialog.h"
@@ -34,6 +35,7 @@
 #include "registers/register_window.h"
 #include "registers/watch_logic.h"
 #include "support/simulator.h"
+#include "support/typed_text.h"
 #include "support/when_ready.h"
 #include "transfer/download_dialog.h"
 
@@ -263,6 +265,39 @@ TEST_F(OneQueue, ClicksOfEveryDoorDuringALoopFromTheQueueRunInClickOrder) {
   EXPECT_EQ(CommandsSince(*simA, heardAtRun), std::vector<int>{255});
   EXPECT_EQ(simB->Commands(), std::vector<int>{100}) << "Halt did not run after OK, on B";
   EXPECT_EQ(program->debugger().LastLoopEnd(), LoopEnd::Stopped);
+}
+
+// ---- The register edit dialog's OK while the live loop's read waits for its (slow) reply: the
+// write waits for the read, then goes with the value typed at the click, and nothing fails.
+TEST_F(OneQueue, RegisterOkDuringALoopsExchangeWaitsAndWritesTheValueOfItsClick) {
+  state->Editor.RuntimeRegisterUpdate = true;
+  Registri& registers = program->registers();
+  Input_Box& box = program->inputBox();
+  std::size_t waitingAfterOk = 99;
+  bool acted = false;
+  // In the loop's pause the dialog opens on %R7; the user types 77 and clicks OK once the next
+  // pass's read is in flight, then types 88 (too late: the click took 77).
+  when([&] { return program->link().LoopRunning() && program->debugger().Passes() >= 1 && !program->link().IsBusy(); },
+       [&] {
+         registers.RowDoubleClicked(7);
+         test::TypeInto(box.Testo(1), "77");
+         simA->SetFault(SimFault::Slow, 300, 1);
+         when([&] { return program->link().IsBusy(); },
+              [&] {
+                acted = true;
+                box.OkButton()->click();
+                waitingAfterOk = Waiting();
+                test::TypeInto(box.Testo(1), "88");
+                state->StopFlag = true;
+              });
+       });
+  Click("run");
+  ASSERT_TRUE(acted);
+  EXPECT_EQ(waitingAfterOk, 1u) << "OK did not wait for the read in flight";
+  ASSERT_TRUE(Settled());
+  EXPECT_EQ(simA->Holding(7), 77);
+  EXPECT_FALSE(box.isVisible());
+  EXPECT_EQ(program->frame().StatusPanel(4).toStdString(), "Com OK");
 }
 
 // ---- The program's end with clicks still waiting.
