@@ -156,7 +156,9 @@ DownloadBoxes InitialDownloadBoxes(const AppState& state) {
     boxes.variablesChecked = false;
     boxes.variablesEnabled = false;
   }
-  boxes.stringsVisible = boxes.stringsChecked = type.StringCount >= 1;
+  // The box gates the strings, the CSV headers and the text blocks together: offered only where
+  // they are sent, also on a USB type without strings of its own.
+  boxes.stringsVisible = boxes.stringsChecked = TakesTextTables(type);
   return boxes;
 }
 

@@ -81,7 +81,8 @@ bool VerifyProgram(ModbusLink& link, const DeviceType& type, std::span<std::uint
 bool TakesTextTables(const DeviceType& type);
 
 // How the dialog's "Variables" and "Strings" boxes start for the selected device type: the
-// single-board display controllers take no variables; "Strings" shows when the type has strings.
+// single-board display controllers take no variables; "Strings" shows, ticked, on the types that
+// take text tables, and nowhere else.
 struct DownloadBoxes {
   bool variablesChecked = true;
   bool variablesEnabled = true;

@@ -129,7 +129,7 @@ DownloadChoices frm_Download::Choices() const {
   DownloadChoices c;
   c.application = chkDownload_->isChecked();
   c.variables = chkVar_->isChecked() && chkVar_->isEnabled();
-  // A type without strings shows no box: its CSV headers and text blocks go as ever.
+  // Hidden, the box gates nothing: the type in force takes no text tables.
   c.strings = chkStr_->isHidden() || chkStr_->isChecked();
   c.verify = chkVerify_->isChecked();
   c.clearRegisters = chkClear_->isChecked();

@@ -168,14 +168,27 @@ TEST_F(DebugAppFixture, StopClickedDuringAnimateEndsItStopped) {
   });
   marks.start(20);
   // Stop once two steps have moved the mark, whatever the machine's speed.
-  When([&] { return seen.size() >= 3; }, [this] { Click("stop"); });
-  const auto start = SteadyClock::now();
+  int passesAtStop = -1;
+  std::size_t commandsAtStop = 0;
+  When([&] { return seen.size() >= 3; },
+       [&] {
+         passesAtStop = program->debugger().Passes();
+         commandsAtStop = sim->Commands().size();
+         Click("stop");
+       });
   Click("step");
   marks.stop();
-  const double took = std::chrono::duration<double>(SteadyClock::now() - start).count();
-  EXPECT_LT(took, 1.5);
   EXPECT_EQ(program->debugger().LastLoopEnd(), LoopEnd::Stopped);
   EXPECT_GE(program->debugger().Passes(), 2);
+  // The stop ends the loop at once: at most the step under way when it came is finished, and
+  // then the stop's halt and stop, nothing more.
+  ASSERT_GE(passesAtStop, 2);
+  EXPECT_LE(program->debugger().Passes(), passesAtStop + 1);
+  const std::vector<int> commands = sim->Commands();
+  ASSERT_GE(commands.size(), commandsAtStop + 2);
+  const std::vector<int> sinceStop(commands.begin() + static_cast<std::ptrdiff_t>(commandsAtStop), commands.end());
+  EXPECT_LE(sinceStop.size(), 3u);
+  EXPECT_EQ(std::vector<int>(sinceStop.end() - 2, sinceStop.end()), (std::vector<int>{CmdHalt, CmdStop}));
   ASSERT_GE(seen.size(), 3u);
   EXPECT_EQ(seen[0], 30);
   EXPECT_EQ(seen[1], 31);  // each step moved the mark on by one rung

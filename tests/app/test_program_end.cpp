@@ -8,7 +8,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -59,8 +58,10 @@ constexpr const char* kSaveChanges = "Do you want to save your changes?";
 // flight or the one before it.
 constexpr int kLateReplyMs = 150;
 constexpr int kAllReplies = 100000;
-// The link's time-out (1 s) and the shutdown, with room for a loaded machine.
-constexpr qint64 kEndsWithinMs = 10000;
+// A failure bound only: a program still running then (its work goes on, or its end waits for
+// something that never comes) is stopped, and the case fails. What it sent after the close, not
+// how long it took, tells whether the work ended at the close.
+constexpr int kEndsWithinMs = 60000;
 // A failure bound only: a close that never comes is made then, and the case fails.
 constexpr int kNoCloseBoundMs = 60000;
 
@@ -486,7 +487,6 @@ TEST_P(ExitWhileWorking, NothingGoesOutAfterTheRequestInFlightAndTheProgramEnds)
   const long before = rig.sim->RequestCount();
 
   long atClose = -1;
-  QElapsedTimer sinceClose;
   QTimer endBound;  // the program has not ended in time: the case fails, the work is stopped
   endBound.setSingleShot(true);
   QObject::connect(&endBound, &QTimer::timeout, [&] {
@@ -497,8 +497,7 @@ TEST_P(ExitWhileWorking, NothingGoesOutAfterTheRequestInFlightAndTheProgramEnds)
   });
   const auto closeFrame = [&] {
     atClose = rig.sim->RequestCount();
-    sinceClose.start();
-    endBound.start(static_cast<int>(kEndsWithinMs));
+    endBound.start(kEndsWithinMs);
     if (c.byMenu) {
       rig.Menu("mnu_exit");
     } else {
@@ -521,13 +520,11 @@ TEST_P(ExitWhileWorking, NothingGoesOutAfterTheRequestInFlightAndTheProgramEnds)
   QTimer::singleShot(0, work);
   const int result = QApplication::exec();
   QGuiApplication::setQuitOnLastWindowClosed(false);
-  const qint64 ended = sinceClose.elapsed();
   endBound.stop();
   closeDeadline.stop();
   when.Clear();
 
-  EXPECT_EQ(result, 0);
-  EXPECT_LT(ended, kEndsWithinMs);
+  EXPECT_EQ(result, 0);  // 1 when the failure bound had to end it
   EXPECT_TRUE(rig.Frame().isHidden());
   // The request in flight may reach the simulator's count after the close; nothing else.
   const long after = rig.sim->RequestCount();

@@ -404,22 +404,26 @@ TEST_P(DownloadDialogAtConnect, KeepsTheUsersTicksOnTheBoxesTheTypeOffers) {
 INSTANTIATE_TEST_SUITE_P(, DownloadDialogAtConnect, ::testing::ValuesIn(kDownloadTicksCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
-// A round trip through a type that offers neither box: the user's tick of each box comes back
-// with the box, and a box never touched is ticked as the type offers it.
+// A round trip through a type that withdraws a box: the user's tick of each box comes back with
+// the box, and a box never touched is ticked as the type offers it.
 
 struct RoundTripCase {
   const char* name;
   bool untickVariables;
   bool untickStrings;
+  // The type between: the "QVR500" ("9550") offers neither box; the "PARVO3011" ("1340") has
+  // strings but takes no text tables, so it offers "Variables" only.
+  const char* through = "9550";
 };
 
 class DownloadTicksRoundTrip : public ProjectFollowingWindows,
                                public ::testing::WithParamInterface<RoundTripCase> {};
 
-// The dialog open on a "9AB2" with the user's ticks; the device becomes a "9550" (Yes to the
-// type question), then a "9AB2" again (Yes). The "9550" shows both boxes unticked; back on the
-// "9AB2" each box shows the user's tick, and the Download sends variables and strings as they
-// say. Device memory is painted where the variables' count and the strings go.
+// The dialog open on a "9AB2" with the user's ticks; the device becomes the type between (Yes to
+// the type question), then a "9AB2" again (Yes). The type between shows the boxes it withdraws
+// unticked; back on the "9AB2" each box shows the user's tick, and the Download sends variables
+// and strings as they say. Device memory is painted where the variables' count and the strings
+// go.
 TEST_P(DownloadTicksRoundTrip, KeepsTheUsersTickWhileTheBoxIsWithdrawn) {
   const RoundTripCase& c = GetParam();
   StartOn("9AB2", "9AB2");
@@ -432,7 +436,8 @@ TEST_P(DownloadTicksRoundTrip, KeepsTheUsersTickWhileTheBoxIsWithdrawn) {
   if (c.untickVariables) dialog->chk_var()->click();
   if (c.untickStrings) dialog->chk_str()->click();
 
-  for (const char* type : {"9550", "9AB2"}) {
+  const std::string through = c.through;
+  for (const std::string& type : {through, std::string("9AB2")}) {
     DeviceBecomes(type);
     {
       test::MessageBoxWatch yes({QMessageBox::Yes});
@@ -440,9 +445,11 @@ TEST_P(DownloadTicksRoundTrip, KeepsTheUsersTickWhileTheBoxIsWithdrawn) {
     }
     ASSERT_EQ(state->CurrentDeviceType().Code, type);
     ASSERT_EQ(program->downloadDialog(), dialog);
-    if (std::string(type) == "9550") {
-      EXPECT_FALSE(dialog->chk_var()->isChecked());
-      EXPECT_FALSE(dialog->chk_var()->isEnabled());
+    if (type == through) {
+      const bool variablesOffered = through != "9550";
+      EXPECT_EQ(dialog->chk_var()->isChecked(), variablesOffered && !c.untickVariables);
+      EXPECT_EQ(dialog->chk_var()->isEnabled(), variablesOffered);
+      EXPECT_FALSE(dialog->chk_str()->isChecked());
       EXPECT_TRUE(dialog->chk_str()->isHidden());
     }
   }
@@ -471,7 +478,9 @@ TEST_P(DownloadTicksRoundTrip, KeepsTheUsersTickWhileTheBoxIsWithdrawn) {
 INSTANTIATE_TEST_SUITE_P(, DownloadTicksRoundTrip,
                          ::testing::Values(RoundTripCase{"BothUnticked", true, true},
                                            RoundTripCase{"VariablesUnticked", true, false},
-                                           RoundTripCase{"NeitherTouched", false, false}),
+                                           RoundTripCase{"NeitherTouched", false, false},
+                                           RoundTripCase{"StringsUntickedThroughNoTextTables", false, true, "1340"},
+                                           RoundTripCase{"NeitherTouchedThroughNoTextTables", false, false, "1340"}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 // ---- New and Open: a form beside a list shows nothing of the project that went.

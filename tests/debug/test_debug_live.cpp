@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -136,9 +137,9 @@ TEST_P(DebugLive, RunToBreakStopsAtTheBreakRung) {
   debugger->RunToBreak();
   const double took = Seconds(SteadyClock::now() - start);
   EXPECT_EQ(debugger->LastLoopEnd(), LoopEnd::LeftBreakRun);
+  // The poll that read the run state leave 90 was the last: no pause and no read after it.
   EXPECT_EQ(debugger->Passes(), 2);
-  EXPECT_GE(took, 1.9);
-  EXPECT_LT(took, 3.0);
+  EXPECT_GE(took, 1.9);  // a second's pause before each poll
   EXPECT_EQ(MarkedRows(), std::vector<int>{6});
   EXPECT_EQ(shown, std::vector<int>{6});
   EXPECT_EQ(state.Device.Registers[0].Value, CmdHalt);
@@ -149,24 +150,28 @@ TEST_P(DebugLive, RunToBreakStopsAtTheBreakRung) {
 TEST_P(DebugLive, LiveLoopEndsOnStop) {
   state.Editor.RuntimeRegisterUpdate = true;
   sim->SetHolding(3, 1234);
-  // A Stop button half-way through the pause after the second pass, counted from that pass.
-  SteadyClock::time_point secondPass{};
-  afterRefresh = [this, &secondPass] {
-    if (refreshes != 2) return;
-    secondPass = SteadyClock::now();
-    After(500, [this] { state.StopFlag = true; });
+  // A Stop button while the pause after the second pass waits: raised by the first event the
+  // pause lets run, so it comes inside the pause whatever the machine's load.
+  bool secondPassDone = false;
+  afterRefresh = [this, &secondPassDone] { secondPassDone = refreshes == 2; };
+  std::optional<std::size_t> thirdPause;
+  ui.onWait = [this, &secondPassDone, &thirdPause] {
+    if (!secondPassDone || thirdPause) return;
+    thirdPause = ui.AskedWaits().size();
+    After(0, [this] { state.StopFlag = true; });
   };
   const auto start = SteadyClock::now();
   debugger->Run();
   const auto end = SteadyClock::now();
+  ui.onWait = nullptr;
   EXPECT_EQ(sim->RunState(), CmdRun);
   EXPECT_EQ(debugger->LastLoopEnd(), LoopEnd::Stopped);
   EXPECT_EQ(debugger->Passes(), 2);
-  // Two whole pauses, then the third ends with the click, not a second later. The third is
-  // timed from the second pass: the exchanges before it take what the machine's load makes them.
-  EXPECT_GE(Seconds(end - start), 2.45);
-  EXPECT_GE(Seconds(end - secondPass), 0.45);
-  EXPECT_LT(Seconds(end - secondPass), 0.95);
+  // Two whole pauses, then the third ends with the click, before its second is up.
+  EXPECT_GE(Seconds(end - start), 1.95);
+  ASSERT_TRUE(thirdPause);
+  ASSERT_GT(ui.AskedWaits().size(), *thirdPause);
+  EXPECT_TRUE(ui.AskedWaits()[*thirdPause].cutShort);
   EXPECT_EQ(state.Device.Registers[3].Value, 1234);
   EXPECT_TRUE(state.StopFlag);
 }

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <chrono>
+#include <exception>
+#include <string>
 
 #include "bench_fixture.h"
 #include "factory/link_repoint.h"
@@ -12,6 +15,17 @@ namespace qvr::test {
 namespace {
 
 std::vector<std::uint8_t> Frame(std::initializer_list<int> bytes) { return {bytes.begin(), bytes.end()}; }
+
+// The seconds an elapsed label ("minutes:seconds") shows; -1 when it shows no such time.
+int LabelSeconds(const std::string& label) {
+  const std::size_t colon = label.find(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == label.size()) return -1;
+  try {
+    return std::stoi(label.substr(0, colon)) * 60 + std::stoi(label.substr(colon + 1));
+  } catch (const std::exception&) {
+    return -1;
+  }
+}
 
 // Calibration mode on and off: function 6, register 17 (0x11), 255 and 0.
 const auto kCalibrationOn = Frame({0x01, 0x06, 0x00, 0x11, 0x00, 0xFF});
@@ -30,7 +44,9 @@ TEST_F(BenchOnSimulators, StartSwitchesCalibrationOnAndStopShutsTheBenchDown) {
     EXPECT_TRUE(b.StopEnabled());
     return true;
   };
+  const auto beforeStart = SteadyClock::now();
   bench->Start();
+  const auto run = SteadyClock::now() - beforeStart;
 
   EXPECT_EQ(steps.ran, std::vector<int>{1});
   EXPECT_EQ(duringStep, kCalibrationOn);
@@ -48,7 +64,10 @@ TEST_F(BenchOnSimulators, StartSwitchesCalibrationOnAndStopShutsTheBenchDown) {
   EXPECT_FALSE(bench->Running());
   EXPECT_TRUE(bench->StartEnabled());
   EXPECT_FALSE(bench->StopEnabled());
-  EXPECT_EQ(bench->ElapsedLabel().substr(0, 2), "0:");
+  // The run's own time, from START to the shutdown: no more than the test saw pass around it.
+  const int shown = LabelSeconds(bench->ElapsedLabel());
+  EXPECT_GE(shown, 0) << bench->ElapsedLabel();
+  EXPECT_LE(shown, std::chrono::duration_cast<std::chrono::seconds>(run).count()) << bench->ElapsedLabel();
   // The first cells of the run were reset; rows past 13 keep their bit names.
   EXPECT_EQ(bench->Row(1).Cell(BenchCell::Zero).Text, "0");
   EXPECT_EQ(bench->Row(11).Cell(BenchCell::K).Text, "0");

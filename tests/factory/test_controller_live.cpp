@@ -228,19 +228,22 @@ TEST_F(ControllerBenchLive, BaseRunsTheRs485LoopbackAndClockSteps) {
   ASSERT_EQ(sim->Command("rs485 rate 50"), "ok");
   test.rs485LimitSeconds = kRs485LimitSeconds;
   bool dropped = false;
+  long benchRequestsAtDrop = 0;
   ui.onWait = [&] {
     if (!dropped && test.CounterText() != "0/500") {
       dropped = true;
+      benchRequestsAtDrop = sim->RequestCount();  // node 99's
       sim->SetHolding(26, 0);
     }
   };
-  const auto start = SteadyClock::now();
   test.Start();
   ui.onWait = {};
   EXPECT_TRUE(dropped);
   EXPECT_EQ(test.StepColour(7), kTestRed);
   EXPECT_LT(state.Device.Registers[27].Value, kRs485PassCount);
-  EXPECT_LT(SteadyClock::now() - start, std::chrono::seconds(10));
+  // At once: dropped in the pause after a poll, the flag is read down by the next poll, and the
+  // flag is put down again; the loop polls the bench no more.
+  EXPECT_LE(sim->RequestCount() - benchRequestsAtDrop, 2);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include "factory/bench_instruments.h"
 #include "instrument_sim.h"
-#include "util/qt_event_wait.h"
+#include "support/recorded_wait.h"
 
 namespace qvr {
 namespace {
@@ -23,7 +23,9 @@ class InstrumentOnPty : public ::testing::Test {
     if (!sim) ADD_FAILURE() << "socat or the instrument simulator did not start";
     return sim;
   }
-  QtEventWait wait;
+  // Every wait the instruments ask for is recorded: what they waited for, not how long the
+  // machine took, shows that nothing waits past its time-out.
+  test::RecordedEventWait wait;
   std::unique_ptr<InstrumentTransportFactory> factory = MakeSerialInstrumentFactory();
 };
 
@@ -111,13 +113,15 @@ TEST_F(InstrumentOnPty, MultimeterFaultsGiveFailuresAndASlowAnswerStillReads) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fault);
     ASSERT_EQ(sim->Command(c.fault), "ok");
-    const auto start = SteadyClock::now();
+    const std::size_t first = wait.asked.size();
     const auto r = meter.GetMult();
     EXPECT_EQ(r.Failure, c.failure);
     if (r.Ok()) {
       EXPECT_DOUBLE_EQ(r.Value, 1.234);
     }
-    EXPECT_LT(SteadyClock::now() - start, std::chrono::seconds(1) + kInstrumentTimeout + std::chrono::seconds(2));
+    // Its settle pause and the answer's wait, none longer than the instrument time-out.
+    ASSERT_GT(wait.asked.size(), first);
+    for (std::size_t i = first; i < wait.asked.size(); ++i) EXPECT_LE(wait.asked[i].Length(), kInstrumentTimeout) << i;
   }
 }
 
@@ -183,11 +187,14 @@ TEST_F(InstrumentOnPty, CalibratorSilenceFailsWithinTheTimeOut) {
   Calibrator calibrator(wait, *factory, {sim->Device(), kSettings});
   ASSERT_TRUE(calibrator.OpenPort());
   ASSERT_EQ(sim->Command("fault silent"), "ok");
+  const std::size_t first = wait.asked.size();
   const auto start = SteadyClock::now();
   EXPECT_EQ(calibrator.GetTamb().Failure, InstrumentFailure::Timeout);
-  const auto took = SteadyClock::now() - start;
-  EXPECT_GE(took, kInstrumentTimeout);
-  EXPECT_LT(took, kInstrumentTimeout + std::chrono::seconds(2));
+  EXPECT_GE(SteadyClock::now() - start, kInstrumentTimeout);
+  // Within the time-out: no wait was set longer than it, and the last, the answer's, ran out.
+  ASSERT_GT(wait.asked.size(), first);
+  for (std::size_t i = first; i < wait.asked.size(); ++i) EXPECT_LE(wait.asked[i].Length(), kInstrumentTimeout) << i;
+  EXPECT_FALSE(wait.asked.back().cutShort);
   EXPECT_EQ(sim->Received(1), "01");  // nothing after the unanswered address
 }
 

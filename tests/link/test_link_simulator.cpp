@@ -50,12 +50,14 @@ class AgainstSimulator : public ConnectedSimulatorLive {
     ui.questions.clear();
   }
 
-  // One read of input register `reg`, timed.
+  // One read of input register `reg`, timed; `waits` are the waits it asked for.
   ComResult ReadInput(std::uint16_t reg) {
     const Bytes request = ReadRequest(1, FnReadInputRegisters, reg, 1);
+    const std::size_t first = ui.AskedWaits().size();
     const auto start = SteadyClock::now();
     const ComResult r = ModbusTransact(*link, request, true).result;
     took = SteadyClock::now() - start;
+    waits.assign(ui.AskedWaits().begin() + static_cast<std::ptrdiff_t>(first), ui.AskedWaits().end());
     return r;
   }
 
@@ -65,6 +67,7 @@ class AgainstSimulator : public ConnectedSimulatorLive {
   }
 
   SteadyClock::duration took{};
+  std::vector<AskedWait> waits;
 };
 
 TEST_P(AgainstSimulator, IdentifiesTheDeviceAndOffersTheType) {
@@ -145,7 +148,9 @@ TEST_P(AgainstSimulator, EveryFaultEndsInItsResult) {
     state.StopFlag = false;
     const ComResult r = ReadInput(21);
     EXPECT_EQ(r, c.result);
-    EXPECT_LT(took, 1500ms);  // nothing waits past its time-out
+    // Nothing waits past its time-out (a second, over TCP and over the serial line alike): no
+    // wait the exchange asked for, the reconnect after a TCP time-out included, runs longer.
+    for (const AskedWait& w : waits) EXPECT_LE(w.Length(), 1s);
     if (c.fault == SimFault::Slow) {
       EXPECT_GE(took, 300ms);
     }

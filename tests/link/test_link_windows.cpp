@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include "link/link_connection.h"
 #include "link/multi_connection_window.h"
@@ -234,18 +235,28 @@ TEST_F(TerminalOverTcp, ClosingTheWindowEndsARepeatAndThenCloses) {
   EXPECT_EQ(window->TxtBuffRx()->text().toStdString(), "01 04 02 00 2A ");
 }
 
+// The wait the program is in when a When acts from inside it: the last one asked.
+std::optional<std::size_t> WaitUnderWay(const LiveUi& ui) {
+  if (ui.AskedWaits().empty()) return std::nullopt;
+  return ui.AskedWaits().size() - 1;
+}
+
 TEST_F(TerminalWindowTest, WithoutALinkContIsPacedByTheReplyTimeout) {
   state.Link.Connection.Connected = false;
-  // Stopped a little after the third pass has logged its lines, inside the pause after it.
+  // Stopped once the third pass has logged its lines, inside the pause after it.
+  std::optional<std::size_t> thirdPause;
   When(window.get(), [this] { return ui.log.size() >= 6; },
-       [this] { Later(window.get(), 300, [this] { window->CmdStop()->click(); }); });
+       [&] {
+         thirdPause = WaitUnderWay(ui);
+         window->CmdStop()->click();
+       });
   const auto start = SteadyClock::now();
   window->Command2()->click();
-  const auto took = SteadyClock::now() - start;
-  EXPECT_GE(took, 2100ms);   // a coarse timer may fire a little early
-  EXPECT_LT(took, 3000ms);  // Stop cuts the pause short
-  // One pass a second: three passes, two log lines each.
+  EXPECT_GE(SteadyClock::now() - start, 2000ms);  // two whole pauses
+  // One pass a second: three passes, two log lines each, and Stop cuts the third pause short.
   EXPECT_EQ(ui.log.size(), 6u);
+  ASSERT_TRUE(thirdPause);
+  EXPECT_TRUE(ui.AskedWaits()[*thirdPause].cutShort);
   EXPECT_TRUE(ui.messages.empty());
 }
 
@@ -255,12 +266,25 @@ TEST_F(TerminalWindowTest, HidingTheFrameAroundItEndsARepeat) {
   frame.show();
   state.Link.Connection.Connected = false;
   // Hidden once the first pass has logged its lines, inside the pause after it.
-  When(&frame, [this] { return ui.log.size() >= 2; }, [&frame] { frame.hide(); });
-  Later(&frame, 3000, [inside] { inside->Stop(); });  // so that a fault fails instead of hanging
-  const auto start = SteadyClock::now();
+  std::optional<std::size_t> firstPause;
+  When(&frame, [this] { return ui.log.size() >= 2; },
+       [&] {
+         firstPause = WaitUnderWay(ui);
+         frame.hide();
+       });
+  // A failure bound only, so that a fault fails instead of hanging.
+  bool stoppedByTest = false;
+  Later(&frame, 60000, [&] {
+    stoppedByTest = true;
+    inside->Stop();
+  });
   inside->Command2()->click();
-  EXPECT_LT(SteadyClock::now() - start, 900ms);  // within the first one-second pause
+  EXPECT_FALSE(stoppedByTest);
   EXPECT_FALSE(inside->Running());
+  // Within the first one-second pause: no second pass, and the pause cut short.
+  EXPECT_EQ(ui.log.size(), 2u);
+  ASSERT_TRUE(firstPause);
+  EXPECT_TRUE(ui.AskedWaits()[*firstPause].cutShort);
 }
 
 TEST(MultiConnectionWindowFields, PrefilledWithTheTestBench) {

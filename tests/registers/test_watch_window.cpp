@@ -65,6 +65,14 @@ class WatchWindow : public WindowFixture {
   }
   // Modbus requests the simulator has received since `before`.
   long RequestsSince(long before) { return sim->RequestCount() - before; }
+  // A failure bound only: a loop still running after a minute is ended by the test's own
+  // untick, which says so in `untickedByTest`; a loop ended by what it met leaves it false.
+  void BoundTheLoop() {
+    QTimer::singleShot(60000, window.get(), [this] {
+      untickedByTest = true;
+      window->chk_cont()->setChecked(false);
+    });
+  }
   // Runs the continuous refresh (it returns when the loop ends) and gives its wall time.
   double RunContinuous() {
     window->chk_cont()->setChecked(true);
@@ -75,6 +83,7 @@ class WatchWindow : public WindowFixture {
   }
 
   std::unique_ptr<frm_watch> window;
+  bool untickedByTest = false;
   // Acts when the simulator or the program gets there; destroyed before what its actions touch.
   // Polled sparingly: one test measures the processor time the loop takes.
   WhenReady When{40};
@@ -245,9 +254,9 @@ TEST_F(WatchWindow, ContinuousRefreshEndsOnAFailedExchange) {
   Open();
   sim->SetFault(SimFault::NoReply, 1);
   const long before = sim->RequestCount();
-  QTimer::singleShot(3000, window.get(), [this] { window->chk_cont()->setChecked(false); });
-  const double wall = RunContinuous();
-  EXPECT_LT(wall, 2.0);
+  BoundTheLoop();
+  RunContinuous();
+  EXPECT_FALSE(untickedByTest);
   EXPECT_EQ(sim->RequestCount(), before + 1);
   EXPECT_FALSE(window->chk_cont()->isChecked());
   EXPECT_TRUE(ui.messages.empty());
@@ -302,9 +311,9 @@ TEST_F(WatchWindow, ContinuousRefreshGoesOnThroughToolbarClicksAndEndsOnAFailedR
     }
   });
   script.start();
-  QTimer::singleShot(8000, window.get(), [this] { window->chk_cont()->setChecked(false); });
+  BoundTheLoop();
   sim->SetFault(SimFault::Slow, 300, 1);
-  const double wall = RunContinuous();
+  RunContinuous();
   script.stop();
 
   EXPECT_EQ(step, 3);  // two more passes after the clicks, then the failing one
@@ -316,7 +325,7 @@ TEST_F(WatchWindow, ContinuousRefreshGoesOnThroughToolbarClicksAndEndsOnAFailedR
     EXPECT_TRUE(run.written);
   }
   EXPECT_EQ(sim->RunState(), 252);
-  EXPECT_LT(wall, 6.0);  // ended by the failed read, not by the test's own untick
+  EXPECT_FALSE(untickedByTest);  // ended by the failed read
   EXPECT_FALSE(window->LoopRunning());
   EXPECT_FALSE(window->chk_cont()->isChecked());
   EXPECT_EQ(ui.panels[4], "Com TimeOut");
@@ -328,9 +337,9 @@ TEST_F(WatchWindow, ContinuousRefreshEndsWhenTheToolbarDisconnects) {
   Open();
   const long before = sim->RequestCount();
   When([&] { return RequestsSince(before) >= 2; }, [this] { DisconnectWhenIdle(); });
-  QTimer::singleShot(3000, window.get(), [this] { window->chk_cont()->setChecked(false); });
-  const double wall = RunContinuous();
-  EXPECT_LT(wall, 2.0);
+  BoundTheLoop();
+  RunContinuous();
+  EXPECT_FALSE(untickedByTest);
   EXPECT_FALSE(state.Link.Connection.Connected);
   EXPECT_FALSE(window->chk_cont()->isChecked());
   EXPECT_TRUE(ui.messages.empty());  // no "Controller not connected" on the passes after
@@ -343,10 +352,19 @@ TEST_F(WatchWindow, ClosingTheWindowEndsTheContinuousRefresh) {
   SetList({5});
   Open();
   const long before = sim->RequestCount();
-  When([&] { return RequestsSince(before) >= 2; }, [this] { window->close(); });
-  QTimer::singleShot(3000, window.get(), [this] { window->chk_cont()->setChecked(false); });
-  EXPECT_LT(RunContinuous(), 2.0);
+  long atClose = -1;
+  When([&] { return RequestsSince(before) >= 2; },
+       [&] {
+         atClose = sim->RequestCount();
+         window->close();
+       });
+  BoundTheLoop();
+  RunContinuous();
+  EXPECT_FALSE(untickedByTest);
   EXPECT_FALSE(window->LoopRunning());
+  // At most the read under way when the window closed.
+  ASSERT_GE(atClose, 0);
+  EXPECT_LE(sim->RequestCount(), atClose + 1);
 }
 
 TEST_F(WatchWindow, RowsFollowAnAddDuringTheContinuousRefresh) {

@@ -27,10 +27,10 @@ namespace {
 constexpr int kReplyWaitMs = 3000;
 constexpr int kSilenceWaitMs = 300;
 
-// What arrived, as the reads returned it, and when the first and last chunk came.
+// What arrived, as the reads returned it, and when the last chunk was read, counted from the
+// last send: the simulator cannot have sent it earlier, however late a loaded machine reads it.
 struct Received {
   std::vector<Bytes> chunks;
-  qint64 firstMs = -1;
   qint64 lastMs = -1;
   Bytes All() const { return Join(chunks); }
 };
@@ -42,6 +42,7 @@ class RawTcp {
     return socket_.waitForConnected(kReplyWaitMs);
   }
   void Send(const Bytes& bytes) {
+    sinceSend_.start();
     socket_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
     socket_.waitForBytesWritten(kReplyWaitMs);
   }
@@ -59,8 +60,7 @@ class RawTcp {
       }
       const QByteArray data = socket_.readAll();
       if (data.isEmpty()) continue;
-      if (r.firstMs < 0) r.firstMs = clock.elapsed();
-      r.lastMs = clock.elapsed();
+      r.lastMs = sinceSend_.elapsed();
       r.chunks.emplace_back(data.begin(), data.end());
       total += static_cast<std::size_t>(data.size());
     }
@@ -74,6 +74,7 @@ class RawTcp {
 
  private:
   QTcpSocket socket_;
+  QElapsedTimer sinceSend_;
 };
 
 class RawPty {
@@ -94,6 +95,7 @@ class RawPty {
 
   bool IsOpen() const { return fd_ >= 0; }
   void Send(const Bytes& bytes) {
+    sinceSend_.start();
     ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
   Received Receive(std::size_t count, int timeoutMs) {
@@ -109,8 +111,7 @@ class RawPty {
       std::uint8_t buffer[512];
       const ssize_t n = ::read(fd_, buffer, sizeof buffer);
       if (n <= 0) continue;
-      if (r.firstMs < 0) r.firstMs = clock.elapsed();
-      r.lastMs = clock.elapsed();
+      r.lastMs = sinceSend_.elapsed();
       r.chunks.emplace_back(buffer, buffer + n);
       total += static_cast<std::size_t>(n);
     }
@@ -123,6 +124,7 @@ class RawPty {
 
  private:
   int fd_ = -1;
+  QElapsedTimer sinceSend_;
 };
 
 // ---------------------------------------------------------------- harness
@@ -244,7 +246,7 @@ TEST_F(SimTcp, SplitFaultSendsPiecesWithGaps) {
   const Received r = client_.Receive(13, kReplyWaitMs);
   EXPECT_EQ(r.All(), B({0, 1, 0, 0, 0, 7, 0x0A, 4, 4, 0x09, 0x0A, 0x0B, 0x02}));
   EXPECT_GE(r.chunks.size(), 2u);
-  EXPECT_GE(r.lastMs - r.firstMs, 200);  // two gaps of 150 ms
+  EXPECT_GE(r.lastMs, 200);  // two gaps of 150 ms
 }
 
 TEST_F(SimTcp, SlowFaultDelaysTheReply) {
@@ -401,7 +403,7 @@ TEST_F(SimRtu, Faults) {
   const Received split = pty_->Receive(9, kReplyWaitMs);
   EXPECT_EQ(split.All(), kIdentity);
   EXPECT_GE(split.chunks.size(), 2u);
-  EXPECT_GE(split.lastMs - split.firstMs, 200);  // two gaps of 150 ms
+  EXPECT_GE(split.lastMs, 200);  // two gaps of 150 ms
 
   sim_->SetFault(SimFault::WrongAddress, 1);
   EXPECT_EQ(pty_->Exchange(kIdentify, 9), RtuFrame(B({0x0B, 0x04, 0x04, 0x09, 0x0A, 0x0B, 0x02})));

@@ -397,7 +397,11 @@ TEST(DownloadBoxes, FollowTheSelectedDeviceType) {
       {kRowZlv9000, {true, true, false, false}},
       {kRowQvr500, {false, false, false, false}},
       {kRow9550AI, {false, false, false, false}},
-      {kRowZlv9011Usb, {true, true, false, false}},
+      // USB without strings of its own: the box still gates its CSV headers.
+      {kRowZlv9011Usb, {true, true, true, true}},
+      // Strings and text blocks, but no USB: nothing of them is sent, so there is no box.
+      {kRowZlv8130, {true, true, false, false}},
+      {kRowParvo, {true, true, false, false}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);

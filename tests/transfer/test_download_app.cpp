@@ -600,5 +600,76 @@ TEST_P(StringsBox, GatesTheStringsTheCsvHeadersAndTheTextBlocks) {
 INSTANTIATE_TEST_SUITE_P(, StringsBox, ::testing::Bool(),
                          [](const auto& p) { return std::string(p.param ? "Ticked" : "Unticked"); });
 
+// ---- The box only where it gates something: on every type that takes text tables, also one
+// without strings of its own, whose CSV headers go with it; on no other type, strings or not.
+
+struct StringsOfferCase {
+  const char* name;
+  const char* type;
+  bool offered;  // the dialog shows the box, ticked
+  bool untick;   // the user unticks it
+};
+
+// "92A4" is a ZLV9011-USB with no strings and no text blocks; "1340" (PARVO3011) has a string
+// and 32 text blocks but takes none of them.
+const StringsOfferCase kStringsOfferCases[] = {
+    {"UsbWithoutStringsTicked", "92A4", true, false},
+    {"UsbWithoutStringsUnticked", "92A4", true, true},
+    {"StringsWithoutUsb", "1340", false, false},
+};
+
+void PrintTo(const StringsOfferCase& c, std::ostream* out) { *out << c.name; }
+
+class StringsBoxOffer : public SmallerTypeDownload, public ::testing::WithParamInterface<StringsOfferCase> {};
+
+// A new project on the type with all its strings and text blocks filled and a CSV logger of two
+// items (variable 0 twice: the "1340" has one variable), downloaded through the dialog against a controller of that type. Device memory from
+// the strings to past the last text block is painted first.
+TEST_P(StringsBoxOffer, TheBoxIsOfferedExactlyWhereItGatesTheTextTables) {
+  const StringsOfferCase& c = GetParam();
+  Start(c.type);
+  Select(c.type);
+  Menu("mnu_new");
+  test::FillTextTables(state->Project, 128, 32);
+  ASSERT_EQ(AddTask(state->Project, state->CurrentDeviceType(), TaskButton::LoggerCsv), 1);
+  SchedulerTask& logger = state->Project.Tasks[1];
+  logger.ItemCount = 2;
+  logger.Items[0] = 0;
+  logger.Items[1] = 0;
+  Connect();
+  Paint(0x8C00, 0xF000);
+
+  Click("download");
+  frm_Download* dialog = program->downloadDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->chk_str()->isHidden(), !c.offered);
+  EXPECT_EQ(dialog->chk_str()->isChecked(), c.offered);
+  if (c.untick) dialog->chk_str()->click();
+  dialog->cmdDownload()->click();
+
+  const bool sent = c.offered && !c.untick;
+  const QStringList log = Log();
+  const std::string said = log.join("\n").toStdString();
+  for (const char* step : {"Strings...", "CSV Headers...", "Blocks..."}) {
+    EXPECT_EQ(log.filter(step).size(), sent ? 1 : 0) << step << "\n" << said;
+  }
+  // The program and the variables, then the three.
+  EXPECT_EQ(log.filter("Download Successful").size(), sent ? 5 : 2) << said;
+  if (!sent) {
+    EXPECT_EQ(FirstWritten(0x8C00, 0xF000), std::nullopt) << "a string, CSV header or text block was written";
+    return;
+  }
+  // String 0 only (a type's strings run from 0 to its count): the empty text, 32 NULs; the
+  // header of task 1 at 0x9E00 with its NUL; no text block.
+  EXPECT_EQ(sim->ReadMemory(0x8C00, 32), Bytes(32, 0));
+  EXPECT_EQ(FirstWritten(0x8C20, 0x9E00), std::nullopt) << "a string past the type's count was written";
+  // A new project's variable 0 has the CSV header "Var0"; the logger records it twice.
+  EXPECT_EQ(sim->ReadMemory(0x9E00, 11), Padded("Var0;Var0;", 11));
+  EXPECT_EQ(FirstWritten(0xB000, 0xF000), std::nullopt) << "a text block was written";
+}
+
+INSTANTIATE_TEST_SUITE_P(, StringsBoxOffer, ::testing::ValuesIn(kStringsOfferCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 }  // namespace
 }  // namespace qvr

@@ -89,14 +89,14 @@ TEST_F(DownloadDialogTest, ShowsTheStepsWithTheirCaptionsAndStartingStates) {
   EXPECT_FALSE(dialog);
 }
 
-TEST_F(DownloadDialogTest, TheDisplayControllersOfferNoVariablesAndTypesWithoutStringsNoStringsBox) {
+TEST_F(DownloadDialogTest, TheDisplayControllersOfferNoVariablesAndOnlyTypesTakingTextTablesAStringsBox) {
   struct Case {
     int row;
     bool variables;
     bool strings;
   };
   for (const Case& c : {Case{kRowQvr500, false, false}, Case{kRow9550AI, false, false}, Case{kRowZlv9000, true, false},
-                        Case{kRowUsb16, true, true}}) {
+                        Case{kRowUsb16, true, true}, Case{kRowZlv9011Usb, true, true}, Case{kRowParvo, true, false}}) {
     SCOPED_TRACE(c.row);
     UseRow(c.row);
     frm_Download d(*link, state, {});

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <thread>
 
+#include "support/recorded_wait.h"
 #include "support/recording_ui.h"
 #include "support/when_ready.h"
 #include "util/qt_event_wait.h"
@@ -67,14 +68,16 @@ TEST(QtEventWait, RunsEventsAndSleepsInsteadOfSpinning) {
   EXPECT_LT(cpuSeconds, 0.15);  // a busy loop would burn the whole 0.3 s
 }
 
+// The pause returns before its own deadline: the flag, not the time, ended it. The pause is long
+// so that only a wait that ignores the flag can reach its end.
 TEST(QtEventWait, AnEventThatRaisesTheStopFlagEndsTheWaitEarly) {
-  QtEventWait wait;
+  test::RecordedEventWait wait;
   bool stopFlag = false;
   QTimer::singleShot(30, [&] { stopFlag = true; });
-  const auto start = SteadyClock::now();
-  PauseSeconds(wait, 5, [&] { return stopFlag; });
-  EXPECT_LT(SteadyClock::now() - start, 2s);
+  PauseSeconds(wait, 60, [&] { return stopFlag; });
   EXPECT_TRUE(stopFlag);
+  ASSERT_EQ(wait.asked.size(), 1u);
+  EXPECT_TRUE(wait.asked[0].cutShort);
 }
 
 // A poll that must act inside one wait, behind one event that holds the loop until the poll is
