@@ -9,11 +9,18 @@ std::string SerialSettings::Text() const {
   return std::to_string(Baud) + ",n,8," + std::to_string(StopBits);
 }
 
+std::optional<std::int32_t> BaudRateOf(std::string_view baud) {
+  std::int32_t rate = 0;
+  const auto [end, ec] = std::from_chars(baud.data(), baud.data() + baud.size(), rate);
+  if (ec != std::errc{} || end != baud.data() + baud.size() || rate <= 0) return std::nullopt;
+  return rate;
+}
+
 std::optional<SerialSettings> SerialSettingsFor(const ConnectionRecord& c) {
   SerialSettings s;
-  const std::string& baud = c.Baud;
-  const auto [end, ec] = std::from_chars(baud.data(), baud.data() + baud.size(), s.Baud);
-  if (ec != std::errc{} || end != baud.data() + baud.size() || s.Baud <= 0) return std::nullopt;
+  const auto baud = BaudRateOf(c.Baud);
+  if (!baud) return std::nullopt;
+  s.Baud = *baud;
   if (!c.SerialPortName.empty()) {
     s.PortName = c.SerialPortName;
   } else if (c.Port >= 1) {
@@ -41,6 +48,25 @@ namespace {
 void SetLinkGroups(Ui& ui, bool enabled) {
   ui.AbilitaPulsanti(kGroupDebugRelease, enabled);
   ui.AbilitaPulsanti(kGroupDownload, enabled);
+}
+
+// A serial line that did not open: the user hears which port and why, not only, at the first
+// exchange, that the controller is not connected.
+void SayPortNotOpened(Ui& ui, const LanguageTexts& texts, const ConnectionRecord& c, const Transport* port) {
+  std::string name = !c.SerialPortName.empty() ? c.SerialPortName : "COM" + std::to_string(c.Port);
+  std::string why;
+  if (!BaudRateOf(c.Baud)) {
+    why = FillIn(texts.UiText[kNotABaudRateText], {c.Baud});
+  } else if (!port) {
+    why = texts.UiText[kNoPortChosenText];
+  } else {
+    if (const auto settings = SerialSettingsFor(c)) name = settings->PortName;
+    why = port->ErrorText();
+  }
+  const std::string text = FillIn(texts.UiText[kPortNotOpenedText], {name, why});
+  ui.LogStart();
+  ui.LogWriteWrapped(text);
+  ui.ShowMessage(text, MessageIcon::Critical);
 }
 
 // Lets events run until the socket has connected or the connection time-out has passed.
@@ -92,6 +118,8 @@ void ConnectLink(ModbusLink& link) {
         if (port->Write(std::span(bytes, dial.size()))) c.Connected = true;
       }
       link.transport_ = std::move(port);
+    } else {
+      SayPortNotOpened(ui, link.Texts(), c, port.get());
     }
   } else {
     link.transport_ = link.factory_->MakeTcp(TcpEndpoint{c.IpAddress, c.Port});
