@@ -177,6 +177,8 @@ bool ApplySettingsForm(AppState& state, ModbusLink& link, const SettingsForm& fo
   // The link, the settings in force and the status bar move together; no loop runs on the old
   // link by now (the dialog's OK waits for them to end).
   MoveLink(link, wanted);
+  // The port the user has just chosen: why it did not open is said at once, not only logged.
+  if (!link.PortNotOpened().empty()) link.GetUi().ShowMessage(link.PortNotOpened(), MessageIcon::Critical);
   if (form.ethernet) state.Link.SerialTimeoutSec = SerialTimeoutFor(c.TimeoutMs);
   state.Editor.AnimatePeriodMs =
       std::clamp(form.animateSeconds, kAnimateMinSeconds, kAnimateMaxSeconds) * 1000;

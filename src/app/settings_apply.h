@@ -120,7 +120,8 @@ bool ReadsDebugMode(const AppState& state);
 
 // OK: refuses a form with a box it cannot read (RefuseSettingsForm) with the box's message
 // through the link's Ui, before anything is stored, saved or sent. Otherwise stores the form
-// into the state in the dialog's order, saves the settings file to
+// into the state in the dialog's order (a serial port that does not open says why in a message),
+// saves the settings file to
 // `folder` (skipped when empty; a failed save is logged and shown through the link's Ui, and
 // OK goes on with the values for this run), reconnects, selects the device type, identifies the device,
 // reads the debug mode and rebuilds the register map. The user registers keep their labels and

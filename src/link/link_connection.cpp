@@ -50,9 +50,10 @@ void SetLinkGroups(Ui& ui, bool enabled) {
   ui.AbilitaPulsanti(kGroupDownload, enabled);
 }
 
-// A serial line that did not open: the user hears which port and why, not only, at the first
-// exchange, that the controller is not connected.
-void SayPortNotOpened(Ui& ui, const LanguageTexts& texts, const ConnectionRecord& c, const Transport* port) {
+// A serial line that did not open: which port and why, not only, at the first exchange, that
+// the controller is not connected. Logged here; a bench that re-points the link at every step
+// says its own message once per run, so a message is the caller's to show.
+std::string PortNotOpenedText(const LanguageTexts& texts, const ConnectionRecord& c, const Transport* port) {
   std::string name = !c.SerialPortName.empty() ? c.SerialPortName : "COM" + std::to_string(c.Port);
   std::string why;
   if (!BaudRateOf(c.Baud)) {
@@ -63,10 +64,7 @@ void SayPortNotOpened(Ui& ui, const LanguageTexts& texts, const ConnectionRecord
     if (const auto settings = SerialSettingsFor(c)) name = settings->PortName;
     why = port->ErrorText();
   }
-  const std::string text = FillIn(texts.UiText[kPortNotOpenedText], {name, why});
-  ui.LogStart();
-  ui.LogWriteWrapped(text);
-  ui.ShowMessage(text, MessageIcon::Critical);
+  return FillIn(texts.UiText[kPortNotOpenedText], {name, why});
 }
 
 // Lets events run until the socket has connected or the connection time-out has passed.
@@ -86,6 +84,7 @@ void ConnectLink(ModbusLink& link) {
     ModbusLink& link;
     ~TellAtEnd() { link.Connects().Tell(link.ConnectCount()); }
   } tell{link};
+  link.portNotOpened_.clear();
   if (link.busy_) return;
   Ui& ui = link.ui_;
   LinkState& l = link.settings_;
@@ -119,7 +118,9 @@ void ConnectLink(ModbusLink& link) {
       }
       link.transport_ = std::move(port);
     } else {
-      SayPortNotOpened(ui, link.Texts(), c, port.get());
+      link.portNotOpened_ = PortNotOpenedText(link.Texts(), c, port.get());
+      ui.LogStart();
+      ui.LogWriteWrapped(link.portNotOpened_);
     }
   } else {
     link.transport_ = link.factory_->MakeTcp(TcpEndpoint{c.IpAddress, c.Port});

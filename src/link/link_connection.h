@@ -12,8 +12,8 @@ namespace qvr {
 // Number dialled when a modem sits on the serial port.
 inline constexpr const char* kModemPhoneNumber = "0123456789";
 
-// UiTexts of a serial port that did not open: the log line and message ("%1" the port, "%2"
-// why), and the two reasons the program finds before asking the system ("%1" the baud text).
+// UiTexts of a serial port that did not open: the log line ("%1" the port, "%2" why), and the
+// two reasons the program finds before asking the system ("%1" the baud text).
 inline constexpr int kPortNotOpenedText = 422;
 inline constexpr int kNotABaudRateText = 423;
 inline constexpr int kNoPortChosenText = 424;
@@ -30,7 +30,7 @@ std::string ModemDialCommand();
 
 // Opens the link the current connection describes (serial, modem or TCP), sets Protocol and
 // Connection.Connected, writes the log and switches the toolbar groups. A serial port that does
-// not open leaves the link closed and says which port and why, in the log and a message. Callers
+// not open leaves the link closed and logs which port and why (ModbusLink::PortNotOpened). Callers
 // run DisconnectLink first. Every call raises the link's ConnectCount.
 void ConnectLink(ModbusLink& link);
 

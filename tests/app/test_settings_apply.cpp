@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -373,6 +374,24 @@ TEST_F(SettingsApply, OkOnASerialPort) {
     EXPECT_EQ(factory->serial->StopBits, 2);
     EXPECT_TRUE(c.Connected);
   }
+}
+
+// OK on a serial port that does not open: the user is told which and why at once, before the
+// identification finds no device; the log says it too.
+TEST_F(SettingsApply, OkOnASerialPortThatDoesNotOpenSaysWhy) {
+  SettingsForm f = SettingsFormFromState(state);
+  f.ethernet = false;
+  f.serialPort = "/dev/ttyUSB1";
+  f.baud = "9600";
+  factory->next = std::make_unique<MemoryTransport>();
+  factory->next->refusesOpen = true;
+  factory->next->errorText = "Permission denied";
+  Apply(f);
+  EXPECT_FALSE(state.Link.Connection.Connected);
+  const std::string said = "Port not opened [/dev/ttyUSB1]: Permission denied";
+  ASSERT_FALSE(ui.messages.empty());
+  EXPECT_EQ(ui.messages.front(), said);
+  EXPECT_EQ(std::count(ui.log.begin(), ui.log.end(), said), 1);
 }
 
 TEST_F(SettingsApply, BackFromASerialPortToEthernet) {

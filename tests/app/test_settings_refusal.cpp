@@ -10,9 +10,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSerialPort>
 #include <QTemporaryDir>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -221,7 +220,11 @@ TEST_F(SettingsOkRefused, ASerialLinkWithoutABaudRate) {
 // a message and in the log; the link stays closed.
 TEST_F(SettingsOkRefused, APortThatDoesNotOpenSaysWhy) {
   const std::string port = "/dev/qvr-no-such-port";
-  const std::string said = "Port not opened [" + port + "]: " + std::strerror(ENOENT);
+  // The system's reason, as the serial port gives it (Qt words it in English on any desktop).
+  QSerialPort probe(QString::fromStdString(port));
+  ASSERT_FALSE(probe.open(QIODevice::ReadWrite));
+  ASSERT_EQ(probe.error(), QSerialPort::DeviceNotFoundError);
+  const std::string said = "Port not opened [" + port + "]: " + probe.errorString().toStdString();
   frm_Settings& s = OpenSettings();
   s.OptChannel(1)->click();
   s.CmbCom()->setEditText(QString::fromStdString(port));
@@ -236,8 +239,8 @@ TEST_F(SettingsOkRefused, APortThatDoesNotOpenSaysWhy) {
   const QStringList rows = LogRowsSince(logBefore);
   const QStringList starts = rows.filter("Port not opened");
   ASSERT_EQ(starts.size(), 1) << rows.join("\n").toStdString();
-  EXPECT_EQ(test::WrappedEntry(rows, static_cast<int>(rows.indexOf(starts.front()))).remove(' '),
-            QString::fromStdString(said).remove(' '));
+  EXPECT_EQ(test::WrappedEntry(rows, static_cast<int>(rows.indexOf(starts.front()))).remove(' ').toStdString(),
+            QString::fromStdString(said).remove(' ').toStdString());
   EXPECT_FALSE(state.Link.Connection.Connected);
   EXPECT_EQ(program->frame().StatusPanel(1).toStdString(), "Port Closed");
 }

@@ -88,9 +88,9 @@ TEST_F(Connection, ModemConnectDialsWithoutLogging) {
   EXPECT_TRUE(state.Link.Connection.Connected);
 }
 
-// A serial line that does not open leaves the link closed and says which port and why, in the
-// log and a message: the system's reason when the port refused, the program's own when it had
-// no rate or no port to ask for.
+// A serial line that does not open leaves the link closed and logs which port and why: the
+// system's reason when the port refused, the program's own when it had no rate or no port to
+// ask for. The link keeps it for a caller that shows it, until the next connect.
 TEST_F(Connection, SerialPortNotOpenedSaysWhy) {
   struct Case {
     const char* what;
@@ -126,13 +126,19 @@ TEST_F(Connection, SerialPortNotOpenedSaysWhy) {
     ConnectLink(*link);
     EXPECT_EQ(factory->serial.has_value(), c.made);
     EXPECT_EQ(ui.log, (Strings{"-- start --", c.said}));
-    EXPECT_EQ(ui.messages, (Strings{c.said}));
-    EXPECT_EQ(ui.lastIcon, MessageIcon::Critical);
+    EXPECT_EQ(link->PortNotOpened(), c.said);
+    EXPECT_TRUE(ui.messages.empty());
     EXPECT_FALSE(r.Connected);
     EXPECT_EQ(link->CurrentTransport(), nullptr);
     EXPECT_EQ(ui.stateRefreshes, 1);
     factory->next.reset();
   }
+  state.Link.Connection.SerialPortName = "ttyTEST";
+  state.Link.Connection.Baud = "9600";
+  state.Link.Connection.Modem = false;
+  ConnectLink(*link);
+  EXPECT_TRUE(state.Link.Connection.Connected);
+  EXPECT_EQ(link->PortNotOpened(), "");
 }
 
 TEST_F(Connection, TcpConnectLogsAndEnablesTheGroups) {
