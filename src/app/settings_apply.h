@@ -121,11 +121,11 @@ bool ReadsDebugMode(const AppState& state);
 // OK: refuses a form with a box it cannot read (RefuseSettingsForm) with the box's message
 // through the link's Ui, before anything is stored, saved or sent. Otherwise stores the form
 // into the state in the dialog's order (a serial port that does not open says why in a message),
-// saves the settings file to
-// `folder` (skipped when empty; a failed save is logged and shown through the link's Ui, and
-// OK goes on with the values for this run), reconnects, selects the device type, identifies the device,
-// reads the debug mode and rebuilds the register map. The user registers keep their labels and
-// formats unless the device type ends up another than before OK. `folderProblem`, when the
+// saves the settings file to `folder` (skipped when empty; a failed save is logged and shown
+// through the link's Ui, and OK goes on with the values for this run), reconnects, selects the
+// device type, identifies the device, reads the debug mode and rebuilds the register map. The
+// user registers keep their labels and formats unless the device type ends up another than
+// before OK. `folderProblem`, when the
 // program has no settings folder, says why: the save is then reported failed for that reason.
 // It holds the link as a sequence; while another sequence holds it, OK is refused with a message
 // and nothing changes (the dialog's OK waits for the link first). False when refused.
