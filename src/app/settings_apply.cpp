@@ -16,10 +16,54 @@ bool AllDigits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
 }
 
-// Largest time-out the settings file reads back (a 16-bit count of ms).
-constexpr long kMaxTimeoutMs = 32767;
+// The range of each box OK converts to a whole number. The time-out's top is the largest the
+// settings file reads back (a 16-bit count of ms).
+struct WholeNumberBox {
+  SettingsBox box;
+  std::int64_t lo;
+  std::int64_t hi;
+};
+constexpr WholeNumberBox kNodeBox{SettingsBox::NodeAddress, 0, 255};
+constexpr WholeNumberBox kTcpPortBox{SettingsBox::TcpPort, 0, 65535};
+constexpr WholeNumberBox kTimeoutBox{SettingsBox::Timeout, 1, 32767};
+
+// UiText offsets of the captions that follow the language.
+constexpr int kNodeCaptionText = 91;
+constexpr int kPortCaptionText = 96;
+
+std::optional<std::int64_t> ReadBox(const WholeNumberBox& box, std::string_view text, const SettingsForm& form) {
+  return ReadWholeNumber(text, form.separators, box.lo, box.hi);
+}
 
 }  // namespace
+
+std::string SettingsBoxCaption(SettingsBox box, const LanguageTexts& texts) {
+  switch (box) {
+    case SettingsBox::NodeAddress: return texts.UiText[kNodeCaptionText];
+    case SettingsBox::TcpPort: return texts.UiText[kPortCaptionText];
+    case SettingsBox::Timeout: return kTimeoutCaption;
+    case SettingsBox::Baud: return kBaudCaption;
+  }
+  return {};
+}
+
+std::optional<SettingsRefusal> RefuseSettingsForm(const SettingsForm& form, const LanguageTexts& texts) {
+  const auto notAWholeNumber = [&](const WholeNumberBox& box, const std::string& text) {
+    return SettingsRefusal{box.box, FillIn(texts.UiText[kSettingsNotAWholeNumberText],
+                                           {SettingsBoxCaption(box.box, texts), std::to_string(box.lo),
+                                            std::to_string(box.hi), text})};
+  };
+  if (!ReadBox(kNodeBox, form.nodeAddress, form)) return notAWholeNumber(kNodeBox, form.nodeAddress);
+  if (form.ethernet) {
+    if (!ReadBox(kTcpPortBox, form.tcpPort, form)) return notAWholeNumber(kTcpPortBox, form.tcpPort);
+    if (!ReadBox(kTimeoutBox, form.timeoutMs, form)) return notAWholeNumber(kTimeoutBox, form.timeoutMs);
+  } else if (!BaudRateOf(form.baud)) {
+    // Without a rate no port opens: the link would only close.
+    return SettingsRefusal{SettingsBox::Baud, FillIn(texts.UiText[kSettingsChooseFromListText],
+                                                     {SettingsBoxCaption(SettingsBox::Baud, texts)})};
+  }
+  return std::nullopt;
+}
 
 std::int32_t SerialTimeoutFor(std::int32_t timeoutMs) {
   const auto seconds = static_cast<std::int32_t>(std::nearbyint(timeoutMs / 1000.0));
@@ -100,26 +144,27 @@ SettingsForm SettingsFormFromState(const AppState& state) {
   return f;
 }
 
-void ApplySettingsForm(AppState& state, ModbusLink& link, const SettingsForm& form,
+bool ApplySettingsForm(AppState& state, ModbusLink& link, const SettingsForm& form,
                        const std::filesystem::path& folder, const SettingsHooks& hooks,
                        const std::string& folderProblem) {
+  // A value OK cannot read is never replaced by the one in force: the link would move to a
+  // mixture of the device typed and the device before, and say "Connected".
+  if (const auto refusal = RefuseSettingsForm(form, state.Texts)) {
+    link.GetUi().ShowMessage(refusal->message, MessageIcon::Exclamation);
+    return false;
+  }
   // The settings in force, the file and the link name one device at every moment: nothing is
   // stored while another sequence's frames go to the device in force.
   const ExchangeSequence sequence(link);
-  if (!sequence) return;
+  if (!sequence) return false;
   ConnectionRecord& c = state.Link.Connection;
 
-  // A text that is not a number in range leaves its value as it was.
   ConnectionRecord wanted = c;
   if (form.ethernet) {
     wanted.LinkType = LinkEthernet;
     wanted.IpAddress = form.ipAddress;
-    if (auto port = ReadWholeNumber(form.tcpPort, form.separators, 0, 65535)) {
-      wanted.Port = static_cast<std::uint16_t>(*port);
-    }
-    if (auto ms = ReadWholeNumber(form.timeoutMs, form.separators, 1, kMaxTimeoutMs)) {
-      wanted.TimeoutMs = static_cast<std::int32_t>(*ms);
-    }
+    wanted.Port = static_cast<std::uint16_t>(ReadBox(kTcpPortBox, form.tcpPort, form).value());
+    wanted.TimeoutMs = static_cast<std::int32_t>(ReadBox(kTimeoutBox, form.timeoutMs, form).value());
   } else {
     wanted.LinkType = LinkSerial;
     StoreSerialPort(wanted, form.serialPort);
@@ -128,12 +173,12 @@ void ApplySettingsForm(AppState& state, ModbusLink& link, const SettingsForm& fo
     wanted.Modem = false;
     wanted.EchoRemove = form.echoRemove;
   }
-  if (auto node = ReadWholeNumber(form.nodeAddress, form.separators, 0, 255)) {
-    wanted.NodeAddress = static_cast<std::uint8_t>(*node);
-  }
+  wanted.NodeAddress = static_cast<std::uint8_t>(ReadBox(kNodeBox, form.nodeAddress, form).value());
   // The link, the settings in force and the status bar move together; no loop runs on the old
   // link by now (the dialog's OK waits for them to end).
   MoveLink(link, wanted);
+  // The port the user has just chosen: why it did not open is said at once, not only logged.
+  if (!link.PortNotOpened().empty()) link.GetUi().ShowMessage(link.PortNotOpened(), MessageIcon::Critical);
   if (form.ethernet) state.Link.SerialTimeoutSec = SerialTimeoutFor(c.TimeoutMs);
   state.Editor.AnimatePeriodMs =
       std::clamp(form.animateSeconds, kAnimateMinSeconds, kAnimateMaxSeconds) * 1000;
@@ -163,6 +208,7 @@ void ApplySettingsForm(AppState& state, ModbusLink& link, const SettingsForm& fo
 
   if (hooks.readDebugMode && ReadsDebugMode(state)) c.DebugMode = hooks.readDebugMode();
   if (hooks.redraw) hooks.redraw();
+  return true;
 }
 
 }  // namespace qvr

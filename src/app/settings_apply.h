@@ -28,6 +28,14 @@ inline constexpr int kAnimateMaxSeconds = 10;
 inline constexpr int kSettingsNotSavedLogText = 235;
 inline constexpr int kSettingsNotSavedText = 236;
 
+// UiTexts of an OK refused for a box it cannot read, the box's caption first ("%1"): a number
+// that is none, or none in range ("%2".."%3" the range, "%4" the text), and a list left empty.
+inline constexpr int kSettingsNotAWholeNumberText = 420;
+inline constexpr int kSettingsChooseFromListText = 421;
+// Captions of the boxes that have no language text.
+inline constexpr const char* kTimeoutCaption = "Timeout (mSec)";
+inline constexpr const char* kBaudCaption = "Baud Rate";
+
 // Baud texts offered for a serial line (no 4800).
 inline constexpr std::array<const char*, 7> kBaudChoices = {"1200",  "2400",  "9600",  "19200",
                                                            "38400", "57600", "115200"};
@@ -57,9 +65,26 @@ struct SettingsForm {
   // 0 or 1; another stored value selects no language option.
   std::optional<std::uint8_t> language;
   // The desktop's separators the node, port and time-out are typed with: OK converts each to an
-  // integer as the desktop converts a text (ReadWholeNumber), and one that is none keeps its value.
+  // integer as the desktop converts a text (ReadWholeNumber), and refuses a text that is none.
   NumberSeparators separators;
 };
+
+// The boxes whose text OK converts.
+enum class SettingsBox : std::uint8_t { NodeAddress, TcpPort, Timeout, Baud };
+
+// A box whose text OK cannot store, and the message that names it.
+struct SettingsRefusal {
+  SettingsBox box;
+  std::string message;
+};
+
+// The caption of a box in the language of `texts`.
+std::string SettingsBoxCaption(SettingsBox box, const LanguageTexts& texts);
+
+// The first box, in the dialog's order, whose text OK cannot store: a node address, port or
+// time-out that is no whole number in its range, or a serial link without a baud rate. Only the
+// boxes of the chosen channel count. Nothing when OK may go on.
+std::optional<SettingsRefusal> RefuseSettingsForm(const SettingsForm& form, const LanguageTexts& texts);
 
 // Called by OK when set: the device's debug mode (its result is stored in the connection) and
 // the register window's redraw.
@@ -93,15 +118,18 @@ int AnimateSliderFor(std::int32_t periodMs);
 // True for the controller models whose debug mode OK reads back.
 bool ReadsDebugMode(const AppState& state);
 
-// OK: stores the form into the state in the dialog's order, saves the settings file to
-// `folder` (skipped when empty; a failed save is logged and shown through the link's Ui, and
-// OK goes on with the values for this run), reconnects, selects the device type, identifies the device,
-// reads the debug mode and rebuilds the register map. The user registers keep their labels and
-// formats unless the device type ends up another than before OK. `folderProblem`, when the
+// OK: refuses a form with a box it cannot read (RefuseSettingsForm) with the box's message
+// through the link's Ui, before anything is stored, saved or sent. Otherwise stores the form
+// into the state in the dialog's order (a serial port that does not open says why in a message),
+// saves the settings file to `folder` (skipped when empty; a failed save is logged and shown
+// through the link's Ui, and OK goes on with the values for this run), reconnects, selects the
+// device type, identifies the device, reads the debug mode and rebuilds the register map. The
+// user registers keep their labels and formats unless the device type ends up another than
+// before OK. `folderProblem`, when the
 // program has no settings folder, says why: the save is then reported failed for that reason.
 // It holds the link as a sequence; while another sequence holds it, OK is refused with a message
-// and nothing changes (the dialog's OK waits for the link first).
-void ApplySettingsForm(AppState& state, ModbusLink& link, const SettingsForm& form,
+// and nothing changes (the dialog's OK waits for the link first). False when refused.
+bool ApplySettingsForm(AppState& state, ModbusLink& link, const SettingsForm& form,
                        const std::filesystem::path& folder, const SettingsHooks& hooks,
                        const std::string& folderProblem = {});
 

@@ -254,8 +254,8 @@ void frm_Settings::SetRes() {
   frameLang_->setTitle(QString::fromStdString(state_.Texts.LanguageCaption));
   optLang_[0]->setText(QString::fromStdString(state_.Texts.LanguageNames[0]));
   optLang_[1]->setText(QString::fromStdString(state_.Texts.LanguageNames[1]));
-  lblTimeout_->setText("Timeout (mSec)");
-  lblBaud_->setText("Baud Rate");
+  lblTimeout_->setText(kTimeoutCaption);
+  lblBaud_->setText(kBaudCaption);
   lblStop_->setText("Stop bit");
   optStop_[0]->setText("1");
   optStop_[1]->setText("2");
@@ -306,6 +306,14 @@ void frm_Settings::Ok() {
   if (applying_ || waitingOk_ != 0) return;
   // The values as they stand at the click go, however long OK waits for the link.
   const SettingsForm form = Form();
+  // A box OK cannot read is refused at the click, before OK waits for the link: nothing is
+  // stored, the link stays where it is, and the user's text stays to be mended.
+  if (const auto refusal = RefuseSettingsForm(form, state_.Texts)) {
+    const QPointer<frm_Settings> self(this);
+    link_.GetUi().ShowMessage(refusal->message, MessageIcon::Exclamation);
+    if (self) ShowBox(refusal->box);
+    return;
+  }
   const std::uint64_t ok = ++okClicks_;
   waitingOk_ = ok;
   SetApplying(false);
@@ -328,9 +336,15 @@ void frm_Settings::Apply(const SettingsForm& form, std::uint64_t ok) {
   // until they are done.
   SetApplying(true);
   QPointer<frm_Settings> self(this);
-  ApplySettingsForm(state_, link_, form, folder_, Hooks(), AppDataFolderProblemText(folderProblem, state_.Texts));
+  const bool taken =
+      ApplySettingsForm(state_, link_, form, folder_, Hooks(), AppDataFolderProblemText(folderProblem, state_.Texts));
   if (!self) return;
   SetApplying(false);
+  // Refused: the window stays with what the user chose, unless a close waited for OK.
+  if (!taken) {
+    close_->Finish();
+    return;
+  }
   if (applied) applied();
   if (!self) return;
   if (close_->Closing()) {
@@ -338,6 +352,19 @@ void frm_Settings::Apply(const SettingsForm& form, std::uint64_t ok) {
   } else {
     CloseFrame();
   }
+}
+
+void frm_Settings::ShowBox(SettingsBox box) {
+  ShowPage(Page::Controller);
+  QWidget* shown = cmbBaud_;
+  switch (box) {
+    case SettingsBox::NodeAddress: shown = txtAddress_; break;
+    case SettingsBox::TcpPort: shown = txtPort_; break;
+    case SettingsBox::Timeout: shown = txtTimeout_; break;
+    case SettingsBox::Baud: shown = cmbBaud_; break;
+  }
+  shown->setFocus();
+  if (auto* line = qobject_cast<QLineEdit*>(shown)) line->selectAll();
 }
 
 void frm_Settings::SetApplying(bool applying) {

@@ -35,7 +35,8 @@ QStringList AvailableSerialPorts();
 // frm_Settings: link, device type and node address ("Controller"), register update, animate
 // time and language ("Workspace"). Not modal. It shows the state as it was when it was opened;
 // OK stores, saves, reconnects and identifies (ApplySettingsForm), once no exchange is in flight
-// and no sequence holds the link; Cancel only closes, and withdraws an OK that still waits.
+// and no sequence holds the link; a box OK cannot read refuses it at the click, and the window
+// stays open. Cancel only closes, and withdraws an OK that still waits.
 // Closing hides the window; the next Open loads the state's values again.
 class frm_Settings : public QWidget, public LanguageAware {
   Q_OBJECT
@@ -118,6 +119,8 @@ class frm_Settings : public QWidget, public LanguageAware {
   void SetApplying(bool applying);
   // An OK that waits for the link is dropped: the window closes without it.
   void Withdraw();
+  // Brings a box OK refused before the user: its page, and the box with its text selected.
+  void ShowBox(SettingsBox box);
   void ShowChannel(bool ethernet);
   void CloseFrame();
 

@@ -9,11 +9,18 @@ std::string SerialSettings::Text() const {
   return std::to_string(Baud) + ",n,8," + std::to_string(StopBits);
 }
 
+std::optional<std::int32_t> BaudRateOf(std::string_view baud) {
+  std::int32_t rate = 0;
+  const auto [end, ec] = std::from_chars(baud.data(), baud.data() + baud.size(), rate);
+  if (ec != std::errc{} || end != baud.data() + baud.size() || rate <= 0) return std::nullopt;
+  return rate;
+}
+
 std::optional<SerialSettings> SerialSettingsFor(const ConnectionRecord& c) {
   SerialSettings s;
-  const std::string& baud = c.Baud;
-  const auto [end, ec] = std::from_chars(baud.data(), baud.data() + baud.size(), s.Baud);
-  if (ec != std::errc{} || end != baud.data() + baud.size() || s.Baud <= 0) return std::nullopt;
+  const auto baud = BaudRateOf(c.Baud);
+  if (!baud) return std::nullopt;
+  s.Baud = *baud;
   if (!c.SerialPortName.empty()) {
     s.PortName = c.SerialPortName;
   } else if (c.Port >= 1) {
@@ -43,6 +50,23 @@ void SetLinkGroups(Ui& ui, bool enabled) {
   ui.AbilitaPulsanti(kGroupDownload, enabled);
 }
 
+// A serial line that did not open: which port and why, not only, at the first exchange, that
+// the controller is not connected. Logged here; a bench that re-points the link at every step
+// says its own message once per run, so a message is the caller's to show.
+std::string PortNotOpenedText(const LanguageTexts& texts, const ConnectionRecord& c, const Transport* port) {
+  std::string name = !c.SerialPortName.empty() ? c.SerialPortName : "COM" + std::to_string(c.Port);
+  std::string why;
+  if (!BaudRateOf(c.Baud)) {
+    why = FillIn(texts.UiText[kNotABaudRateText], {c.Baud});
+  } else if (!port) {
+    why = texts.UiText[kNoPortChosenText];
+  } else {
+    if (const auto settings = SerialSettingsFor(c)) name = settings->PortName;
+    why = port->ErrorText();
+  }
+  return FillIn(texts.UiText[kPortNotOpenedText], {name, why});
+}
+
 // Lets events run until the socket has connected or the connection time-out has passed.
 bool AwaitConnected(Ui& ui, Transport& socket, int timeoutMs) {
   PauseSeconds(ui, timeoutMs / 1000.0, [&socket] { return socket.IsOpen(); });
@@ -60,6 +84,7 @@ void ConnectLink(ModbusLink& link) {
     ModbusLink& link;
     ~TellAtEnd() { link.Connects().Tell(link.ConnectCount()); }
   } tell{link};
+  link.portNotOpened_.clear();
   if (link.busy_) return;
   Ui& ui = link.ui_;
   LinkState& l = link.settings_;
@@ -92,6 +117,10 @@ void ConnectLink(ModbusLink& link) {
         if (port->Write(std::span(bytes, dial.size()))) c.Connected = true;
       }
       link.transport_ = std::move(port);
+    } else {
+      link.portNotOpened_ = PortNotOpenedText(link.Texts(), c, port.get());
+      ui.LogStart();
+      ui.LogWriteWrapped(link.portNotOpened_);
     }
   } else {
     link.transport_ = link.factory_->MakeTcp(TcpEndpoint{c.IpAddress, c.Port});

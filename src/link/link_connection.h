@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "link/modbus_link.h"
 
@@ -9,6 +11,15 @@ namespace qvr {
 
 // Number dialled when a modem sits on the serial port.
 inline constexpr const char* kModemPhoneNumber = "0123456789";
+
+// UiTexts of a serial port that did not open: the log line ("%1" the port, "%2" why), and the
+// two reasons the program finds before asking the system ("%1" the baud text).
+inline constexpr int kPortNotOpenedText = 422;
+inline constexpr int kNotABaudRateText = 423;
+inline constexpr int kNoPortChosenText = 424;
+
+// The baud rate a baud text names: a whole decimal number above 0 and nothing else.
+std::optional<std::int32_t> BaudRateOf(std::string_view baud);
 
 // The serial port a connection names: its device name when set, else COM<n> as /dev/ttyS<n-1>.
 // Nullopt when the baud text is not a number or no port is named.
@@ -18,9 +29,9 @@ std::optional<SerialSettings> SerialSettingsFor(const ConnectionRecord& connecti
 std::string ModemDialCommand();
 
 // Opens the link the current connection describes (serial, modem or TCP), sets Protocol and
-// Connection.Connected, writes the log and switches the toolbar groups. A port that cannot be
-// opened ends it quietly with the link closed. Callers run DisconnectLink first. Every call
-// raises the link's ConnectCount.
+// Connection.Connected, writes the log and switches the toolbar groups. A serial port that does
+// not open leaves the link closed and logs which port and why (ModbusLink::PortNotOpened). Callers
+// run DisconnectLink first. Every call raises the link's ConnectCount.
 void ConnectLink(ModbusLink& link);
 
 // Closes the TCP connection after an exchange that timed out and opens a fresh one, so that a

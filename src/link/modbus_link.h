@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "link/transport.h"
@@ -113,6 +114,9 @@ class ModbusLink {
   // begun, also on the same address and type, so whatever a window holds from the device before
   // may be another device's. Each window that shows or sends device values listens.
   Notice<std::uint64_t>& Connects() { return connectNotice_; }
+  // Why the last ConnectLink opened no serial port, as its log line says it; empty when it
+  // opened one or was not serial. For the user's own choice of port, to be shown as well.
+  const std::string& PortNotOpened() const { return portNotOpened_; }
 
  private:
   friend Exchange ModbusTransact(ModbusLink& link, std::span<const std::uint8_t> request, bool showMessages,
@@ -147,6 +151,7 @@ class ModbusLink {
   // The running loops, innermost last: each one's way to end it.
   std::vector<const LinkLoop*> loops_;
   std::uint64_t connects_ = 0;
+  std::string portNotOpened_;
   Notice<std::uint64_t> connectNotice_;
   std::unique_ptr<CommandQueue> commands_;
   SteadyClock::duration tcpPreSendDelay_ = kTcpPreSendDelay;

@@ -21,6 +21,7 @@ QByteArray Bytes(std::span<const std::uint8_t> bytes) {
 SerialTransport::SerialTransport(SerialSettings settings) : settings_(std::move(settings)) {}
 
 bool SerialTransport::Open() {
+  openError_.clear();
   port_.setPortName(QString::fromStdString(settings_.PortName));
   if (!port_.open(QIODevice::ReadWrite)) return false;
   const bool set = port_.setBaudRate(settings_.Baud) && port_.setDataBits(QSerialPort::Data8) &&
@@ -29,8 +30,16 @@ bool SerialTransport::Open() {
                    port_.setFlowControl(settings_.Handshake == SerialHandshake::RtsCts
                                             ? QSerialPort::HardwareControl
                                             : QSerialPort::NoFlowControl);
-  if (!set) port_.close();
+  if (!set) {
+    // The refused setting's reason, before the close can put its own in its place.
+    openError_ = port_.errorString().toStdString();
+    port_.close();
+  }
   return set;
+}
+
+std::string SerialTransport::ErrorText() const {
+  return openError_.empty() ? port_.errorString().toStdString() : openError_;
 }
 
 bool SerialTransport::Write(std::span<const std::uint8_t> bytes) {

@@ -17,11 +17,12 @@ class SerialTransport : public Transport {
   bool Write(std::span<const std::uint8_t> bytes) override;
   void ReadArrived(std::vector<std::uint8_t>& out) override;
   std::size_t BytesArrived() const override;
-  std::string ErrorText() const override { return port_.errorString().toStdString(); }
+  std::string ErrorText() const override;
 
  private:
   SerialSettings settings_;
   QSerialPort port_;
+  std::string openError_;
 };
 
 // Modbus TCP connection.

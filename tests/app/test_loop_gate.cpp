@@ -282,6 +282,7 @@ TEST_F(LoopGate, SettingsOkToAPortThatDoesNotOpenLeavesNoLinkOpen) {
     SettingsOk([&](frm_Settings& s) {
       s.OptChannel(1)->click();
       s.CmbCom()->setEditText("/dev/qvr-no-such-port");
+      s.CmbBaud()->setCurrentText("9600");
     });
   }));
   EXPECT_FALSE(loopGaveUp) << "OK did not end the loop";

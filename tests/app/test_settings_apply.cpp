@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -8,6 +9,7 @@
 #include "app/settings.h"
 #include "app/settings_apply.h"
 #include "app/startup.h"
+#include "link/link_connection.h"
 #include "link/link_fixture.h"
 #include "link/memory_transport.h"
 #include "support/device_rows.h"
@@ -235,24 +237,107 @@ TEST_F(SettingsApply, OkOnEthernetStoresSavesReconnectsAndIdentifies) {
   EXPECT_EQ(ui.log, expectedLog);
 }
 
-TEST_F(SettingsApply, TextsThatAreNotNumbersKeepTheirValues) {
+// OK with a box it cannot read is refused with a message naming the box, before anything
+// happens: the settings in force, the file and the link stay on the device before. Only the
+// boxes of the chosen channel count, and values at the ends of their ranges pass.
+TEST_F(SettingsApply, OkWithABoxItCannotReadIsRefused) {
+  struct Case {
+    const char* what;
+    bool ethernet;
+    const char* node;
+    const char* port;
+    const char* timeout;
+    const char* baud;
+    std::optional<SettingsBox> refused;
+    const char* message;
+  } cases[] = {
+      {"node with a letter", true, "1l", "1502", "1000", "", SettingsBox::NodeAddress,
+       "Node ID: \"1l\" is not a whole number from 0 to 255"},
+      {"node past a byte", true, "256", "1502", "1000", "", SettingsBox::NodeAddress,
+       "Node ID: \"256\" is not a whole number from 0 to 255"},
+      {"empty node", true, "", "1502", "1000", "", SettingsBox::NodeAddress,
+       "Node ID: \"\" is not a whole number from 0 to 255"},
+      {"port with a letter", true, "11", "389l3", "1000", "", SettingsBox::TcpPort,
+       "Port: \"389l3\" is not a whole number from 0 to 65535"},
+      {"port past 65535", true, "11", "99999", "1000", "", SettingsBox::TcpPort,
+       "Port: \"99999\" is not a whole number from 0 to 65535"},
+      {"time-out no number", true, "11", "1502", "x", "", SettingsBox::Timeout,
+       "Timeout (mSec): \"x\" is not a whole number from 1 to 32767"},
+      {"time-out 0", true, "11", "1502", "0", "", SettingsBox::Timeout,
+       "Timeout (mSec): \"0\" is not a whole number from 1 to 32767"},
+      // The node box comes first in the dialog, and is named first.
+      {"node and port", true, "1l", "389l3", "1000", "", SettingsBox::NodeAddress,
+       "Node ID: \"1l\" is not a whole number from 0 to 255"},
+      {"serial without a baud rate", false, "11", "1502", "1000", "", SettingsBox::Baud,
+       "Baud Rate: choose a value from the list"},
+      {"serial, a baud rate that is none", false, "11", "1502", "1000", "96OO", SettingsBox::Baud,
+       "Baud Rate: choose a value from the list"},
+      {"serial, node with a letter", false, "1l", "1502", "1000", "9600", SettingsBox::NodeAddress,
+       "Node ID: \"1l\" is not a whole number from 0 to 255"},
+      // The hidden boxes of the other channel are not read.
+      {"serial, the TCP boxes hidden", false, "11", "389l3", "x", "9600", std::nullopt, ""},
+      {"ethernet, the baud hidden", true, "11", "1502", "1000", "", std::nullopt, ""},
+      {"lowest values", true, "0", "0", "1", "", std::nullopt, ""},
+      {"highest values", true, "255", "65535", "32767", "", std::nullopt, ""},
+  };
+
+  // Connected to device A: node 10 at port 1502, 1500 ms.
   ConnectionRecord& c = state.Link.Connection;
-  c.Port = 502;
+  c.Port = 1502;
   c.TimeoutMs = 1500;
   c.NodeAddress = 10;
+  NextTransport();
+  ConnectLink(*link);
+  ASSERT_TRUE(c.Connected);
+  MemoryTransport* deviceA = factory->last;
+
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    SettingsForm f = SettingsFormFromState(state);
+    f.ethernet = k.ethernet;
+    f.serialPort = "/dev/ttyUSB1";
+    f.nodeAddress = k.node;
+    f.tcpPort = k.port;
+    f.timeoutMs = k.timeout;
+    f.baud = k.baud;
+    f.animateSeconds = 4;
+    const auto refusal = RefuseSettingsForm(f, state.Texts);
+    ASSERT_EQ(refusal.has_value(), k.refused.has_value());
+    if (!refusal) continue;
+    EXPECT_EQ(refusal->box, *k.refused);
+    EXPECT_EQ(refusal->message, k.message);
+
+    ui.log.clear();
+    ui.messages.clear();
+    const std::uint64_t connects = link->ConnectCount();
+    EXPECT_FALSE(ApplySettingsForm(state, *link, f, folder, {}));
+    EXPECT_EQ(ui.messages, (Strings{k.message}));
+    EXPECT_EQ(ui.lastIcon, MessageIcon::Exclamation);
+    // Nothing stored, saved or sent; the link was neither closed nor opened again.
+    EXPECT_TRUE(ui.log.empty());
+    EXPECT_EQ(link->ConnectCount(), connects);
+    EXPECT_EQ(factory->last, deviceA);
+    EXPECT_TRUE(deviceA->IsOpen());
+    EXPECT_TRUE(deviceA->written.empty());
+    EXPECT_EQ(c.LinkType, LinkEthernet);
+    EXPECT_EQ(c.Port, 1502);
+    EXPECT_EQ(c.TimeoutMs, 1500);
+    EXPECT_EQ(c.NodeAddress, 10);
+    EXPECT_TRUE(c.Connected);
+    EXPECT_EQ(state.Editor.AnimatePeriodMs, 500);
+    EXPECT_FALSE(std::filesystem::exists(folder / "devSettings.dat"));
+  }
+
+  // The values that pass are stored whole, in range.
   SettingsForm f = SettingsFormFromState(state);
-  f.tcpPort = "port";
-  f.timeoutMs = "70000";
-  f.nodeAddress = "300";
-  f.animateSeconds = 4;
-  NextTransport("08 0C 00 00");
-  Apply(f);
-  EXPECT_EQ(c.Port, 502);
-  EXPECT_EQ(c.TimeoutMs, 1500);
-  EXPECT_EQ(state.Link.SerialTimeoutSec, 2);
-  EXPECT_EQ(c.NodeAddress, 10);
-  // The steps after them still ran.
-  EXPECT_EQ(state.Editor.AnimatePeriodMs, 4000);
+  f.nodeAddress = "255";
+  f.tcpPort = "65535";
+  f.timeoutMs = "32767";
+  NextTransport("08 0C 00 00", 255);
+  EXPECT_TRUE(ApplySettingsForm(state, *link, f, folder, {}));
+  EXPECT_EQ(c.NodeAddress, 255);
+  EXPECT_EQ(c.Port, 65535);
+  EXPECT_EQ(c.TimeoutMs, 32767);
   EXPECT_TRUE(std::filesystem::exists(folder / "devSettings.dat"));
 }
 
@@ -289,6 +374,24 @@ TEST_F(SettingsApply, OkOnASerialPort) {
     EXPECT_EQ(factory->serial->StopBits, 2);
     EXPECT_TRUE(c.Connected);
   }
+}
+
+// OK on a serial port that does not open: the user is told which and why at once, before the
+// identification finds no device; the log says it too.
+TEST_F(SettingsApply, OkOnASerialPortThatDoesNotOpenSaysWhy) {
+  SettingsForm f = SettingsFormFromState(state);
+  f.ethernet = false;
+  f.serialPort = "/dev/ttyUSB1";
+  f.baud = "9600";
+  factory->next = std::make_unique<MemoryTransport>();
+  factory->next->refusesOpen = true;
+  factory->next->errorText = "Permission denied";
+  Apply(f);
+  EXPECT_FALSE(state.Link.Connection.Connected);
+  const std::string said = "Port not opened [/dev/ttyUSB1]: Permission denied";
+  ASSERT_FALSE(ui.messages.empty());
+  EXPECT_EQ(ui.messages.front(), said);
+  EXPECT_EQ(std::count(ui.log.begin(), ui.log.end(), said), 1);
 }
 
 TEST_F(SettingsApply, BackFromASerialPortToEthernet) {

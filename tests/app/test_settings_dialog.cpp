@@ -507,8 +507,9 @@ TEST_F(SettingsWindow, OkAgainstTheSimulatorOverTcp) {
 
 // The node address, port and time-out boxes read a number as the desktop does: a text that could
 // mean two numbers there ("0,75" where the decimal separator is a point, "10.000" where it is a
-// comma) leaves the value as it was, and the link goes on to the same device.
-TEST_F(SettingsWindow, NumberBoxesKeepTheValueForATextThatCouldMeanTwoNumbers) {
+// comma) refuses OK with a message naming the box; the dialog keeps the text, nothing is sent,
+// and the link stays on the same device.
+TEST_F(SettingsWindow, NumberBoxesRefuseATextThatCouldMeanTwoNumbers) {
   auto sim = test::Simulator::StartTcp({"--node", "7", "--type", "8C00"});
   ASSERT_TRUE(sim);
   link = std::make_unique<ModbusLink>(state.Link, state.StopFlag, live, state.Texts);
@@ -526,27 +527,42 @@ TEST_F(SettingsWindow, NumberBoxesKeepTheValueForATextThatCouldMeanTwoNumbers) {
   ASSERT_TRUE(c.Connected);
   // The link in force: node 7 on the simulator's port with 1500 ms, identified there.
   const auto expectTheSameLink = [&] {
+    EXPECT_TRUE(c.Connected);
     EXPECT_EQ(c.NodeAddress, 7);
     EXPECT_EQ(c.Port, sim->Port());
     EXPECT_EQ(c.TimeoutMs, 1500);
     EXPECT_EQ(sim->LastRequest(), (std::vector<std::uint8_t>{7, 4, 0, 1, 0, 2}));
   };
   expectTheSameLink();
+  const std::string file = test::ReadFileBytes(folder / "devSettings.dat");
 
-  const std::pair<QLineEdit* (frm_Settings::*)() const, QString> boxes[] = {
-      {&frm_Settings::TxtAddress, "7"}, {&frm_Settings::TxtPort, port}, {&frm_Settings::TxtTimeout, "1500"}};
-  for (const auto& [box, kept] : boxes) {
+  const struct {
+    QLineEdit* (frm_Settings::*box)() const;
+    QString kept;
+    std::string named;  // the caption and the range
+  } boxes[] = {{&frm_Settings::TxtAddress, "7", "Node ID: \"%\" is not a whole number from 0 to 255"},
+               {&frm_Settings::TxtPort, port, "Port: \"%\" is not a whole number from 0 to 65535"},
+               {&frm_Settings::TxtTimeout, "1500", "Timeout (mSec): \"%\" is not a whole number from 1 to 32767"}};
+  for (const auto& [box, kept, named] : boxes) {
     for (const char* text : test::TwoNumberTexts()) {
       SCOPED_TRACE(kept.toStdString() + " \"" + text + "\"");
       Open(Page::Controller);
       test::TypeInto((dialog.data()->*box)(), QString::fromLatin1(text));
       const long before = sim->RequestCount();
+      live.messages.clear();
+      live.log.clear();
       QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
-      ASSERT_TRUE(Closed());
-      EXPECT_TRUE(c.Connected);
-      EXPECT_GT(sim->RequestCount(), before);
+      EXPECT_FALSE(Closed());
+      std::string message = named;
+      message.replace(message.find('%'), 1, text);
+      EXPECT_EQ(live.messages, std::vector<std::string>{message});
+      EXPECT_EQ((dialog.data()->*box)()->text().toStdString(), text);
+      EXPECT_EQ(sim->RequestCount(), before);
+      EXPECT_TRUE(live.log.empty());
+      EXPECT_EQ(test::ReadFileBytes(folder / "devSettings.dat"), file);
       expectTheSameLink();
-      EXPECT_TRUE(live.messages.empty());
+      dialog->Cancel();
+      ASSERT_TRUE(Closed());
       // The next opening shows the value in force.
       Open(Page::Controller);
       EXPECT_EQ((dialog.data()->*box)()->text(), kept);

@@ -88,23 +88,57 @@ TEST_F(Connection, ModemConnectDialsWithoutLogging) {
   EXPECT_TRUE(state.Link.Connection.Connected);
 }
 
-TEST_F(Connection, SerialPortRefusedEndsQuietly) {
-  for (bool badBaud : {false, true}) {
-    SCOPED_TRACE(badBaud);
+// A serial line that does not open leaves the link closed and logs which port and why: the
+// system's reason when the port refused, the program's own when it had no rate or no port to
+// ask for. The link keeps it for a caller that shows it, until the next connect.
+TEST_F(Connection, SerialPortNotOpenedSaysWhy) {
+  struct Case {
+    const char* what;
+    std::string portName;
+    std::uint16_t port;
+    std::string baud;
+    bool modem;
+    bool made;  // a port was asked of the system
+    std::string said;
+  } cases[] = {
+      {"refused by name", "ttyTEST", 0, "9600", false, true, "Port not opened [ttyTEST]: Port refused"},
+      {"refused by COM number", "", 3, "9600", false, true, "Port not opened [/dev/ttyS2]: Port refused"},
+      {"refused with a modem", "ttyTEST", 0, "9600", true, true, "Port not opened [ttyTEST]: Port refused"},
+      {"no baud rate", "ttyTEST", 0, "", false, false, "Port not opened [ttyTEST]: not a baud rate: \"\""},
+      {"baud no number", "ttyTEST", 0, "fast", false, false, "Port not opened [ttyTEST]: not a baud rate: \"fast\""},
+      {"no port", "", 0, "9600", false, false, "Port not opened [COM0]: no port chosen"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     auto refused = std::make_unique<MemoryTransport>();
     refused->refusesOpen = true;
     factory->next = std::move(refused);
     factory->serial.reset();
-    state.Link.Connection.LinkType = LinkSerial;
-    state.Link.Connection.Baud = badBaud ? "fast" : "9600";
+    ui.log.clear();
+    ui.messages.clear();
+    ui.stateRefreshes = 0;
+    ConnectionRecord& r = state.Link.Connection;
+    r.LinkType = LinkSerial;
+    r.SerialPortName = c.portName;
+    r.Port = c.port;
+    r.Baud = c.baud;
+    r.Modem = c.modem;
     ConnectLink(*link);
-    EXPECT_EQ(factory->serial.has_value(), !badBaud);
-    EXPECT_TRUE(ui.log.empty());
+    EXPECT_EQ(factory->serial.has_value(), c.made);
+    EXPECT_EQ(ui.log, (Strings{"-- start --", c.said}));
+    EXPECT_EQ(link->PortNotOpened(), c.said);
     EXPECT_TRUE(ui.messages.empty());
-    EXPECT_FALSE(state.Link.Connection.Connected);
+    EXPECT_FALSE(r.Connected);
     EXPECT_EQ(link->CurrentTransport(), nullptr);
-    EXPECT_EQ(ui.stateRefreshes, badBaud ? 2 : 1);
+    EXPECT_EQ(ui.stateRefreshes, 1);
+    factory->next.reset();
   }
+  state.Link.Connection.SerialPortName = "ttyTEST";
+  state.Link.Connection.Baud = "9600";
+  state.Link.Connection.Modem = false;
+  ConnectLink(*link);
+  EXPECT_TRUE(state.Link.Connection.Connected);
+  EXPECT_EQ(link->PortNotOpened(), "");
 }
 
 TEST_F(Connection, TcpConnectLogsAndEnablesTheGroups) {
