@@ -19,12 +19,16 @@ enum UiLanguage : std::uint8_t { LangItalian = 0, LangEnglish = 1 };
 // both languages alike. Each of these is declared beside the code that says it, as a UiText
 // offset (the compile log's in compiler/compile_texts.h, the open report's in
 // project/project_files.h, and so on).
-inline constexpr int kUiTextCount = 402;
+inline constexpr int kUiTextCount = 451;
 // UiText of where a fault of a file is: "%1" the file, "%2" its line, "%3" what.
 inline constexpr int kProblemAtLineText = 271;
 // Offsets of the program's own texts that hold none in either language: texts no longer said,
-// and room not taken.
-inline constexpr std::array<int, 3> kUnusedUiTexts = {230, 238, 239};
+// and room not taken (402..449).
+inline constexpr std::array<int, 51> kUnusedUiTexts = [] {
+  std::array<int, 51> unused{230, 238, 239};
+  for (int k = 402; k < 450; ++k) unused[static_cast<std::size_t>(k - 402 + 3)] = k;
+  return unused;
+}();
 inline constexpr int kFbNameCount = 71;   // codes 0..70; 69 and 70 stay empty
 inline constexpr int kFbCodes = 69;
 
