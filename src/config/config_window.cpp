@@ -16,6 +16,7 @@
 #include "util/command_queue.h"
 #include "util/deferred_close.h"
 #include "util/user_locale.h"
+#include "util/waiting_mark.h"
 
 namespace qvr {
 namespace {
@@ -218,6 +219,11 @@ frm_Config2::frm_Config2(AppState& state, ModbusLink& link, QWidget* parent)
   connect(start_, &QPushButton::clicked, this, &frm_Config2::cmd_start_Click);
   connect(stop_, &QPushButton::clicked, this, &frm_Config2::cmd_stop_Click);
   connect(wdt_, &QLineEdit::textEdited, this, [this] { watchdogKnown_ = true; });
+  // A node typed while the repeat read runs is the one it reads next.
+  connect(indirizzo_, &QLineEdit::textChanged, this, [this] {
+    if (looping_) loopNode_ = NodeText();
+  });
+  connects_ = link_.Connects().Subscribe([this](std::uint64_t session) { ForgetDeviceValues(session); });
 
   // Load sequence.
   SetRes();
@@ -228,6 +234,7 @@ frm_Config2::frm_Config2(AppState& state, ModbusLink& link, QWidget* parent)
   // The DL-IO model's "System" page is empty.
   tabProg_->setVisible(!dlio_);
   ShowLeds();
+  ShowWaitingInTitle(*this, link_.Commands(), Text(kWaitingForLinkText, "waiting for the link"));
 }
 
 QString frm_Config2::Text(int offset, const char* english) const {
@@ -278,6 +285,28 @@ NodeEntry frm_Config2::NodeText() const {
   return {indirizzo_->text().toStdString(), UserSeparators()};
 }
 
+std::string frm_Config2::Shown(ConfigValue value) const {
+  const auto item = [](const QComboBox* list) { return std::to_string(list->currentIndex()); };
+  switch (value) {
+    case ConfigValue::Name: return nome_->text().toStdString();
+    case ConfigValue::Address: return add_->text().toStdString();
+    case ConfigValue::Watchdog: return wdt_->text().toStdString();
+    case ConfigValue::Port0Baud: return item(baud_[0]);
+    case ConfigValue::Port0Parity: return item(par_[0]);
+    case ConfigValue::Port0Stop: return item(stopBits_[0]);
+    case ConfigValue::Port0Delay: return delay_[0]->text().toStdString();
+    case ConfigValue::Port1Baud: return item(baud_[1]);
+    case ConfigValue::Port1Parity: return item(par_[1]);
+    case ConfigValue::Port1Stop: return item(stopBits_[1]);
+    case ConfigValue::Port1Delay: return delay_[1]->text().toStdString();
+  }
+  return {};
+}
+
+void frm_Config2::MarkRead(ConfigValue value, std::uint64_t session) {
+  marks_.Mark(static_cast<std::size_t>(value), session, Shown(value));
+}
+
 ConfigFormFields frm_Config2::Fields() const {
   ConfigFormFields f;
   f.node = NodeText();
@@ -292,26 +321,64 @@ ConfigFormFields frm_Config2::Fields() const {
     f.stop[k] = SelectedCode(stopBits_[k]);
     f.delay[k] = delay_[k]->text().toStdString();
   }
+  for (std::size_t v = 0; v < kConfigValueCount; ++v)
+    f.readUnder[v] = marks_.Of(v, Shown(static_cast<ConfigValue>(v)));
   return f;
+}
+
+void frm_Config2::ForgetDeviceValues(std::uint64_t session) {
+  for (std::size_t v = 0; v < kConfigValueCount; ++v) {
+    const auto value = static_cast<ConfigValue>(v);
+    const ReadUnder read = marks_.Of(v, Shown(value));
+    marks_.Clear(v);
+    if (!read || *read == session) continue;
+    switch (value) {
+      case ConfigValue::Name: nome_->clear(); break;
+      case ConfigValue::Address: add_->clear(); break;
+      case ConfigValue::Watchdog:
+        wdt_->clear();
+        // Port 0's write reads it from the device in force again.
+        watchdogKnown_ = false;
+        break;
+      case ConfigValue::Port0Baud: baud_[0]->setCurrentIndex(-1); break;
+      case ConfigValue::Port0Parity: par_[0]->setCurrentIndex(-1); break;
+      case ConfigValue::Port0Stop: stopBits_[0]->setCurrentIndex(-1); break;
+      case ConfigValue::Port0Delay: delay_[0]->clear(); break;
+      case ConfigValue::Port1Baud: baud_[1]->setCurrentIndex(-1); break;
+      case ConfigValue::Port1Parity: par_[1]->setCurrentIndex(-1); break;
+      case ConfigValue::Port1Stop: stopBits_[1]->setCurrentIndex(-1); break;
+      case ConfigValue::Port1Delay: delay_[1]->clear(); break;
+    }
+  }
+  // Never the user's: the firmware and the flags are the device's, or the design's.
+  vers_->clear();
+  leds_ = {};
+  ledsReadUnder_.reset();
+  ShowLeds();
 }
 
 void frm_Config2::RunCommand(std::function<void()> command) { commands_->Run(std::move(command)); }
 
-bool frm_Config2::ReadOnce() {
-  const auto node = NodeFromText(NodeText());
+bool frm_Config2::ReadOnce(const NodeEntry& nodeText) {
+  const auto node = NodeFromText(nodeText);
   if (!node) {
     link_.GetUi().ShowMessage(CheckValuesText(state_.Texts, ConfigField::Node), MessageIcon::Exclamation);
     state_.StopFlag = true;
     return false;
   }
   QPointer<frm_Config2> self(this);
-  const ConfigRead read = ReadConfiguration(link_, *node, dlio_, close_->ClosingTest());
-  if (!self) return false;
-  Apply(read);
+  ModbusLink& link = link_;
+  const std::uint64_t session = link.ConnectCount();
+  // A read that another connect overtook brings values of two devices: none is shown.
+  const auto moved = [&link, session] { return link.ConnectCount() != session; };
+  const auto closing = close_->ClosingTest();
+  const ConfigRead read = ReadConfiguration(link, *node, dlio_, [&] { return closing() || moved(); });
+  if (!self || moved()) return false;
+  Apply(read, session);
   return read.ok;
 }
 
-void frm_Config2::Apply(const ConfigRead& read) {
+void frm_Config2::Apply(const ConfigRead& read, std::uint64_t session) {
   if (read.identity) {
     const IdentityValues& v = *read.identity;
     vers_->setText(QString::fromStdString(Cp1252ToUtf8(v.firmware)));
@@ -323,15 +390,25 @@ void frm_Config2::Apply(const ConfigRead& read) {
     SelectCode(par_[1], v.port1.parity);
     SelectCode(stopBits_[1], v.port1.stop);
     delay_[1]->setText(QString::number(v.port1Delay));
+    for (const ConfigValue value :
+         {ConfigValue::Name, ConfigValue::Address, ConfigValue::Watchdog, ConfigValue::Port1Baud,
+          ConfigValue::Port1Parity, ConfigValue::Port1Stop, ConfigValue::Port1Delay}) {
+      MarkRead(value, session);
+    }
   }
   if (read.port0) {
     baud_[0]->setCurrentIndex(baud_[0]->findText(kBaudTexts[static_cast<std::size_t>(read.port0->codes.baud)]));
     SelectCode(par_[0], read.port0->codes.parity);
     SelectCode(stopBits_[0], read.port0->codes.stop);
     delay_[0]->setText(QString::number(read.port0->delay));
+    for (const ConfigValue value : {ConfigValue::Port0Baud, ConfigValue::Port0Parity, ConfigValue::Port0Stop,
+                                    ConfigValue::Port0Delay}) {
+      MarkRead(value, session);
+    }
   }
   if (read.flags) {
     leds_ = *read.flags;
+    ledsReadUnder_ = session;
     ShowLeds();
   }
   if (!read.ok) cmd_stop_Click();
@@ -348,15 +425,18 @@ void frm_Config2::ShowLoopButtons() {
 
 void frm_Config2::cmd_read_Click(int index) {
   if (index != 0) return;
-  RunCommand([this] { ReadOnce(); });
+  RunCommand([this, node = NodeText()] { ReadOnce(node); });
 }
 
-void frm_Config2::cmd_start_Click() {
-  if (looping_ || commands_->PutOffWhileBusy([this] { cmd_start_Click(); })) return;
+void frm_Config2::cmd_start_Click() { StartLoop(NodeText()); }
+
+void frm_Config2::StartLoop(const NodeEntry& node) {
+  if (looping_ || commands_->PutOffWhileBusy([this, node] { StartLoop(node); })) return;
   looping_ = true;
+  loopNode_ = node;
   ShowLoopButtons();
   QPointer<frm_Config2> self(this);
-  RunRepeatRead(link_, commands_->LoopPass([this] { return ReadOnce(); }), commands_->LoopBetween(),
+  RunRepeatRead(link_, commands_->LoopPass([this] { return ReadOnce(loopNode_); }), commands_->LoopBetween(),
                 close_->ClosingTest());
   if (!self) return;
   looping_ = false;
@@ -370,24 +450,29 @@ void frm_Config2::cmd_stop_Click() {
 }
 
 // A write reads the device, changes a group and writes it back: one sequence, so that the
-// group goes to the device it was read from.
+// group goes to the device it was read from. It sends the fields of its click.
 void frm_Config2::cmd_Invia_Click(int index) {
-  RunCommand(AsSequence(link_, [this, index] { RunConfigWrite(link_, index, Fields(), dlio_); }));
+  RunCommand(
+      AsSequence(link_, [this, index, fields = Fields()] { RunConfigWrite(link_, index, fields, dlio_); }));
 }
 
+// The node of the click; the flags as the LEDs show them when it runs, so that a second toggle
+// that waited sends the first one's flag too. Flags the click saw read under a connect that is
+// no longer in force are not sent.
 void frm_Config2::cmd_Toggle_Click(int index) {
-  RunCommand(AsSequence(link_, [this, index] {
+  RunCommand(AsSequence(link_, [this, index, node = NodeText(), seen = ledsReadUnder_] {
+    if (RefusedAsReadBefore(link_, std::array{seen})) return;
     QPointer<frm_Config2> self(this);
     std::array<bool, 3> flags = leds_;
     // The LED turns at the click and turns back if the device refuses.
     const auto i = static_cast<std::size_t>(index);
-    if (!NodeFromText(NodeText())) {
-      ToggleEventFlag(link_, NodeText(), flags, index);
+    if (!NodeFromText(node)) {
+      ToggleEventFlag(link_, node, flags, index);
       return;
     }
     leds_[i] = !leds_[i];
     ShowLeds();
-    ToggleEventFlag(link_, NodeText(), flags, index);
+    ToggleEventFlag(link_, node, flags, index);
     if (!self) return;
     leds_ = flags;
     ShowLeds();

@@ -8,6 +8,7 @@
 
 #include "config/config_device.h"
 #include "config/config_form.h"
+#include "config/device_session.h"
 #include "link/modbus_link.h"
 #include "model/app_state.h"
 #include "model/language_aware.h"
@@ -27,8 +28,11 @@ class DeferredClose;
 // `frm_Config2`, the configuration dialog of the connected controller: the node it talks to,
 // the build's one model, and the tabs "System" and "Comm" with a write button per group.
 // One of its commands runs at a time: a click while one runs (or while another window's
-// exchange waits) waits and runs after it, between two reads of the repeat loop.
+// exchange waits) waits and runs after it, between two reads of the repeat loop, with the node
+// and the fields as they were at the click; the title says that it waits.
 // A close while one runs hides the dialog and closes it once the command has returned.
+// What a read filled is the device's of that connect: after another connect the dialog empties
+// it, and a waiting write that would send it is refused. What the user typed stays and goes.
 class frm_Config2 : public QWidget, public LanguageAware {
   Q_OBJECT
  public:
@@ -76,9 +80,17 @@ class frm_Config2 : public QWidget, public LanguageAware {
  private:
   // Runs `command` now, or after the command or exchange in flight.
   void RunCommand(std::function<void()> command);
-  // One read into the controls; false when it failed.
-  bool ReadOnce();
-  void Apply(const ConfigRead& read);
+  // The repeat read, from the node of its click.
+  void StartLoop(const NodeEntry& node);
+  // One read of `node` into the controls; false when it failed.
+  bool ReadOnce(const NodeEntry& node);
+  // What a read under connect `session` brought.
+  void Apply(const ConfigRead& read, std::uint64_t session);
+  // A new connect: the values read before it go.
+  void ForgetDeviceValues(std::uint64_t session);
+  // The field as its control shows it, to tell the device's value from the user's.
+  std::string Shown(ConfigValue value) const;
+  void MarkRead(ConfigValue value, std::uint64_t session);
   void ShowLeds();
   void ShowLoopButtons();
   NodeEntry NodeText() const;
@@ -92,6 +104,12 @@ class frm_Config2 : public QWidget, public LanguageAware {
   bool running_ = false;
   bool looping_ = false;
   bool watchdogKnown_ = false;  // the box holds what a read filled or the user typed
+  // The node the repeat read reads: its click's, then what the user types while it runs.
+  NodeEntry loopNode_;
+  ReadMarks<kConfigValueCount> marks_;
+  // The connect the LEDs were read under; none while they show the design's grey.
+  ReadUnder ledsReadUnder_;
+  Notice<std::uint64_t>::Subscription connects_;
   std::unique_ptr<WindowCommands> commands_;
   DeferredClose* close_;
   std::array<bool, 3> leds_{};

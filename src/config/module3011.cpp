@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "link/device_access.h"
 #include "util/convert.h"
@@ -221,6 +222,69 @@ bool CalcGain(Module3011Form& form) {
   return true;
 }
 
+namespace {
+
+std::string Shown3011(const Module3011Form& form, std::size_t field) {
+  const auto ch = [field](std::size_t first) { return static_cast<int>(field - first); };
+  if (field < 8) return form.offset[ch(0)];
+  if (field == 8) return form.offsetCjc;
+  if (field == 9) return form.cellCount;
+  if (field == 10) return form.measureCount;
+  if (field < kArea3011MuxMask) {
+    const auto& item = form.typeItem[ch(kArea3011InputType)];
+    return form.typeText[ch(kArea3011InputType)] + "|" + (item ? std::to_string(*item) : "");
+  }
+  if (field < kArea3011GainCode) return std::to_string(form.mux[ch(kArea3011MuxMask)]);
+  if (field < kArea3011EnableCode) return form.gainCode[ch(kArea3011GainCode)];
+  if (field < kField3011K) return form.enableCode[ch(kArea3011EnableCode)];
+  if (field < kField3011Firmware) return form.k[ch(kField3011K)];
+  return form.firmware;
+}
+
+void Empty3011(Module3011Form& form, std::size_t field) {
+  const auto ch = [field](std::size_t first) { return static_cast<int>(field - first); };
+  if (field < 8) {
+    form.offset[ch(0)].clear();
+  } else if (field == 8) {
+    form.offsetCjc.clear();
+  } else if (field == 9) {
+    form.cellCount.clear();
+  } else if (field == 10) {
+    form.measureCount.clear();
+  } else if (field < kArea3011MuxMask) {
+    form.typeText[ch(kArea3011InputType)].clear();
+    form.typeItem[ch(kArea3011InputType)].reset();
+  } else if (field < kArea3011GainCode) {
+    form.mux[ch(kArea3011MuxMask)] = 0;
+  } else if (field < kArea3011EnableCode) {
+    form.gainCode[ch(kArea3011GainCode)].clear();
+  } else if (field < kField3011K) {
+    form.enableCode[ch(kArea3011EnableCode)].clear();
+  } else if (field < kField3011Firmware) {
+    form.k[ch(kField3011K)].clear();
+  } else {
+    form.firmware = Module3011Form{}.firmware;
+  }
+}
+
+}  // namespace
+
+ReadUnder ReadUnder3011(const Module3011Form& form, std::size_t field) {
+  return form.readMarks.Of(field, Shown3011(form, field));
+}
+
+void MarkRead3011(Module3011Form& form, std::size_t field, std::uint64_t session) {
+  form.readMarks.Mark(field, session, Shown3011(form, field));
+}
+
+void ForgetReadValues3011(Module3011Form& form, std::uint64_t session) {
+  for (std::size_t field = 0; field < kReadFields3011; ++field) {
+    const ReadUnder read = ReadUnder3011(form, field);
+    form.readMarks.Clear(field);
+    if (read && *read != session) Empty3011(form, field);
+  }
+}
+
 Module3011Commands::Module3011Commands(ModbusLink& link, DeviceModel& device, Module3011Form& form,
                                        std::function<void()> pull, std::function<void()> push)
     : link_(link), device_(device), form_(form), pull_(std::move(pull)), push_(std::move(push)) {}
@@ -228,6 +292,13 @@ Module3011Commands::Module3011Commands(ModbusLink& link, DeviceModel& device, Mo
 bool Module3011Commands::Refuse() {
   link_.GetUi().ShowMessage(kModule3011ErrorText, MessageIcon::Critical);
   return false;
+}
+
+bool Module3011Commands::ReadBeforeConnect(const Module3011Form& clicked, std::size_t first,
+                                           std::size_t last) {
+  std::vector<ReadUnder> fields;
+  for (std::size_t field = first; field <= last; ++field) fields.push_back(ReadUnder3011(clicked, field));
+  return RefusedAsReadBefore(link_, fields);
 }
 
 bool Module3011Commands::WriteBytes(std::uint8_t node, int address, std::span<const std::uint8_t> bytes) {
@@ -250,23 +321,37 @@ bool Module3011Commands::ReadBlock(const std::string& nodeText, int address, int
 }
 
 bool Module3011Commands::Read() {
+  Pull();
+  return Read(form_.addSlave);
+}
+
+bool Module3011Commands::Read(const std::string& nodeText) {
   Ui& ui = link_.GetUi();
   std::array<std::uint8_t, 16> b{};
+  // Its pauses let a connect run: what it read before that is another device's, and the rest
+  // would come from the new one.
+  const std::uint64_t session = link_.ConnectCount();
+  const auto moved = [this, session] { return link_.ConnectCount() != session; };
+  const auto ends = [this, moved] { return Stopped() || moved(); };
   const auto block = [&](int address, int count) {
-    if (Stopped()) return false;
-    Pull();
-    return ReadBlock(form_.addSlave, address, count, b);
+    if (ends()) return false;
+    return ReadBlock(nodeText, address, count, b);
   };
-  const auto pause = [&] { PauseSeconds(ui, kRead3011PauseSeconds, [this] { return Stopped(); }); };
+  const auto pause = [&] { PauseSeconds(ui, kRead3011PauseSeconds, ends); };
+  const auto mark = [&](std::size_t first, std::size_t last) {
+    for (std::size_t field = first; field <= last; ++field) MarkRead3011(form_, field, session);
+  };
 
   if (!block(0, 16)) return false;
   pause();
+  if (moved()) return false;
   Pull();
   for (int i = 0; i < kChannels3011; ++i) form_.offset[i] = std::to_string(OffsetFromByte(b[i]));
   form_.offsetCjc = std::to_string(OffsetFromByte(b[8]));
   form_.cellCount = std::to_string(b[9]);
   form_.measureCount = std::to_string(b[10]);
   for (int i = 0; i < 5; ++i) SelectTypeFromByte(form_, i, b[11 + i]);
+  mark(0, kArea3011InputType + 4);
   Push();
 
   pause();
@@ -275,6 +360,7 @@ bool Module3011Commands::Read() {
   for (int i = 5; i < kChannels3011; ++i) SelectTypeFromByte(form_, i, b[i - 5]);
   for (int i = 0; i < kChannels3011; ++i) form_.mux[i] = b[kArea3011MuxMask - 16 + i];
   for (int i = 0; i < 5; ++i) form_.gainCode[i] = ByteToHex(b[kArea3011GainCode - 16 + i]);
+  mark(kArea3011InputType + 5, kArea3011GainCode + 4);
   Push();
 
   pause();
@@ -282,32 +368,41 @@ bool Module3011Commands::Read() {
   Pull();
   for (int i = 5; i < kChannels3011; ++i) form_.gainCode[i] = ByteToHex(b[i - 5]);
   for (int i = 0; i < kChannels3011; ++i) form_.enableCode[i] = std::to_string(b[kArea3011EnableCode - 32 + i]);
+  mark(kArea3011GainCode + 5, kField3011K - 1);
   Push();
 
   pause();
   if (!block(kArea3011GainK, 16)) return false;
   Pull();
   for (int i = 0; i < 5; ++i) form_.k[i] = GainText(std::span(b).subspan(3 * i, 3), form_.decimalPoint);
+  mark(kField3011K, kField3011K + 4);
   Push();
 
   pause();
   if (!block(58, 9)) return false;
   Pull();
   for (int i = 5; i < kChannels3011; ++i) form_.k[i] = GainText(std::span(b).subspan(3 * (i - 5), 3), form_.decimalPoint);
+  mark(kField3011K + 5, kField3011Firmware - 1);
   Push();
 
   pause();
   if (!block(kArea3011Firmware, 2)) return false;
   Pull();
   form_.firmware = FirmwareCaption(b[0], b[1], form_.firmware);
+  mark(kField3011Firmware, kField3011Firmware);
   Push();
   return true;
 }
 
 bool Module3011Commands::Write() {
   Pull();
-  const auto image = BuildImage3011(form_);
-  const auto node = Node(form_);
+  return Write(form_);
+}
+
+bool Module3011Commands::Write(const Module3011Form& clicked) {
+  if (ReadBeforeConnect(clicked, 0, kImage3011Size - 1)) return false;
+  const auto image = BuildImage3011(clicked);
+  const auto node = Node(clicked);
   if (!image || !node) return Refuse();
   static constexpr struct {
     int address, count;
@@ -324,7 +419,12 @@ bool Module3011Commands::Write() {
 
 bool Module3011Commands::WriteDefault() {
   Pull();
-  const auto image = BuildImage3011(form_);
+  return WriteDefault(form_);
+}
+
+bool Module3011Commands::WriteDefault(const Module3011Form& clicked) {
+  if (ReadBeforeConnect(clicked, kArea3011CellCount, kImage3011Size - 1)) return false;
+  const auto image = BuildImage3011(clicked);
   if (!image) return Refuse();
   const std::uint8_t node = link_.Node();
   const int base = device_.TypeAt(link_.Settings().Connection.DeviceIndex()).ConfigBase;
@@ -343,10 +443,14 @@ bool Module3011Commands::WriteDefault() {
 }
 
 bool Module3011Commands::WriteProg(int index) {
-  if (index == 0) return Write();
-  if (index == 1) return WriteDefault();
   Pull();
-  if (!BuildImage3011(form_)) return Refuse();
+  return WriteProg(index, form_);
+}
+
+bool Module3011Commands::WriteProg(int index, const Module3011Form& clicked) {
+  if (index == 0) return Write(clicked);
+  if (index == 1) return WriteDefault(clicked);
+  if (!BuildImage3011(clicked)) return Refuse();
   return false;
 }
 
@@ -360,8 +464,12 @@ bool Module3011Commands::WriteCalibration(int output, double zero, double span) 
 
 bool Module3011Commands::WriteOutput(int output) {
   Pull();
-  const auto zero = Number(form_, output == 0 ? form_.out0Zero : form_.out1Zero);
-  const auto span = Number(form_, output == 0 ? form_.out0Span : form_.out1Span);
+  return WriteOutput(output, form_);
+}
+
+bool Module3011Commands::WriteOutput(int output, const Module3011Form& clicked) {
+  const auto zero = Number(clicked, output == 0 ? clicked.out0Zero : clicked.out1Zero);
+  const auto span = Number(clicked, output == 0 ? clicked.out0Span : clicked.out1Span);
   if (!zero || !span) return Refuse();
   return WriteCalibration(output, *zero, *span);
 }
@@ -382,13 +490,21 @@ bool Module3011Commands::Enable(bool enable) {
 }
 
 bool Module3011Commands::WriteGains(int first, int last) {
+  Pull();
+  return WriteGains(first, last, form_);
+}
+
+bool Module3011Commands::WriteGains(int first, int last, const Module3011Form& clicked) {
   if (first > last) return true;
   if (first < 0 || last >= kChannels3011) return false;
-  Pull();
-  const auto node = Node(form_);
+  if (ReadBeforeConnect(clicked, kField3011K + static_cast<std::size_t>(first),
+                        kField3011K + static_cast<std::size_t>(last))) {
+    return false;
+  }
+  const auto node = Node(clicked);
   std::array<std::array<std::uint8_t, 3>, kChannels3011> stored{};
   for (int ch = first; ch <= last; ++ch) {
-    const auto k = Number(form_, form_.k[ch]);
+    const auto k = Number(clicked, clicked.k[ch]);
     const auto bytes = k ? EncodeFloat24(*k) : std::nullopt;
     if (!bytes) return Refuse();
     stored[ch] = *bytes;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "config/device_session.h"
 #include "link/modbus_link.h"
 
 // The 3011 line's input module: its configuration area as bytes, the dialog's boxes as plain
@@ -99,6 +100,14 @@ std::optional<std::uint8_t> ParseNode(std::string_view text, char point, std::st
 
 // ---- the dialog's boxes ----
 
+// The fields a Read fills, each kept with the connect it was read under: the image's bytes by
+// their address (offsets 0..7, cold junction 8, cell and measure counts 9 and 10, types 11..18,
+// mux masks 19..26, gain codes 27..34, enable codes 35..42), then K of channels 0..7 and the
+// firmware caption.
+inline constexpr std::size_t kField3011K = 43;
+inline constexpr std::size_t kField3011Firmware = kField3011K + kChannels3011;
+inline constexpr std::size_t kReadFields3011 = kField3011Firmware + 1;
+
 // Every box of the dialog that a command reads or fills, with the texts it opens with.
 struct Module3011Form {
   std::string addSlave = "247";
@@ -127,9 +136,19 @@ struct Module3011Form {
   // user's.
   char decimalPoint = '.';
   std::string groupMark = ",";
+  // What each field showed when a Read filled it, and under which connect.
+  ReadMarks<kReadFields3011> readMarks;
 
   bool operator==(const Module3011Form&) const = default;
 };
+
+// The connect the field's value was read under, while it still shows what the Read put there;
+// none once the user (or a preset) changed it.
+ReadUnder ReadUnder3011(const Module3011Form& form, std::size_t field);
+void MarkRead3011(Module3011Form& form, std::size_t field, std::uint64_t session);
+// A new connect, `session`: every field that still shows a value read before it is emptied (a
+// type list loses its selection, a mux mask its boxes, the firmware its number).
+void ForgetReadValues3011(Module3011Form& form, std::uint64_t session);
 
 using Image3011 = std::array<std::uint8_t, kImage3011Size>;
 // The configuration image from the boxes; nothing when any entry does not convert (the type
@@ -169,10 +188,12 @@ bool CalcGain(Module3011Form& form);
 
 // ---- the commands ----
 
-// The dialog's commands over the link. Every message is "Errore!" with the critical icon. A
+// The dialog's commands over the link. Every message is "Errore!" with the critical icon, but for
+// a write of a field read under an earlier connect, which is refused with its own word. A
 // command stages its bytes in a buffer of its own and copies each block into the device memory
 // image just before that block's frame is built, so a command run in another's pause cannot
-// change what the first one sends.
+// change what the first one sends. The commands that take `clicked` act on the boxes as they
+// were at the click; without it, on the boxes now.
 class Module3011Commands {
  public:
   // `pull` copies the boxes into the form before a command looks at them again (the user may
@@ -181,17 +202,23 @@ class Module3011Commands {
   Module3011Commands(ModbusLink& link, DeviceModel& device, Module3011Form& form,
                      std::function<void()> pull = {}, std::function<void()> push = {});
 
-  // "Read": the area block by block into the boxes; ends silently at the first failed block.
+  // "Read": the area block by block into the boxes, from the node `nodeText` names; ends
+  // silently at the first failed block, and before the next block once another connect came.
   bool Read();
+  bool Read(const std::string& nodeText);
   // "Write": the image to the node in AddSlave. "Write Def": image bytes 9..42 to the default
   // copy in the device on the link. Both check the whole image before the first block and stop
   // at the first failed block; either failure shows "Errore!".
   bool Write();
+  bool Write(const Module3011Form& clicked);
   bool WriteDefault();
+  bool WriteDefault(const Module3011Form& clicked);
   // `cmd_WriteProg_Click`: 0 Write, 1 Write Def, another index only checks the image.
   bool WriteProg(int index);
+  bool WriteProg(int index, const Module3011Form& clicked);
   // "Out 0" / "Out 1": the boxes' zero and span; "Reset": 0 and 20000.
   bool WriteOutput(int output);
+  bool WriteOutput(int output, const Module3011Form& clicked);
   bool ResetOutput(int output);
   // "0" / "20": `value` into register 32 (output 0) or 33 (output 1).
   bool TestOutput(int output, double value);
@@ -201,6 +228,7 @@ class Module3011Commands {
   // failure, which is reported once at the end. An entry that is not a constant stops it
   // before anything is sent.
   bool WriteGains(int first, int last);
+  bool WriteGains(int first, int last, const Module3011Form& clicked);
 
   // From then on a command that `stopped` says true for (the window went) sends nothing more
   // and ends quietly after the exchange in flight.
@@ -215,6 +243,8 @@ class Module3011Commands {
 
  private:
   bool Refuse();
+  // True, and said, when a field first..last of `clicked` was read under an earlier connect.
+  bool ReadBeforeConnect(const Module3011Form& clicked, std::size_t first, std::size_t last);
   void Pull() {
     if (pull_) pull_();
   }

@@ -14,6 +14,7 @@
 #include "util/child_frame.h"
 #include "util/deferred_close.h"
 #include "util/user_locale.h"
+#include "util/waiting_mark.h"
 
 namespace qvr {
 namespace {
@@ -190,13 +191,17 @@ ConfZLV3011::ConfZLV3011(ModbusLink& link, DeviceModel& device, QWidget* parent)
   layout->addLayout(blinkRow);
 
   Module3011Commands& c = *commands3011_;
-  connect(commands_[2], &QPushButton::clicked, this, [this, &c] { Click([&c] { c.Read(); }); });
+  connect(commands_[2], &QPushButton::clicked, this,
+          [this, &c] { Click([&c, node = Clicked().addSlave] { c.Read(node); }); });
   for (int i = 0; i < 2; ++i) {
     connect(writeProg_[i], &QPushButton::clicked, this, [this, i] { cmd_WriteProg_Click(i); });
     connect(enable9011_[i], &QPushButton::clicked, this, [this, &c, i] { Write([&c, i] { c.Enable(i == 0); }); });
   }
-  connect(commands_[3], &QPushButton::clicked, this, [this, &c] { Write([&c] { c.WriteOutput(0); }); });
-  connect(commands_[4], &QPushButton::clicked, this, [this, &c] { Write([&c] { c.WriteOutput(1); }); });
+  for (int output = 0; output < 2; ++output) {
+    connect(commands_[3 + output], &QPushButton::clicked, this, [this, &c, output] {
+      Write([&c, output, clicked = Clicked()] { c.WriteOutput(output, clicked); });
+    });
+  }
   connect(commands_[9], &QPushButton::clicked, this, [this, &c] { Write([&c] { c.ResetOutput(0); }); });
   connect(commands_[10], &QPushButton::clicked, this, [this, &c] { Write([&c] { c.ResetOutput(1); }); });
   const struct {
@@ -217,12 +222,25 @@ ConfZLV3011::ConfZLV3011(ModbusLink& link, DeviceModel& device, QWidget* parent)
     }
     Push();
   });
+
+  connects_ = link_.Connects().Subscribe([this](std::uint64_t session) {
+    Pull();
+    ForgetReadValues3011(form_, session);
+    Push();
+  });
+  ShowWaitingInTitle(*this, link_.Commands(),
+                     QString::fromStdString(link_.Texts().UiText[kWaitingForLinkText]));
 }
 
 ConfZLV3011::~ConfZLV3011() = default;
 
+Module3011Form ConfZLV3011::Clicked() {
+  Pull();
+  return form_;
+}
+
 void ConfZLV3011::cmd_WriteProg_Click(int index) {
-  Write([this, index] { commands3011_->WriteProg(index); });
+  Write([this, index, clicked = Clicked()] { commands3011_->WriteProg(index, clicked); });
 }
 
 void ConfZLV3011::SetDefault_Click(int index) {
@@ -232,7 +250,7 @@ void ConfZLV3011::SetDefault_Click(int index) {
 }
 
 void ConfZLV3011::ScriviK(int first, int last) {
-  Write([this, first, last] { commands3011_->WriteGains(first, last); });
+  Write([this, first, last, clicked = Clicked()] { commands3011_->WriteGains(first, last, clicked); });
 }
 
 void ConfZLV3011::ReadingChanged(int channel) {

@@ -21,9 +21,12 @@ class DeferredClose;
 // ConfZLV3011: reads, presets, writes and hand-calibrates the 3011 input module's configuration
 // area, and calibrates and tests the analog outputs of the device on the link. The boxes are
 // copied into a Module3011Form around every command. One command runs at a time: a click made
-// while one runs (or while another window's exchange waits) runs after it; the blink test lets
-// clicks run in its pauses. Closing while a command runs hides the window, stops the blink
-// test and the transfer after the exchange in flight, and closes when the command has returned.
+// while one runs (or while another window's exchange waits) runs after it, with the boxes as
+// they were at the click, and the title says that it waits; the blink test lets clicks run in
+// its pauses. Closing while a command runs hides the window, stops the blink test and the
+// transfer after the exchange in flight, and closes when the command has returned.
+// What a Read filled is the module's of that connect: after another connect the boxes that
+// still show it are emptied, and a waiting write that would send it is refused.
 class ConfZLV3011 : public QWidget {
   Q_OBJECT
  public:
@@ -71,6 +74,8 @@ class ConfZLV3011 : public QWidget {
   // Boxes to form and back.
   void Pull();
   void Push();
+  // The boxes as they are at a click, for the command to carry.
+  Module3011Form Clicked();
   void PaintMux(int bit, int channel);
   // Runs `command` now, or after the command or exchange in flight.
   void Click(std::function<void()> command);
@@ -87,6 +92,7 @@ class ConfZLV3011 : public QWidget {
   bool pushing_ = false;
   std::unique_ptr<WindowCommands> queue_;
   DeferredClose* close_;
+  Notice<std::uint64_t>::Subscription connects_;
 
   QLineEdit* addSlave_;
   QLabel* label7_;

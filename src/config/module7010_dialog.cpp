@@ -13,6 +13,7 @@
 #include "util/child_frame.h"
 #include "util/deferred_close.h"
 #include "util/user_locale.h"
+#include "util/waiting_mark.h"
 
 namespace qvr {
 namespace {
@@ -32,6 +33,10 @@ std::optional<double> Number(const QLineEdit* box) {
 std::optional<std::uint8_t> Byte(const QLineEdit* box) {
   return BoxByte(BoxText(box), UserDecimalPoint(), UserGroupMark());
 }
+
+constexpr std::size_t kCjcField = 16;
+constexpr std::size_t kGainField = 22;
+constexpr std::size_t kRawField = 38;
 
 }  // namespace
 
@@ -149,6 +154,17 @@ ConfZLV7010::ConfZLV7010(ModbusLink& link, QWidget* parent) : QWidget(parent), l
   connect(resetOffsets_, &QPushButton::clicked, this, [this] { Set_all_z_Click(); });
   connect(resetCjc_, &QPushButton::clicked, this, [this] { Set_all_CJC_Click(); });
   connect(resetGains_, &QPushButton::clicked, this, [this] { Set_all_k_Click(); });
+  // What the boxes show while the raw read loop runs is what it reads next.
+  for (QLineEdit* box : {node_, types_[0], types_[1], types_[2], types_[3]}) {
+    connect(box, &QLineEdit::textChanged, this, [this] {
+      if (!looping_) return;
+      loopNode_ = Node();
+      loopTypes_ = Types();
+    });
+  }
+  connects_ = link_.Connects().Subscribe([this](std::uint64_t session) { ForgetDeviceValues(session); });
+  ShowWaitingInTitle(*this, link_.Commands(),
+                     QString::fromStdString(link_.Texts().UiText[kWaitingForLinkText]));
 }
 
 ConfZLV7010::~ConfZLV7010() {
@@ -179,8 +195,34 @@ std::optional<std::array<std::uint8_t, 4>> ConfZLV7010::Types() const {
   return types;
 }
 
-void ConfZLV7010::ShowValues(const std::array<std::int16_t, 4>& values) {
-  for (std::size_t ch = 0; ch < 4; ++ch) values_[ch]->setText(QString::number(values[ch]));
+void ConfZLV7010::ShowValues(const std::array<std::int16_t, 4>& values, std::uint64_t session) {
+  for (std::size_t ch = 0; ch < 4; ++ch) {
+    values_[ch]->setText(QString::number(values[ch]));
+    MarkRead(kRawField + ch, session);
+  }
+}
+
+QLineEdit* ConfZLV7010::FieldBox(std::size_t field) const {
+  if (field < kCjcField) return offsets_[field];
+  if (field < kGainField) return cjc_[field - kCjcField];
+  if (field < kRawField) return gains_[field - kGainField];
+  return values_[field - kRawField];
+}
+
+void ConfZLV7010::MarkRead(std::size_t field, std::uint64_t session) {
+  marks_.Mark(field, session, BoxText(FieldBox(field)));
+}
+
+ReadUnder ConfZLV7010::ReadUnderOf(std::size_t field) const {
+  return marks_.Of(field, BoxText(FieldBox(field)));
+}
+
+void ConfZLV7010::ForgetDeviceValues(std::uint64_t session) {
+  for (std::size_t field = 0; field < kReadFields; ++field) {
+    const ReadUnder read = ReadUnderOf(field);
+    marks_.Clear(field);
+    if (read && *read != session) FieldBox(field)->clear();
+  }
 }
 
 void ConfZLV7010::device_ty_Click() {
@@ -208,100 +250,115 @@ void ConfZLV7010::Command1_Click() {
 }
 
 void ConfZLV7010::Command2_Click() {
-  Run([this] {
-    const auto node = Node();
+  Run([this, node = Node()] {
     if (!node) {
       Refuse();
       return;
     }
     QPointer<ConfZLV7010> self(this);
-    const Calibration7010 read = ReadCalibration7010(link_, *node, close_->ClosingTest());
-    if (!self) return;
+    ModbusLink& link = link_;
+    const std::uint64_t session = link.ConnectCount();
+    // A read that another connect overtook (in a pause of its blocks) shows nothing.
+    const auto moved = [&link, session] { return link.ConnectCount() != session; };
+    const auto closing = close_->ClosingTest();
+    const Calibration7010 read = ReadCalibration7010(link, *node, [&] { return closing() || moved(); });
+    if (!self || moved()) return;
     if (read.offsets) {
-      for (std::size_t s = 0; s < 16; ++s) offsets_[s]->setText(QString::number((*read.offsets)[s]));
+      for (std::size_t s = 0; s < 16; ++s) {
+        offsets_[s]->setText(QString::number((*read.offsets)[s]));
+        MarkRead(s, session);
+      }
     }
     if (read.cjc) {
-      for (std::size_t j = 0; j < 6; ++j) cjc_[j]->setText(QString::number((*read.cjc)[j]));
+      for (std::size_t j = 0; j < 6; ++j) {
+        cjc_[j]->setText(QString::number((*read.cjc)[j]));
+        MarkRead(kCjcField + j, session);
+      }
     }
-    for (std::size_t s = 0; s < read.gains.size(); ++s) gains_[s]->setText(QString::fromStdString(KText(read.gains[s], UserDecimalPoint())));
+    for (std::size_t s = 0; s < read.gains.size(); ++s) {
+      gains_[s]->setText(QString::fromStdString(KText(read.gains[s], UserDecimalPoint())));
+      MarkRead(kGainField + s, session);
+    }
     if (!read.ok && !close_->Closing()) link_.GetUi().ShowMessage(kError7010);
   });
 }
 
 void ConfZLV7010::Command3_Click() {
-  Run([this] {
-    const auto node = Node();
-    const auto types = Types();
+  Run([this, node = Node(), types = Types()] {
     if (!node || !types) {
       Refuse();
       return;
     }
     QPointer<ConfZLV7010> self(this);
+    const std::uint64_t session = link_.ConnectCount();
     const auto values = RawRead7010(link_, *node, *types);
-    if (self && values) ShowValues(*values);
+    if (self && values) ShowValues(*values, session);
   });
 }
 
 void ConfZLV7010::Command4_Click() {
   if (looping_) return;
-  Run([this] {
-    if (looping_) return;
-    QPointer<ConfZLV7010> self(this);
-    looping_ = true;
-    // Between two reads the line is free: clicks run there, as in the other repeat loops.
-    running_ = false;
-    RunRawReadLoop7010(
-        link_, [this] { return Node(); }, [this] { return Types(); },
-        [this](const std::array<std::int16_t, 4>& values) { ShowValues(values); },
-        [self] {
-          if (self) self->queue_->Queue().RunPending();
-        },
-        close_->ClosingTest());
-    if (!self) return;
-    running_ = true;
-    looping_ = false;
-  });
+  Run([this, node = Node(), types = Types()] { StartLoop(node, types); });
+}
+
+void ConfZLV7010::StartLoop(std::optional<std::uint8_t> node,
+                            std::optional<std::array<std::uint8_t, 4>> types) {
+  if (looping_) return;
+  QPointer<ConfZLV7010> self(this);
+  looping_ = true;
+  loopNode_ = node;
+  loopTypes_ = types;
+  // Between two reads the line is free: clicks run there, as in the other repeat loops.
+  running_ = false;
+  // The loop holds the link: no connect comes between its reads.
+  const std::uint64_t session = link_.ConnectCount();
+  RunRawReadLoop7010(
+      link_, [this] { return loopNode_; }, [this] { return loopTypes_; },
+      [this, session](const std::array<std::int16_t, 4>& values) { ShowValues(values, session); },
+      [self] {
+        if (self) self->queue_->Queue().RunPending();
+      },
+      close_->ClosingTest());
+  if (!self) return;
+  running_ = true;
+  looping_ = false;
 }
 
 void ConfZLV7010::Command5_Click() { link_.StopFlag() = true; }
 
-void ConfZLV7010::WriteOffset_Click(int slot) {
-  Run(AsSequence(link_, [this, slot] {
-    const auto node = Node();
-    const auto value = Number(offsets_[static_cast<std::size_t>(slot)]);
-    const auto byte = value ? OffsetByte(*value) : std::nullopt;
-    if (!node || !byte) {
-      Refuse();
-      return;
-    }
-    WriteOffset7010(link_, *node, slot, *byte);
-  }));
-}
-
-void ConfZLV7010::WriteCJC_Click(int j) {
-  Run(AsSequence(link_, [this, j] {
-    const auto node = Node();
-    const auto value = Number(cjc_[static_cast<std::size_t>(j)]);
-    const auto byte = value ? OffsetByte(*value) : std::nullopt;
-    if (!node || !byte) {
-      Refuse();
-      return;
-    }
-    WriteCjc7010(link_, *node, j, *byte);
-  }));
-}
-
-void ConfZLV7010::WriteK_Click(int slot) {
-  Run(AsSequence(link_, [this, slot] {
-    const auto node = Node();
-    const auto value = Number(gains_[static_cast<std::size_t>(slot)]);
-    const auto bytes = value ? GainKBytes7010(*value) : std::nullopt;
+template <class Encode, class Send>
+void ConfZLV7010::WriteField(QLineEdit* box, std::size_t field, Encode encode, Send send) {
+  const auto value = Number(box);
+  Run(AsSequence(link_, [this, node = Node(), bytes = value ? encode(*value) : std::nullopt,
+                         readUnder = ReadUnderOf(field), send] {
+    if (RefusedAsReadBefore(link_, std::array{readUnder})) return;
     if (!node || !bytes) {
       Refuse();
       return;
     }
-    WriteGainK7010(link_, *node, slot, *bytes);
+    send(*node, *bytes);
   }));
+}
+
+void ConfZLV7010::WriteOffset_Click(int slot) {
+  const auto s = static_cast<std::size_t>(slot);
+  WriteField(offsets_[s], s, OffsetByte, [this, slot](std::uint8_t node, std::uint8_t byte) {
+    WriteOffset7010(link_, node, slot, byte);
+  });
+}
+
+void ConfZLV7010::WriteCJC_Click(int j) {
+  const auto s = static_cast<std::size_t>(j);
+  WriteField(cjc_[s], kCjcField + s, OffsetByte,
+             [this, j](std::uint8_t node, std::uint8_t byte) { WriteCjc7010(link_, node, j, byte); });
+}
+
+void ConfZLV7010::WriteK_Click(int slot) {
+  const auto s = static_cast<std::size_t>(slot);
+  WriteField(gains_[s], kGainField + s, GainKBytes7010,
+             [this, slot](std::uint8_t node, const std::array<std::uint8_t, 4>& bytes) {
+               WriteGainK7010(link_, node, slot, bytes);
+             });
 }
 
 void ConfZLV7010::SetEditing(bool enabled) {
@@ -314,9 +371,9 @@ void ConfZLV7010::SetEditing(bool enabled) {
   for (QPushButton* b : {commands_[1], resetOffsets_, resetCjc_, resetGains_}) b->setEnabled(enabled);
 }
 
+// A sequence: half a column on one device and half on another after a connect is neither's.
 void ConfZLV7010::ResetColumn(Column7010 column) {
-  Run([this, column] {
-    const auto node = Node();
+  Run(AsSequence(link_, [this, column, node = Node()] {
     if (!node) {
       Refuse();
       return;
@@ -335,7 +392,7 @@ void ConfZLV7010::ResetColumn(Column7010 column) {
     if (!self) return;
     SetEditing(true);
     if (!ok && !close_->Closing()) link_.GetUi().ShowMessage(kError7010);
-  });
+  }));
 }
 
 void ConfZLV7010::Set_all_z_Click() { ResetColumn(Column7010::Offsets); }
