@@ -9,6 +9,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <memory>
 #include <vector>
 
@@ -249,8 +250,12 @@ TEST_F(FactoryWindows, MeterStartDuringAnUpdateRunsAfterIt) {
 TEST_F(FactoryWindows, MeterClicksThatWaitKeepTheirNodeAndStopWithdrawsStart) {
   Connect();
   frm_MTR700& m = OpenMeter();
-  // Ends a loop that should never have begun, so that the test fails instead of hanging.
-  when([&] { return m.LoopRunning(); }, [&] { m.cmd_stop_Click(); });
+  // Ends any loop that should never have begun, so that the test fails instead of hanging.
+  QTimer guard;
+  QObject::connect(&guard, &QTimer::timeout, [&m] {
+    if (m.LoopRunning()) m.cmd_stop_Click();
+  });
+  guard.start(5);
   {
     const ExchangeSequence other(*link);
     ASSERT_TRUE(other);

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <memory>
 
@@ -134,9 +135,12 @@ TEST_F(RqacWindow, ClicksThatWaitKeepTheirOrderAndAreWithdrawn) {
   ASSERT_TRUE(state.Link.Connection.Connected);
   w.cmd_connetti_Click(1);  // the timer stops; the link stays on the bench
   const std::uint64_t connects = link->ConnectCount();
-  // Ends a test that should never have begun, so that this one fails instead of hanging.
-  WhenReady when(5);
-  when([&] { return w.Bench().Rs485Running(); }, [&] { w.cmd_stop_test_Click(); });
+  // Ends any RS-485 test that should never have begun, so that this one fails instead of hanging.
+  QTimer guard;
+  QObject::connect(&guard, &QTimer::timeout, [&w] {
+    if (w.Bench().Rs485Running()) w.cmd_stop_test_Click();
+  });
+  guard.start(5);
   peer.writes.clear();
   const int before = peer.requests;
   {
