@@ -613,21 +613,46 @@ bool BenchProcedures::DownloadModuleImage() {
   for (std::size_t i = kModuleImageValues; i < kModuleImageBlocks * kMemoryBlockSize; ++i) Image.bytes[i] = 0;
   BusyScope busy(ui);
   const std::uint8_t node = Link().Node();
+  bool stopSaid = false;
   for (int b = 0; b < kModuleImageBlocks; ++b) {
     Pause(0.01);
     // The window went: the block in flight was the last.
-    if (bench_->Abandoned()) return false;
+    if (bench_->Abandoned()) return PartialImage(b);
+    if (b == 0) {
+      GoOn();
+    } else if (!bench_->ModuleLinkOpen()) {
+      PartialImage(b);
+      throw StepEnded{};
+    } else if (bench_->StopRequested() && !stopSaid) {
+      // Once begun the image goes on to its end, as a download does: part of an image is no
+      // program the module can run. STOP ends the step after it.
+      ImageLog(kImageGoesOnText, b);
+      stopSaid = true;
+    }
     const std::size_t from = static_cast<std::size_t>(b) * kMemoryBlockSize;
     const auto block = std::span(Image.bytes).subspan(from, kMemoryBlockSize);
     const auto address = static_cast<std::int32_t>(from);
-    if (!WriteDeviceBytes(Module(), node, address, block) && !WriteDeviceBytes(Module(), node, address, block)) {
-      return false;
+    if (!WriteDeviceBytes(Link(), node, address, block) && !WriteDeviceBytes(Link(), node, address, block)) {
+      return PartialImage(b);
     }
     Progress = 100 * b / kModuleImageBlocks;
     if (bench_->onChange) bench_->onChange();
   }
   Progress = 100;
   return true;
+}
+
+void BenchProcedures::ImageLog(int text, int written) {
+  Ui& ui = Link().GetUi();
+  ui.LogStart();
+  ui.LogWrite(FillIn(Link().Texts().UiText[static_cast<std::size_t>(text)],
+                     {std::to_string(written), std::to_string(kModuleImageBlocks)}));
+}
+
+bool BenchProcedures::PartialImage(int written) {
+  // Nothing written leaves the module's image as it was; part of one must be said.
+  if (written > 0) ImageLog(kPartialImageText, written);
+  return false;
 }
 
 bool BenchProcedures::WriteConfigImage(std::uint8_t node, const ConfigImage& image, double pause) {

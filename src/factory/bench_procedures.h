@@ -98,6 +98,11 @@ ConfigImage DefaultConfig7900(std::uint8_t node, bool programInputs);
 extern const std::array<std::string_view, kBenchModels> kModuleImageFiles;
 inline constexpr std::size_t kModuleImageValues = 2001;
 inline constexpr int kModuleImageBlocks = 63;
+// UiTexts of the Log window about the module image: a write that ended before its last block
+// ("%1" the blocks written, "%2" all of them), and a STOP that the write goes on through ("%1"
+// the blocks written when it came, "%2" all of them).
+inline constexpr int kPartialImageText = 470;
+inline constexpr int kImageGoesOnText = 471;
 
 // Signed reading of a millivolt register.
 double RawToValue(std::uint8_t testType, double raw, std::uint16_t divisor);
@@ -167,6 +172,9 @@ class BenchProcedures : public BenchStepRunner {
   void Relink(const std::string& baud);
   void EnsureBaud38400();
   bool WriteConfigImage(std::uint8_t node, const ConfigImage& image, double pause);
+  // The Log window's line for an image write that ended after `written` blocks; false.
+  bool PartialImage(int written);
+  void ImageLog(int text, int written);
   bool RunImageStep(int modelIndex);
   // The image in debug mode after `settle` seconds; `ended` is set when STOP or a closed link
   // ended it, so that the step can still put the bench back before it ends.

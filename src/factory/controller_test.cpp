@@ -110,6 +110,14 @@ ControllerTest::ControllerTest(ModbusLink& link, DeviceModel& device, const Fact
 
 ControllerTest::~ControllerTest() = default;
 
+void ControllerTest::Choose(const ControllerTestChoices& choices) {
+  ticked = choices.ticked;
+  initTicked = choices.initTicked;
+  baseTicked = choices.baseTicked;
+  unitComIndex = choices.unitComIndex;
+  supplyChoice = choices.supplyChoice;
+}
+
 void ControllerTest::Abandon() {
   abandoned_ = true;
   stopRequested_ = true;

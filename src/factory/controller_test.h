@@ -106,6 +106,16 @@ class UnitSupply {
   std::unique_ptr<BenchSupply> supply_;
 };
 
+// What the window's boxes say at START's click: the run takes them as they were then, also
+// when START waits for the link and the operator changes a box meanwhile.
+struct ControllerTestChoices {
+  std::array<bool, kControllerTestSteps> ticked{};
+  bool initTicked = false;
+  bool baseTicked = false;
+  int unitComIndex = 0;
+  int supplyChoice = kControllerTestComEntries;
+};
+
 class ControllerTest {
  public:
   // `appDataFolder` is where the test program is looked for; `settings` names the COM entries'
@@ -126,6 +136,8 @@ class ControllerTest {
   ClockReading shownClock;      // the RTCC lists and boxes
   std::function<ClockReading()> clock = LocalClockNow;
   double rs485LimitSeconds = kRs485LimitSeconds;
+  // The window's choices of a START click, for the run that follows.
+  void Choose(const ControllerTestChoices& choices);
 
   // START: refused while a run goes, and, said, when a run that goes over TCP finds no port in
   // the factory settings' unit port. STOP: the run ends at its next stop check.

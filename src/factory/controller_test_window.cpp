@@ -16,14 +16,16 @@
 #include <utility>
 
 #include "util/child_frame.h"
+#include "util/command_queue.h"
 #include "util/deferred_close.h"
+#include "util/waiting_mark.h"
 
 namespace qvr {
 namespace {
 
 constexpr int kProgressTickMs = 100;
-// How often a START that came during another exchange looks whether the link is free.
-constexpr int kStartRetryMs = 50;
+// START's name in the program's queue, by which STOP withdraws it.
+constexpr const char* kStartCommand = "START";
 
 void Paint(QWidget* w, std::uint32_t bgr, const QPalette& normal) {
   QPalette p = normal;
@@ -159,43 +161,53 @@ frm_collaudo::frm_collaudo(ModbusLink& link, DeviceModel& device, const Language
   buttons->addWidget(stop_);
   layout->addLayout(buttons);
 
-  startWait_ = new QTimer(this);
-  startWait_->setSingleShot(true);
-  startWait_->setInterval(kStartRetryMs);
-  connect(startWait_, &QTimer::timeout, this, [this] { cmd_start_Click(); });
   connect(start_, &QPushButton::clicked, this, [this] { cmd_start_Click(); });
   connect(stop_, &QPushButton::clicked, this, [this] { Command1_Click(); });
   test_->onChange = [this] { Refresh(); };
+  commands_ = std::make_unique<WindowCommands>(link_.Commands(), this, commandRunning_, nullptr, "COLLAUDO");
+  commands_->OnWaitingChanged([this](bool) { ShowStartState(); });
+  ShowWaitingInTitle(*this, link_.Commands(), QString::fromStdString(texts.UiText[kWaitingForLinkText]));
   close_ = new DeferredClose(
-      *this, &link_.StopFlag(), [this] { return test_->Running(); }, [this] { test_->Abandon(); });
+      *this, &link_.StopFlag(), [this] { return test_->Running(); }, [this] { test_->Abandon(); },
+      commands_.get());
   Refresh();
 }
 
 frm_collaudo::~frm_collaudo() { test_->onChange = nullptr; }
 
-void frm_collaudo::TakeChoices() {
-  ControllerTest& t = *test_;
-  t.initTicked = sequences_[0]->isChecked();
-  t.baseTicked = sequences_[1]->isChecked();
-  for (int i = 0; i < kControllerTestSteps; ++i) t.ticked[static_cast<std::size_t>(i)] = steps_[static_cast<std::size_t>(i)]->isChecked();
-  t.unitComIndex = eutPort_->currentIndex();
-  t.supplyChoice = alimPort_->currentIndex();
+ControllerTestChoices frm_collaudo::TakeChoices() const {
+  ControllerTestChoices c;
+  c.initTicked = sequences_[0]->isChecked();
+  c.baseTicked = sequences_[1]->isChecked();
+  for (int i = 0; i < kControllerTestSteps; ++i) c.ticked[static_cast<std::size_t>(i)] = steps_[static_cast<std::size_t>(i)]->isChecked();
+  c.unitComIndex = eutPort_->currentIndex();
+  c.supplyChoice = alimPort_->currentIndex();
+  return c;
 }
+
+bool frm_collaudo::StartWaits() const { return commands_ && commands_->Waits(kStartCommand); }
 
 void frm_collaudo::cmd_start_Click() {
-  if (close_->Closing() || test_->Running()) return;
-  // Another window's exchange, sequence or loop holds the link: START, which moves the link to
-  // the unit under test, ends the loop and runs once it is over.
-  if (LinkMoveWaits(link_)) {
-    startWait_->start();
-    return;
-  }
-  TakeChoices();
-  test_->Start();
-  close_->Finish();
+  // One run per click: a START that waits already is the run the operator asked for.
+  if (close_->Closing() || test_->Running() || StartWaits()) return;
+  // START moves the link to the unit under test: while another window's exchange, sequence or
+  // loop holds the link it waits (a loop is asked to end), carrying the boxes of this click.
+  commands_->RunMovingLink(
+      [this, choices = TakeChoices()] {
+        test_->Choose(choices);
+        test_->Start();
+        close_->Finish();
+      },
+      kStartCommand);
 }
 
-void frm_collaudo::Command1_Click() { test_->Stop(); }
+void frm_collaudo::Command1_Click() {
+  // A START that waits goes without a trace: no supply, no re-pointing, no download.
+  commands_->Withdraw(kStartCommand);
+  test_->Stop();
+}
+
+void frm_collaudo::ShowStartState() { start_->setEnabled(!test_->Running() && !StartWaits()); }
 
 void frm_collaudo::Refresh() {
   const ControllerTest& t = *test_;
@@ -216,11 +228,10 @@ void frm_collaudo::Refresh() {
     timer_->stop();
     progress_->setValue(t.DownloadPercent());
   }
-  start_->setEnabled(!t.Running());
+  ShowStartState();
 }
 
 void frm_collaudo::closeEvent(QCloseEvent* event) {
-  startWait_->stop();
   timer_->stop();
   QWidget::closeEvent(event);
 }

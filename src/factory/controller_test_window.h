@@ -19,10 +19,12 @@ class QTimer;
 namespace qvr {
 
 class DeferredClose;
+class WindowCommands;
 
 // `frm_collaudo` "COLLAUDO": the controller production test. The window owns its run; nothing
 // of it survives closing. A close during a run hides the window, abandons the run after the
-// exchange in flight and closes it once the run has returned.
+// exchange in flight and closes it once the run has returned. START clicked while the link is
+// busy waits in the program's queue with the boxes of its click; STOP withdraws it.
 class frm_collaudo : public QWidget {
   Q_OBJECT
  public:
@@ -33,6 +35,8 @@ class frm_collaudo : public QWidget {
 
   void cmd_start_Click();
   void Command1_Click();
+  // START waits in the program's queue for the link.
+  bool StartWaits() const;
 
   ControllerTest& Test() { return *test_; }
   const FactorySettings& Settings() const { return settings_; }
@@ -66,7 +70,9 @@ class frm_collaudo : public QWidget {
 
  private:
   void Refresh();
-  void TakeChoices();
+  // START's look: off while a run goes or a START waits.
+  void ShowStartState();
+  ControllerTestChoices TakeChoices() const;
 
   ModbusLink& link_;
   FactorySettings settings_;
@@ -84,7 +90,6 @@ class frm_collaudo : public QWidget {
   QLabel* counter_;
   QProgressBar* progress_;
   QTimer* timer_;
-  QTimer* startWait_;
   QComboBox* day_;
   QComboBox* month_;
   QComboBox* year_;
@@ -93,6 +98,8 @@ class frm_collaudo : public QWidget {
   QLineEdit* second_;
   QPushButton* start_;
   QPushButton* stop_;
+  bool commandRunning_ = false;
+  std::unique_ptr<WindowCommands> commands_;
   DeferredClose* close_;
 };
 

@@ -110,6 +110,11 @@ IoModuleBench::IoModuleBench(ModbusLink& link, DeviceModel& device, const Langua
 
 void IoModuleBench::ChooseModel(int modelIndex) {
   if (Busy() || modelIndex < 0 || modelIndex >= kBenchModels) return;
+  SetModel(modelIndex);
+  Changed();
+}
+
+void IoModuleBench::SetModel(int modelIndex) {
   modelIndex_ = modelIndex;
   modelChosen_ = true;
   const BenchModel& model = kBenchModelTable[static_cast<std::size_t>(modelIndex)];
@@ -125,7 +130,20 @@ void IoModuleBench::ChooseModel(int modelIndex) {
     Row(r).Caption = std::string(setup.Caption);
     Row(r).Ticked = setup.Ticked;
   }
-  Changed();
+}
+
+BenchChoices IoModuleBench::Choices() const {
+  BenchChoices c;
+  c.modelChosen = modelChosen_;
+  c.modelIndex = modelIndex_;
+  for (int r = 0; r < kBenchRows; ++r) c.ticked[static_cast<std::size_t>(r)] = rows_[static_cast<std::size_t>(r)].Ticked;
+  return c;
+}
+
+void IoModuleBench::TakeChoices(const BenchChoices& choices) {
+  if (!choices.modelChosen || choices.modelIndex < 0 || choices.modelIndex >= kBenchModels) return;
+  if (!modelChosen_ || modelIndex_ != choices.modelIndex) SetModel(choices.modelIndex);
+  for (int r = 0; r < kBenchRows; ++r) Row(r).Ticked = choices.ticked[static_cast<std::size_t>(r)];
 }
 
 void IoModuleBench::SetTicked(int row, bool ticked) {
@@ -155,11 +173,12 @@ void IoModuleBench::RunOneStep(int row, bool resetCells) {
   Changed();
 }
 
-void IoModuleBench::RunRow(int row) {
+void IoModuleBench::RunRow(int row, const BenchChoices& choices) {
   if (Busy() || row < 0 || row >= kBenchRows) return;
   // The step re-points the link at the module: nothing else may move it or slip frames in.
   const ExchangeSequence sequence(link_);
   if (!sequence) return;
+  TakeChoices(choices);
   stepRunning_ = true;
   stopRequested_ = false;
   abandoned_ = false;
@@ -192,10 +211,11 @@ void IoModuleBench::PointLinkAtModule() {
   ConnectLink(link_);
 }
 
-void IoModuleBench::Start() {
+void IoModuleBench::Start(const BenchChoices& choices) {
   if (Busy()) return;
   const ExchangeSequence sequence(link_);
   if (!sequence) return;
+  TakeChoices(choices);
   for (int r = 1; r <= 13; ++r) {
     for (const BenchCell c : {BenchCell::Span, BenchCell::Half, BenchCell::Zero}) SetCell(Row(r), c, "0");
     if (r <= 11) SetCell(Row(r), BenchCell::K, "0");

@@ -65,6 +65,14 @@ struct BenchRow {
   const BenchCellState& Cell(BenchCell c) const { return Cells[static_cast<std::size_t>(c)]; }
 };
 
+// The model and the ticks as the window shows them at a click: START and a row's "-->" run with
+// them, also when they wait for the link and the operator changes the window meanwhile.
+struct BenchChoices {
+  bool modelChosen = false;
+  int modelIndex = 0;
+  std::array<bool, kBenchRows> ticked{};
+};
+
 // "m:s" without leading zeros: 65 s reads 1:5.
 std::string ElapsedText(double seconds);
 
@@ -103,10 +111,17 @@ class IoModuleBench {
 
   void ChooseModel(int modelIndex);
   void SetTicked(int row, bool ticked);
-  // A row's "-->": runs that step alone. Refused while a run or a step is going.
-  void RunRow(int row);
-  // START: runs the ticked rows, then shuts the bench down once.
-  void Start();
+  // The model and ticks in force now, for a click to carry.
+  BenchChoices Choices() const;
+  // A row's "-->": runs that step alone, with the model and ticks of its click. Refused while a
+  // run or a step is going.
+  void RunRow(int row, const BenchChoices& choices);
+  void RunRow(int row) { RunRow(row, Choices()); }
+  // START: runs the rows ticked at its click, then shuts the bench down once. The rows show the
+  // click's model and ticks again, which the run keeps following: a row unticked during the run
+  // is passed over.
+  void Start(const BenchChoices& choices);
+  void Start() { Start(Choices()); }
   // STOP: during a run it asks for the stop. The step in flight ends at its next module exchange,
   // instrument reading or operator message (the image step after putting its relay and the link
   // back), and the shutdown follows.
@@ -152,6 +167,10 @@ class IoModuleBench {
     if (onChange) onChange();
   }
   void RunOneStep(int row, bool resetCells);
+  // The model's captions and default ticks, whatever ran before.
+  void SetModel(int modelIndex);
+  // The click's model and ticks back in force.
+  void TakeChoices(const BenchChoices& choices);
   void PointLinkAtModule();
   void ShutDown();
 

@@ -20,9 +20,14 @@
 #include "util/command_queue.h"
 #include "util/deferred_close.h"
 #include "util/user_locale.h"
+#include "util/waiting_mark.h"
 
 namespace qvr {
 namespace {
+
+// The names of START and of a row's "-->" in the program's queue.
+constexpr const char* kStartCommand = "START";
+constexpr const char* kStepCommand = "-->";
 
 // The step procedures, with the image files beside the program and a file dialog when one is
 // missing.
@@ -136,6 +141,9 @@ coll3011::coll3011(IoModuleBench& bench, QWidget* parent) : QWidget(parent), ben
   // follows the bench but has nothing to wait for, and closes at once.
   commands_ = std::make_unique<WindowCommands>(
       bench_.Link().Commands(), this, commandRunning_, nullptr, "I/O-module bench");
+  commands_->OnWaitingChanged([this](bool) { Refresh(); });
+  ShowWaitingInTitle(*this, bench_.Link().Commands(),
+                     QString::fromStdString(bench_.Link().Texts().UiText[kWaitingForLinkText]));
   close_ = new DeferredClose(
       *this, &bench_.Link().StopFlag(), [this] { return runs_ > 0; }, [this] { bench_.Abandon(); },
       commands_.get());
@@ -146,23 +154,33 @@ coll3011::~coll3011() = default;
 
 void coll3011::lst_device_Click(int modelIndex) { bench_.ChooseModel(modelIndex); }
 void coll3011::cmd_coll_Click(int index) {
-  RunMovingLink([this, index] { bench_.RunRow(index); });
+  RunMovingLink([this, index, choices = bench_.Choices()] { bench_.RunRow(index, choices); }, kStepCommand);
 }
+
+bool coll3011::StartWaits() const { return commands_ && commands_->Waits(kStartCommand); }
 
 void coll3011::cmd_start_Click() {
-  RunMovingLink([this] { bench_.Start(); });
+  // One run per click: a START that waits already is the run the operator asked for.
+  if (!bench_.StartEnabled() || StartWaits()) return;
+  RunMovingLink([this, choices = bench_.Choices()] { bench_.Start(choices); }, kStartCommand);
 }
 
-void coll3011::RunMovingLink(std::function<void()> run) {
-  commands_->RunMovingLink([this, run = std::move(run)] {
-    ++runs_;
-    run();
-    --runs_;
-    close_->Finish();
-  });
+void coll3011::RunMovingLink(std::function<void()> run, const char* name) {
+  commands_->RunMovingLink(
+      [this, run = std::move(run)] {
+        ++runs_;
+        run();
+        --runs_;
+        close_->Finish();
+      },
+      name);
 }
 
-void coll3011::cmd_stop_Click() { bench_.Stop(); }
+void coll3011::cmd_stop_Click() {
+  // What of the bench waits for the link goes without a trace: no supply, no re-pointing.
+  commands_->Withdraw();
+  bench_.Stop();
+}
 
 void coll3011::Refresh() {
   refreshing_ = true;
@@ -174,8 +192,10 @@ void coll3011::Refresh() {
   frame3011_->setVisible(bench_.ModelChosen());
   if (progress_) progress_->setValue(bench_.ImageProgress());
   elapsed_->setText(QString::fromStdString(bench_.ElapsedLabel()));
-  start_->setEnabled(bench_.StartEnabled());
-  stop_->setEnabled(bench_.StopEnabled());
+  // While START waits it is off, and STOP is there to withdraw it.
+  const bool waits = commands_ && commands_->Waits();
+  start_->setEnabled(bench_.StartEnabled() && !StartWaits());
+  stop_->setEnabled(bench_.StopEnabled() || waits);
   for (int i = 0; i < kBenchRows; ++i) {
     const BenchRow& row = bench_.Rows()[static_cast<std::size_t>(i)];
     RowControls& r = rows_[static_cast<std::size_t>(i)];

@@ -35,6 +35,8 @@ class DeferredClose;
 // The I/O-module bench window: model list, the 18 step rows, START, STOP and the elapsed time.
 // A close during a run or a step started from it hides it, stops the bench as STOP does (the
 // module image download ends after the block in flight) and closes it once the run has returned.
+// START and "-->" clicked while the link is busy wait in the program's queue with the model and
+// ticks of their click; the title says so, and STOP withdraws them.
 class coll3011 : public QWidget {
   Q_OBJECT
  public:
@@ -45,6 +47,8 @@ class coll3011 : public QWidget {
   void cmd_coll_Click(int index);
   void cmd_start_Click();
   void cmd_stop_Click();
+  // START waits in the program's queue for the link.
+  bool StartWaits() const;
 
   // The controls, by their form names.
   QListWidget* lst_device() const { return list_; }
@@ -74,7 +78,7 @@ class coll3011 : public QWidget {
   void Refresh();
   // START or a step: both move the link to the module, so they wait for another window's
   // exchange, sequence or loop (which they end) and run once it is over.
-  void RunMovingLink(std::function<void()> run);
+  void RunMovingLink(std::function<void()> run, const char* name);
 
   IoModuleBench& bench_;
   QListWidget* list_;

@@ -15,8 +15,15 @@
 #include "util/deferred_close.h"
 #include "util/tab_columns_delegate.h"
 #include "util/user_locale.h"
+#include "util/waiting_mark.h"
 
 namespace qvr {
+namespace {
+
+// "Start"'s name in the program's queue, by which "Stop" withdraws it.
+constexpr const char* kStartCommand = "Start";
+
+}  // namespace
 
 frm_MTR700::frm_MTR700(ModbusLink& link, const MeterSettings& settings, QWidget* parent)
     : QWidget(parent), link_(link) {
@@ -24,6 +31,7 @@ frm_MTR700::frm_MTR700(ModbusLink& link, const MeterSettings& settings, QWidget*
   // Waiting clicks are tried again until the link is free.
   commands_ = std::make_unique<WindowCommands>(
       link_.Commands(), this, running_, [this] { close_->Finish(); }, "MTR700");
+  ShowWaitingInTitle(*this, link_.Commands(), QString::fromStdString(link_.Texts().UiText[kWaitingForLinkText]));
   close_ = new DeferredClose(
       *this, &link_.StopFlag(), [this] { return running_ || looping_; }, {}, commands_.get());
 
@@ -63,8 +71,6 @@ frm_MTR700::frm_MTR700(ModbusLink& link, const MeterSettings& settings, QWidget*
   layout->addWidget(note_);
 }
 
-void frm_MTR700::RunCommand(std::function<void()> command) { commands_->Run(std::move(command)); }
-
 void frm_MTR700::ShowBlock(std::size_t b) {
   QListWidget* list = lists_[b];
   const std::vector<std::string>& rows = rows_[b];
@@ -89,8 +95,8 @@ void frm_MTR700::ShowStale(const MeterUpdate& update) {
   note_->setText(QString::fromStdString(MeterStaleNote(update, rows_, link_.Texts())));
 }
 
-bool frm_MTR700::UpdateOnce() {
-  const auto node = ParseNodeText(address_->text().toStdString(), UserSeparators());
+bool frm_MTR700::UpdateOnce(const QString& address) {
+  const auto node = ParseNodeText(address.toStdString(), UserSeparators());
   if (!node) {
     link_.GetUi().ShowMessage(kBadNodeText, MessageIcon::Exclamation);
     link_.StopFlag() = true;
@@ -108,16 +114,29 @@ bool frm_MTR700::UpdateOnce() {
 }
 
 void frm_MTR700::cmd_Read_Click() {
-  RunCommand([this] { UpdateOnce(); });
+  // The node of the click: an update that waits for the link reads the meter asked for then.
+  commands_->Run([this, address = address_->text()] { UpdateOnce(address); });
 }
 
 void frm_MTR700::cmd_start_Click() {
-  if (looping_ || commands_->PutOffWhileBusy([this] { cmd_start_Click(); })) return;
+  if (looping_ || commands_->Waits(kStartCommand)) return;
+  commands_->Run(
+      [this] {
+        // The queue runs it as the window's command: that flag is the loop's passes' own.
+        running_ = false;
+        RunLoop();
+      },
+      kStartCommand);
+}
+
+void frm_MTR700::RunLoop() {
   looping_ = true;
   read_->setEnabled(false);
   QPointer<frm_MTR700> self(this);
-  const MeterLoopEnd end = RunMeterLoop(link_, commands_->LoopPass([this] { return UpdateOnce(); }),
-                                        commands_->LoopBetween(), close_->ClosingTest());
+  // Each pass reads the box: the running loop follows the node the operator types.
+  const MeterLoopEnd end =
+      RunMeterLoop(link_, commands_->LoopPass([this] { return UpdateOnce(address_->text()); }),
+                   commands_->LoopBetween(), close_->ClosingTest());
   if (!self) return;
   lastEnd_ = end;
   looping_ = false;
@@ -126,6 +145,8 @@ void frm_MTR700::cmd_start_Click() {
 }
 
 void frm_MTR700::cmd_stop_Click() {
+  // A "Start" that waits never begins: its loop would clear the flag raised here.
+  commands_->Withdraw(kStartCommand);
   link_.StopFlag() = true;
   read_->setEnabled(true);
 }

@@ -44,8 +44,9 @@ class frm_MTR700 : public QWidget {
   QLabel* StaleNote() const { return note_; }
 
  private:
-  void RunCommand(std::function<void()> command);
-  bool UpdateOnce();
+  // One update at the node `address` names.
+  bool UpdateOnce(const QString& address);
+  void RunLoop();
   void ShowBlock(std::size_t b);
   void ShowStale(const MeterUpdate& update);
 

@@ -98,11 +98,6 @@ std::optional<BenchLamps> RqacBench::Tick() {
   return LampsFromInput(input);
 }
 
-void RqacBench::Start() {
-  outputs.acOn = true;
-  WriteBenchOutputs();
-}
-
 void RqacBench::Relay(int index) {
   switch (index) {
     case 0:

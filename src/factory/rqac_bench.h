@@ -109,8 +109,9 @@ class RqacBench {
   void TimerStopped() { timerLoop_.reset(); }
 
   bool WriteBenchOutputs();
-  // "START": AC on without touching DC, written at once.
-  void Start();
+  // "START": AC on without touching DC. The outputs go out with the next WriteBenchOutputs,
+  // which START's click asks for at once and which may wait for the link.
+  void SwitchAcOn() { outputs.acOn = true; }
   // 0 "DC", 1 "AC", 2 "OFF". Switching over turns the other relay off, then waits 1 s while
   // ticks write it, so both relays are never on together.
   void Relay(int index);

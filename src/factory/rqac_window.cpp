@@ -18,9 +18,16 @@
 
 #include "util/command_queue.h"
 #include "util/deferred_close.h"
+#include "util/waiting_mark.h"
 
 namespace qvr {
 namespace {
+
+// Names in the program's queue of the commands that a click of the same button finds waiting,
+// or that another button withdraws.
+constexpr const char* kStartCommand = "START";
+constexpr const char* kConnectBenchCommand = "Connetti banco";
+constexpr const char* kTestCommand = "Test RS485";
 
 // A Windows colour value (red in the low byte) as a style-sheet colour.
 QString StyleColour(std::uint32_t bgr) {
@@ -77,6 +84,7 @@ frm_coll_RQAC::frm_coll_RQAC(ModbusLink& link, RegisterTable& registers, RqacSet
 
   commands_ = std::make_unique<WindowCommands>(
       link_.Commands(), this, running_, [this] { close_->Finish(); }, "Network device test");
+  ShowWaitingInTitle(*this, link_.Commands(), QString::fromStdString(link_.Texts().UiText[kWaitingForLinkText]));
   // The exchange or upload in flight still returns here; the timer and the RS-485 test end.
   close_ = new DeferredClose(
       *this, &link_.StopFlag(), [this] { return running_ || testing_ || upload_->Running(); },
@@ -205,7 +213,9 @@ frm_coll_RQAC::~frm_coll_RQAC() = default;
 
 // The bench's connects re-point the link and its writes set the bench: each is one sequence,
 // run once no other holds the link.
-void frm_coll_RQAC::RunCommand(std::function<void()> command) { commands_->Run(std::move(command)); }
+void frm_coll_RQAC::RunCommand(std::function<void()> command, const char* name) {
+  commands_->Run(std::move(command), name ? name : "");
+}
 
 void frm_coll_RQAC::SetTimer(bool on) {
   if (on && !close_->Closing()) {
@@ -247,18 +257,26 @@ void frm_coll_RQAC::Timer_Timer() {
 
 void frm_coll_RQAC::cmd_connetti_Click(int index) {
   if (index == 1) {
+    // The bench's connect that waits would start the timer again after this click.
+    commands_->Withdraw(kConnectBenchCommand);
     StopTimer();
     frame1_->setEnabled(false);
     return;
   }
+  if (commands_->Waits(kConnectBenchCommand)) return;
   commands_->RunMovingLink(AsSequence(link_, [this] {
-    const bool connected = bench_->ConnectBenchClick();
-    frame1_->setEnabled(connected);
-  }));
+                             const bool connected = bench_->ConnectBenchClick();
+                             frame1_->setEnabled(connected);
+                           }),
+                           kConnectBenchCommand);
 }
 
 void frm_coll_RQAC::Command1_Click() {
-  RunCommand(AsSequence(link_, [this] { bench_->Start(); }));
+  // AC on at the click, in order with the relay buttons, which act at once: a relay clicked
+  // while the write waits has the last word, and the write sends the outputs in force.
+  bench_->SwitchAcOn();
+  if (commands_->Waits(kStartCommand)) return;
+  RunCommand(AsSequence(link_, [this] { bench_->WriteBenchOutputs(); }), kStartCommand);
 }
 
 void frm_coll_RQAC::cmd_rele_Click(int index) {
@@ -290,18 +308,24 @@ void frm_coll_RQAC::cmd_Set_Click() {
 }
 
 void frm_coll_RQAC::cmd_test_Click() {
-  if (testing_) return;
-  commands_->RunMovingLink([this] {
-    // The loop runs other clicks between its passes; the window stays until the test is over,
-    // connects included.
-    running_ = false;
-    testing_ = true;
-    bench_->TestRs485();
-    testing_ = false;
-  });
+  if (testing_ || commands_->Waits(kTestCommand)) return;
+  commands_->RunMovingLink(
+      [this] {
+        // The loop runs other clicks between its passes; the window stays until the test is
+        // over, connects included.
+        running_ = false;
+        testing_ = true;
+        bench_->TestRs485();
+        testing_ = false;
+      },
+      kTestCommand);
 }
 
-void frm_coll_RQAC::cmd_stop_test_Click() { bench_->StopRs485(); }
+void frm_coll_RQAC::cmd_stop_test_Click() {
+  // A test that waits never starts: nothing moves the link for it.
+  commands_->Withdraw(kTestCommand);
+  bench_->StopRs485();
+}
 
 std::optional<QString> frm_coll_RQAC::DeviceAddress() {
   const auto address = ValidIpv4(settings_.deviceAddress);

@@ -53,8 +53,9 @@ inline constexpr const char* kCommandFailedText = "Comando non riuscito: ";
 inline constexpr const char* kOpenPageFailedText = "Impossibile aprire ";
 
 // `frm_coll_RQAC`: the network-device bench. One command runs at a time: a click during an
-// exchange waits for it, then runs; the bench timer skips a tick that finds the link busy. A
-// close while something runs hides the window and closes it once that has returned.
+// exchange waits for it in the program's queue with what it acts on from its click, then runs;
+// the title says that it waits. The bench timer skips a tick that finds the link busy. A close
+// while something runs hides the window and closes it once that has returned.
 class frm_coll_RQAC : public QWidget {
   Q_OBJECT
  public:
@@ -106,7 +107,7 @@ class frm_coll_RQAC : public QWidget {
   std::uint32_t RelayColour(int i) const { return relayColour_[static_cast<std::size_t>(i)]; }
 
  private:
-  void RunCommand(std::function<void()> command);
+  void RunCommand(std::function<void()> command, const char* name = nullptr);
   void SetTimer(bool on);
   // Stops the timer and lets the link go that its run held.
   void StopTimer();

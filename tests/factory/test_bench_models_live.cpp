@@ -26,6 +26,7 @@ class SkipPausesUi : public RecordingUi {
   SteadyClock::time_point Now() const override { return SteadyClock::now() + skipped_; }
   void WaitUntil(SteadyClock::time_point deadline, const std::function<bool()>& stop) override {
     ++waits;
+    if (onWait) onWait();
     const SteadyClock::time_point real = deadline - skipped_;
     if (stop) {
       wait_.WaitUntil(real, stop);
@@ -471,6 +472,59 @@ TEST_F(BenchModelRun, Zlv5028ImageRefusedWhenTheModuleMissesDebugMode) {
                                             "1 span 100.000 green", "1 K 98.50 (1.0152) green"}));
   EXPECT_EQ(module->Holding(1216), 1);
   EXPECT_EQ(Memory(246, 43, 3), kK1_0152);
+}
+
+// STOP while the image row writes the module's image: the image goes on to its last block, the
+// Log says that it does, and the step ends after it, before the image's registers; the shutdown
+// then switches calibration mode off.
+TEST_F(BenchModelRun, StopDuringTheImageLetsTheImageEnd) {
+  const std::string image = Prepare(3);
+  ASSERT_FALSE(image.empty());
+  bench->ChooseModel(3);
+  for (int r = 1; r < kBenchRows; ++r) bench->SetTicked(r, false);
+  std::string takenAtStop;
+  fast.onWait = [&] {
+    // A third of the way through the image.
+    if (!takenAtStop.empty() || procedures.Progress < 30) return;
+    takenAtStop = module->Command("image blocks");
+    bench->Stop();
+  };
+  bench->Start();
+  ASSERT_FALSE(takenAtStop.empty());
+  ASSERT_NE(takenAtStop, "63");
+
+  EXPECT_EQ(module->Command("image blocks"), "63");
+  EXPECT_EQ(Image(255), image);
+  const std::string said = "STOP: the module image is written to its end first (" + takenAtStop + " of 63 blocks written)";
+  EXPECT_EQ(std::count(fast.log.begin(), fast.log.end(), said), 1);
+  EXPECT_EQ(bench->Rows()[0].CellColour, kBgrRed);
+  module->SelectNode(255);
+  for (int reg = 1216; reg < 1232; ++reg) EXPECT_EQ(module->Holding(reg), 0) << "the step went on after the image";
+  EXPECT_EQ(module->Holding(17), 0);
+  EXPECT_FALSE(bench->Running());
+}
+
+// The window closed while the image row writes the image: the block in flight is the last, and
+// the Log says how much of the image the module holds.
+TEST_F(BenchModelRun, AnImageCutShortIsSaidInTheLog) {
+  const std::string image = Prepare(3);
+  ASSERT_FALSE(image.empty());
+  bench->ChooseModel(3);
+  for (int r = 1; r < kBenchRows; ++r) bench->SetTicked(r, false);
+  bool closed = false;
+  fast.onWait = [&] {
+    if (closed || procedures.Progress < 30) return;
+    closed = true;
+    bench->Abandon();
+  };
+  bench->Start();
+  ASSERT_TRUE(closed);
+
+  const std::string taken = module->Command("image blocks");
+  EXPECT_NE(taken, "63");
+  const std::string said = "The module holds part of its image: " + taken + " of 63 blocks written";
+  EXPECT_EQ(std::count(fast.log.begin(), fast.log.end(), said), 1) << taken;
+  EXPECT_EQ(bench->Rows()[0].CellColour, kBgrRed);
 }
 
 // No module on the link's port: the run says "Controller not connected" once, each step that

@@ -1118,11 +1118,12 @@ std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> pa
   return all;
 }
 
-// STOP pressed while the image goes out: the step ends at its next exchange, but the bench is
-// left as the step's own end leaves it: relay 6 of card 2 open and, for the models whose step
-// reopens the link, the module restarted by the supply cycle and the link shown and run at 38400.
-// The shutdown then reaches the module at that baud rate.
-TEST_F(ImageStep, StopDuringTheImageLeavesTheRelaysAndTheLinkAsTheStepsEndDoes) {
+// STOP pressed while the image goes out: the image goes on to its last block, as a download
+// does once begun, and the Log says so. The step then ends at its next exchange, the bench left
+// as the step's own end leaves it: relay 6 of card 2 open and, for the models whose step reopens
+// the link, the module restarted by the supply cycle and the link shown and run at 38400. The
+// shutdown then reaches the module at that baud rate.
+TEST_F(ImageStep, StopDuringTheImageLetsItEndAndLeavesTheBenchAsTheStepsEndDoes) {
   WriteFile("Eprom_3011.hex", 2001);
   WriteFile("epromPARVO7900.hex", 2001);
   WriteFile("Eprom_3011-TCRTD.hex", 2001);
@@ -1137,15 +1138,17 @@ TEST_F(ImageStep, StopDuringTheImageLeavesTheRelaysAndTheLinkAsTheStepsEndDoes) 
     const char* when;
     int model;
     int stopBlock;  // the block during whose exchange STOP is pressed
-    std::vector<std::string> after;  // what the bench hears after that block
+    std::vector<std::string> after;  // what the bench hears after the image's last block
     std::string baud;                // shown, and the port's
     std::uint32_t row0;
   } cases[] = {
-      {"ZLV3011, block 10", 0, 10, Join({restart, shutdown("38400")}), "38400", kBgrRed},
-      // The whole image is in: the step had only its restore left, and the debug byte is the shutdown's.
+      // The whole image is in: the step had only its restore left, and the debug byte is the
+      // shutdown's.
+      {"ZLV3011, block 10", 0, 10, Join({restart, shutdown("38400")}), "38400", kBgrWhite},
       {"ZLV3011, last block", 0, 62, Join({restart, shutdown("38400")}), "38400", kBgrWhite},
-      {"PARVO7900, block 10", 1, 10, Join({restart, shutdown("38400")}), "38400", kBgrRed},
-      // The bench unit's register 5 goes back too; this model's step leaves the link as it is.
+      {"PARVO7900, block 10", 1, 10, Join({restart, shutdown("38400")}), "38400", kBgrWhite},
+      // The bench unit's register 5 goes back too; this model's step leaves the link as it is,
+      // and ends before the default configuration that follows its image.
       {"ZLV3011-TCRTD, block 10", 2, 10,
        Join({{At("9600", "0A 06 00 05 00 05"), "switch rout:open (@206)"}, shutdown("9600")}), "9600",
        kBgrRed},
@@ -1156,28 +1159,33 @@ TEST_F(ImageStep, StopDuringTheImageLeavesTheRelaysAndTheLinkAsTheStepsEndDoes) 
     for (int r = 0; r < kBenchRows; ++r) bench.SetTicked(r, r == 0);
     bench.Row(0).CellColour = kBgrWhite;
     timeline.clear();
-    std::size_t stoppedAt = 0;
+    ui.log.clear();
+    std::size_t lastBlockAt = 0;
     int blocks = 0;
     AnswerWith([&](const Frame& r) -> Frame {
       if (r.size() == 39 && r[1] == 20 && r[2] == 4) {
         ++blocks;
-        if (r[4] * 256 + r[5] == 32 * c.stopBlock) {
-          bench.Stop();
-          stoppedAt = timeline.size();
-        }
+        const int address = r[4] * 256 + r[5];
+        if (address == 32 * c.stopBlock) bench.Stop();
+        if (address == 32 * 62) lastBlockAt = timeline.size();
       }
       return ModuleLine::Ack(r);
     });
     bench.Start();
     module = nullptr;  // closed when START re-pointed the link
-    ASSERT_GT(stoppedAt, 0u);
-    EXPECT_EQ(blocks, c.stopBlock + 1);
-    const auto stopped = timeline.begin() + static_cast<std::ptrdiff_t>(stoppedAt);
-    EXPECT_EQ(std::vector<std::string>(stopped, timeline.end()), c.after);
+    ASSERT_GT(lastBlockAt, 0u);
+    EXPECT_EQ(blocks, 63);
+    const auto last = timeline.begin() + static_cast<std::ptrdiff_t>(lastBlockAt);
+    EXPECT_EQ(std::vector<std::string>(last, timeline.end()), c.after);
     EXPECT_EQ(state.Link.Connection.Baud, c.baud);
     EXPECT_TRUE(state.Link.Connection.Connected);
     EXPECT_EQ(bench.Rows()[0].CellColour, c.row0);
     EXPECT_FALSE(bench.Running());
+    // Said once the next block is due: the blocks up to the one STOP came during are written.
+    // After the last block nothing is left to say.
+    const std::string said = "STOP: the module image is written to its end first (" +
+                             std::to_string(c.stopBlock + 1) + " of 63 blocks written)";
+    EXPECT_EQ(std::count(ui.log.begin(), ui.log.end(), said), c.stopBlock < 62 ? 1 : 0);
   }
 }
 

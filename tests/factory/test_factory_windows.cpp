@@ -9,6 +9,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <memory>
 #include <vector>
 
@@ -241,6 +242,40 @@ TEST_F(FactoryWindows, MeterStartDuringAnUpdateRunsAfterIt) {
   EXPECT_EQ(m.LastLoopEnd(), MeterLoopEnd::Stopped);
   EXPECT_EQ(peer.requests % 6, 0);
   EXPECT_TRUE(ui.messages.empty());
+}
+
+// Clicked while another window's sequence holds the link, "Update" waits and then reads the node
+// of its click, though the box names another by then; "Start" waits once however often it is
+// clicked, and "Stop" withdraws it: no loop begins. The title says while something waits.
+TEST_F(FactoryWindows, MeterClicksThatWaitKeepTheirNodeAndStopWithdrawsStart) {
+  Connect();
+  frm_MTR700& m = OpenMeter();
+  // Ends any loop that should never have begun, so that the test fails instead of hanging.
+  QTimer guard;
+  QObject::connect(&guard, &QTimer::timeout, [&m] {
+    if (m.LoopRunning()) m.cmd_stop_Click();
+  });
+  guard.start(5);
+  {
+    const ExchangeSequence other(*link);
+    ASSERT_TRUE(other);
+    m.Indirizzo()->setText("7");
+    m.cmd_Read_Click();
+    m.Indirizzo()->setText("9");
+    m.cmd_start_Click();
+    m.cmd_start_Click();
+    EXPECT_EQ(link->Commands().Count(&m), 2u);
+    EXPECT_EQ(m.windowTitle(), "Form1 - waiting for the link");
+    m.cmd_stop_Click();
+    EXPECT_EQ(link->Commands().Count(&m), 1u);
+  }
+  EXPECT_EQ(peer.requests, 0);
+  ASSERT_TRUE(WaitFor([&] { return link->Commands().Size() == 0 && !link->Engaged(); }));
+  // One update: six blocks of node 7.
+  EXPECT_EQ(peer.requests, 6);
+  EXPECT_EQ(peer.lastRequest.at(0), 7);
+  EXPECT_EQ(m.windowTitle(), "Form1");
+  EXPECT_FALSE(m.LoopRunning());
 }
 
 TEST_F(FactoryWindows, ClosingTheMeterMidLoopEndsItSafely) {

@@ -201,7 +201,8 @@ TEST_F(RqacBenchTest, StartSetsAcWithoutClearingDc) {
   t.QueueReply(Tcp("0A 06 00 09 03 00"));
   ASSERT_TRUE(bench->ConnectBenchClick());
   bench->outputs.dcOn = true;
-  bench->Start();
+  bench->SwitchAcOn();
+  bench->WriteBenchOutputs();
   ASSERT_EQ(t.written.size(), 2u);
   EXPECT_EQ(t.written[0], Hex("00 00 00 00 00 06 01 06 00 09 01 00"));
   EXPECT_EQ(t.written[1], Hex("00 00 00 00 00 06 0A 06 00 09 03 00"));
@@ -251,7 +252,8 @@ TEST_F(RqacBenchTest, TickDuringAnExchangeIsSkipped) {
     ++nestedTicks;
     nested = bench->Tick();
   };
-  bench->Start();
+  bench->SwitchAcOn();
+  bench->WriteBenchOutputs();
   EXPECT_GT(nestedTicks, 0);
   EXPECT_FALSE(nested.has_value());
   EXPECT_EQ(t.written.size(), 2u);

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <memory>
 
@@ -122,6 +123,49 @@ TEST_F(RqacWindow, BenchTimerWritesTheOutputsAndLightsTheLamps) {
   EXPECT_FALSE(w.Timer()->isActive());
   EXPECT_FALSE(w.Frame1()->isEnabled());
   EXPECT_TRUE(ui.messages.empty());
+}
+
+// Clicks made while another window's sequence holds the link wait, and the title says so. START's
+// AC on is its click's: "OFF" clicked while START's write waits has the last word, and the write
+// sends both relays off. A second "Connetti banco" or "Test RS485" adds nothing, and
+// "Discconnetti banco" and "stop" withdraw the one that waits: neither runs.
+TEST_F(RqacWindow, ClicksThatWaitKeepTheirOrderAndAreWithdrawn) {
+  frm_coll_RQAC& w = Open();
+  w.cmd_connetti_Click(0);
+  ASSERT_TRUE(state.Link.Connection.Connected);
+  w.cmd_connetti_Click(1);  // the timer stops; the link stays on the bench
+  const std::uint64_t connects = link->ConnectCount();
+  // Ends any RS-485 test that should never have begun, so that this one fails instead of hanging.
+  QTimer guard;
+  QObject::connect(&guard, &QTimer::timeout, [&w] {
+    if (w.Bench().Rs485Running()) w.cmd_stop_test_Click();
+  });
+  guard.start(5);
+  peer.writes.clear();
+  const int before = peer.requests;
+  {
+    const ExchangeSequence other(*link);
+    ASSERT_TRUE(other);
+    w.Command1_Click();
+    w.Command1_Click();
+    w.cmd_rele_Click(2);
+    w.cmd_test_Click();
+    w.cmd_test_Click();
+    w.cmd_connetti_Click(0);
+    w.cmd_connetti_Click(0);
+    EXPECT_EQ(link->Commands().Count(&w), 3u);
+    EXPECT_EQ(w.windowTitle(), "Form1 - waiting for the link");
+    w.cmd_stop_test_Click();
+    w.cmd_connetti_Click(1);
+    EXPECT_EQ(link->Commands().Count(&w), 1u);
+  }
+  EXPECT_EQ(peer.requests, before);
+  ASSERT_TRUE(WaitFor([&] { return link->Commands().Size() == 0 && !link->Engaged(); }));
+  EXPECT_EQ(w.windowTitle(), "Form1");
+  EXPECT_EQ(peer.writes, (std::vector<ModbusTcpPeer::Write>{{1, 9, 0}, {10, 9, 0}}));
+  EXPECT_EQ(link->ConnectCount(), connects) << "a withdrawn connect or test moved the link";
+  EXPECT_FALSE(w.Timer()->isActive());
+  EXPECT_FALSE(w.Frame1()->isEnabled());
 }
 
 TEST_F(RqacWindow, SetSendsTheVersionByteToNode255) {
