@@ -177,6 +177,8 @@ TEST_F(DebugAppFixture, StopClickedDuringAnimateEndsItStopped) {
          Click("stop");
        });
   Click("step");
+  // A stop clicked during one of the loop's exchanges waits for it and runs next.
+  UntilNoPendingClicks();
   marks.stop();
   EXPECT_EQ(program->debugger().LastLoopEnd(), LoopEnd::Stopped);
   EXPECT_GE(program->debugger().Passes(), 2);
