@@ -161,7 +161,12 @@ void ApplySettingsForm(AppState& state, ModbusLink& link, const SettingsForm& fo
   // the device is.
   ChangeDeviceType(state, CheckDeviceType(link, state.Device.DeviceTypes, chosen).row);
 
-  if (hooks.readDebugMode && ReadsDebugMode(state)) c.DebugMode = hooks.readDebugMode();
+  if (hooks.readDebugMode && ReadsDebugMode(state)) {
+    c.DebugMode = hooks.readDebugMode();
+  } else if (hooks.readRunState && c.Connected && state.CurrentDeviceType().Programmable) {
+    // The mode stays release until the user sets it; whether the controller runs is read.
+    hooks.readRunState();
+  }
   if (hooks.redraw) hooks.redraw();
 }
 
