@@ -159,7 +159,9 @@ void ApplySettingsForm(AppState& state, ModbusLink& link, const SettingsForm& fo
   // The identified type's names, before anything else reads the device. The labels and
   // formats the user gave are the project's: a full rebuild would wipe them, whatever type
   // the device is.
-  ChangeDeviceType(state, CheckDeviceType(link, state.Device.DeviceTypes, chosen).row);
+  const DeviceTypeFound found = CheckDeviceType(link, state.Device.DeviceTypes, chosen);
+  SayWhenUnidentified(link, state.Device.DeviceTypes, found);
+  ChangeDeviceType(state, found.row);
 
   if (hooks.readDebugMode && ReadsDebugMode(state)) {
     c.DebugMode = hooks.readDebugMode();

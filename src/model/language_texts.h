@@ -19,12 +19,12 @@ enum UiLanguage : std::uint8_t { LangItalian = 0, LangEnglish = 1 };
 // both languages alike. Each of these is declared beside the code that says it, as a UiText
 // offset (the compile log's in compiler/compile_texts.h, the open report's in
 // project/project_files.h, and so on).
-inline constexpr int kUiTextCount = 401;
+inline constexpr int kUiTextCount = 411;
 // UiText of where a fault of a file is: "%1" the file, "%2" its line, "%3" what.
 inline constexpr int kProblemAtLineText = 271;
 // Offsets of the program's own texts that hold none in either language: texts no longer said,
 // and room not taken.
-inline constexpr std::array<int, 3> kUnusedUiTexts = {230, 238, 239};
+inline constexpr std::array<int, 12> kUnusedUiTexts = {230, 238, 239, 401, 402, 403, 404, 405, 406, 407, 408, 409};
 inline constexpr int kFbNameCount = 71;   // codes 0..70; 69 and 70 stay empty
 inline constexpr int kFbCodes = 69;
 
