@@ -568,6 +568,7 @@ void Application::WireDebugger() {
   // next pass would otherwise read the new device, or keep the old link open under it.
   frame_.SetMoveBusyCheck([this] { return LinkMoveWaits(*link_); });
   settings_->readDebugMode = [this] { return ReadDebugMode(*link_); };
+  settings_->readRunState = [this] { ReadRunState(*link_); };
 
   // A type the connect finds is told to the windows by its owner.
   frame_.WireToolbar("connect", [this] { return debugger_->Connect(); }, true);

@@ -204,9 +204,16 @@ bool ApplySettingsForm(AppState& state, ModbusLink& link, const SettingsForm& fo
   // The identified type's names, before anything else reads the device. The labels and
   // formats the user gave are the project's: a full rebuild would wipe them, whatever type
   // the device is.
-  ChangeDeviceType(state, CheckDeviceType(link, state.Device.DeviceTypes, chosen).row);
+  const DeviceTypeFound found = CheckDeviceType(link, state.Device.DeviceTypes, chosen);
+  SayWhenUnidentified(link, state.Device.DeviceTypes, found);
+  ChangeDeviceType(state, found.row);
 
-  if (hooks.readDebugMode && ReadsDebugMode(state)) c.DebugMode = hooks.readDebugMode();
+  if (hooks.readDebugMode && ReadsDebugMode(state)) {
+    c.DebugMode = hooks.readDebugMode();
+  } else if (hooks.readRunState && c.Connected && state.CurrentDeviceType().Programmable) {
+    // The mode stays release until the user sets it; whether the controller runs is read.
+    hooks.readRunState();
+  }
   if (hooks.redraw) hooks.redraw();
   return true;
 }

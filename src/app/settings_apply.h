@@ -86,16 +86,19 @@ std::string SettingsBoxCaption(SettingsBox box, const LanguageTexts& texts);
 // boxes of the chosen channel count. Nothing when OK may go on.
 std::optional<SettingsRefusal> RefuseSettingsForm(const SettingsForm& form, const LanguageTexts& texts);
 
-// Called by OK when set: the device's debug mode (its result is stored in the connection) and
-// the register window's redraw.
+// Called by OK when set: the device's debug mode (its result is stored in the connection), its
+// run state where the debug mode is not read (stored by the hook), and the register window's
+// redraw.
 struct SettingsHooks {
   std::function<bool()> readDebugMode;
   std::function<void()> redraw;
+  std::function<void()> readRunState;
 
   // The members the running program needs that are still empty.
   std::vector<std::string> Missing() const {
-    return EmptyHooks(
-        {{"readDebugMode", static_cast<bool>(readDebugMode)}, {"redraw", static_cast<bool>(redraw)}});
+    return EmptyHooks({{"readDebugMode", static_cast<bool>(readDebugMode)},
+                       {"redraw", static_cast<bool>(redraw)},
+                       {"readRunState", static_cast<bool>(readRunState)}});
   }
 };
 
@@ -123,9 +126,11 @@ bool ReadsDebugMode(const AppState& state);
 // into the state in the dialog's order (a serial port that does not open says why in a message),
 // saves the settings file to `folder` (skipped when empty; a failed save is logged and shown
 // through the link's Ui, and OK goes on with the values for this run), reconnects, selects the
-// device type, identifies the device, reads the debug mode and rebuilds the register map. The
-// user registers keep their labels and formats unless the device type ends up another than
-// before OK. `folderProblem`, when the
+// device type, identifies the device, reads the debug mode (ReadsDebugMode) or else, on a
+// connected programmable type, the run state, and rebuilds the register map. The reconnect has
+// put both back to their start values, so what the status bar shows is the new device's or
+// nothing. The user registers keep their labels and formats unless the device type ends up
+// another than before OK. `folderProblem`, when the
 // program has no settings folder, says why: the save is then reported failed for that reason.
 // It holds the link as a sequence; while another sequence holds it, OK is refused with a message
 // and nothing changes (the dialog's OK waits for the link first). False when refused.

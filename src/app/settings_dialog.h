@@ -63,8 +63,10 @@ class frm_Settings : public QWidget, public LanguageAware {
 
   // A language option was clicked: switch the program's language at once (SetLanguage).
   std::function<void(std::uint8_t language)> setLanguage;
-  // Called by OK when set: the controller's debug mode, and the register window's redraw.
+  // Called by OK when set: the controller's debug mode or else its run state, and the register
+  // window's redraw.
   std::function<bool()> readDebugMode;
+  std::function<void()> readRunState;
   std::function<void()> redraw;
   // Told after OK has done its work and the window is closing.
   std::function<void()> applied;
@@ -73,7 +75,7 @@ class frm_Settings : public QWidget, public LanguageAware {
   // frames to another device. `wanted` turns false once the OK is withdrawn: it is dropped then.
   std::function<void(std::function<void()> apply, std::function<bool()> wanted)> whenLinkFree;
   // What OK passes on to the settings.
-  SettingsHooks Hooks() const { return {readDebugMode, redraw}; }
+  SettingsHooks Hooks() const { return {readDebugMode, redraw, readRunState}; }
   // Why the program has no settings folder, when it could not be had: OK tells the user that
   // the settings were not saved, and why in the language of that moment.
   AppDataFolderProblem folderProblem;

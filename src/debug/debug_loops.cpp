@@ -10,7 +10,24 @@
 namespace qvr {
 
 Debugger::Debugger(ModbusLink& link, AppState& state, DebugHooks hooks)
-    : link_(link), state_(state), hooks_(std::move(hooks)) {}
+    : link_(link), state_(state), hooks_(std::move(hooks)) {
+  connects_ = link_.Connects().Subscribe([this](std::uint64_t) { ForgetMarks(); });
+}
+
+void Debugger::ForgetMarks() {
+  history_ = {};
+  lastMark_ = {};
+  bool cleared = false;
+  for (ProgramSlot& program : state_.Project.Programs) {
+    for (ProgramViewRow& row : program.Rows) {
+      cleared = cleared || row.Executing || row.LastRunMark != 0;
+      row.Executing = false;
+      row.LastRunMark = 0;
+    }
+  }
+  // Only a view that showed a mark needs painting again.
+  if (cleared && hooks_.showRung) hooks_.showRung(0);
+}
 
 bool Debugger::Connect() {
   // The reconnect and the identification that may change the type are one sequence.
@@ -19,7 +36,9 @@ bool Debugger::Connect() {
   ConnectionRecord& c = state_.Link.Connection;
   MoveLink(link_, ConnectionRecord(c));
   if (!c.Connected) return true;
-  ChangeDeviceType(state_, CheckDeviceType(link_, state_.Device.DeviceTypes, c.DeviceIndex()).row);
+  const DeviceTypeFound found = CheckDeviceType(link_, state_.Device.DeviceTypes, c.DeviceIndex());
+  SayWhenUnidentified(link_, state_.Device.DeviceTypes, found);
+  ChangeDeviceType(state_, found.row);
   if (state_.CurrentDeviceType().Programmable) c.DebugMode = ReadDebugMode(link_);
   return true;
 }

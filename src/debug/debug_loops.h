@@ -76,6 +76,7 @@ class Debugger {
   // "stop": CmdHalt, CmdStop, the mark, the registers.
   bool Stop();
 
+  // Both are the device session's in force: every connect clears them, and the rung marks.
   const ProgramCounterHistory& History() const { return history_; }
   const ExecutingRung& LastMark() const { return lastMark_; }
   // How the last of run, run to break and animate ended (None: it ran no loop), and the
@@ -86,6 +87,8 @@ class Debugger {
  private:
   bool DebugByte(bool debug);
   void Mark();
+  // A new device session: the marks of the device before say nothing of this one.
+  void ForgetMarks();
   void Refresh();
   // Sleeps in the event loop; false when StopFlag rose meanwhile.
   bool PauseFor(double seconds);
@@ -100,6 +103,7 @@ class Debugger {
   ExecutingRung lastMark_;
   LoopEnd lastEnd_ = LoopEnd::None;
   int passes_ = 0;
+  Notice<std::uint64_t>::Subscription connects_;
 };
 
 }  // namespace qvr

@@ -35,6 +35,11 @@ std::uint8_t ReadPlcStatus(ModbusLink& link) {
   return static_cast<std::uint8_t>(*value);
 }
 
+void ReadRunState(ModbusLink& link) {
+  link.Settings().Connection.RunState = ReadPlcStatus(link);
+  link.GetUi().AggiornaStato();
+}
+
 bool SetDebugMode(ModbusLink& link, bool debug) {
   const std::array<std::uint8_t, 1> flag{debug ? kDebugFlagDebug : kDebugFlagRelease};
   return SendRequest(link, MemoryWriteRequest(link.Node(), kDebugFlagAddress, flag)).result == ComOk;

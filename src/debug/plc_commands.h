@@ -28,6 +28,11 @@ bool SendPlcCommand(ModbusLink& link, ControllerCommand command);
 // byte, after "-- date --" and "Error".
 std::uint8_t ReadPlcStatus(ModbusLink& link);
 
+// The run state into the connection, from input register 0 (ReadPlcStatus: 0 when it cannot
+// be read), for a connect that does not read the debug mode, which brings the run state with it.
+// Refreshes the status bar.
+void ReadRunState(ModbusLink& link);
+
 // Writes the debug byte: 0x56 for debug mode, 0x55 for release mode. The connection's debug
 // mode is left alone; callers read it back with ReadDebugMode.
 bool SetDebugMode(ModbusLink& link, bool debug);

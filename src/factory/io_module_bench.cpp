@@ -202,13 +202,15 @@ void IoModuleBench::PointLinkAtModule() {
   target.DeviceName = texts_.ModelNames[modelIndex_ == 3 ? ModelId::Model5028 : ModelId::Model3011];
   const ConnectionRecord before = RepointLink(link_, target);
   if (!linkBefore_) linkBefore_.emplace(before);
+  // The second connect finds the port open and sends nothing; made before the identification,
+  // it does not put the debug mode read below back to its start value.
+  ConnectLink(link_);
   ConnectionRecord& c = link_.Settings().Connection;
   if (modelIndex_ != 3 && c.Connected) {
     const DeviceTypeFound found = CheckDeviceType(link_, device_.DeviceTypes, c.DeviceIndex());
     if (applyDeviceType_) applyDeviceType_(found.row);
     if (device_.TypeAt(c.DeviceIndex()).Programmable) c.DebugMode = ReadDebugMode(link_);
   }
-  ConnectLink(link_);
 }
 
 void IoModuleBench::Start(const BenchChoices& choices) {

@@ -33,11 +33,12 @@ DeviceTypeFound IdentifyDevice(ModbusLink& link, const DeviceTypeTable& table, i
                              MessageIcon::Critical, "DevZR");
     found = kFallbackDeviceIndex;
   }
-  return {row, found, found != row};
+  return {row, found, found != row, e.result};
 }
 
 DeviceTypeFound CheckDeviceType(ModbusLink& link, const DeviceTypeTable& table, int old) {
-  int row = IdentifyDevice(link, table, old).row;
+  const DeviceTypeFound identified = IdentifyDevice(link, table, old);
+  int row = identified.row;
   if (row != old && old >= 0 && old < kFilledDeviceTypes) {
     const DeviceType& was = table[static_cast<std::size_t>(old)];
     const DeviceType& found = table[static_cast<std::size_t>(row)];
@@ -46,7 +47,20 @@ DeviceTypeFound CheckDeviceType(ModbusLink& link, const DeviceTypeTable& table, 
                              "Change to " + found.Name + " (Fw:" + found.Code + ")" + " ?";
     if (link.GetUi().Ask(text, Buttons::YesNo, "DevZR") != Answer::Yes) row = old;
   }
-  return {old, row, row != old};
+  return {old, row, row != old, identified.read};
+}
+
+void SayWhenUnidentified(ModbusLink& link, const DeviceTypeTable& table, const DeviceTypeFound& found) {
+  // A read refused because the link is not open is no silence of the device: its connect has
+  // said that.
+  if (found.read != ComTimeout && found.read != ComError) return;
+  const int row = found.row;
+  const std::string kept = row >= 0 && row < kDeviceTypeRows ? table[static_cast<std::size_t>(row)].Name : "";
+  const std::string text = FillIn(link.Texts().UiText[kNoIdentificationText], {kept});
+  Ui& ui = link.GetUi();
+  ui.LogStart();
+  ui.LogWriteWrapped(text);
+  ui.ShowMessage(text, MessageIcon::Exclamation);
 }
 
 }  // namespace qvr

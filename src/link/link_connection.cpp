@@ -79,6 +79,11 @@ void ConnectLink(ModbusLink& link) {
   // Even a connect that changes nothing counts: it cannot tell whether the device behind the
   // settings is still the one the values came from.
   ++link.connects_;
+  // What the last device reported is not this one's: until the connect's caller reads them,
+  // the status bar shows the start values (release mode, not running).
+  ConnectionRecord& reported = link.settings_.Connection;
+  reported.DebugMode = false;
+  reported.RunState = 0;
   // However the connect ends, the windows hear of the new session once it has.
   struct TellAtEnd {
     ModbusLink& link;
@@ -191,15 +196,22 @@ void DisconnectLink(ModbusLink& link) {
   if (!link.stopFlag_ || link.busy_) return;
   Ui& ui = link.ui_;
   ConnectionRecord& c = link.settings_.Connection;
+  // Only a link that was open is a disconnect to tell: not the first connect's closed one, nor a
+  // socket still trying to connect after a time-out.
+  const bool wasOpen = c.Connected || (link.transport_ && link.transport_->IsOpen());
   if (link.transport_) link.transport_->Close();
   link.transport_.reset();
   if (link.settings_.Protocol != ProtoTcp) {
-    ui.LogStart();
-    ui.LogWrite("Disconnect [" + std::to_string(c.NodeAddress) + "]");
+    if (wasOpen) {
+      ui.LogStart();
+      ui.LogWrite("Disconnect [" + std::to_string(c.NodeAddress) + "]");
+    }
   } else {
     ui.SetStatusPanel(4, "");
-    ui.LogStart();
-    ui.LogWrite("Disconnect [" + c.IpAddress + "]");
+    if (wasOpen) {
+      ui.LogStart();
+      ui.LogWrite("Disconnect [" + c.IpAddress + "]");
+    }
   }
   c.Connected = false;
   SetLinkGroups(ui, false);

@@ -31,7 +31,9 @@ std::string ModemDialCommand();
 // Opens the link the current connection describes (serial, modem or TCP), sets Protocol and
 // Connection.Connected, writes the log and switches the toolbar groups. A serial port that does
 // not open leaves the link closed and logs which port and why (ModbusLink::PortNotOpened). Callers
-// run DisconnectLink first. Every call raises the link's ConnectCount.
+// run DisconnectLink first. Every call raises the link's ConnectCount and puts what the device
+// reported (debug mode, run state) back to the start values: the caller reads them from the
+// device in force where it can.
 void ConnectLink(ModbusLink& link);
 
 // Closes the TCP connection after an exchange that timed out and opens a fresh one, so that a
@@ -44,13 +46,14 @@ void ReopenTcpAfterTimeout(ModbusLink& link);
 // on the link is asked to end and StopFlag rises (a disconnect refuses while it is clear), the
 // link in force closes, the connection takes `wanted`'s link fields (kind, ports and line, time-out,
 // node, address, modem, echo removal) and the new link opens; the status bar follows both. What
-// the device reported (debug mode, run state) and the type stay. A link that does not open is
+// the device reported (debug mode, run state) goes back to the start values, as at every
+// ConnectLink; the type stays. A link that does not open is
 // left closed: nothing goes on over the old one. The caller waits until no loop runs first
 // (ModbusLink::LoopRunning): one still below on the stack would carry on over the new link.
 void MoveLink(ModbusLink& link, const ConnectionRecord& wanted);
 
-// Closes the link and logs it. Does nothing at all while a polling loop runs (StopFlag 0) or an
-// exchange waits.
+// Closes the link, and logs it when it was open. Does nothing at all while a polling loop runs
+// (StopFlag 0) or an exchange waits.
 void DisconnectLink(ModbusLink& link);
 
 }  // namespace qvr

@@ -24,14 +24,14 @@ inline constexpr int kUiTextCount = 472;
 inline constexpr int kProblemAtLineText = 271;
 // Offsets of the program's own texts that hold none in either language: texts no longer said,
 // and room not taken.
-inline constexpr std::array<int, 65> kUnusedUiTexts = {230, 238, 239, 402, 403, 404, 405, 406, 407,
-                                                        408, 409, 410, 411, 412, 413, 414, 415,
-                                                        416, 417, 418, 419, 425, 426, 427, 428,
-                                                        429, 430, 431, 432, 433, 434, 435, 436,
-                                                        437, 438, 439, 440, 441, 442, 443, 444,
-                                                        445, 446, 447, 448, 449, 451, 452, 453,
-                                                        454, 455, 456, 457, 458, 459, 460, 461,
-                                                        462, 463, 464, 465, 466, 467, 468, 469};
+inline constexpr std::array<int, 64> kUnusedUiTexts = {230, 238, 239, 402, 403, 404, 405, 406, 407,
+                                                        408, 409, 411, 412, 413, 414, 415, 416,
+                                                        417, 418, 419, 425, 426, 427, 428, 429,
+                                                        430, 431, 432, 433, 434, 435, 436, 437,
+                                                        438, 439, 440, 441, 442, 443, 444, 445,
+                                                        446, 447, 448, 449, 451, 452, 453, 454,
+                                                        455, 456, 457, 458, 459, 460, 461, 462,
+                                                        463, 464, 465, 466, 467, 468, 469};
 inline constexpr int kFbNameCount = 71;   // codes 0..70; 69 and 70 stay empty
 inline constexpr int kFbCodes = 69;
 

@@ -233,7 +233,8 @@ TEST_F(SettingsApply, OkOnEthernetStoresSavesReconnectsAndIdentifies) {
   EXPECT_EQ(socket.written[0], Hex("00 00 00 00 00 06 07 04 00 01 00 02"));
   EXPECT_EQ(c.DeviceIndex(), kRowZlv8011);
   EXPECT_TRUE(ui.questions.empty());
-  const Strings expectedLog = {"-- start --", "Disconnect [127.0.0.1]", "-- start --", "Connected  [127.0.0.1]"};
+  // The link was never open: no disconnect to tell.
+  const Strings expectedLog = {"-- start --", "Connected  [127.0.0.1]"};
   EXPECT_EQ(ui.log, expectedLog);
 }
 
@@ -470,34 +471,43 @@ TEST_F(SettingsApply, PickingQvr500WithoutADevice) {
   EXPECT_EQ(test::ReadFileBytes(folder / "devSettings.dat").substr(0, 9), "1\r\n8C00\r\n");
 }
 
-TEST_F(SettingsApply, DebugModeAndRedrawHooks) {
+// The debug mode of the models that read it; the run state of the other programmable ones,
+// whose mode stays the start value (release) that the reconnect put back, whatever it was before.
+TEST_F(SettingsApply, DebugModeRunStateAndRedrawHooks) {
   struct Case {
     const char* typeBytes;
     bool reads;
+    bool readsRunState;
   } cases[] = {
-      {"09 00 04 00", true},   // 9040, ZLV9000
-      {"09 02 0A 04", true},   // 92A4, ZLV9011-USB
-      {"09 00 04 04", false},  // 9044, ZLV9011
-      {"08 0C 00 00", false},  // 8C00, ZLV8011
-      {"09 05 05 00", false},  // 9550 is named "QVR500" here, not ZLV9550
+      {"09 00 04 00", true, false},   // 9040, ZLV9000
+      {"09 02 0A 04", true, false},   // 92A4, ZLV9011-USB
+      {"09 00 04 04", false, true},   // 9044, ZLV9011
+      {"08 0C 00 00", false, false},  // 8C00, ZLV8011: not programmable in this edition
+      {"09 05 05 00", false, true},   // 9550 is named "QVR500" here, not ZLV9550
   };
   for (const Case& c : cases) {
     int reads = 0;
+    int runStateReads = 0;
     int redraws = 0;
     SettingsHooks hooks;
     hooks.readDebugMode = [&] {
       ++reads;
       return true;
     };
+    hooks.readRunState = [&] { ++runStateReads; };
     hooks.redraw = [&] {
       EXPECT_EQ(reads, c.reads ? 1 : 0);  // the register map is rebuilt and drawn last
+      EXPECT_EQ(runStateReads, c.readsRunState ? 1 : 0);
       ++redraws;
     };
     ui.answers = {Answer::Yes};
-    state.Link.Connection.DebugMode = false;
+    state.Link.Connection.DebugMode = true;
+    state.Link.Connection.RunState = CmdRun;
     NextTransport(c.typeBytes);
     Apply(SettingsFormFromState(state), hooks);
+    EXPECT_EQ(state.Link.Connection.RunState, 0) << c.typeBytes;  // the hooks read nothing here
     EXPECT_EQ(reads, c.reads ? 1 : 0) << c.typeBytes;
+    EXPECT_EQ(runStateReads, c.readsRunState ? 1 : 0) << c.typeBytes;
     EXPECT_EQ(state.Link.Connection.DebugMode, c.reads) << c.typeBytes;
     EXPECT_EQ(redraws, 1) << c.typeBytes;
   }

@@ -341,6 +341,8 @@ TEST_F(SettingsWindow, OkSaysWhenTheSettingsFileCannotBeWritten) {
   delete dialog->parentWidget();
   ui.messages.clear();
   Open();
+  // The node the device answers from: an identification unanswered would be said too.
+  dialog->TxtAddress()->setText("10");
   DeviceOfTheSameType();
   QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
   EXPECT_TRUE(ui.messages.empty());
@@ -491,8 +493,14 @@ TEST_F(SettingsWindow, OkAgainstTheSimulatorOverTcp) {
     EXPECT_EQ(state.CurrentDeviceType().Code, "8C00");
     EXPECT_TRUE(live.questions.empty());
     EXPECT_TRUE(live.messages.empty());
-    ASSERT_GE(live.log.size(), 4u);
-    EXPECT_EQ(live.log[3], "Connected  [127.0.0.1]");
+    // A disconnect is logged only of the link the first round opened.
+    const std::vector<std::string> connectLines =
+        round == 0 ? std::vector<std::string>{"-- start --", "Connected  [127.0.0.1]"}
+                   : std::vector<std::string>{"-- start --", "Disconnect [127.0.0.1]", "-- start --",
+                                              "Connected  [127.0.0.1]"};
+    ASSERT_GE(live.log.size(), connectLines.size());
+    EXPECT_EQ(std::vector<std::string>(live.log.begin(), live.log.begin() + static_cast<long>(connectLines.size())),
+              connectLines);
     // The identification: input registers 1 and 2 of node 1.
     EXPECT_EQ(sim->LastRequest(), (std::vector<std::uint8_t>{1, 4, 0, 1, 0, 2}));
     EXPECT_EQ(test::ReadFileBytes(folder / "devSettings.dat"),

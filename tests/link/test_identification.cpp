@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "link/identification.h"
 #include "link_fixture.h"
 #include "model/device_table.h"
@@ -140,6 +142,40 @@ TEST_F(Identification, CheckAsksNothingWhenTheTypeStands) {
   EXPECT_FALSE(noReply.changed);
   EXPECT_EQ(noReply.row, kFallbackDeviceIndex);
   EXPECT_TRUE(ui.questions.empty());
+}
+
+// A device asked and not answering keeps the configured type, and the user hears it; a closed
+// link (said by its connect) and a device that answers an unknown code are not said.
+TEST_F(Identification, AnUnansweredIdentificationIsSaid) {
+  const int configured = Row(state, "9040");
+  const std::string said = "The device did not answer its identification: the type stays " +
+                           state.Device.DeviceTypes[static_cast<std::size_t>(configured)].Name;
+  enum class Kind { Silent, Refused, Closed, Unknown };
+  for (Kind kind : {Kind::Silent, Kind::Refused, Kind::Unknown, Kind::Closed}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    if (kind == Kind::Closed) Disconnect();
+    Forget();
+    if (kind == Kind::Refused) socket->QueueReply(WithHeader(Hex("01 84 04")));
+    if (kind == Kind::Unknown) Reports("90 40 00 00");
+    const DeviceTypeFound result = CheckDeviceType(*link, state.Device.DeviceTypes, configured);
+    EXPECT_EQ(result.row, configured);
+    EXPECT_TRUE(ui.questions.empty());
+    EXPECT_EQ(std::count(ui.messages.begin(), ui.messages.end(), said), 0);  // the check alone says nothing
+    SayWhenUnidentified(*link, state.Device.DeviceTypes, result);
+    const bool says = kind == Kind::Silent || kind == Kind::Refused;
+    EXPECT_EQ(result.read, kind == Kind::Silent    ? ComTimeout
+                           : kind == Kind::Refused ? ComError
+                           : kind == Kind::Closed  ? ComNotConnected
+                                                   : ComOk);
+    // A closed link's exchange says "Controller not connected" itself.
+    EXPECT_EQ(std::count(ui.messages.begin(), ui.messages.end(), said), says ? 1 : 0);
+    EXPECT_EQ(std::count(ui.log.begin(), ui.log.end(), said), says ? 1 : 0);
+    if (says) {
+      EXPECT_EQ(ui.messages, Strings{said});
+      EXPECT_EQ(ui.lastIcon, MessageIcon::Exclamation);
+      EXPECT_EQ(ui.log.back(), said);
+    }
+  }
 }
 
 }  // namespace

@@ -191,6 +191,8 @@ TEST_F(Connection, TcpConnectTimeOut) {
   state.StopFlag = true;
   DisconnectLink(*link);
   EXPECT_EQ(closes, 1);
+  // It never connected: closing it is no disconnect to tell.
+  EXPECT_EQ(ui.log, (Strings{"-- start --", "Connection Timeout"}));
 }
 
 TEST_F(Connection, SerialDisconnect) {
@@ -223,12 +225,52 @@ TEST_F(Connection, TcpDisconnectEmptiesPanelFour) {
   EXPECT_FALSE(ui.groups["Puls_Debug"]);
 }
 
-TEST_F(Connection, DisconnectWithNothingOpenStillLogs) {
-  state.StopFlag = true;
-  state.Link.Protocol = ProtoRtu;
-  state.Link.Connection.NodeAddress = 7;
-  DisconnectLink(*link);
-  EXPECT_EQ(ui.log, (Strings{"-- start --", "Disconnect [7]"}));
+// A link never opened (the first Settings OK, a Connect on a closed link) is no disconnect to
+// tell; the rest of the disconnect happens all the same.
+TEST_F(Connection, DisconnectWithNothingOpenLogsNothing) {
+  for (LinkProtocol protocol : {ProtoRtu, ProtoTcp}) {
+    SCOPED_TRACE(protocol);
+    Forget();
+    state.StopFlag = true;
+    state.Link.Protocol = protocol;
+    state.Link.Connection.NodeAddress = 7;
+    const int refreshes = ui.stateRefreshes;
+    DisconnectLink(*link);
+    EXPECT_TRUE(ui.log.empty());
+    EXPECT_FALSE(state.Link.Connection.Connected);
+    EXPECT_FALSE(ui.groups["Puls_Debug"]);
+    EXPECT_EQ(ui.stateRefreshes, refreshes + 1);
+  }
+}
+
+// What the device reported belongs to the session it was read in: every connect, one that
+// opens, one refused and one that finds the link still open, starts again from release mode,
+// not running.
+TEST_F(Connection, EveryConnectPutsTheDeviceReportBackToTheStartValues) {
+  enum class Kind { Opens, Refused, StillOpen };
+  for (Kind kind : {Kind::Opens, Kind::Refused, Kind::StillOpen}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    if (kind == Kind::StillOpen) {
+      ConnectTcp();
+      state.StopFlag = false;  // a loop refuses the disconnect
+    } else {
+      state.StopFlag = true;
+      DisconnectLink(*link);
+      auto next = std::make_unique<MemoryTransport>();
+      next->refusesOpen = kind == Kind::Refused;
+      factory->next = std::move(next);
+    }
+    ConnectionRecord& c = state.Link.Connection;
+    c.DebugMode = true;
+    c.RunState = CmdRun;
+    const std::uint64_t before = link->ConnectCount();
+    ConnectLink(*link);
+    EXPECT_EQ(c.Connected, kind != Kind::Refused);
+    EXPECT_FALSE(c.DebugMode);
+    EXPECT_EQ(c.RunState, 0);
+    EXPECT_EQ(link->ConnectCount(), before + 1);
+    state.StopFlag = true;
+  }
 }
 
 TEST_F(Connection, DisconnectWhileALoopRunsDoesNothing) {
