@@ -145,7 +145,22 @@ struct OneQueue : ::testing::Test {
   }
 
   // Whatever waited has run, and no loop runs on the link.
-  bool Settled() { return test::WaitFor([&] { return Waiting() == 0 && !program->link().LoopRunning(); }, kNeverMs); }
+  bool Settled() { return Until([&] { return Waiting() == 0 && !program->link().LoopRunning(); }); }
+
+  // Waits for `reached`. A loop that holds the queue would keep this wait from ever getting
+  // back: past the bound its StopFlag is raised, so that the test fails instead of hanging.
+  bool Until(const std::function<bool()>& reached) {
+    bool forced = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+      forced = true;
+      state->StopFlag = true;
+    });
+    guard.start(kNeverMs);
+    const bool done = test::WaitFor(reached, kNeverMs + 2000);
+    return done && !forced;
+  }
 
   QTemporaryDir dir;
   std::unique_ptr<AppState> state;
@@ -211,7 +226,7 @@ TEST_F(OneQueue, SettingsOkAfterRunMovesTheLinkOnceTheDownloadIsOver) {
     Click("run");
     SettingsOkToB();
   }));
-  ASSERT_TRUE(test::WaitFor([&] { return OnB() && Waiting() == 0 && !program->link().LoopRunning(); }, kNeverMs))
+  ASSERT_TRUE(Until([&] { return OnB() && Waiting() == 0 && !program->link().LoopRunning(); }))
       << "the link stayed on A";
   EXPECT_EQ(CommandsSince(*simA, heardAtClicks), std::vector<int>{255});
   EXPECT_EQ(SettingsNode(), std::to_string(kNodeB));
@@ -257,7 +272,7 @@ TEST_F(OneQueue, ClicksOfEveryDoorDuringALoopFromTheQueueRunInClickOrder) {
          registers.Command1()->click();
          clicked = true;
        });
-  ASSERT_TRUE(test::WaitFor([&] { return clicked && OnB() && Waiting() == 0; }, kNeverMs));
+  ASSERT_TRUE(Until([&] { return clicked && OnB() && Waiting() == 0; }));
   ASSERT_TRUE(Settled());
 
   EXPECT_EQ(aAfterR, aBeforeWatch + 2) << "the Watch read or the first R did not run at once on A";
