@@ -129,6 +129,18 @@ class RegisterDialogAtAMove : public ::testing::TestWithParam<DeviceMove> {
     if (box.IsActive()) QTest::mouseClick(box.OkButton(), Qt::LeftButton);
   }
 
+  // The move to B with `box` open: it closes the box, the row shows no value, and an OK still
+  // given to the box sends B nothing.
+  void MoveToBUnderTheDialog(Input_Box& box) {
+    ASSERT_NO_FATAL_FAILURE(MoveToB());
+    EXPECT_FALSE(box.IsActive());
+    EXPECT_EQ(Shown(kEdited), "---");
+    const long before = b->RequestCount();
+    OkIfOpen(box);
+    EXPECT_EQ(b->RequestCount(), before);
+    EXPECT_EQ(b->Holding(kEdited), kValueOfB);
+  }
+
   std::unique_ptr<Simulator> a;
   std::unique_ptr<Simulator> b;
   std::unique_ptr<AppState> state = std::make_unique<AppState>();
@@ -144,13 +156,7 @@ TEST_P(RegisterDialogAtAMove, ADialogOpenAtTheMoveNeverWritesTheValueOfTheDevice
   Input_Box& box = Open(kEdited);
   ASSERT_EQ(box.Testo(1)->text(), "77");
 
-  ASSERT_NO_FATAL_FAILURE(MoveToB());
-  EXPECT_FALSE(box.IsActive());
-  EXPECT_EQ(Shown(kEdited), "---");
-  const long before = b->RequestCount();
-  OkIfOpen(box);
-  EXPECT_EQ(b->RequestCount(), before);
-  EXPECT_EQ(b->Holding(kEdited), kValueOfB);
+  ASSERT_NO_FATAL_FAILURE(MoveToBUnderTheDialog(box));
 
   Read(kEdited);
   EXPECT_EQ(Shown(kEdited), "4321");
@@ -177,13 +183,7 @@ TEST_P(RegisterDialogAtAMove, ADialogOpenedWhileDisconnectedOffersNoValue) {
   EXPECT_EQ(box.Testo(1)->text(), "");
   for (int i = 0; i < 16; ++i) EXPECT_EQ(box.BitButton(i)->text(), "0") << i;
 
-  ASSERT_NO_FATAL_FAILURE(MoveToB());
-  EXPECT_FALSE(box.IsActive());
-  EXPECT_EQ(Shown(kEdited), "---");
-  const long before = b->RequestCount();
-  OkIfOpen(box);
-  EXPECT_EQ(b->RequestCount(), before);
-  EXPECT_EQ(b->Holding(kEdited), kValueOfB);
+  ASSERT_NO_FATAL_FAILURE(MoveToBUnderTheDialog(box));
 }
 
 // After the move a "Long" written through the dialog shows at once, as "R" then reads it from
