@@ -2,7 +2,9 @@
 // it is busy with that answer, as a half-duplex RS-485 device does. The request the program
 // makes next, at once, through its windows must reach the device, and the late answer must not
 // pass for its own. The factory program against the device simulator on a pseudo-terminal
-// pair: time-out 1 s, the late answer at 1.2 s.
+// pair: time-out 2 s, the late answer at 2.6 s. The margins on both sides of the answer (the
+// program's time-out before it, the end of the program's wait for the line to fall quiet after
+// it) are wide enough for a loaded machine.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -33,7 +35,7 @@
 namespace qvr::test {
 namespace {
 
-constexpr int kLateAnswerMs = 1200;
+constexpr int kLateAnswerMs = 2600;
 
 class LateSerialReply : public ::testing::Test {
  protected:
@@ -57,11 +59,11 @@ class LateSerialReply : public ::testing::Test {
     ASSERT_NE(sim, nullptr);
     ASSERT_TRUE(dir.isValid());
     program = StartFactoryProgram(state, dir.path().toStdString());
-    state.Link.SerialTimeoutSec = 1;
+    state.Link.SerialTimeoutSec = 2;
     ConnectionRecord& c = state.Link.Connection;
     sim->PointAt(c);
     c.NodeAddress = 10;
-    c.TimeoutMs = 1000;
+    c.TimeoutMs = 2000;
     for (std::size_t row = 0; row < state.Device.DeviceTypes.size(); ++row) {
       if (state.Device.DeviceTypes[row].Code == "9AB2") SetStartUpDeviceType(state, static_cast<int>(row));
     }
@@ -176,7 +178,7 @@ TEST_F(LateSerialReply, GainConstantOfTheNextChannelReachesTheModuleAfterALateAn
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].find("Errore!"), std::string::npos);
   d->WriteK(4)->click();
-  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes.size(), 1u) << boxes.back() << "\n" << LogText();
 
   // K of channel 3 is 1 (3F800000), of channel 4 1.5 (3FC00000): the three high bytes, lowest
   // first, at 43 + 3 x channel.
